@@ -59,6 +59,8 @@ const SimVothLog& LINK_SimVothLog();
 // Message 85: the program-counter hit counters per downloaded range.
 void LINK_SimVothPcSnoop(LinkMessage* message);
 void LINK_ResetSimVothPcSnoop();
+// The controller counts the executed instructions (between a download's start and the switch off).
+bool LINK_SimVothPcSnoopCounting();
 // The flag byte of an address (bit 0 read, bit 1 written; 0xFF outside flag memory).
 std::uint8_t LINK_SimVothFlag(std::uint32_t address);
 void LINK_ResetSimVothForTests();

@@ -111,3 +111,5 @@ void LINK_SimVothPcSnoop(LinkMessage* m) {
 }
 
 void LINK_ResetSimVothPcSnoop() { Stop(); }
+
+bool LINK_SimVothPcSnoopCounting() { return !g_snoop.counters.empty(); }

@@ -1,7 +1,9 @@
 #include "osaware/register.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/reset.h"
 #include "debug/device.h"
@@ -59,6 +61,13 @@ void ResetForTests() {
     EXT_ResetForTests();
 }
 
+int TaskIds(std::uint32_t* ids, int max) {
+    const std::vector<std::uint32_t> tasks = TASK_TaskList();
+    const int n = std::min(max, static_cast<int>(tasks.size()));
+    std::copy(tasks.begin(), tasks.begin() + n, ids);
+    return n;
+}
+
 }  // namespace
 
 void TASK_Register() {
@@ -77,6 +86,7 @@ void TASK_Register() {
     trace.isConfigured = TASK_IsConfigured;
     trace.taskName = TaskName;
     trace.serviceTest = ServiceTest;
+    trace.taskIds = TaskIds;
     TASK_InstallFunctions();
     PPCSIM_SetTrapHandler(EXT_Trap);
     EMU_SetTaskCommands(TASK_CommandGroups());

@@ -2,6 +2,7 @@
 // the gates' arithmetic and the counter replies; and a measurement of a running program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -13,12 +14,20 @@
 #include <vector>
 
 #include "debug/go.h"
+#include "debug/task_hooks.h"
+#include "trace/analysis/task_states.h"
 #include "debug/runcond_hooks.h"
 #include "link/emu_state.h"
 #include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
+#include "../fuzz_support.h"
+#include "core/error.h"
 #include "trace_fixture.h"
 #include "trace/state_window.h"
+#include "core/help/help.h"
+#include "win/compile_entry.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
 #include "win/form.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -247,7 +256,8 @@ TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
             if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
         return nullptr;
     };
-    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "List"}) ASSERT_TRUE(field(label)) << label;
+    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "[:pperf]List", "browse"})
+        ASSERT_TRUE(field(label)) << label;
     EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 1);
     EXPECT_EQ(WIN_FieldChoiceState(field("StopAndGo")), 1);
     EXPECT_TRUE(WIN_FieldTicked(field("PreFetch")));
@@ -265,6 +275,34 @@ TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
     EXPECT_EQ(WIN_FieldChoiceState(field("S1000")), 1);
     EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 0);
     EXPECT_TRUE(WIN_FieldTicked(field("SCAN")));
+    // The address window applies to the ranges, the snoop location to the values: the other is grey.
+    auto edit = [&](const char* command) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && std::strcmp(f->command, command) == 0) return f;
+        return nullptr;
+    };
+    auto state = [](const FormField* f) {
+        std::uint8_t s = 0;
+        return f->procedure(f, nullptr, &s);
+    };
+    auto text = [](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t s = 0;
+        f->procedure(f, buffer, &s);
+        return std::string(buffer);
+    };
+    const FormField* window = edit("PERF.A ");
+    const FormField* snoop = edit("PERF.SA ");
+    ASSERT_TRUE(window && snoop && edit("PERF.RP ") && edit("PERF.SS "));
+    EXPECT_EQ(text(window), "0x0--0xFFFFFFFF");
+    EXPECT_EQ(state(window), 0);
+    EXPECT_EQ(state(snoop), 2);
+    WIN_ActivateField(w, field("DistriBution"));
+    ASSERT_EQ(Run("PERF.SnoopSize Word"), "");
+    w->checkProc(w);
+    EXPECT_EQ(state(window), 2);
+    EXPECT_EQ(state(snoop), 0);
+    EXPECT_EQ(text(edit("PERF.SS ")), "Word");
 }
 
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
@@ -398,7 +436,84 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         const std::vector<std::string> lines = PERF_ListLines();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0].substr(0, 5), "name ");
+        // StopAndGo's gates are the target's run time; the setup window shows the share of it
+        // that the ranges covered and how long the target ran of the time measured.
+        std::vector<std::string> status;
+        for (const FormField* f = PERF_SetupForm(); f->mask; ++f) {
+            char text[WIN_FORM_TEXT_MAX + 1] = {};
+            std::uint8_t state = 0;
+            if (f->kind == TRACE_FORM_PLAIN && f->procedure && f->procedure(f, text, &state) > 0) status.push_back(text);
+        }
+        const bool stopAndGo = std::string(method) == "StopAndGo";
+        EXPECT_EQ(PERF_RunTotals().run > 0, stopAndGo);
+        EXPECT_EQ(PERF_RunTotals().host > 0, stopAndGo);
+        const bool covered = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("cov.time ", 0) == 0; });
+        const bool ran = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("run.time ", 0) == 0; });
+        const bool fails = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("snoop.fails ", 0) == 0; });
+        EXPECT_EQ(covered, stopAndGo);
+        EXPECT_EQ(ran, stopAndGo);
+        EXPECT_EQ(fails, !stopAndGo);
     }
+}
+
+// TREE: a row per entry of the function tree, the modules unmeasured; opening a module lists its
+// functions, each measured as its own range; an entry past the 255th shows no range at all.
+TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_EQ(Run("PERF.Mode TREE"), "");
+    EXPECT_EQ(Run("PERF.Sort Ratio"), "##cbf_lockcomm");
+    ASSERT_EQ(Run("PERF.Sort OFF"), "");
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* list = WIN_CurrentWindow();
+    ASSERT_TRUE(list && list->windowProc);
+    auto row = [](const std::string& text) {
+        const std::vector<std::string> lines = PERF_ListLines();
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    // The functions of this program's objects stand under its global module.
+    const int module = row("+ Global");
+    ASSERT_GE(module, 1);
+    EXPECT_EQ(row("_hot"), -1);
+    PerfTable& t = *PERF_Table();
+    EXPECT_FALSE(t.ranges[static_cast<std::size_t>(PERF_TreeRange(t, module - 1))].measured);
+    // A press on the marker opens the module.
+    list->cursorLine = static_cast<std::int16_t>(module);
+    list->cursorColumn = 0;
+    ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+    const int hot = row("_hot");
+    ASSERT_GT(hot, module);
+    EXPECT_NE(PERF_ListLines()[static_cast<std::size_t>(module)].find("- Global"), std::string::npos);
+    const int range = PERF_TreeRange(t, hot - 1);
+    ASSERT_GT(range, 0);
+    EXPECT_EQ(PERF_FindRange(t, Symbol(program, "_hot")), range);
+    list->cursorLine = static_cast<std::int16_t>(hot);
+    list->cursorColumn = 10;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(PERF_SelectedRange(), range);
+    EXPECT_NE(PERF_ListFooterText().find("10E  "), std::string::npos) << PERF_ListFooterText();
+    EXPECT_NE(PERF_ListFooterText().find("hot"), std::string::npos) << PERF_ListFooterText();
+    // A tree of 300 entries: the 255th maps to its range, those after it to none.
+    const SymbolItem* hotItem = SYM_TreeItem(&t.tree, hot - 1);
+    ASSERT_NE(hotItem, nullptr);
+    t.tree.entries.assign(300, SymTreeEntry{hotItem, 2, 0});
+    t.treeBuilt = false;
+    PERF_UpdateTree(t);
+    EXPECT_EQ(t.count, 301);
+    EXPECT_EQ(PERF_TreeRange(t, 254), 255);
+    for (int entry : {255, 299}) EXPECT_EQ(PERF_TreeRange(t, entry), -1) << entry;
+    const std::vector<std::string> lines = PERF_ListLines();
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_EQ(lines[300].find('#'), std::string::npos);
+    // A press after the symbols were loaded again acts on the new tree, not on the old entries.
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    list->cursorLine = static_cast<std::int16_t>(module);
+    list->cursorColumn = 10;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(t.tree.entries.size(), 3u);
+    EXPECT_EQ(row("+ Global"), module);
 }
 
 TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
@@ -420,6 +535,67 @@ TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
     EXPECT_EQ(t.ranges[0].name, "(other)");
     EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
     for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
+}
+// VarState: the values of the variable at the snoop address, each named as its type shows it.
+TEST_F(Perf, VarStateNamesTheValuesByTheVariablesType) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_EQ(Run("PERF.SnoopAddress _sink"), "");
+    ASSERT_EQ(Run("PERF.Mode VarState"), "");
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int i = 0; i < 60; ++i) PERF_Update();
+    ASSERT_EQ(Run("Break"), "");
+    // The int's size, its values in signed decimal.
+    EXPECT_EQ(PERF_Settings().valueSize, 2u);
+    const PerfTable& t = *PERF_Table();
+    ASSERT_GT(t.count, 3);
+    for (int i = 1; i < t.count; ++i) {
+        const PerfRange& r = t.ranges[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.name, std::to_string(static_cast<std::int16_t>(r.start))) << i;
+    }
+}
+
+// TASK: a range per task that task awareness knows, sampled at its current-task word.
+TEST_F(Perf, TaskModeCountsTheCurrentTaskWord) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    TraceTaskHooks& trace = TRACE_TaskHooks();
+    EmuTaskHooks& emu = EMU_TaskHooks();
+    const TraceTaskHooks savedTrace = trace;
+    const EmuTaskHooks savedEmu = emu;
+    trace.taskIds = [](std::uint32_t* ids, int max) {
+        const std::uint32_t known[] = {3, 7};
+        const int n = std::min(max, 2);
+        std::copy(known, known + n, ids);
+        return n;
+    };
+    trace.taskName = [](std::uint32_t task, char* buffer, int size) { std::snprintf(buffer, static_cast<std::size_t>(size), "%s", task == 7 ? "work" : "idle"); };
+    emu.getMagic = [](AddressValue* a) {
+        *a = AddressValue{0x1000, ACCESS_D};
+        return 1;
+    };
+    ASSERT_EQ(Run("Data.Set D:0x1000 %Byte 7"), "");
+    ASSERT_EQ(Run("PERF.SnoopAddress _sink"), "");
+    ASSERT_EQ(Run("PERF.Mode TASK"), "");
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+    const PerfTable& t = *PERF_Table();
+    ASSERT_EQ(t.count, 3);
+    EXPECT_EQ(t.ranges[1].name, "idle");
+    EXPECT_EQ(t.ranges[2].name, "work");
+    EXPECT_EQ(PERF_Settings().valueAddress, 0x1000u);
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int i = 0; i < 60; ++i) PERF_Update();
+    ASSERT_EQ(Run("Break"), "");
+    trace = savedTrace;
+    emu = savedEmu;
+    // Every sample read the task word, not the snoop address; no value got a range of its own.
+    EXPECT_EQ(t.count, 3);
+    EXPECT_GT(t.ranges[2].passes, 10);
+    EXPECT_EQ(t.ranges[2].ratio, 100000);
+    EXPECT_EQ(t.ranges[1].passes + t.ranges[0].passes, 0);
 }
 #endif
 
@@ -471,6 +647,72 @@ TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
         EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
         EXPECT_EQ(PERF_Table()->count, before);
     }
+    // An overlap names the line and the number of the line it overlaps.
+    EXPECT_EQ(compile("; first\n0x1000--0x10FF\n\n0x10F0--0x1100 // again\n"), "##PERF_OVL_AR");
+    EXPECT_EQ(EDIT_LastCompileError().line, 3);
+    EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING), "0x10F0--0x1100");
+    EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING + 1), "  2");
+}
+
+// A mutated program either compiles into ranges that never overlap, or fails in pass 1 and leaves
+// the ranges measured before as they were.
+TEST_F(Perf, MutatedProgramsCompileWholeOrChangeNothing) {
+    const std::string seed = "; ranges\n0x1000--0x10FF\n  P:0x2000--0x2003 // two\n\n0x3000++0xF ; more\n";
+    ASSERT_EQ(Run("PERF.Address 0x0--0x3FFF"), "");
+    fuzz::Mutator mutator(4601, {seed}, {"--", "++", "//", ";", "P:", "D:", "0x", "\n", "1000"});
+    const int ran = fuzz::Run(mutator, {seed}, {2000, std::chrono::seconds(4)}, [](const std::string& input) {
+        PERF_SetMode(PERF_S1000, PERF_STOPANDGO);
+        const int before = PERF_Table()->count;
+        struct Job {
+            const std::string* text;
+        } job{&input};
+        const int ok = CBF_RunCatching([](void* p) { PERF_CompileProgram(*static_cast<Job*>(p)->text, "fuzz"); }, &job);
+        const PerfTable& t = *PERF_Table();
+        if (!ok) {
+            ASSERT_EQ(PERF_Settings().mode, PERF_S1000) << fuzz::Escaped(input);
+            ASSERT_EQ(t.count, before) << fuzz::Escaped(input);
+            return;
+        }
+        ASSERT_EQ(PERF_Settings().mode, PERF_PROGRAM) << fuzz::Escaped(input);
+        for (int i = 1; i < t.count; ++i)
+            for (int k = 1; k < i; ++k) {
+                const PerfRange &a = t.ranges[static_cast<std::size_t>(i)], &b = t.ranges[static_cast<std::size_t>(k)];
+                ASSERT_TRUE(a.start > b.end || b.start > a.end) << fuzz::Escaped(input);
+            }
+    });
+    EXPECT_GT(ran, 1);
+}
+
+// PERF.Program edits the program: the editor's Compile measures its ranges, an error marks its
+// line and changes nothing; opened again it shows the program measured, which ReProgram
+// compiles as edited.
+TEST_F(Perf, TheProgramEditorCompilesItsTextAndMarksTheLineOfAnError) {
+    const std::string file = "/tmp/zq7-perf-edit-" + std::to_string(::getpid()) + ".ps";
+    std::ofstream(file) << "0x1000--0x10FF\n";
+    ASSERT_EQ(Run("PERF.Program " + file), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    EditBuffer* b = EDIT_WindowBuffer(w);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(EDIT_CompileBuffer(), 1);
+    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+    EXPECT_EQ(PERF_ProgramFile(), file);
+    EXPECT_EQ(PERF_Table()->count, 2);
+    EDIT_SetBufferText(b, "0x1000--0x10FF\n0x2000--0x20FF\n0x3000\n");
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(EDIT_CompileBuffer(), 0);
+    EXPECT_STREQ(EDIT_LastCompileError().key, "##PERF_ADR_FAT");
+    EXPECT_EQ(w->cursorLine, 2);
+    EXPECT_EQ(PERF_Table()->count, 2);
+    EXPECT_EQ(PERF_ProgramFile(), "");
+    // The buffer's text, not the file's, is what ReProgram compiles.
+    EDIT_SetBufferText(b, "0x1000--0x10FF\n0x2000--0x20FF\n");
+    ASSERT_EQ(Run("PERF.ReProgram " + file), "");
+    EXPECT_EQ(PERF_Table()->count, 3);
+    EXPECT_EQ(PERF_ProgramFile(), file);
+    ASSERT_EQ(Run("PERF.Program"), "");
+    EXPECT_EQ(EDIT_WindowBuffer(WIN_CurrentWindow()), b);
+    EXPECT_EQ(PERF_ProgramEditor()->fileKind, 0x70Bu);
+    std::remove(file.c_str());
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
@@ -508,8 +750,13 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
         EXPECT_TRUE(named) << PERF_RangesAsProgram();
         ASSERT_GE(measured.size(), 1u);
         EXPECT_NE(PERF_RangesAsProgram().find(c.text), std::string::npos) << PERF_RangesAsProgram();
-        ASSERT_EQ(Run("PERF.ToProgram"), "") << PERF_RangesAsProgram();
+        const std::string written = PERF_RangesAsProgram();
+        ASSERT_EQ(Run("PERF.ToProgram"), "") << written;
         EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+        // The program compiled is the internal buffer the editor opens on.
+        EXPECT_EQ(PERF_ProgramFile(), "(perf).ps");
+        ASSERT_NE(EDIT_FindBuffer("(perf).ps"), nullptr);
+        EXPECT_EQ(EDIT_FindBuffer("(perf).ps")->text, written);
         t = PERF_Table();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
         for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
@@ -517,6 +764,14 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
         // ToProgram needs ranges of the symbols or segments.
         EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
     }
+    // A function followed by a comment is named by the function alone.
+    const std::string file = "/tmp/zq7-perf-named-" + std::to_string(::getpid()) + ".ps";
+    std::ofstream(file) << "_hot ; the hot one\n";
+    ASSERT_EQ(Run("PERF.ReProgram " + file), "");
+    std::remove(file.c_str());
+    ASSERT_EQ(PERF_Table()->count, 2);
+    EXPECT_EQ(PERF_Table()->ranges[1].name, "_hot");
+    EXPECT_EQ(PERF_FindRange(*PERF_Table(), Symbol(program, "_hot")), 1);
 }
 #endif
 

@@ -19,7 +19,8 @@ constexpr std::uint32_t kTextSize = 512;
 enum Role : std::int32_t { kAvailable = 1, kChosen, kSelected, kInsert, kRemove };
 
 struct ListConfig {
-    StatView* view = nullptr;
+    const ListConfigSubject* subject = nullptr;
+    const void* owner = nullptr;
     WindowRecord* window = nullptr;
     std::string availableChoices, selectedChoices;   // the pull-downs' lists (a leading empty choice)
     char available[kTextSize] = {}, chosen[kTextSize] = {}, selected[kTextSize] = {};
@@ -46,6 +47,12 @@ std::vector<std::string> Words(const std::vector<int>& columns) {
     return out;
 }
 
+const ListConfigSubject kStatistics = {
+    "Statistic List Config", "A.STAT.LISTCONFIG ",
+    [](const void* owner) { return Words(static_cast<const StatView*>(owner)->columns); },
+    [](const void*) { return Words(TRACE_StatOfferedColumns()); },
+};
+
 std::string Joined(const std::vector<std::string>& words, const char* separator) {
     std::string out;
     for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
@@ -54,7 +61,7 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
 
 // Runs the columns as the configuring command line.
 void Apply(const std::vector<std::string>& words) {
-    const std::string line = "A.STAT.LISTCONFIG " + Joined(words, " ");
+    const std::string line = g_dlg.subject->command + Joined(words, " ");
     WIN_RunWindowCommand(line.c_str());
 }
 
@@ -71,7 +78,7 @@ int ListField(const FormField* f, char* buffer, std::uint8_t* state) {
 }
 
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!g_dlg.view) return 0;
+    if (!g_dlg.owner) return 0;
     const Role role = static_cast<Role>(f->parameter);
     if (role == kAvailable || role == kChosen) return ListField(f, buffer, state);
     if (int shown = 0; WIN_DialogStandardField(f, buffer, state, &shown)) {
@@ -79,7 +86,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
         if (buffer && *state == 1 && role == kSelected) Apply(Split(g_dlg.selected, ','));
         return shown;
     }
-    std::vector<std::string> words = Words(g_dlg.view->columns);
+    std::vector<std::string> words = g_dlg.subject->shown(g_dlg.owner);
     const auto at = std::find(words.begin(), words.end(), std::string(g_dlg.chosen));
     if (role == kInsert && *g_dlg.available) words.insert(at, g_dlg.available);
     else if (role == kRemove && at != words.end()) words.erase(at);
@@ -132,12 +139,11 @@ const std::vector<int>& TRACE_StatOfferedColumns() {
 }
 
 void TRACE_FillListConfigLists() {
-    if (!g_dlg.view) return;
-    const std::vector<int>& shown = g_dlg.view->columns;
+    if (!g_dlg.owner) return;
+    const std::vector<std::string> selected = g_dlg.subject->shown(g_dlg.owner);
     std::vector<std::string> offered;
-    for (int c : TRACE_StatOfferedColumns())
-        if (std::find(shown.begin(), shown.end(), c) == shown.end()) offered.push_back(TRACE_StatColumnWord(c));
-    const std::vector<std::string> selected = Words(shown);
+    for (const std::string& w : g_dlg.subject->offered(g_dlg.owner))
+        if (std::find(selected.begin(), selected.end(), w) == selected.end()) offered.push_back(w);
     g_dlg.availableChoices = "," + Joined(offered, ",");
     g_dlg.selectedChoices = "," + Joined(selected, ",");
     std::snprintf(g_dlg.selected, sizeof g_dlg.selected, "%s", Joined(selected, ",").c_str());
@@ -152,8 +158,9 @@ void TRACE_FillListConfigLists() {
     }
 }
 
-void TRACE_OpenListConfigDialog(StatView* view) {
-    g_dlg.view = view;
+void TRACE_OpenListConfig(const ListConfigSubject* subject, const void* owner) {
+    g_dlg.subject = subject;
+    g_dlg.owner = owner;
     FormField* f = g_dlg.fields;
     auto list = [&](int column, int line, Role role) {
         *f = WIN_DialogText(column, line, 20, role == kAvailable ? g_dlg.available : g_dlg.chosen, kTextSize, Field, role);
@@ -171,21 +178,27 @@ void TRACE_OpenListConfigDialog(StatView* view) {
     *f = FormField{};
     g_dlg.window = nullptr;
     TRACE_FillListConfigLists();
-    g_dlg.window = WIN_OpenDialogForm(g_dlg.fields, "Statistic List Config", kDialogId);
+    g_dlg.window = WIN_OpenDialogForm(g_dlg.fields, subject->title, kDialogId);
 }
 
-StatView* TRACE_ListConfigView() {
+const void* TRACE_ListConfigOwner(const ListConfigSubject* subject) {
     // The dialog may have been closed: then it configures nothing.
     for (int i = 0; g_dlg.window && i < WIN_WindowCount(); ++i)
-        if (WIN_WindowAt(i) == g_dlg.window && g_dlg.window->windowId == kDialogId) return g_dlg.view;
-    g_dlg.view = nullptr;
+        if (WIN_WindowAt(i) == g_dlg.window && g_dlg.window->windowId == kDialogId) return g_dlg.subject == subject ? g_dlg.owner : nullptr;
+    g_dlg.owner = nullptr;
     g_dlg.window = nullptr;
     return nullptr;
 }
 
-void TRACE_ForgetListConfigView(const StatView* view) {
-    if (g_dlg.view != view) return;
-    if (TRACE_ListConfigView()) WIN_DestroyWindow(g_dlg.window);
-    g_dlg.view = nullptr;
+void TRACE_ForgetListConfigOwner(const void* owner) {
+    if (!owner || g_dlg.owner != owner) return;
+    if (TRACE_ListConfigOwner(g_dlg.subject)) WIN_DestroyWindow(g_dlg.window);
+    g_dlg.owner = nullptr;
     g_dlg.window = nullptr;
 }
+
+void TRACE_OpenListConfigDialog(StatView* view) { TRACE_OpenListConfig(&kStatistics, view); }
+
+StatView* TRACE_ListConfigView() { return const_cast<StatView*>(static_cast<const StatView*>(TRACE_ListConfigOwner(&kStatistics))); }
+
+void TRACE_ForgetListConfigView(const StatView* view) { TRACE_ForgetListConfigOwner(view); }

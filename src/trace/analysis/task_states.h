@@ -18,6 +18,8 @@ struct TraceTaskHooks {
     int (*serviceTest)(TraceSource* s, std::int32_t n, const TraceRecord& r, std::uint32_t* task, int* state) = nullptr;
     // The task's name, empty for none.
     void (*taskName)(std::uint32_t task, char* buffer, int size) = nullptr;
+    // The ids of the tasks the configuration knows, at most `max`; their count.
+    int (*taskIds)(std::uint32_t* ids, int max) = nullptr;
 };
 TraceTaskHooks& TRACE_TaskHooks();
 bool TRACE_TaskAwarenessConfigured();

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "sym/sym_tree.h"
 
 struct FormField;
+struct WindowRecord;
 
 // Modes: bit 0x10 the ranges of the symbol database or of address segments, bit 0x20 the values
 // of a memory location.
@@ -30,6 +32,10 @@ struct PerfSettings {
     std::uint32_t gate = 1000;   // milliseconds
     std::uint32_t windowStart = 0, windowEnd = 0xFFFFFFFFu;
     std::uint32_t snoopAddress = 0, snoopSize = 1;
+    // The location the value modes sample: the snoop location, or the current task's; in VarState
+    // the type of the variable there (null none).
+    std::uint32_t valueAddress = 0, valueSize = 1;
+    struct HllType* valueType = nullptr;
     std::uint32_t segmentSize = 1;
     bool traceInUse = false;
 };
@@ -48,6 +54,17 @@ struct PerfRange {
     std::int64_t accumulated = 0, time = 0, average = 0, passes = 0, watch = 0;
     std::int32_t gateAverage = 0, gatePasses = 0, gateRatio = 0, ratio = 0;
     int state = 1;   // 0 measured, 1 counters reset (joins at the next gate), 2 pending
+    // State 2: the entry loaded into the slot, taken over by PERF_ApplyPending.
+    std::uint32_t pendingStart = 0, pendingEnd = 0;
+    bool pendingMeasured = false;
+};
+
+// An entry of the list or segment mode in force: the table holds a part of them when they are
+// more than it can hold.
+struct PerfSource {
+    std::uint32_t start = 0, end = 0;
+    std::string name, path;
+    bool measured = false;
 };
 
 struct PerfTable {
@@ -56,8 +73,19 @@ struct PerfTable {
     std::vector<PerfRange> ranges;    // allocated slots
     std::vector<std::int32_t> samples, order, lookup;
     int lookupCount = 0;
+    // The part of the source list inside the address window: its first entry, its count, the
+    // entry the first loaded slot holds (sliding with the list's view), the next entry SCAN takes
+    // and its completed passes. `windowed`: the ranges are this list's (not FuncMod's two).
+    bool windowed = false;
+    std::int64_t windowFirst = 0, windowCount = 0, windowTop = 0, nextSource = 0;
+    int scanPasses = 0;
     std::int64_t totalTime = 0, totalPasses = 0;
     std::int32_t gateSamples = 0, gatePasses = 0;
+    // TREE mode: the function tree, whether its ranges are loaded, and per entry the range it
+    // shows in a byte (0 none), so that only the first entries can show theirs.
+    SymbolTree tree;
+    bool treeBuilt = false;
+    std::vector<std::uint8_t> treeRange;
 };
 
 PerfSettings& PERF_Settings();
@@ -83,9 +111,33 @@ void PERF_BuildLookup(PerfTable& t);
 int PERF_FindRange(const PerfTable& t, std::uint32_t address);
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value);
 void PERF_SortRanges(PerfTable& t);
+// The source list of the mode in force.
+std::int64_t PERF_SourceCount();
+PerfSource PERF_SourceAt(std::int64_t k);
+// The sliding window over a source list longer than the table (sort OFF): the ranges follow
+// the rows in view, loaded as pending (state 2) and then taken over.
+void PERF_ShiftWindow(PerfTable& t, std::int64_t rows);
+void PERF_ApplyPending(PerfTable& t);
+// SCAN (a sort key, a full table): the ranges of the lower half of the display order that were
+// measured make room for the next source entries, for at most 100 ms.
+void PERF_ScanStep(PerfTable& t);
+// The list row (from 0, "(other)" first) of the source entry holding the address; -1 none.
+std::int64_t PERF_SourceRowOfAddress(const PerfTable& t, std::uint32_t address);
+// TREE mode: the tree built over the address window, its ranges loaded when it changed or was
+// never loaded; each entry a range ("(other)" first), the modules unmeasured.
+void PERF_UpdateTree(PerfTable& t);
+// The range a tree entry shows; -1 for none.
+int PERF_TreeRange(const PerfTable& t, int entry);
 
 // ---- Sampling ------------------------------------------------------------------------------
 void PERF_ResetMeasurement();
+// Since the measurement's start: StopAndGo's target run time and the host time of the gates in
+// which the target ran (microseconds), and the Analyzer's samples the trace could not give.
+struct PerfRunTotals {
+    std::int64_t run = 0, host = 0;
+    std::int32_t fails = 0;
+};
+const PerfRunTotals& PERF_RunTotals();
 // The counters of a gate of `elapsed` ms settled into the ranges and the results recomputed.
 void PERF_SettleGate(PerfTable& t, std::int64_t elapsedMicroseconds);
 void PERF_Accumulate(PerfTable& t);
@@ -114,7 +166,7 @@ void PERF_ReadSnoopCounters(PerfTable& t, std::int64_t elapsedMicroseconds);
 // ---- Program -------------------------------------------------------------------------------
 // Compiles a performance program (one address range or symbol per line, ";" and "//" comments)
 // into the ranges of Program mode; pass-1 errors leave the table as it was.
-void PERF_CompileProgram(const std::string& text, const std::string& file);
+void PERF_CompileProgram(const std::string& text, std::string file);
 // The ranges shown, one path (or name) a line, as a program.
 std::string PERF_RangesAsProgram();
 const std::string& PERF_ProgramFile();
@@ -122,9 +174,26 @@ void PERF_ForgetProgram();
 // Program mode selected again (a new method, say): the stored program gives the ranges again.
 void PERF_RecompileStored();
 int PERF_CompileCommand(CommandValue toProgram);
+// PERF.Program: the program editor, on the program measured now when there is one.
+int PERF_OpenProgram(CommandValue);
+const struct EditorDescriptor* PERF_ProgramEditor();
 
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);
+// PERF.LISTCONFIG: the columns of the list the list-config dialog configures.
+int PERF_ListConfigCommand(CommandValue);
+void PERF_OpenListConfig(WindowRecord* list);
+// The goto dialog of a list: an address run as D.GOTO, which the list then shows in its middle.
+void PERF_OpenGotoDialog(WindowRecord* list);
+bool PERF_GotoDialogOpen();
+void PERF_ListGotoDialogOpened(const WindowRecord* list);
+// A ratio in 1/100,000 as a percentage with three decimals.
+std::string PERF_PercentText(std::int32_t ratio);
+// The list's footer: the selected range's start, a program address with its symbol.
+std::string PERF_ListFooterText();
+// The list's lines: the column header, then a row per range (per tree entry in TREE mode).
+int PERF_ListLineCount();
+std::string PERF_ListLine(int line);
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();

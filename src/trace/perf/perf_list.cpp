@@ -1,19 +1,27 @@
 // PERF.List: the ranges in display order with their ratios and a bar on a logarithmic scale; the
-// window drives the measurement at each check while it is open.
+// window drives the measurement at each check while it is open, follows the debugger's track
+// address with /Track or while its goto dialog is open, and offers its columns to the list-config
+// dialog (PERF.LISTCONFIG).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
+#include <map>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/numformat.h"
+#include "debug/address.h"
+#include "debug/popup.h"
 #include "link/backend.h"
+#include "trace/analysis/list_config.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "win/output.h"
 #include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -45,6 +53,12 @@ const Column kColumns[COL_COUNT] = {
 
 const Column& ColumnOf(int code) { return kColumns[code > 0 && code < COL_COUNT ? code : 0]; }
 
+// The columns as the list-config dialog names them, by code.
+const char* const kColumnNames[COL_COUNT] = {
+    "", "Name", "TIme", "WatchTIme", "AVeRage", "DAVeRage", "Ratio", "DRatio", "BAR.LOG", "BAR.LIN", "DBAR.LOG", "DBAR.LIN",
+    "Passes", "Entrys", "Hits", "Address", "Break",
+};
+
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kColumnWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -61,6 +75,11 @@ CommandEntry kColumnWords[] = {
     {K, "BAR", nullptr, "   BAR   ", COL_BAR, nullptr, nullptr},
     {K, "DBAR", nullptr, "  DBAR   ", COL_DBAR, nullptr, nullptr},
     {K, "LOG", nullptr, "   LOG   ", COL_LOG, nullptr, nullptr},
+    // The list-config dialog's names of a bar with its scale.
+    {K, "BAR.LOG", nullptr, " BAR.LOG ", COL_BAR, nullptr, nullptr},
+    {K, "BAR.LIN", nullptr, " BAR.LIN ", COL_BAR_LIN, nullptr, nullptr},
+    {K, "DBAR.LOG", nullptr, "DBAR.LOG ", COL_DBAR, nullptr, nullptr},
+    {K, "DBAR.LIN", nullptr, "DBAR.LIN ", COL_DBAR_LIN, nullptr, nullptr},
     {K, "LIN", "LINEAR", " LINear  ", COL_LIN, nullptr, nullptr},
     {K | CMD_LOCKED, "P", "PASSES", " Passes  ", COL_PASSES, nullptr, nullptr},
     {K | CMD_LOCKED, "E", "ENTRYS", " Entrys  ", COL_ENTRYS, nullptr, nullptr},
@@ -70,8 +89,11 @@ CommandEntry kColumnWords[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-// Accepted; the list does not follow the track address yet.
-int TrackOption(CommandValue) { return 1; }
+bool g_trackRead = false;
+int TrackOption(CommandValue) {
+    g_trackRead = true;
+    return 1;
+}
 const CommandEntry kListOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "T", "TRACK", "  Track  ", 0, TrackOption, nullptr},
@@ -105,11 +127,6 @@ std::string Count(std::int64_t v) {
     const int n = WIN_FormatCount10(buf, v);
     return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
 }
-std::string Percent(std::int32_t ratio) {
-    char buf[40] = {};
-    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(std::max(ratio, 0)));
-    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
-}
 
 // The text of one column for range i.
 std::string Cell(int code, const PerfRange& r, int i) {
@@ -121,8 +138,8 @@ std::string Cell(int code, const PerfRange& r, int i) {
         case COL_WATCH: return r.state == 1 ? "" : Time(r.watch);
         case COL_AVERAGE: return shown ? Time(r.average) : "";
         case COL_DAVERAGE: return shown ? Time(std::int64_t{r.gateAverage} * kUnitsPerMicrosecond) : "";
-        case COL_RATIO: return shown ? Percent(r.ratio) : "";
-        case COL_DRATIO: return shown ? Percent(r.gateRatio) : "";
+        case COL_RATIO: return shown ? PERF_PercentText(r.ratio) : "";
+        case COL_DRATIO: return shown ? PERF_PercentText(r.gateRatio) : "";
         case COL_BAR: case COL_BAR_LIN: return Bar(r.ratio, code == COL_BAR);
         case COL_DBAR: case COL_DBAR_LIN: return Bar(r.gateRatio, code == COL_DBAR);
         case COL_PASSES: case COL_HITS: return shown ? Count(r.passes) : "";
@@ -150,54 +167,254 @@ std::string Row(const std::vector<std::string>& cells) {
     return out;
 }
 
-int Redraw(WindowRecord* w) {
-    const std::vector<std::string> lines = PERF_ListLines();
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < w->bufferLines; ++i) {
-        WIN_SetPosition(0, static_cast<int>(i));
-        WIN_PutText(lines[i]);
+// A list window: whether it follows the track address, and the address it is to show.
+struct ListWindow {
+    bool track = false, pending = false, tracked = false;
+    std::uint32_t address = 0, lastTrack = 0;
+};
+std::map<const WindowRecord*, ListWindow> g_lists;
+const WindowRecord* g_gotoList = nullptr;   // the list whose goto dialog is open
+
+// Without a sort key a list of the address window slides its ranges along with the rows in view.
+bool Sliding(const PerfTable& t) { return t.windowed && PERF_Settings().sort == PERF_SORT_OFF; }
+
+// The range a line shows (the header is line 0, "(other)" line 1); -1 for none. A sliding list
+// shows each source entry of the window on its own row, blank while it is not loaded.
+int RowRange(const PerfTable& t, int line) {
+    const int row = line - 1;
+    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, row);
+    if (Sliding(t) && row > 0) {
+        const std::int64_t position = t.windowFirst + row - t.windowTop;
+        return position >= 1 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
     }
-    w->contentHeight = static_cast<std::int32_t>(lines.size());
+    return row >= 0 && row < t.count ? t.order[static_cast<std::size_t>(row)] : -1;
+}
+
+// The first line whose measured range holds the address; -1 none.
+int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
+    if (Sliding(t)) {
+        const std::int64_t row = PERF_SourceRowOfAddress(t, address);
+        return row > 0 && row + 1 < rows ? static_cast<int>(row + 1) : -1;
+    }
+    for (int line = 1; line < rows; ++line) {
+        const int i = RowRange(t, line);
+        const PerfRange* r = i > 0 ? &t.ranges[static_cast<std::size_t>(i)] : nullptr;
+        if (r && r->measured && r->start <= address && address <= r->end) return line;
+    }
+    return -1;
+}
+
+int Redraw(WindowRecord* w) {
+    const int count = PERF_ListLineCount();
+    ListWindow& l = g_lists[w];
+    if (l.pending && PERF_Table()) {
+        // The row of the address goes to the middle of the view, the cursor on it.
+        l.pending = false;
+        if (const int row = RowOfAddress(*PERF_Table(), count, l.address); row > 0) {
+            w->cursorLine = static_cast<std::int16_t>(std::min(row, static_cast<int>(INT16_MAX)));
+            w->scrollLine = std::max(0, row - std::max(0, w->geometry.height - w->geometry.headerLines) / 2);
+        }
+    }
+    w->contentHeight = count;
+    PerfTable* t = PERF_Table();
+    const int visible = std::max(1, w->geometry.height - w->geometry.headerLines);
+    if (t && Sliding(*t)) {
+        // The loaded ranges follow the rows in view, those that came into view pending first.
+        const std::int64_t first = std::max(1, w->scrollLine - 1), o = t->windowTop - t->windowFirst;
+        if (const std::int64_t below = first + visible - o - t->count; below > 0) PERF_ShiftWindow(*t, below);
+        else if (first - o < 1) PERF_ShiftWindow(*t, first - o - 1);
+        PERF_ApplyPending(*t);
+    } else if (t && PERF_Settings().scan && PERF_Settings().sort != PERF_SORT_OFF) {
+        PERF_ScanStep(*t);
+    }
+    // Only the rows in view are written: a list may hold thousands of ranges.
+    WIN_SelectOutputArea(3);
+    const OutputDevice& out = WIN_Output();
+    for (int line = std::max(out.clipTop, 0); line <= out.clipBottom; ++line) {
+        WIN_SetPosition(0, line);
+        WIN_PutText(line < count ? PERF_ListLine(line) : std::string());
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
     return 1;
 }
+
+bool GotoDialogOf(const WindowRecord* w) { return g_gotoList == w && PERF_GotoDialogOpen(); }
 
 int Check(WindowRecord* w) {
     if (PERF_Update()) w->changeFlags |= WIN_CH_REDRAW;
+    // A new track address of another window, or the goto dialog's, is the address to show.
+    ListWindow& l = g_lists[w];
+    AddressValue a{};
+    if (((l.track && WIN_ActiveWindow() != w) || GotoDialogOf(w)) && EMU_TrackProgramAddress(&a) &&
+        (!l.tracked || a.offset != l.lastTrack)) {
+        l.tracked = l.pending = true;
+        l.lastTrack = l.address = a.offset;
+        w->changeFlags |= WIN_CH_REDRAW;
+    }
     return 1;
 }
 
-void Destroyed(WindowRecord*) {}
+void Footer(WindowRecord*) { WIN_PutString(PERF_ListFooterText().c_str()); }
 
-// A press selects the row's range (the header is row 0).
-int ListProc(WindowRecord* w, int message) {
+void Destroyed(WindowRecord* w) {
+    g_lists.erase(w);
+    TRACE_ForgetListConfigOwner(w);
+}
+
+// The text that names a range in a command: its path or name, or where ranges are no symbols,
+// its start address.
+std::string RangeWord(const PerfRange& r) {
+    const int mode = PERF_Settings().mode;
+    if (mode == PERF_LEVEL || mode == PERF_FLAGS || mode == PERF_LABEL || (mode & PERF_VALUE_MODES)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", r.start);
+        return text;
+    }
+    return r.path.empty() ? r.name : r.path;
+}
+
+enum : int { MENU_SETUP, MENU_CONFIG, MENU_GOTO, MENU_ALL, MENU_VIEW, MENU_PROFILE, MENU_INIT, MENU_OFF, MENU_ROW_VIEW, MENU_ROW_PROFILE };
+
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
     const PerfTable* t = PERF_Table();
-    if (message != WIN_MSG_PRESS || !t) return 0;
-    const int position = w->cursorLine - 1;
-    PERF_SelectRange(position >= 0 && position < t->count ? t->order[static_cast<std::size_t>(position)] : -1);
+    const int selected = PERF_SelectedRange();
+    const PerfRange* row = t && selected >= 0 && selected < t->count ? &t->ranges[static_cast<std::size_t>(selected)] : nullptr;
+    std::string command;
+    switch (action) {
+        case MENU_SETUP: command = "PERF"; break;
+        case MENU_CONFIG: PERF_OpenListConfig(w); return 1;
+        case MENU_GOTO: PERF_OpenGotoDialog(w); return 1;
+        case MENU_ALL: command = "PERF.List ALL"; break;
+        case MENU_VIEW: command = "PERF.View /Track"; break;
+        case MENU_PROFILE: {
+            // The first three measured ranges in list order.
+            command = "PERF.PROfile";
+            for (int k = 0, n = 0; t && k < t->count && n < 3; ++k) {
+                const PerfRange& r = t->ranges[static_cast<std::size_t>(t->order[static_cast<std::size_t>(k)])];
+                if (t->order[static_cast<std::size_t>(k)] == 0 || !r.measured) continue;
+                command += " " + RangeWord(r);
+                ++n;
+            }
+            break;
+        }
+        case MENU_INIT: command = "PERF.INIT"; break;
+        case MENU_OFF: command = "PERF.MODE OFF"; break;
+        case MENU_ROW_VIEW: case MENU_ROW_PROFILE:
+            if (!row) return 1;
+            command = (action == MENU_ROW_VIEW ? "PERF.View " : "PERF.PROfile ") + RangeWord(*row);
+            break;
+        default: return 0;
+    }
+    WIN_RunWindowCommand(command.c_str());
+    return 1;
+}
+
+#define PM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
+const CommandEntry kWindowMenu[] = {
+    PM_ENTRY("[:pconfig]Setup...", MENU_SETUP), PM_ENTRY("[:wconfig]Config...", MENU_CONFIG),
+    PM_ENTRY("[:jumpto]Goto...", MENU_GOTO),    PM_ENTRY("[:pperf]List all", MENU_ALL),
+    PM_ENTRY("[:aview]View", MENU_VIEW),        PM_ENTRY("[:aprofile]Profile", MENU_PROFILE),
+    PM_ENTRY("[:init]Init", MENU_INIT),         PM_ENTRY("[:off]Off", MENU_OFF),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kRowMenu[] = {
+    PM_ENTRY("[:aview]View", MENU_ROW_VIEW), PM_ENTRY("[:aprofile]Profile", MENU_ROW_PROFILE),
+    PM_ENTRY("[:pperf]List all", MENU_ALL),  {CMD_CHOICE, "", "", "", 0, nullptr, nullptr},   // a separator
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef PM_ENTRY
+std::vector<CommandEntry> g_rowMenu;   // the row menu and the debugger's address menu behind it
+
+// A press selects the row's range, its start the address the debugger's pop-up acts on; in TREE
+// mode a press on an entry's open marker, or a double click on the entry, opens or closes it, and
+// the ranges of the new tree are loaded. A double click on another row lists its code.
+int ListProc(WindowRecord* w, int message) {
+    PerfTable* t = PERF_Table();
+    if ((message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) || !t) return 0;
+    const bool tree = PERF_Settings().mode == PERF_TREE;
+    // A new symbol database since the last redraw: the tree is built anew first.
+    if (tree) PERF_UpdateTree(*t);
+    const int entry = w->cursorLine - 1;
+    if (tree && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
+        int marker = 0;
+        SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(entry)], ColumnOf(COL_NAME).width - 1, &marker);
+        const bool onMarker = !g_columns.empty() && g_columns[0] == COL_NAME && (w->cursorColumn == marker || w->cursorColumn == marker + 1);
+        if (message == WIN_MSG_DOUBLE || onMarker) {
+            SYM_TreeToggle(&t->tree, entry);
+            t->treeBuilt = false;
+            w->changeFlags |= WIN_CH_REDRAW;
+        }
+    }
+    const int range = RowRange(*t, w->cursorLine);
+    PERF_SelectRange(range);
+    const PerfRange* r = range > 0 ? &t->ranges[static_cast<std::size_t>(range)] : nullptr;
+    const bool program = PERF_Settings().kind == 1;
+    if (r && r->measured && program) {
+        AddressValue a{r->start, 0};
+        EMU_ApplyProgramClass(&a);
+        EMU_SelectPopupAddress(a);
+        if (message == WIN_MSG_DOUBLE && !tree) {
+            char command[32];
+            std::snprintf(command, sizeof command, "d.l P:0x%X", r->start);
+            WIN_RunWindowCommand(command);
+        }
+    } else {
+        EMU_ClearPopupSelection();
+    }
     return 1;
 }
 
 }  // namespace
 
-std::vector<std::string> PERF_ListLines() {
-    std::vector<std::string> out, cells;
-    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
-    out.push_back(Row(cells));
+int PERF_ListLineCount() {
+    PerfTable* t = PERF_Table();
+    if (!t) return 1;
+    if (Sliding(*t)) return static_cast<int>(std::min<std::int64_t>(2 + t->windowCount, INT32_MAX));
+    if (PERF_Settings().mode != PERF_TREE) return 1 + t->count;
+    PERF_UpdateTree(*t);
+    return 1 + static_cast<int>(t->tree.entries.size());
+}
+
+std::string PERF_ListLine(int line) {
+    std::vector<std::string> cells;
     const PerfTable* t = PERF_Table();
-    if (!t) return out;
-    for (int k = 0; k < t->count; ++k) {
-        const int i = t->order[static_cast<std::size_t>(k)];
-        cells.clear();
-        for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
-        out.push_back(Row(cells));
+    if (line == 0 || !t) {
+        for (int code : g_columns) cells.push_back(ColumnOf(code).header);
+        return line == 0 ? Row(cells) : "";
     }
+    if (PERF_Settings().mode == PERF_TREE) {
+        // A row per tree entry, its name indented under its module; an entry whose range did not
+        // fit shows only its name.
+        const int k = line - 1;
+        if (k >= static_cast<int>(t->tree.entries.size())) return "";
+        const int i = PERF_TreeRange(*t, k);
+        for (int code : g_columns) {
+            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
+            else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
+        }
+        return Row(cells);
+    }
+    const int i = RowRange(*t, line);
+    if (i < 0) return "";
+    for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
+    return Row(cells);
+}
+
+std::vector<std::string> PERF_ListLines() {
+    std::vector<std::string> out;
+    const int n = PERF_ListLineCount();
+    for (int line = 0; line < n; ++line) out.push_back(PERF_ListLine(line));
     return out;
 }
 
 const std::vector<int>& PERF_ListColumns() { return g_columns; }
 
-void PERF_ResetListForTests() { g_columns = kDefault; }
+void PERF_ResetListForTests() {
+    g_columns = kDefault;
+    g_lists.clear();
+    g_gotoList = nullptr;
+}
 
 void PERF_ParseColumns() {
     std::vector<int> columns;
@@ -221,6 +438,7 @@ void PERF_ParseColumns() {
             default: Append(columns, {code}); break;
         }
     }
+    g_trackRead = false;
     CBF_ReadSlashOptions(kListOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return;
@@ -232,7 +450,71 @@ int PERF_ListCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     int width = 0;
     for (int code : g_columns) width += ColumnOf(code).width;
-    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed))
-        w->checkProc = Check, w->windowProc = ListProc;
+    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
+        w->checkProc = Check, w->windowProc = ListProc, w->footerProc = Footer;
+        w->localMenu = EMU_MenuWithAddressPopup(kRowMenu, g_rowMenu);
+        g_lists[w] = ListWindow{.track = g_trackRead};
+    }
     return 1;
+}
+
+namespace {
+
+std::vector<std::string> ColumnNames(const std::vector<int>& codes) {
+    std::vector<std::string> out;
+    for (int c : codes)
+        if (c > 0 && c < COL_COUNT) out.push_back(kColumnNames[c]);
+    return out;
+}
+
+const ListConfigSubject kListConfig = {
+    "Perf List Config", "PERF.LISTCONFIG ",
+    [](const void*) { return ColumnNames(g_columns); },
+    [](const void*) {
+        std::vector<int> all;
+        for (int c = COL_NAME; c < COL_COUNT; ++c) all.push_back(c);
+        return ColumnNames(all);
+    },
+};
+
+}  // namespace
+
+void PERF_OpenListConfig(WindowRecord* list) { TRACE_OpenListConfig(&kListConfig, list); }
+
+int PERF_ListConfigCommand(CommandValue) {
+    PERF_ParseColumns();
+    if (!CBF_ExecuteMode()) return 0;
+    // The window the dialog configures shows the new columns from its header on.
+    if (const void* list = TRACE_ListConfigOwner(&kListConfig)) {
+        TRACE_FillListConfigLists();
+        static_cast<WindowRecord*>(const_cast<void*>(list))->changeFlags |= WIN_CH_REDRAW;
+    }
+    return 1;
+}
+
+void PERF_ListGotoDialogOpened(const WindowRecord* list) { g_gotoList = list; }
+
+std::string PERF_PercentText(std::int32_t ratio) {
+    char buf[40] = {};
+    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(std::max(ratio, 0)));
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+std::string PERF_ListFooterText() {
+    const PerfTable* t = PERF_Table();
+    const int i = PERF_SelectedRange();
+    if (!t || i <= 0 || i >= t->count || !t->ranges[static_cast<std::size_t>(i)].measured) return "";
+    const std::uint32_t start = t->ranges[static_cast<std::size_t>(i)].start;
+    char text[4200] = {};
+    if (PERF_Settings().kind != 1) {
+        std::snprintf(text, sizeof text, "%08X", start);
+        return text;
+    }
+    // A program address, and the symbol it lies in.
+    AddressValue a{start, 0};
+    EMU_ApplyProgramClass(&a);
+    const int n = EMU_FormatAddressFixed(text, a);
+    std::string out(text, static_cast<std::size_t>(std::max(n, 0)));
+    SYM_FormatAddressSymbol(text, start);
+    return out + "  " + std::string(text).substr(0, 60);
 }

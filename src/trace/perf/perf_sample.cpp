@@ -5,12 +5,16 @@
 
 #include "core/timing.h"
 #include "debug/go.h"
+#include "debug/runtime.h"
 #include "link/emu_state.h"
 #include "link/iss_backend.h"
 #include "debug/access.h"
 #include "link/target.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "hll/hll_frame.h"
+#include "hll/hll_value.h"
+#include "sym/sym.h"
 #include "trace/perf/perf.h"
 #include "trace/source.h"
 #include "views/data/pattern.h"
@@ -31,8 +35,16 @@ struct Measurement {
     std::uint32_t lastUpdate = 0;
     std::int32_t interval = kResetInterval;
     std::uint64_t recorded = 0;   // the bus trace's count at the last Analyzer sample
+    // StopAndGo's gates last as long as the target ran: the run time and host clock at the last
+    // gate end (time units, microseconds) and their sums over the gates in which it ran.
+    std::int64_t previousRun = 0;
+    std::uint64_t previousHost = 0;
+    PerfRunTotals totals;
 };
 Measurement g_m;
+
+// The target's run time so far, in time units.
+std::int64_t RunTime() { return -EMU_TakeRunTimeReading(0); }
 
 void Count(PerfTable& t, int range) {
     const int i = range >= 0 ? range : 0;
@@ -122,7 +134,7 @@ bool SampleAnalyzer(PerfTable& t) {
             Count(t, PERF_FindRange(t, r.address));
             return true;
         }
-        if (ValueMode() && (r.cycleClass == SIM_DATA_WRITE || r.cycleClass == SIM_MODEL_WRITE) && r.address == p.snoopAddress) {
+        if (ValueMode() && (r.cycleClass == SIM_DATA_WRITE || r.cycleClass == SIM_MODEL_WRITE) && r.address == p.valueAddress) {
             Count(t, ValueRange(t, LaneValue(r)));
             return true;
         }
@@ -130,13 +142,15 @@ bool SampleAnalyzer(PerfTable& t) {
     return false;
 }
 
-// The value at the snooped location, most significant byte first; false when it cannot be read.
+// The value at the sampled location, most significant byte first; false when it cannot be read.
+// A location of no size (a VarState without a variable) reads as 0.
 bool ReadSnoopValue(std::uint32_t classBits, std::uint32_t* value) {
     const PerfSettings& p = PERF_Settings();
-    std::uint8_t bytes[4] = {};
-    const std::uint32_t size = p.snoopSize == 2 || p.snoopSize == 4 ? p.snoopSize : 1;
-    if (EMU_ReadMemoryAnyWidth(AddressValue{p.snoopAddress, ACCESS_D | classBits}, bytes, size) != 1) return false;
     *value = 0;
+    if (p.valueSize == 0) return true;
+    std::uint8_t bytes[4] = {};
+    const std::uint32_t size = p.valueSize == 2 || p.valueSize == 4 ? p.valueSize : 1;
+    if (EMU_ReadMemoryAnyWidth(AddressValue{p.valueAddress, ACCESS_D | classBits}, bytes, size) != 1) return false;
     for (std::uint32_t i = 0; i < size; ++i) *value = *value << 8 | bytes[i];
     return true;
 }
@@ -167,6 +181,7 @@ void SampleTimed(PerfTable& t, bool (*take)(PerfTable&)) {
             cost += static_cast<std::int64_t>(HOST_GetMicroseconds() - s);
         } else {
             Count(t, 0);
+            if (PERF_Settings().method == PERF_ANALYZER) ++g_m.totals.fails;
         }
     }
     g_m.interval = PERF_NextInterval(samples, cost);
@@ -191,7 +206,8 @@ void PERF_ResetMeasurement() {
     t->totalTime = t->gatePasses = 0;
     t->totalPasses = 0;
     for (int i = 0; i < t->capacity; ++i) {
-        t->order[static_cast<std::size_t>(i)] = i;
+        // A sliding window's order is where each loaded entry stands: it stays.
+        if (!t->windowed) t->order[static_cast<std::size_t>(i)] = i;
         t->samples[static_cast<std::size_t>(i)] = 0;
         PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
         r.gateTime = r.gateAverage = r.gatePasses = r.gateRatio = r.ratio = 0;
@@ -199,7 +215,12 @@ void PERF_ResetMeasurement() {
         r.state = 1;
     }
     g_m.lastUpdate = HOST_GetTickCount();
+    g_m.previousRun = RunTime();
+    g_m.previousHost = HOST_GetMicroseconds();
+    g_m.totals = PerfRunTotals{};
 }
+
+const PerfRunTotals& PERF_RunTotals() { return g_m.totals; }
 
 void PERF_SettleGate(PerfTable& t, std::int64_t elapsedUs) {
     std::int64_t total = 0;
@@ -273,9 +294,23 @@ void PERF_ComputeRatios(PerfTable& t) {
     }
 }
 
+namespace {
+
+// VarState: the variable at the sampled location gives the values' type and size.
+void FindVariable(PerfSettings& p) {
+    const SymbolItem* item = SYM_FindDataSymbolBelow(p.valueAddress);
+    HllType* type = item && item->kind == SYM_KIND_VARIABLE && p.valueAddress <= item->end ? HLL_SymbolType(item) : nullptr;
+    HllType* resolved = type ? HLL_Resolve(type) : nullptr;
+    p.valueType = resolved ? type : nullptr;
+    p.valueSize = resolved ? resolved->size : 0;
+}
+
+}  // namespace
+
 int PERF_Update() {
     PerfTable* t = PERF_Table();
     if (!t) return 0;
+    if (PERF_Settings().mode == PERF_VARSTATE) FindVariable(PERF_Settings());
     const std::uint32_t now = HOST_GetTickCount();
     if (static_cast<std::int32_t>(now - t->nextUpdate) < 0 && t->nextUpdate != 0) {
         switch (PERF_Settings().method) {
@@ -288,8 +323,21 @@ int PERF_Update() {
     }
     const std::uint32_t elapsed = now - g_m.lastUpdate;
     t->nextUpdate = now + PERF_Settings().gate;
-    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, static_cast<std::int64_t>(elapsed) * 1000);
-    else PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    std::int64_t gateUs = static_cast<std::int64_t>(elapsed) * 1000;
+    if (PERF_Settings().method == PERF_STOPANDGO) {
+        // The gate shares out the target's own run time; the host time counts only while it ran.
+        const std::int64_t run = RunTime();
+        const std::uint64_t host = HOST_GetMicroseconds();
+        gateUs = (run - g_m.previousRun) / kUnitsPerMicrosecond;
+        if (gateUs != 0) {
+            g_m.totals.run += gateUs;
+            g_m.totals.host += static_cast<std::int64_t>(host - g_m.previousHost);
+        }
+        g_m.previousRun = run;
+        g_m.previousHost = host;
+    }
+    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, gateUs);
+    else PERF_SettleGate(*t, gateUs);
     g_m.lastUpdate = now;
     PERF_Accumulate(*t);
     PERF_ComputeRatios(*t);

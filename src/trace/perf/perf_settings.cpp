@@ -9,6 +9,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "debug/task_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "trace/analyzer.h"
@@ -38,7 +39,7 @@ CommandEntry kModes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "OFF", nullptr, "   OFF   ", PERF_OFF, ModeValue, nullptr},
     {K, "P", "PROGRAM", " Program ", PERF_PROGRAM, ModeValue, nullptr},
-    {K | CMD_LOCKED, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
+    {K, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
     {K, "LINE", nullptr, "  LINE   ", PERF_LINE, ModeValue, nullptr},
     {K, "F", "FUNCTION", "Function ", PERF_FUNCTION, ModeValue, nullptr},
     {K, "M", "MODULE", " Module  ", PERF_MODULE, ModeValue, nullptr},
@@ -48,8 +49,8 @@ CommandEntry kModes[] = {
     {K, "S100", nullptr, "  S100   ", PERF_S100, ModeValue, nullptr},
     {K, "S1000", nullptr, "  S1000  ", PERF_S1000, ModeValue, nullptr},
     {K, "DB", "DISTRIBUTION", "DistriBution", PERF_DISTRIBUTION, ModeValue, nullptr},
-    {K | CMD_LOCKED, "VS", "VARSTATE", "VarState ", PERF_VARSTATE, ModeValue, nullptr},
-    {K | CMD_LOCKED, "TASK", nullptr, "  TASK   ", PERF_TASK, ModeValue, nullptr},
+    {K, "VS", "VARSTATE", "VarState ", PERF_VARSTATE, ModeValue, nullptr},
+    {K, "TASK", nullptr, "  TASK   ", PERF_TASK, ModeValue, nullptr},
     {K | CMD_LOCKED, "LV", "LEVEL", "  LeVel  ", PERF_LEVEL, ModeValue, nullptr},
     {K | CMD_LOCKED, "FLAG", "FLAGS", "  FLAGs  ", PERF_FLAGS, ModeValue, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -259,6 +260,7 @@ CommandEntry kGroup[] = {
     {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
     {S, "PRO", "PROFILE", " PROfile ", PROF_PERF, PROF_Command, "emu:perf.pro"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
+    {S, "P", "PROGRAM", " Program ", 0, PERF_OpenProgram, "EMU:PERF.P"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},
     {S, "M", "MODE", "  Mode   ", 0, ModeCommand, "EMU:PERF.M"},
@@ -274,6 +276,7 @@ CommandEntry kGroup[] = {
     {S, "SA", "SNOOPADDRESS", "SnoopAddress", 0, SnoopAddressCommand, "EMU:PERF.SA"},
     {S, "SS", "SNOOPSIZE", "SnoopSize", 0, SizeCommand, "EMU:PERF.SS"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "EMU:PERF.RES"},
+    {S, "LISTCONFIG", nullptr, "         ", 0, PERF_ListConfigCommand, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -325,11 +328,20 @@ void PERF_SetMode(int mode, int method) {
     if (mode == PERF_TREE) p.sort = PERF_SORT_OFF;
     if (RangeMode(mode) && p.sort != PERF_SORT_RATIO) p.sort = PERF_SORT_OFF;
     p.kind = RangeMode(mode) || mode == PERF_PROGRAM ? 1 : mode;
+    // The tasks are the values of the current-task word, where task awareness has one.
+    p.valueType = nullptr;
+    AddressValue task{};
+    const int taskSize = mode == PERF_TASK ? EMU_TaskHooks().getMagic(&task) : 0;
+    p.valueAddress = taskSize ? task.offset : p.snoopAddress;
+    p.valueSize = taskSize ? static_cast<std::uint32_t>(taskSize) : p.snoopSize;
     PERF_ClearRanges(*g_table);
     PERF_ResetMeasurement();
+    SYM_TreeInit(&g_table->tree, 0);
+    g_table->treeBuilt = false;
+    g_table->treeRange.clear();
     if (mode == PERF_PROGRAM) PERF_RecompileStored();
     else PERF_BuildRanges();
-    p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->count > g_table->capacity - 1;
+    p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->windowCount > g_table->capacity - 1;
 }
 
 void PERF_Refresh() {
@@ -363,8 +375,10 @@ void PERF_UpdateCommandLocks() {
 
 void PERF_ResetSettings() {
     const int method = Voth() ? PERF_BUSSNOOP : PERF_STOPANDGO;
+    // Off first, while the settings still tell whether the emulator counts for the measurement:
+    // a re-attached emulator would go on counting every instruction for a table that is gone.
+    PERF_SetMode(PERF_OFF, g_perf.method);
     g_perf = PerfSettings{};
-    g_table.reset();
     PERF_SetMode(PERF_OFF, method);
     PERF_UpdateCommandLocks();
 }

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <numeric>
 
+#include "hll/hll_print.h"
+#include "hll/hll_value.h"
 #include "sym/sym.h"
+#include "trace/analysis/task_states.h"
 #include "trace/perf/perf.h"
 
 namespace {
@@ -36,12 +39,10 @@ void ProgramRange(PerfRange& r) {
     r.measuredStart = r.start, r.measuredEnd = r.end;
 }
 
-// An entry of the symbol database's list that a mode makes its ranges of.
-struct Source {
-    std::uint32_t start, end;
-    std::string name, path;
-    bool measured;
-};
+using Source = PerfSource;
+
+// The source list of the list modes; the segment modes compute their entries.
+std::vector<Source> g_sources;
 
 template <class Item>
 const Item* IndexItem(SymIndexKind kind, std::uint32_t i) {
@@ -122,45 +123,108 @@ void AddLabels(std::vector<Source>& out) {
 }
 
 // The entries inside the address window; with a sort key only those that can be measured.
-void Load(PerfTable& t, const std::vector<Source>& sources, bool windowed) {
+void Load(PerfTable& t, const std::vector<Source>& sources) {
     const PerfSettings& p = PERF_Settings();
     for (const Source& e : sources) {
-        if (windowed && e.start < p.windowStart) continue;
-        if (windowed && e.start >= p.windowEnd && p.windowEnd != 0xFFFFFFFFu) break;
         if (p.sort != PERF_SORT_OFF && (!e.measured || e.end + 1 <= e.start)) continue;
         if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
         PERF_AddRange(t, t.count++, e.start, e.end, e.name, e.path, e.measured);
     }
 }
 
-void LoadList(PerfTable& t) {
-    std::vector<Source> sources;
-    switch (PERF_Settings().mode) {
-        case PERF_MODULE: AddModules(sources, false); break;
-        case PERF_FUNCMOD:
-            // The modules first, all of them, then the functions of the window.
-            AddModules(sources, true);
-            Load(t, sources, false);
-            sources.clear();
-            AddFunctions(sources);
-            break;
-        case PERF_LINE: AddLines(sources); break;
-        case PERF_LABEL: AddLabels(sources); break;
-        default: AddFunctions(sources); break;
-    }
-    Load(t, sources, true);
+// The first source entry at or above an address.
+std::int64_t FirstAtOrAbove(std::uint32_t address) {
+    const std::int64_t n = PERF_SourceCount();
+    const std::int64_t size = PERF_Settings().segmentSize;
+    if (size > 1) return std::min<std::int64_t>(n, (address + size - 1) / size);
+    std::int64_t k = 0;
+    while (k < n && g_sources[static_cast<std::size_t>(k)].start < address) ++k;
+    return k;
 }
 
-void LoadSegments(PerfTable& t) {
+// The entries of the address window from its first on, as many as the table holds; the window
+// remembers where it starts, how long it is and where loading stopped.
+void LoadWindow(PerfTable& t) {
     const PerfSettings& p = PERF_Settings();
-    const std::uint64_t size = p.segmentSize;
-    for (std::uint64_t k = p.windowStart / size; k <= p.windowEnd / size; ++k) {
+    const std::int64_t n = PERF_SourceCount();
+    const std::int64_t first = p.segmentSize > 1 ? std::min<std::int64_t>(n, p.windowStart / p.segmentSize) : FirstAtOrAbove(p.windowStart);
+    const std::int64_t last = p.windowEnd == 0xFFFFFFFFu ? n
+                              : p.segmentSize > 1     ? std::min<std::int64_t>(n, std::int64_t{p.windowEnd} / p.segmentSize + 1)
+                                                      : FirstAtOrAbove(p.windowEnd);
+    t.windowed = true;
+    t.windowFirst = t.windowTop = first;
+    t.windowCount = std::max<std::int64_t>(0, last - first);
+    std::int64_t k = first;
+    for (; k < last; ++k) {
+        const Source e = PERF_SourceAt(k);
+        if (p.sort != PERF_SORT_OFF && (!e.measured || e.end + 1 <= e.start)) continue;
         if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
-        char text[40];
-        std::snprintf(text, sizeof text, "0x%llX--0x%llX", static_cast<unsigned long long>(k * size),
-                      static_cast<unsigned long long>((k + 1) * size - 1));
-        PERF_AddRange(t, t.count++, static_cast<std::uint32_t>(k * size), static_cast<std::uint32_t>((k + 1) * size - 1), text, text);
+        PERF_AddRange(t, t.count++, e.start, e.end, e.name, e.path, e.measured);
     }
+    t.nextSource = k;
+}
+
+void LoadList(PerfTable& t) {
+    g_sources.clear();
+    switch (PERF_Settings().mode) {
+        case PERF_MODULE: AddModules(g_sources, false); break;
+        case PERF_FUNCMOD: {
+            // The modules first, all of them, then the functions of the window.
+            std::vector<Source> modules, functions;
+            AddModules(modules, true);
+            Load(t, modules);
+            AddFunctions(functions);
+            const PerfSettings& p = PERF_Settings();
+            functions.erase(std::remove_if(functions.begin(), functions.end(),
+                                           [&](const Source& e) {
+                                               return e.start < p.windowStart || (e.start >= p.windowEnd && p.windowEnd != 0xFFFFFFFFu);
+                                           }),
+                            functions.end());
+            Load(t, functions);
+            return;
+        }
+        case PERF_LINE: AddLines(g_sources); break;
+        case PERF_LABEL: AddLabels(g_sources); break;
+        default: AddFunctions(g_sources); break;
+    }
+    LoadWindow(t);
+}
+
+// The tasks task awareness knows, each the range of its id, named by the task.
+void LoadTasks(PerfTable& t) {
+    const TraceTaskHooks& h = TRACE_TaskHooks();
+    std::uint32_t ids[TS_MAX_TASKS];
+    const int n = h.taskIds ? h.taskIds(ids, static_cast<int>(TS_MAX_TASKS)) : 0;
+    for (int k = 0; k < n; ++k) {
+        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
+        char name[128] = {};
+        if (h.taskName) h.taskName(ids[k], name, sizeof name);
+        if (!name[0]) std::snprintf(name, sizeof name, "0x%X", ids[k]);
+        PERF_AddRange(t, t.count++, ids[k], ids[k], name, "");
+    }
+}
+
+// A value as the variable's type shows it: an enumeration's constant, a number with the type's
+// sign; "0x" and hexadecimal digits without a type.
+std::string ValueName(std::uint32_t value) {
+    const PerfSettings& p = PERF_Settings();
+    HllType* type = p.valueType ? HLL_Resolve(p.valueType) : nullptr;
+    char name[64];
+    const int bits = p.valueSize >= 4 ? 32 : static_cast<int>(8 * std::max<std::uint32_t>(p.valueSize, 1));
+    if (type && type->typeKind == HK_ENUM) {
+        if (const HllEnumConstant* c = HLL_FindEnumConstant(type, static_cast<std::int32_t>(value))) return std::string(c->name, c->nameLength);
+    }
+    if (type && (type->typeKind == HK_SIGNED || type->typeKind == HK_ENUM)) {
+        // Sign-extended from the variable's width.
+        const std::int64_t v = bits < 32 && (value >> (bits - 1)) & 1 ? static_cast<std::int64_t>(value) - (std::int64_t{1} << bits)
+                                                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(value));
+        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(v));
+    } else if (type && type->typeKind == HK_UNSIGNED) {
+        std::snprintf(name, sizeof name, "%u", value);
+    } else {
+        std::snprintf(name, sizeof name, "0x%X", value);
+    }
+    return name;
 }
 
 }  // namespace
@@ -203,9 +267,26 @@ void PERF_AddRange(PerfTable& t, int i, std::uint32_t start, std::uint32_t end, 
     ProgramRange(r);
 }
 
+std::int64_t PERF_SourceCount() {
+    const std::uint32_t size = PERF_Settings().segmentSize;
+    return size > 1 ? std::int64_t{0xFFFFFFFFu / size} + 1 : static_cast<std::int64_t>(g_sources.size());
+}
+
+PerfSource PERF_SourceAt(std::int64_t k) {
+    const std::uint64_t size = PERF_Settings().segmentSize;
+    if (size <= 1) return k >= 0 && k < static_cast<std::int64_t>(g_sources.size()) ? g_sources[static_cast<std::size_t>(k)] : PerfSource{};
+    // A segment is named by its addresses.
+    const std::uint64_t start = static_cast<std::uint64_t>(k) * size;
+    char text[40];
+    std::snprintf(text, sizeof text, "0x%llX--0x%llX", static_cast<unsigned long long>(start), static_cast<unsigned long long>(start + size - 1));
+    return PerfSource{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + size - 1), text, text, true};
+}
+
 void PERF_BuildRanges() {
     PerfTable* t = PERF_Table();
     if (!t) return;
+    t->windowed = false;
+    t->windowFirst = t->windowTop = t->windowCount = t->nextSource = 0;
     switch (PERF_Settings().mode) {
         case PERF_MODULE:
         case PERF_FUNCTION:
@@ -214,7 +295,11 @@ void PERF_BuildRanges() {
         case PERF_LABEL: LoadList(*t); break;
         case PERF_S10:
         case PERF_S100:
-        case PERF_S1000: LoadSegments(*t); break;
+        case PERF_S1000:
+            g_sources.clear();
+            LoadWindow(*t);
+            break;
+        case PERF_TASK: LoadTasks(*t); break;
         default: break;
     }
     for (int i = 0; i < t->count; ++i) t->order[static_cast<std::size_t>(i)] = i;
@@ -257,14 +342,39 @@ int PERF_FindRange(const PerfTable& t, std::uint32_t address) {
 
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value) {
     if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) return -1;
-    char name[16];
-    std::snprintf(name, sizeof name, "0x%X", value);
     const int i = t.count;
-    PERF_AddRange(t, i, value, value, name, "");
+    PERF_AddRange(t, i, value, value, ValueName(value), "");
     t.order[static_cast<std::size_t>(i)] = i;
     ++t.count;
     PERF_BuildLookup(t);
     return i;
+}
+
+void PERF_UpdateTree(PerfTable& t) {
+    const PerfSettings& p = PERF_Settings();
+    if (!SYM_TreeBuild(&t.tree, p.windowStart, p.windowEnd) && t.treeBuilt) return;
+    PERF_ClearRanges(t);
+    t.treeRange.assign(t.tree.entries.size(), 0);
+    for (std::size_t k = 0; k < t.tree.entries.size(); ++k) {
+        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
+        std::uint32_t start = 0, end = 0, access = 0;
+        SYM_TreeEntryRange(&t.tree, static_cast<int>(k), &start, &end, &access);
+        char name[4096] = {};
+        SYM_FormatAddressSymbol(name, start);
+        // A module holds the functions listed under it: it is no range of its own.
+        PERF_AddRange(t, t.count, start, end, name, "", t.tree.entries[k].level != 1);
+        if (t.count <= 0xFF) t.treeRange[k] = static_cast<std::uint8_t>(t.count);
+        ++t.count;
+    }
+    t.treeBuilt = true;
+    PERF_ResetMeasurement();
+    PERF_BuildLookup(t);
+}
+
+int PERF_TreeRange(const PerfTable& t, int entry) {
+    if (entry < 0 || entry >= static_cast<int>(t.treeRange.size())) return -1;
+    const int r = t.treeRange[static_cast<std::size_t>(entry)];
+    return r ? r : -1;
 }
 
 void PERF_SortRanges(PerfTable& t) {

@@ -61,11 +61,6 @@ std::string Formatted(int (*format)(char*, std::int64_t), std::int64_t value) {
     const int n = format(buf, value);
     return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
 }
-std::string Percent(std::int32_t ratio) {
-    char buf[40] = {};
-    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(ratio > 0 ? ratio : 0));
-    return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
-}
 
 std::vector<std::string> ViewLines(const View& v) {
     std::vector<std::string> values(std::size(kLabels));
@@ -75,8 +70,8 @@ std::vector<std::string> ViewLines(const View& v) {
         values[0] = r.name;
         values[1] = Formatted(WIN_FormatTime, r.time);
         values[2] = Formatted(WIN_FormatTime, r.watch);
-        values[3] = Percent(r.ratio);
-        values[5] = Percent(r.gateRatio);
+        values[3] = PERF_PercentText(r.ratio);
+        values[5] = PERF_PercentText(r.gateRatio);
         values[7] = Formatted(WIN_FormatCount10, r.passes);
         if (r.measured) {
             char buf[40];

@@ -1,0 +1,206 @@
+// The PERF.List window as a user works it: its list-config dialog, its goto dialog and /Track, and
+// its menus, over the 0x1000-byte segments of a small address window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../win/form_fields.h"
+#include "trace/perf/perf.h"
+#include "trace_fixture.h"
+#include "win/form.h"
+#include "win/form_builder.h"
+#include "win/guievent.h"
+#include "win/window.h"
+
+using namespace formfields;
+
+namespace {
+
+class PerfWindows : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        ASSERT_EQ(Run("PERF.RESet"), "");
+        ASSERT_EQ(Run("PERF.Address 0x0--0x3FFF"), "");
+        ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    }
+    void TearDown() override {
+        PERF_ResetForTests();
+        TraceViews::TearDown();
+    }
+    static void Press(WindowRecord* w, const CommandEntry* menu, const std::string& label) {
+        for (const CommandEntry* e = menu; e && e->flags; ++e)
+            if (e->help && label == e->help && e->handler) {
+                WIN_SetCurrentWindow(w);
+                e->handler(e->value);
+                return;
+            }
+        FAIL() << label;
+    }
+    // The window's check and redraw, as a refresh pass runs them.
+    static void Refresh(WindowRecord* w) {
+        w->checkProc(w);
+        Draw(w);
+    }
+};
+
+TEST_F(PerfWindows, TheListConfigDialogSetsTheColumnsOfTheList) {
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* w = Newest();
+    Press(w, w->buttonMenu, "[:wconfig]Config...");
+    WindowRecord* d = Newest();
+    ASSERT_NE(d, w);
+    EXPECT_EQ(d->title, "Perf List Config");
+    std::vector<const FormField*> lists;
+    for (const FormField* f = static_cast<const FormField*>(d->form); f->mask; ++f)
+        if (f->kind == FORM_PULL_DOWN) lists.push_back(f);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(std::string(static_cast<const char*>(lists[1]->text)), ",Name,Ratio,BAR.LOG");
+    const std::string available = static_cast<const char*>(lists[0]->text);
+    EXPECT_EQ(available.substr(0, 16), ",TIme,WatchTIme,");
+    EXPECT_EQ(available.find(",Ratio,"), std::string::npos);
+    auto choose = [](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        f->procedure(f, buffer, &state);
+    };
+    // Hits in front of the bar, then Ratio out.
+    choose(lists[0], "Hits");
+    choose(lists[1], "BAR.LOG");
+    Operate(d, "  ->  ");
+    EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 6, 14, 8}));
+    choose(lists[1], "Ratio");
+    Operate(d, "  <-  ");
+    EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 14, 8}));
+    EXPECT_EQ(Shown(d, ""), "Name,Hits,BAR.LOG");
+    // The list edited as text: a linear bar; the list shows it in its header.
+    Operate(d, "", "Name,BAR.LIN");
+    EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 9}));
+    Draw(w);
+    EXPECT_NE(Line(w, 0).find("linear scale"), std::string::npos) << Line(w, 0);
+    // A locked column changes nothing.
+    EXPECT_EQ(Run("PERF.LISTCONFIG Name AVeRage"), "##cbf_lockcomm");
+    EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 9}));
+}
+
+// Rows: the header, "(other)", then the segments from 0x0000 on.
+TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
+    ASSERT_EQ(Run("PERF.List /Track"), "");
+    WindowRecord* tracking = Newest();
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* plain = Newest();
+    ASSERT_EQ(Run("Data.GOTO P:0x2345"), "");
+    Refresh(tracking);
+    Refresh(plain);
+    EXPECT_EQ(tracking->cursorLine, 4);
+    EXPECT_EQ(plain->cursorLine, 0);
+    // Without /Track the goto dialog's address moves the list, while the dialog is open.
+    Press(plain, plain->buttonMenu, "[:jumpto]Goto...");
+    WindowRecord* d = Newest();
+    EXPECT_EQ(d->title, "Perf Goto");
+    Operate(d, "", "P:0x1010");
+    Refresh(plain);
+    EXPECT_EQ(plain->cursorLine, 3);
+    Operate(d, " Cancel  ");
+    EXPECT_FALSE(PERF_GotoDialogOpen());
+    ASSERT_EQ(Run("Data.GOTO P:0x3000"), "");
+    Refresh(plain);
+    Refresh(tracking);
+    EXPECT_EQ(plain->cursorLine, 3);
+    EXPECT_EQ(tracking->cursorLine, 5);
+    // The list may close before its dialog does.
+    Press(plain, plain->buttonMenu, "[:jumpto]Goto...");
+    d = Newest();
+    WIN_DestroyWindow(plain);
+    Operate(d, " Cancel  ");
+    EXPECT_FALSE(PERF_GotoDialogOpen());
+}
+
+// Scrolled down, the list shows the rows in view: 256 segments, line 100 the 99th range.
+TEST_F(PerfWindows, AScrolledListShowsTheRowsInView) {
+    ASSERT_EQ(Run("PERF.Address 0x0--0xFFFF"), "");
+    ASSERT_EQ(Run("PERF.Mode S100"), "");
+    WindowRecord* w = Open("PERF.List", 20);
+    EXPECT_EQ(w->contentHeight, 1 + 257);
+    w->scrollLine = 100;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).substr(0, 14), "0x6200--0x62FF");
+    EXPECT_EQ(Line(w, 1).substr(0, 14), "0x6300--0x63FF");
+}
+
+// 32,768 segments, a table of 16,384 ranges: without a sort key the ranges slide with the rows
+// in view; with one, SCAN gives the measured half of the table the entries not loaded yet.
+TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
+    ASSERT_EQ(Run("PERF.Address 0x0--0x7FFFF"), "");
+    ASSERT_EQ(Run("PERF.Mode S10"), "");
+    PerfTable& t = *PERF_Table();
+    ASSERT_EQ(t.count, PERF_MAX_RANGES);
+    EXPECT_EQ(PERF_FindRange(t, 0x7FFF5), -1);
+    WindowRecord* w = Open("PERF.List /Track", 20);
+    EXPECT_EQ(w->contentHeight, 2 + 32768);
+    // Line n shows segment n - 2.
+    auto segment = [](int line) {
+        char text[40];
+        std::snprintf(text, sizeof text, "0x%X--0x%X", (line - 2) * 0x10, (line - 2) * 0x10 + 0xF);
+        return std::string(text);
+    };
+    auto shows = [&](int line) { return Line(w, line - w->scrollLine).substr(0, segment(line).size()); };
+    for (int scroll : {30000, 30007, 29990, 0}) {
+        SCOPED_TRACE(scroll);
+        w->scrollLine = scroll;
+        Draw(w);
+        for (int line : {std::max(scroll, 2), scroll + 10}) EXPECT_EQ(shows(line), segment(line)) << line;
+        EXPECT_GT(PERF_FindRange(t, static_cast<std::uint32_t>((scroll + 3) * 0x10)), 0);
+    }
+    EXPECT_EQ(PERF_FindRange(t, 0x4FFF5), -1);
+    // The track address brings its row into view, loaded.
+    ASSERT_EQ(Run("Data.GOTO P:0x4FFF5"), "");
+    w->checkProc(w);
+    Draw(w);
+    EXPECT_EQ(w->cursorLine, 2 + 0x4FFF);
+    EXPECT_EQ(shows(w->cursorLine), segment(w->cursorLine));
+    EXPECT_GT(PERF_FindRange(t, 0x4FFF5), 0);
+    // Sorted by ratio: the lower half of the measured ranges takes the next entries.
+    ASSERT_EQ(Run("PERF.Sort Ratio"), "");
+    EXPECT_TRUE(PERF_Settings().scan);
+    PerfTable& sorted = *PERF_Table();
+    for (int i = 1; i < sorted.count; ++i) sorted.ranges[static_cast<std::size_t>(i)].state = 0, sorted.ranges[static_cast<std::size_t>(i)].watch = 1;
+    const std::int64_t next = sorted.nextSource;
+    EXPECT_EQ(PERF_FindRange(sorted, static_cast<std::uint32_t>(next * 0x10)), -1);
+    Draw(w);
+    EXPECT_EQ(sorted.nextSource, next + PERF_MAX_RANGES / 2);
+    EXPECT_GT(PERF_FindRange(sorted, static_cast<std::uint32_t>(next * 0x10)), 0);
+    // The setup window tells the passes and how far this one got.
+    std::vector<std::string> status;
+    for (const FormField* f = PERF_SetupForm(); f->mask; ++f) {
+        char text[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->variable && f->procedure == WIN_FieldStringText && f->procedure(f, text, &state) > 0) status.push_back(text);
+    }
+    EXPECT_NE(std::find(status.begin(), status.end(), "0."), status.end());
+    EXPECT_NE(std::find(status.begin(), status.end(), "curr.scan   74.996%"), status.end()) << ::testing::PrintToString(status);
+}
+
+TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    // Row 3 is the segment from 0x1000.
+    w->cursorLine = 3;
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(PERF_SelectedRange(), 2);
+    Press(w, w->localMenu, "[:aview]View");
+    EXPECT_EQ(Newest()->title, "VIEW");
+    Press(w, w->buttonMenu, "[:pperf]List all");
+    EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 2, 3, 6, 7, 15, 14}));
+    Press(w, w->buttonMenu, "[:off]Off");
+    EXPECT_EQ(PERF_Settings().mode, PERF_OFF);
+    Press(w, w->buttonMenu, "[:init]Init");
+    EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "sym/sym.h"
+#include "core/timing.h"
 #include "debug/access.h"
 #include "debug/cts_hooks.h"
 #include "debug/device.h"
@@ -41,6 +43,22 @@ struct HandTrace {
         records.push_back(r);
     }
     void WriteByte(std::uint32_t address, std::uint8_t value) { Data(address, value, 1, true); }
+    // A loop that counts the word at 0x2000 up, eight records a pass: mov.w @0x2000:16,r0;
+    // inc.w #1,r0; mov.w r0,@0x2000:16; bra back. Pass k reads k.
+    void CountingLoop(int passes) {
+        records.clear();
+        for (int k = 0; k < passes; ++k) {
+            Fetch(0x100, 0x6B00);
+            Fetch(0x102, 0x2000);
+            Data(0x2000, static_cast<std::uint32_t>(k), 2, false);
+            Fetch(0x104, 0x0B50);
+            Fetch(0x106, 0x6B80);
+            Fetch(0x108, 0x2000);
+            Data(0x2000, static_cast<std::uint32_t>(k + 1), 2, true);
+            Fetch(0x10A, 0x40F4);
+        }
+        last = static_cast<std::int32_t>(records.size()) - 1;
+    }
     // A data cycle of 1, 2 or 4 bytes, the value big-endian in the lanes.
     void Data(std::uint32_t address, std::uint32_t value, int width, bool write) {
         TraceRecord r{};
@@ -259,6 +277,133 @@ TEST_F(CtsHand, AnExceptionTakenBetweenInstructionsPushesItsFrame) {
     cts::GotoRecordKind(cts::RUN_GOTO, 5, 0);
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
     EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
+}
+
+// The state at the start of pass k of the counting loop: R0 holds k, as does the word.
+void ExpectPass(int k) {
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x100u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_ER0] & 0xFFFF, static_cast<std::uint32_t>(k));
+    std::uint8_t word[2] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{0x2000, ACCESS_D}, 2, 1, word), 1);
+    EXPECT_EQ(word[0] << 8 | word[1], k);
+}
+
+TEST_F(CtsHand, ALongTraceIsProcessedAroundTheRecordFirstAndGrownWhileIdle) {
+    trace.CountingLoop(20000);   // 160,000 records, 39 blocks
+    cts::GotoRecordKind(cts::RUN_GOTO, 80000, 0);
+    ExpectPass(10000);
+    // Only a window around the record: the target's registers, which are the trace's end, are
+    // not used, so R0's upper half, which the program never set, is open.
+    const cts::State* s = cts::Current();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->busy);
+    EXPECT_GT(s->start, 0);
+    EXPECT_LT(s->end, trace.last);
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0), 0x0000FFFFu);
+    EXPECT_NE(StateLine().find("CTS (80000.) busy        "), std::string::npos) << StateLine();
+    // The idle poll processes the whole trace in slices: the snapshots of one slice stay for the
+    // next, and the record shown stays while it works.
+    ASSERT_GE(HOST_FindPollCallback(cts::BackgroundPoll), 0);
+    std::vector<const cts::Snapshot*> seen;
+    int slices = 0;
+    for (; cts::Current()->busy && slices < 1000; ++slices) {
+        HOST_CallPollCallbacks(1);
+        const cts::State* bg = cts::BackgroundSlot().get();
+        if (!bg) continue;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i]) {
+                EXPECT_EQ(bg->snapshots[i].get(), seen[i]) << "slice " << slices << " block " << i;
+            }
+        }
+        seen.clear();
+        for (const auto& snap : bg->snapshots) seen.push_back(snap.get());
+        EXPECT_NE(StateLine().find(" busy"), std::string::npos);
+    }
+    EXPECT_GT(slices, 2);
+    ASSERT_FALSE(cts::Current()->busy);
+    EXPECT_EQ(cts::Current()->start, 0);
+    EXPECT_EQ(cts::Current()->end, trace.last);
+    EXPECT_LT(HOST_FindPollCallback(cts::BackgroundPoll), 0);
+    EXPECT_EQ(StateLine().find("CTS (80000.)        "), 0u) << StateLine();
+    ExpectPass(10000);
+    // Over the whole trace R0's upper half kept the target's value to the end.
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0), 0xFFFFFFFFu);
+    // Another trace starts afresh, around the record again.
+    trace.CountingLoop(19999);
+    cts::GotoRecordKind(cts::RUN_GOTO, 8000, 0);
+    ExpectPass(1000);
+    EXPECT_TRUE(cts::Current()->busy);
+}
+
+TEST_F(CtsHand, ShortTracesAndINCrementalOffAreProcessedWhole) {
+    struct Case {
+        int passes;
+        std::uint8_t incremental;
+        std::int32_t goal;
+    } const cases[] = {{2048, 1, 8000}, {20000, 0, 80000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passes);
+        trace.CountingLoop(c.passes);
+        cts::Opt().incremental = c.incremental;
+        cts::GotoRecordKind(cts::RUN_GOTO, c.goal, 0);
+        ExpectPass(c.goal / 8);
+        EXPECT_FALSE(cts::Current()->busy);
+        EXPECT_EQ(cts::Current()->end, trace.last);
+        EXPECT_EQ(StateLine().find(" busy"), std::string::npos) << StateLine();
+    }
+}
+
+TEST_F(CtsHand, ResetsAndModeChangesHideTheContextAndTheSimulatorKeepsItsOwnState) {
+    // The simulator's own program: two nops at 0x4000, ER1 set.
+    Write(0x4000, {0x00, 0x00, 0x00, 0x00});
+    ASSERT_EQ(Run("R.S PC 0x4000"), "");
+    ASSERT_EQ(Run("R.S ER1 0x1234"), "");
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_TRUE(EMU_CtsActive());
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    // The replay borrowed the simulator's processor: a step runs the target's program as before.
+    ASSERT_EQ(Run("Step"), "");
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    EXPECT_EQ(b.w[REG_PC], 0x4002u);
+    EXPECT_EQ(b.w[REG_ER0 + 1], 0x1234u);
+    // A change of the system mode and Trace.RESet hide the context; the reset also forgets it
+    // and the options.
+    for (const char* command : {"SYStem.Up", "Trace.RESet"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(Run("Trace.CTS.UseConst OFF"), "");
+        cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+        ASSERT_TRUE(EMU_CtsActive());
+        ASSERT_EQ(Run(command), "");
+        EXPECT_FALSE(EMU_CtsActive());
+    }
+    EXPECT_EQ(cts::Current(), nullptr);
+    EXPECT_EQ(cts::Opt().useConst, 1);
+}
+
+TEST_F(CtsHand, TheCallListScrolls) {
+    // main at 0x100 calls work at 0x200 on every pass: bsr, the return address pushed, rts.
+    SYM_AddUserFunction(0x100, 0x105, "main");
+    SYM_AddUserFunction(0x200, 0x201, "work");
+    SYM_FinishUserSymbols();
+    trace.records.clear();
+    for (int pass = 0; pass < 30; ++pass) {
+        trace.Fetch(0x100, 0x55FE);
+        trace.Data(0xEFEC, 0x102, 4, true);
+        trace.Fetch(0x200, 0x5470);
+        trace.Data(0xEFEC, 0x102, 4, false);
+        trace.Fetch(0x102, 0x40FC);
+    }
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    WindowRecord* w = Open("Trace.CTS.List", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Line(w, 0).find("main entry"), std::string::npos) << Line(w, 0);
+    // Line 1 + 2k is the entry of pass k at its record 5k + 2, whose rts is its exit too.
+    w->scrollLine = 41;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "       102    work entry") << Lines(w, 3);
+    EXPECT_EQ(Line(w, 1), "       102    work exit") << Lines(w, 3);
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ void CTS_Register() {
     h.goUntil = cts::GoUntil;
     h.stateLineText = cts::StateLineText;
     h.knownBits = cts::KnownBits;
+    h.leave = cts::Leave;
 }
 
 void CTS_Reset() { cts::Reset(); }

@@ -88,10 +88,12 @@ inline constexpr std::uint8_t MODE_FULL = 0, MODE_MEMORY = 1;
 
 struct State {
     std::int32_t stage = 0;   // 0 ready, 1 first pass pending, 2 second pass pending
+    std::uint32_t correction = 0x80000000u;   // the first pass's stack correction so far
     SourceStamp identity;
     const TraceSource* source = nullptr;
     std::uint8_t bits = 0;    // option bits taken at the set-up
     bool busy = false;        // the window is smaller than the trace
+    std::int32_t progress = -1;               // 0-200 while a run waits for its next slice
     std::int32_t record = TRACE_NOT_GIVEN;   // the record whose state is shown
     Arena persistent, scratch;
     std::int32_t first = 0, last = -1;        // the trace
@@ -145,8 +147,17 @@ enum RunKind : int {
     RUN_OVER_LINE = 6, RUN_UNTIL = 7, RUN_NESTING = 8, RUN_TO_END = 9,
 };
 // A run over the current source without deadline: 1 done, 0 interrupted. Raises "emulator
-// running" while the target runs and the trace's registers or memory are to be used.
-int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc);
+// running" while the target runs and the trace's registers or memory are to be used. With
+// INCremental a long trace is processed at first only in a window around the record; whole asks
+// for the whole trace at once (the views).
+int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc, bool whole = false);
+// The set-up of the state for the source, its window and the engine; a deadline (a tick count, 0
+// none) ends the run early: 1 done, 0 not yet. The window is the one around the record (with
+// INCremental), the whole trace, or the state's own.
+// The state for the source: kept while it is the same trace, else started afresh.
+void PrepareState(const TraceSource* source);
+enum WindowChoice { WINDOW_AROUND, WINDOW_WHOLE, WINDOW_KEEP };
+int StartRun(const TraceSource* source, int kind, std::int32_t record, WindowChoice window, std::uint32_t deadline);
 // Whether a run would need the target stopped (its registers or memory are used) and it runs;
 // whether a run is under way.
 bool NeedsStoppedTarget();
@@ -154,6 +165,20 @@ bool& EngineBusy();
 void SetBreakpoints(const AddressValue* breaks, int count);
 // The items of the blocks processed so far (function entries and exits with their records).
 std::vector<BlockItem> CollectItems();
+
+// ---- Background extension of a windowed state ------------------------------------------------
+// The state grown in slices while the debugger is idle, swapped in for one slice at a time.
+std::unique_ptr<State>& CurrentSlot();
+std::unique_ptr<State>& BackgroundSlot();
+// Starts the state afresh over a window of a long trace: the record's block with b blocks before
+// it and two after (endAtRecord: ending at the record); false when such a window would cover most
+// of the trace, which then stays whole.
+bool SetWindow(State& s, std::int32_t record, int blocks, bool endAtRecord = false);
+bool Whole(const State& s);
+// Registers the idle poll that grows the window of a busy state; stops it and drops its state.
+void StartBackground();
+void StopBackground();
+int BackgroundPoll(int idle);
 
 // ---- Shown context -------------------------------------------------------------------------
 void Activate();

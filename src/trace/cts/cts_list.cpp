@@ -7,10 +7,9 @@
 #include "core/args.h"
 #include "hll/hll_entries.h"
 #include "sym/sym.h"
+#include "trace/display/text_lines.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/list.h"
-#include "win/output.h"
-#include "win/window.h"
 
 namespace cts {
 
@@ -38,8 +37,8 @@ std::string Parameters(const BlockItem& entry) {
     for (const SymbolItem* p = f->scope->next; p && p->kind != SYM_KIND_BLOCK && (p->itemClass & SYM_CLASS_PARAMETER);
          p = p->next) {
         if (!reached) {
-            GotoRecordKind(RUN_GOTO, entry.record, 0);
-            GotoRecordKind(RUN_STEP_LINE, entry.record, entry.address);
+            GotoRecordKind(RUN_GOTO, entry.record, 0, true);
+            GotoRecordKind(RUN_STEP_LINE, entry.record, entry.address, true);
             reached = true;
         }
         const std::string name(p->name, p->nameLength);
@@ -70,18 +69,7 @@ std::vector<std::string> NestingLines(const std::vector<BlockItem>& items) {
     return lines;
 }
 
-int Redraw(WindowRecord* w) {
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    const std::size_t top = static_cast<std::size_t>(w->scrollLine);
-    for (int line = 0; line < w->bufferLines && top + static_cast<std::size_t>(line) < g_lines.size(); ++line) {
-        WIN_SetPosition(0, line);
-        WIN_PutText(g_lines[top + static_cast<std::size_t>(line)]);
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
-    w->contentHeight = static_cast<int>(g_lines.size() > 0 ? g_lines.size() : 1);
-    return 1;
-}
+int Redraw(WindowRecord* w) { return TRACE_DrawLines(w, g_lines); }
 
 }  // namespace
 
@@ -89,9 +77,9 @@ int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     const std::int32_t shown = Current() ? Current()->record : TRACE_NOT_GIVEN;
-    GotoRecordKind(RUN_GOTO, kTraceEnd, 0);
+    GotoRecordKind(RUN_GOTO, kTraceEnd, 0, true);
     g_lines = NestingLines(CollectItems());
-    if (shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0);
+    if (shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0, true);
     TRACE_OpenTextWindow("CTS.List", 0, 0, 80, Redraw, nullptr);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "link/target.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
+#include "trace/cts/cts_nesting.h"
 #include "views/list.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -404,6 +405,81 @@ TEST_F(CtsHand, TheCallListScrolls) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), "       102    work entry") << Lines(w, 3);
     EXPECT_EQ(Line(w, 1), "       102    work exit") << Lines(w, 3);
+}
+
+// main at 0x100 calls work at 0x200 (a nop and an rts) on every pass, seven records a pass:
+// the entry of work at 7k + 3, its exit at 7k + 4. The last pass, when cut, ends inside work.
+void CallingLoop(HandTrace& trace, int passes, bool cut) {
+    SYM_AddUserFunction(0x100, 0x107, "main");
+    SYM_AddUserFunction(0x200, 0x203, "work");
+    SYM_FinishUserSymbols();
+    trace.records.clear();
+    for (int pass = 0; pass < passes; ++pass) {
+        trace.Fetch(0x100, 0x5C00);
+        trace.Fetch(0x102, 0x00FC);
+        trace.Data(0xEFEC, 0x104, 4, true);
+        trace.Fetch(0x200, 0x0000);
+        if (cut && pass == passes - 1) break;
+        trace.Fetch(0x202, 0x5470);
+        trace.Data(0xEFEC, 0x104, 4, false);
+        trace.Fetch(0x104, 0x40FA);
+    }
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+}
+
+TEST_F(CtsHand, CallBoundariesPairEntriesWithExits) {
+    CallingLoop(trace, 10, true);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const cts::Node* entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags, cts::NODE_ENTRY);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_AT), nullptr);   // a data cycle: no node
+    EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_FROM)->record, 7 * 5 + 3);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 3, cts::FIND_BEFORE)->record, 7 * 3 + 4);
+    struct Case {
+        std::int32_t record;
+        bool forward;
+        std::int32_t boundary;
+    } const cases[] = {
+        {7 * 4 + 3, true, 7 * 4 + 4},   // work's entry: its exit
+        {7 * 4 + 4, false, 7 * 4 + 3},  // and back
+        {7 * 9 + 3, true, trace.last},  // the last call never returns within the trace
+        {0, true, trace.last},          // nor does main, around every call of work
+        {7 * 4 + 5, true, trace.last},  // no entry there
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cts::FindNestingBoundary(c.record, c.forward), c.boundary) << c.record << (c.forward ? " forward" : " back");
+    // The context still shows its record.
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x100u);
+    EXPECT_TRUE(EMU_CtsActive());
+}
+
+TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
+    CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    struct Limit {
+        int saved = cts::NestingCacheLimit();
+        ~Limit() { cts::NestingCacheLimit() = saved; }
+    } limit;
+    cts::NestingCacheLimit() = 2;
+    auto first = [](int block) { return cts::FindNode(block * cts::kBlockRecords, cts::FIND_FROM); };
+    ASSERT_NE(first(0), nullptr);
+    const cts::Node* node = first(1);
+    ASSERT_NE(node, nullptr);
+    const std::int32_t record = node->record;
+    EXPECT_EQ(record % 7, 3);   // work's entry
+    ASSERT_NE(first(0), nullptr);
+    EXPECT_FALSE(cts::BlockBuilt(3));
+    ASSERT_NE(first(3), nullptr);
+    // Block 1 was used longest ago: it gave its nodes back, block 0 kept them.
+    EXPECT_TRUE(cts::BlockBuilt(0));
+    EXPECT_FALSE(cts::BlockBuilt(1));
+    EXPECT_TRUE(cts::BlockBuilt(3));
+    // Asked again, it is built again with the same nodes.
+    const cts::Node* again = first(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->record, record);
+    EXPECT_TRUE(cts::BlockBuilt(1));
 }
 
 }  // namespace

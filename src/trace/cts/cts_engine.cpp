@@ -15,6 +15,7 @@
 #include "link/target.h"
 #include "sym/sym.h"
 #include "trace/cts/cts_internal.h"
+#include "trace/cts/cts_nesting.h"
 #include "trace/cts/cts_walk.h"
 #include "win/area.h"
 
@@ -50,6 +51,7 @@ struct Run {
     bool branchToEntry = false;
     bool exceptionEntry = false;     // the next instruction is an exception's first
     std::vector<BlockItem>* items = nullptr;
+    NestingSink sink = nullptr;      // the call nesting's view of each instruction (kind 8)
 };
 Run g_run;
 std::vector<AddressValue> g_breaks;
@@ -211,22 +213,23 @@ bool StopsBefore(const Instruction& in) {
     }
 }
 
-// Function entries and exits, as the call views see them.
-void CollectItem(const Instruction& in, std::int32_t blockStart) {
+// Whether an instruction enters or leaves a function (ITEM_ENTRY, ITEM_EXIT, with
+// ITEM_EXCEPTION for an exception's entry), as the call views see it; once per instruction.
+std::uint8_t CallKind(const Instruction& in) {
     Run& r = g_run;
-    if (!r.items) return;
     const FunctionRecord* f = SYM_FindFunction(in.address);
-    if (!f) return;
-    std::uint8_t kind = 0;
-    if (in.address == f->start && !r.branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
-    const std::uint32_t next = in.address + in.length;
     const bool call = (in.flow & 0x40) != 0;
-    if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= 2;
+    const bool branchToEntry = r.branchToEntry;
+    r.branchToEntry = f && !call && in.target == f->start && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC));
+    if (!f) return 0;
+    std::uint8_t kind = 0;
+    if (in.address == f->start && !branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
+    const std::uint32_t next = in.address + in.length;
+    if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= ITEM_EXIT;
     else if (!call && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC)) && in.target != 0 && next > f->end &&
              (in.target < f->start || in.target > f->end))
-        kind |= 2;
-    r.branchToEntry = !call && in.target == f->start && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC));
-    if (kind) r.items->push_back(BlockItem{in.address, in.record - blockStart, kind});
+        kind |= ITEM_EXIT;
+    return kind;
 }
 
 // One instruction of the trace; false stops the walk.
@@ -251,6 +254,11 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
         return false;
     }
     g_reportRecord = in.record;
+    const std::uint8_t call = r.items || r.sink ? CallKind(in) : 0;
+    if (r.sink) {
+        ISS_SaveContext(BoundContext()->reg, BoundContext()->known);
+        r.sink(in.record, in.address, call, StartsLine(in.address));
+    }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useReadCycle) {
         for (int i = 0; i < in.cycleCount; ++i)
@@ -276,7 +284,7 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
     }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useWriteCycle) ApplyCycles(in, true);
-    CollectItem(in, blockStart);
+    if (r.items && call) r.items->push_back(BlockItem{in.address, in.record - blockStart, call});
     r.exceptionEntry = in.exceptionAfter;
     if (r.kind == RUN_STEP) r.end = in.record + 1;
     else if (r.kind == RUN_BACK) r.candidate = in.record;
@@ -400,6 +408,7 @@ State& Ensure() {
 
 void Destroy() {
     StopBackground();
+    FreeNesting();
     if (BoundContext() && g_state && BoundContext() == &g_state->context) BoundContext() = nullptr;
     g_state.reset();
 }
@@ -619,6 +628,26 @@ int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc, bool wh
     if (S().busy) StartBackground();
     return result;
 }
+
+bool ReplayBlock(int block, NestingSink sink) {
+    State* st = Current();
+    if (!st || block < 0 || block >= BlockCount(*st) || !st->snapshots[static_cast<std::size_t>(block)]) return false;
+    State& s = *st;
+    EngineBusy() = true;
+    struct Done {
+        ~Done() { EngineBusy() = false; }
+    } done;
+    Generation() = kGenReplay;
+    s.scratch.Release();
+    Restore(block);
+    SetRun(RUN_NESTING, BlockStart(block + 1));
+    g_run.sink = sink;
+    const bool finished = ProcessRange(s.context, BlockStart(block));
+    s.record = TRACE_NOT_GIVEN;   // the working context moved away from the shown record
+    return finished;
+}
+
+int ProcessedBlocks() { return g_state ? BlockCount(*g_state) : 0; }
 
 std::vector<BlockItem> CollectItems() {
     std::vector<BlockItem> all;

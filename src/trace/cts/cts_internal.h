@@ -136,6 +136,10 @@ void ForgetWrittenBytes(Context& c);
 void ClearMemory(State& s);
 // The debugger's read while the context is shown (status 1 or 37), and the same into a buffer.
 LinkMessage* ReadMemory(AddressValue address, std::uint32_t length, int width);
+// While probing, the debugger's reads of what the context does not know answer zeros and note
+// it instead of failing: the call views print such a value as open.
+void ProbeReads(bool on);
+bool ProbeMissed();
 // Every run of written bytes to the target; false when a write failed (the error is noted).
 bool WriteBackMemory();
 // The context the memory routines work on (the working one while a run binds it).
@@ -165,6 +169,13 @@ bool& EngineBusy();
 void SetBreakpoints(const AddressValue* breaks, int count);
 // The items of the blocks processed so far (function entries and exits with their records).
 std::vector<BlockItem> CollectItems();
+// Replays one block of the processed trace showing each instruction, before it runs, to the sink
+// with its call kind (ITEM_*) and whether it starts a source line; the context then holds the
+// state before the instruction. False when the user broke it off.
+using NestingSink = void (*)(std::int32_t record, std::uint32_t address, std::uint8_t call, bool line);
+bool ReplayBlock(int block, NestingSink sink);
+// The processed trace's blocks (0 without a state).
+int ProcessedBlocks();
 
 // ---- Background extension of a windowed state ------------------------------------------------
 // The state grown in slices while the debugger is idle, swapped in for one slice at a time.

@@ -1,15 +1,17 @@
 // CTS.List: the calls of the processed trace, each function entry and exit at its record,
-// indented by the call depth, the entries with the parameters as passed.
+// indented by the call depth, the entries with the parameters as passed, and the source lines
+// run between them with the values of their variables.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/args.h"
-#include "hll/hll_entries.h"
 #include "sym/sym.h"
 #include "trace/display/text_lines.h"
 #include "trace/cts/cts_internal.h"
+#include "trace/cts/cts_nesting.h"
 #include "trace/list.h"
+#include "views/list.h"
 
 namespace cts {
 
@@ -27,43 +29,44 @@ std::string FunctionName(std::uint32_t address) {
     return std::string(f->name, f->nameLength);
 }
 
-// The parameters of the function entered at a record as they were passed: their values at the
-// first source line after the prologue, " (a=1, b=2)"; empty when it has none.
-std::string Parameters(const BlockItem& entry) {
-    const FunctionRecord* f = SYM_FindFunction(entry.address);
-    if (!f || !f->scope) return "";
+std::string Joined(const std::vector<std::string>& values) {
     std::string text;
-    bool reached = false;
-    for (const SymbolItem* p = f->scope->next; p && p->kind != SYM_KIND_BLOCK && (p->itemClass & SYM_CLASS_PARAMETER);
-         p = p->next) {
-        if (!reached) {
-            GotoRecordKind(RUN_GOTO, entry.record, 0, true);
-            GotoRecordKind(RUN_STEP_LINE, entry.record, entry.address, true);
-            reached = true;
-        }
-        const std::string name(p->name, p->nameLength);
-        std::int32_t value = 0;
-        text += (text.empty() ? " (" : ", ") + name + "=";
-        text += HLL_EvaluateConditionText(name.c_str(), &value) ? std::to_string(value) : "?";
-    }
-    return text.empty() ? text : text + ")";
+    for (const std::string& v : values) text += (text.empty() ? "" : ", ") + v;
+    return text;
 }
 
-std::vector<std::string> NestingLines(const std::vector<BlockItem>& items) {
+std::string SourceText(std::uint32_t address) {
+    std::vector<std::pair<int, std::string>> lines;
+    std::uint32_t end = 0;
+    if (!LIST_SourceLines(address, &lines, &end) || lines.empty()) return "";
+    const std::string& t = lines.back().second;
+    const std::size_t from = t.find_first_not_of(" \t"), to = t.find_last_not_of(" \t\r");
+    return from == std::string::npos ? "" : t.substr(from, to - from + 1);
+}
+
+// A line a node: an entry with the parameters as passed, a source line with the values it used
+// and, below it, those it changed, an exit with the return values; indented by the call depth.
+std::vector<std::string> NestingLines(const std::vector<Node>& nodes) {
     std::vector<std::string> lines;
     int depth = 0;
-    for (const BlockItem& item : items) {
+    for (const Node& n : nodes) {
         char head[24];
-        std::snprintf(head, sizeof head, "%10d  ", item.record);
-        const std::string name = FunctionName(item.address);
-        if (item.kind & ITEM_ENTRY) {
-            const char* entry = item.kind & ITEM_EXCEPTION ? " exception entry" : " entry";
-            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + entry + Parameters(item));
+        std::snprintf(head, sizeof head, "%10d  ", n.record);
+        auto indent = [&] { return std::string(static_cast<std::size_t>(2 * depth), ' '); };
+        const std::string name = FunctionName(n.address);
+        if (n.flags & NODE_ENTRY) {
+            const char* entry = n.flags & NODE_EXCEPTION ? " exception entry" : " entry";
+            lines.push_back(head + indent() + name + entry + (n.params.empty() ? "" : " (" + Joined(n.params) + ")"));
             ++depth;
         }
-        if (item.kind & ITEM_EXIT) {
+        if ((n.flags & NODE_LINE) && !(n.flags & NODE_EXIT)) {
+            const std::string values = n.before.empty() ? "" : "    " + Joined(n.before);
+            lines.push_back(head + indent() + "  " + SourceText(n.address) + values);
+            if (!n.after.empty()) lines.push_back(std::string(12, ' ') + indent() + "    -> " + Joined(n.after));
+        }
+        if (n.flags & NODE_EXIT) {
             if (depth > 0) --depth;
-            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + " exit");
+            lines.push_back(head + indent() + name + " exit" + (n.returns.empty() ? "" : " = " + Joined(n.returns)));
         }
     }
     return lines;
@@ -78,7 +81,7 @@ int ListCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     const std::int32_t shown = Current() ? Current()->record : TRACE_NOT_GIVEN;
     GotoRecordKind(RUN_GOTO, kTraceEnd, 0, true);
-    g_lines = NestingLines(CollectItems());
+    g_lines = NestingLines(AllNodes());
     if (shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0, true);
     TRACE_OpenTextWindow("CTS.List", 0, 0, 80, Redraw, nullptr);
     return 1;

@@ -574,25 +574,6 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     EXPECT_EQ(line.substr(12 + 12 + 1), "00") << line;
 }
 
-// What a form shows: each field's label and the text its procedure gives, one per line.
-std::string FormText(WindowRecord* w) {
-    std::string out;
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-        std::string text = f->text ? static_cast<const char*>(f->text) : "";
-        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
-        std::uint8_t state = 0;
-        if (f->procedure && f->kind != 18 && f->procedure(f, buffer, &state) > 0) text = buffer;
-        out += text + "\n";
-    }
-    return out;
-}
-
-const FormField* FieldLabelled(WindowRecord* w, const char* label) {
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
-    return nullptr;
-}
-
 TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

@@ -482,4 +482,32 @@ TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack
     EXPECT_TRUE(cts::BlockBuilt(1));
 }
 
+TEST_F(CtsHand, TheWindowShowsTheStateTheOptionsAndTheGrowingWindow) {
+    trace.CountingLoop(20000);   // 156k records
+    cts::GotoRecordKind(cts::RUN_GOTO, 80000, 0);
+    ASSERT_EQ(Run("Trace.CTS"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "CTS");
+    for (const char* text : {"state", "commands", "TAKEOVER", "options", "INCremental", "progress", "warnings", "Mode"})
+        EXPECT_NE(FormText(w).find(text), std::string::npos) << text;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "ON")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "Full")), 1);
+    // While the window grows: the part processed of the whole, 24k of 156k.
+    EXPECT_EQ(FormText(w).find("k/"), std::string::npos);
+    HOST_CallPollCallbacks(1);
+    ASSERT_NE(cts::BackgroundSlot(), nullptr);
+    w->checkProc(w);
+    EXPECT_NE(FormText(w).find("\n24k/156k\n"), std::string::npos) << FormText(w);
+    // Its fields run the commands.
+    WIN_ActivateField(w, FieldLabelled(w, "UseSIM"));
+    EXPECT_EQ(cts::Opt().useSim, 0);
+    WIN_ActivateField(w, FieldLabelled(w, "OFF"));
+    EXPECT_FALSE(EMU_CtsActive());
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "OFF")), 1);
+    WIN_ActivateField(w, FieldLabelled(w, "Memory"));
+    EXPECT_EQ(cts::Opt().mode, cts::MODE_MEMORY);
+}
+
 }  // namespace

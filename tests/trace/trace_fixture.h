@@ -1,14 +1,36 @@
 // The trace tests on the simulator: the views' fixture, whose tear-down destroys the windows
 // without notifications, so the trace layer forgets its list and name windows first.
 #pragma once
+#include <cstring>
+#include <string>
+
 #include "../views/list_fixture.h"
 #include "trace/analysis/statistic.h"
 #include "trace/list.h"
 #include "trace/search/search.h"
 #include "trace/names.h"
+#include "win/form.h"
 
 class TraceViews : public SimViews {
 protected:
+    // What a form shows: each field's label and the text its procedure gives, one per line.
+    static std::string FormText(WindowRecord* w) {
+        std::string out;
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+            std::string text = f->text ? static_cast<const char*>(f->text) : "";
+            char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+            std::uint8_t state = 0;
+            if (f->procedure && f->kind != 18 && f->procedure(f, buffer, &state) > 0) text = buffer;
+            out += text + "\n";
+        }
+        return out;
+    }
+    static const FormField* FieldLabelled(WindowRecord* w, const char* label) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+        return nullptr;
+    }
+
     void TearDown() override {
         TRACE_ResetListsForTests();
         TRACE_ResetStatisticsForTests();

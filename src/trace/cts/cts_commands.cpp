@@ -188,7 +188,7 @@ int FlagCommand(CommandValue v) {
 
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
-    return 1;
+    return CBF_ExecuteMode() ? OpenWindow() : 0;
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;

@@ -198,6 +198,9 @@ bool Shown();
 void Leave();
 void Reset();
 
+// The CTS window.
+int OpenWindow();
+
 // ---- Call nesting -------------------------------------------------------------------------
 // CTS.List: the calls of the processed trace nested by their entries and exits.
 int ListCommand(CommandValue);

@@ -20,6 +20,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/area.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -403,8 +404,8 @@ TEST_F(CtsHand, TheCallListScrolls) {
     // Line 1 + 2k is the entry of pass k at its record 5k + 2, whose rts is its exit too.
     w->scrollLine = 41;
     Draw(w);
-    EXPECT_EQ(Line(w, 0), "       102    work entry") << Lines(w, 3);
-    EXPECT_EQ(Line(w, 1), "       102    work exit") << Lines(w, 3);
+    EXPECT_EQ(Line(w, 0), "       102  -|     work entry") << Lines(w, 3);
+    EXPECT_EQ(Line(w, 1), "       102         work exit") << Lines(w, 3);
 }
 
 // main at 0x100 calls work at 0x200 (a nop and an rts) on every pass, seven records a pass:
@@ -508,6 +509,59 @@ TEST_F(CtsHand, TheWindowShowsTheStateTheOptionsAndTheGrowingWindow) {
     EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "OFF")), 1);
     WIN_ActivateField(w, FieldLabelled(w, "Memory"));
     EXPECT_EQ(cts::Opt().mode, cts::MODE_MEMORY);
+}
+
+// The local menu entry of the label, run on the line at the cursor.
+void RunMenuEntry(WindowRecord* w, int line, const char* label) {
+    w->cursorLine = static_cast<std::int16_t>(line);
+    w->cursorColumn = 0;
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+        if (std::string(e->help) == label) {
+            e->handler(e->value);
+            return;
+        }
+    FAIL() << "no entry " << label;
+}
+
+TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    WindowRecord* w = Open("Trace.CTS.List", 40);
+    ASSERT_NE(w, nullptr);
+    auto shown = [&] {
+        Draw(w);
+        int n = 0;
+        while (!Line(w, n).empty()) ++n;
+        return n;
+    };
+    ASSERT_EQ(shown(), 21) << Lines(w, 3);   // main's entry, work's entry and exit ten times
+    // Hide all on main: its entry alone, folded.
+    RunMenuEntry(w, 0, "Hide all");
+    ASSERT_EQ(shown(), 1) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 0), "         0  +'+' main entry");
+    // Show functions opens it one level: the calls in it, still folded; Show nested functions
+    // every level.
+    RunMenuEntry(w, 0, "Show functions");
+    EXPECT_EQ(shown(), 11) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 1), "         3  +'+'   work entry");
+    RunMenuEntry(w, 0, "Show nested functions");
+    EXPECT_EQ(shown(), 21) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 0).substr(12, 4), "+'-|");
+    // A press on the marks shows the call's lines again; Less takes back the lines, then folds
+    // every call; More opens them.
+    w->cursorLine = 0;
+    w->cursorColumn = 12;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).substr(12, 4), "-|-|");
+    for (const char* button : {"[:zoomoutx]Less", "[:zoomoutx]Less"})
+        for (const CommandEntry* e = w->buttonMenu; e->flags; ++e)
+            if (std::string(e->help) == button) e->handler(e->value);
+    EXPECT_EQ(shown(), 1) << Lines(w, 3);
+    w->buttonMenu[0].handler(w->buttonMenu[0].value);
+    EXPECT_EQ(shown(), 21) << Lines(w, 3);
 }
 
 }  // namespace

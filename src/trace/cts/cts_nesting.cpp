@@ -19,6 +19,8 @@ constexpr int kDefaultCacheLimit = 128;
 
 struct Block {
     bool built = false;
+    // The folds of its nodes while they are given back, when they all agree.
+    std::uint16_t summary = FOLD_DEFAULT;
     std::vector<Node> nodes;
     std::uint64_t used = 0;   // the use stamp of the last query
 };
@@ -130,7 +132,7 @@ void CompleteLineAt(int depth) {
 void Sink(std::int32_t record, std::uint32_t address, std::uint8_t call, bool line) {
     if (!line && !call) return;
     std::vector<Node>& nodes = *g_build.nodes;
-    Node n{record, address, 0, SYM_FindFunction(address), {}, {}, {}, {}};
+    Node n{record, address, 0, FOLD_DEFAULT, SYM_FindFunction(address), {}, {}, {}, {}};
     if (line) n.flags |= NODE_LINE;
     if (call & ITEM_ENTRY) n.flags |= NODE_ENTRY;
     if (call & ITEM_EXIT) n.flags |= NODE_EXIT;
@@ -210,13 +212,17 @@ void ReleaseBeyondLimit(int keep) {
             if (b.built && static_cast<int>(i) != keep && (!oldest || b.used < oldest->used)) oldest = &b;
         }
         if (!oldest) return;
+        constexpr std::uint16_t kKept = FOLD_SHOWN | FOLD_LINES | FOLD_INSTRUCTIONS | FOLD_CYCLES;
+        const auto differs = [&](const Node& n) { return (n.fold & kKept) != (oldest->nodes.front().fold & kKept); };
+        if (!oldest->nodes.empty() && std::none_of(oldest->nodes.begin(), oldest->nodes.end(), differs))
+            oldest->summary = oldest->nodes.front().fold & kKept;
         oldest->built = false;
         std::vector<Node>().swap(oldest->nodes);
         --built;
     }
 }
 
-const Block* Use(int block) {
+Block* Use(int block) {
     if (!BuildBlock(block)) return nullptr;
     Block& b = g_nest.blocks[static_cast<std::size_t>(block)];
     b.used = ++g_nest.stamp;
@@ -251,6 +257,7 @@ bool BuildBlock(int block) {
     const bool done = ReplayBlock(block, Sink);
     g_build = Build{};
     if (done) {
+        for (Node& n : nodes) n.fold = b.summary;
         b.nodes = std::move(nodes);
         b.built = true;
         b.used = ++g_nest.stamp;
@@ -259,22 +266,22 @@ bool BuildBlock(int block) {
     return done;
 }
 
-const Node* FindNode(std::int32_t record, FindMode mode) {
+Node* FindNode(std::int32_t record, FindMode mode) {
     if (!EnsureTable() || g_nest.blocks.empty()) return nullptr;
     const int count = static_cast<int>(g_nest.blocks.size());
-    auto at = [](const Block* b, std::int32_t r) {
+    auto at = [](Block* b, std::int32_t r) {
         return std::lower_bound(b->nodes.begin(), b->nodes.end(), r, [](const Node& n, std::int32_t x) { return n.record < x; });
     };
     switch (mode) {
     case FIND_AT: {
-        const Block* b = Use(BlockOf(record));
+        Block* b = Use(BlockOf(record));
         if (!b) return nullptr;
         const auto it = at(b, record);
         return it != b->nodes.end() && it->record == record ? &*it : nullptr;
     }
     case FIND_BEFORE:
         for (int i = BlockOf(record); i >= 0; --i) {
-            const Block* b = Use(i);
+            Block* b = Use(i);
             if (!b) return nullptr;
             const auto it = at(b, record);
             if (it != b->nodes.begin()) return &*(it - 1);
@@ -282,14 +289,14 @@ const Node* FindNode(std::int32_t record, FindMode mode) {
         return nullptr;
     case FIND_FROM:
         for (int i = BlockOf(record); i < count; ++i) {
-            const Block* b = Use(i);
+            Block* b = Use(i);
             if (!b) return nullptr;
             const auto it = at(b, record);
             if (it != b->nodes.end()) return &*it;
         }
         return nullptr;
     case FIND_FIRST:
-        for (const Block& b : g_nest.blocks)
+        for (Block& b : g_nest.blocks)
             if (b.built) return b.nodes.empty() ? nullptr : &b.nodes.front();
         return nullptr;
     }
@@ -323,6 +330,218 @@ std::vector<Node> AllNodes() {
     for (int i = 0; i < static_cast<int>(g_nest.blocks.size()); ++i)
         if (const Block* b = Use(i)) all.insert(all.end(), b->nodes.begin(), b->nodes.end());
     return all;
+}
+
+namespace {
+
+constexpr std::uint16_t kCallBits = FOLD_EXPANDED | FOLD_COLLAPSED, kNestedBits = FOLD_NESTED_LINES | FOLD_NESTED_HIDDEN;
+
+void Set(std::uint16_t& fold, std::uint16_t on, std::uint16_t off = 0) {
+    fold = static_cast<std::uint16_t>((fold & ~off) | on);
+}
+void Expand(Node& n) { Set(n.fold, FOLD_EXPANDED, FOLD_COLLAPSED); }
+void Collapse(Node& n) { Set(n.fold, FOLD_COLLAPSED, FOLD_EXPANDED); }
+
+// The nodes from the one after the record on, with their depth below the record's level (1 the
+// level just inside a call at the record), up to the exit that ends that level (depth 0, which f
+// also sees) or the trace's end; f answers false to stop.
+template <class F>
+void Walk(std::int32_t record, F&& f) {
+    int depth = 1;
+    for (Node* n; (n = FindNode(record + 1, FIND_FROM));) {
+        record = n->record;
+        const bool entry = n->flags & NODE_ENTRY, exit = n->flags & NODE_EXIT;
+        if (exit && !entry && --depth == 0) {
+            f(*n, 0);
+            return;
+        }
+        if (!f(*n, depth)) return;
+        if (entry && !exit) ++depth;
+    }
+}
+
+// The nodes of the call entered at the record: the entry (depth 0), those within and its exit.
+template <class F>
+bool Call(std::int32_t record, F&& f) {
+    Node* n = FindNode(record, FIND_AT);
+    if (!n || !(n->flags & NODE_ENTRY)) return false;
+    f(*n, 0);
+    if (!(n->flags & NODE_EXIT)) Walk(record, [&](Node& m, int depth) { return f(m, depth), true; });
+    return true;
+}
+
+// The entry of the call around the record, TRACE_NOT_GIVEN at the top level.
+std::int32_t Enclosing(std::int32_t record) {
+    int depth = 0;
+    for (Node* n; (n = FindNode(record, FIND_BEFORE));) {
+        record = n->record;
+        const bool entry = n->flags & NODE_ENTRY, exit = n->flags & NODE_EXIT;
+        if (exit && !entry) ++depth;
+        if (entry && !exit && depth-- == 0) return record;
+    }
+    return TRACE_NOT_GIVEN;
+}
+
+void CallFolds(std::int32_t record, int operation, Node& entry) {
+    const bool linesShown = entry.fold & FOLD_LINES;
+    switch (operation) {
+    case CALL_TOGGLE:
+        if (!linesShown) return CallFolds(record, CALL_LINES, entry);
+        Call(record, [](Node& n, int) { Set(n.fold, 0, FOLD_LINES | FOLD_INSTRUCTIONS | FOLD_CYCLES); });
+        return;
+    case CALL_NESTED_LINES:
+        Call(record, [](Node& n, int) {
+            Set(n.fold, FOLD_SHOWN | FOLD_LINES | FOLD_NESTED_LINES, FOLD_NESTED_HIDDEN);
+            if (n.flags & NODE_ENTRY) Expand(n);
+        });
+        return;
+    case CALL_HIDE_PARENT_LINES:
+    case CALL_SHOW_PARENT_LINES: {
+        // The lines of the enclosing level, around the call.
+        const std::int32_t parent = Enclosing(record);
+        const std::uint16_t on = operation == CALL_SHOW_PARENT_LINES ? FOLD_LINES : 0;
+        const std::uint16_t off = operation == CALL_SHOW_PARENT_LINES ? 0 : FOLD_LINES;
+        auto lines = [&](Node& n, int depth) {
+            if (depth == 1 && (n.flags & NODE_LINE)) Set(n.fold, on, off);
+            return true;
+        };
+        if (parent == TRACE_NOT_GIVEN) {
+            if (Node* first = FindNode(Current() ? Current()->first : 0, FIND_FROM)) {
+                lines(*first, 1);
+                Walk(first->record, lines);
+            }
+        } else {
+            Walk(parent, lines);
+        }
+        return;
+    }
+    case CALL_LINES:
+        Call(record, [](Node& n, int depth) {
+            if (depth == 0 || (depth == 1 && (n.flags & (NODE_LINE | NODE_EXIT)))) Set(n.fold, FOLD_LINES);
+        });
+        return;
+    case CALL_FUNCTIONS:
+        Call(record, [](Node& n, int depth) {
+            if (depth == 0) Expand(n);
+            if (depth == 1 && (n.flags & NODE_ENTRY)) Set(n.fold, FOLD_SHOWN);
+        });
+        return;
+    case CALL_NESTED_FUNCTIONS:
+        Call(record, [](Node& n, int) {
+            if (n.flags & NODE_ENTRY) {
+                Set(n.fold, FOLD_SHOWN | FOLD_NESTED_LINES, FOLD_NESTED_HIDDEN);
+                Expand(n);
+            }
+        });
+        return;
+    case CALL_HIDE_ALL:
+        Call(record, [](Node& n, int depth) {
+            if (n.flags & NODE_ENTRY) Collapse(n);
+            if (n.fold & kNestedBits) Set(n.fold, FOLD_NESTED_HIDDEN, FOLD_NESTED_LINES);
+            Set(n.fold, 0, (depth == 0 ? 0 : FOLD_SHOWN) | FOLD_LINES | FOLD_INSTRUCTIONS | FOLD_CYCLES);
+        });
+        return;
+    default: return;
+    }
+}
+
+// The nodes after a line up to the next line start of its level.
+template <class F>
+void LineSpan(std::int32_t record, F&& f) {
+    Walk(record, [&](Node& n, int depth) {
+        if (depth == 1 && (n.flags & NODE_LINE)) return false;
+        if (depth > 0) f(n, depth);
+        return depth > 0;
+    });
+}
+
+void LineFolds(std::int32_t record, int operation, Node& line) {
+    const std::uint16_t cycles = operation == LINE_ALL_CYCLES ? FOLD_CYCLES : 0;
+    switch (operation) {
+    case LINE_TOGGLE: return LineFolds(record, line.fold & FOLD_INSTRUCTIONS ? LINE_HIDE_INSTRUCTIONS : LINE_INSTRUCTIONS, line);
+    case LINE_INSTRUCTIONS:
+    case LINE_ALL_CYCLES:
+        Set(line.fold, FOLD_INSTRUCTIONS | cycles);
+        LineSpan(record, [&](Node& n, int) { Set(n.fold, FOLD_INSTRUCTIONS | cycles); });
+        return;
+    case LINE_HIDE_INSTRUCTIONS:
+        Set(line.fold, 0, FOLD_INSTRUCTIONS | FOLD_CYCLES);
+        LineSpan(record, [](Node& n, int) { Set(n.fold, 0, FOLD_INSTRUCTIONS | FOLD_CYCLES); });
+        return;
+    default: {
+        // The calls that follow the line get the call's fold.
+        static constexpr int kAsCall[] = {0, 0, CALL_FUNCTIONS, CALL_NESTED_FUNCTIONS, CALL_LINES, CALL_NESTED_LINES,
+                                          CALL_HIDE_ALL, 0, 0};
+        std::vector<std::int32_t> calls;
+        LineSpan(record, [&](Node& n, int depth) {
+            if (depth == 1 && (n.flags & NODE_ENTRY)) calls.push_back(n.record);
+        });
+        for (std::int32_t c : calls)
+            if (Node* n = FindNode(c, FIND_AT)) CallFolds(c, kAsCall[operation], *n);
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+bool NestingQuery(std::int32_t record, int menu, int operation) {
+    Node* n = FindNode(record, FIND_AT);
+    if (!n || !(n->flags & (menu == 0 ? NODE_ENTRY : NODE_LINE))) return false;
+    if (menu == 0) CallFolds(record, operation, *n);
+    else LineFolds(record, operation, *n);
+    return true;
+}
+
+int NestingEnds(int mode) {
+    auto any = [](std::uint16_t bit) {
+        for (const Block& b : g_nest.blocks)
+            for (const Node& n : b.nodes)
+                if (n.fold & bit) return true;
+        return false;
+    };
+    // One step on every built node: true when it changed one.
+    auto step = [](auto&& f) {
+        bool changed = false;
+        for (Block& b : g_nest.blocks)
+            for (Node& n : b.nodes) {
+                const std::uint16_t before = n.fold;
+                f(n);
+                changed |= n.fold != before;
+            }
+        return changed;
+    };
+    if (mode == 2) return any(FOLD_INSTRUCTIONS) ? 1 : 0;
+    if (mode == 0) {
+        if (step([](Node& n) {
+                if (!(n.flags & NODE_ENTRY)) return;
+                Set(n.fold, FOLD_SHOWN);
+                if (n.fold & kCallBits) Expand(n);
+                if (n.fold & FOLD_NESTED_HIDDEN) Set(n.fold, FOLD_NESTED_LINES, FOLD_NESTED_HIDDEN);
+            }))
+            return 0;
+        if (step([](Node& n) { Set(n.fold, FOLD_LINES); })) return 0;
+        step([](Node& n) { Set(n.fold, FOLD_INSTRUCTIONS); });
+        return 1;
+    }
+    if (step([](Node& n) { Set(n.fold, 0, FOLD_INSTRUCTIONS | FOLD_CYCLES); })) return 0;
+    if (step([](Node& n) { Set(n.fold, 0, FOLD_LINES); })) return 0;
+    step([](Node& n) {
+        if (!(n.flags & NODE_ENTRY)) return;
+        Collapse(n);
+        if (n.fold & FOLD_NESTED_LINES) Set(n.fold, FOLD_NESTED_HIDDEN, FOLD_NESTED_LINES);
+    });
+    return 0;
+}
+
+std::string ListMarks(const Node& n, bool line) {
+    auto pair = [](bool open, bool folded) { return open ? std::string("-|") : folded ? std::string("+'") : std::string("  "); };
+    if ((n.flags & NODE_ENTRY) && !line)
+        return pair(n.fold & FOLD_LINES, !(n.fold & FOLD_LINES)) + pair(n.fold & FOLD_EXPANDED, n.fold & FOLD_COLLAPSED);
+    if (n.flags & NODE_LINE)
+        return std::string((n.fold & 0xFF) < FOLD_INSTRUCTIONS ? "()" : "[]") +
+               pair(n.fold & FOLD_NESTED_LINES, n.fold & FOLD_NESTED_HIDDEN);
+    return "    ";
 }
 
 }  // namespace cts

@@ -564,4 +564,17 @@ TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
     EXPECT_EQ(shown(), 21) << Lines(w, 3);
 }
 
+TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {
+    trace.CountingLoop(55000);   // 107 blocks: the first growth still ends at the window's end
+    cts::GotoRecordKind(cts::RUN_GOTO, 400000, 0);
+    HOST_CallPollCallbacks(1);
+    ASSERT_NE(cts::BackgroundSlot(), nullptr);
+    EXPECT_LT(cts::BackgroundSlot()->end, trace.last);
+    cts::GotoRecordKind(cts::RUN_GOTO, 400100, 0);   // the same window: the growth goes on
+    EXPECT_NE(cts::BackgroundSlot(), nullptr);
+    cts::GotoRecordKind(cts::RUN_GOTO, 8000, 0);
+    ExpectPass(1000);
+    EXPECT_EQ(cts::BackgroundSlot(), nullptr);
+}
+
 }  // namespace

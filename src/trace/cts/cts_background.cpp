@@ -46,6 +46,13 @@ bool Slice(const State& current) {
 }  // namespace
 
 void StartBackground() {
+    // A background state that does not hold the window now processed is of no use any more.
+    const State* s = Current();
+    std::unique_ptr<State>& bg = BackgroundSlot();
+    if (bg && s && (!BelongsTo(*bg, *s) || bg->start > s->start || bg->end < s->end)) {
+        bg.reset();
+        g_factor = kFirstFactor;
+    }
     if (HOST_FindPollCallback(BackgroundPoll) >= 0) return;
     g_factor = kFirstFactor;
     HOST_AddPollCallback(BackgroundPoll);

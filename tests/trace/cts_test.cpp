@@ -32,6 +32,7 @@ struct HandTrace {
     std::uint8_t* marks = nullptr;
     std::uint8_t marksFlag = 0;
     std::uint32_t users = 0, capacity = 0x10000, prep = 0, size = 0;
+    bool unreadable = false;   // as while an analyzer records
     TraceSource source{};
 
     void Fetch(std::uint32_t address, std::uint16_t word) {
@@ -78,7 +79,7 @@ void ReadHand(std::int32_t n, TraceRecord* out) {
     *out = n >= 0 && n < static_cast<std::int32_t>(g_trace->records.size()) ? g_trace->records[static_cast<std::size_t>(n)]
                                                                              : TraceRecord{};
 }
-int QueryHand(int) { return 0; }
+int QueryHand(int) { return g_trace->unreadable ? -1 : 0; }
 
 class CtsHand : public TraceViews {
 protected:
@@ -306,6 +307,12 @@ TEST_F(CtsHand, ALongTraceIsProcessedAroundTheRecordFirstAndGrownWhileIdle) {
     // The idle poll processes the whole trace in slices: the snapshots of one slice stay for the
     // next, and the record shown stays while it works.
     ASSERT_GE(HOST_FindPollCallback(cts::BackgroundPoll), 0);
+    // Nothing is done while the trace cannot be read.
+    trace.unreadable = true;
+    for (int i = 0; i < 3; ++i) HOST_CallPollCallbacks(1);
+    EXPECT_EQ(cts::BackgroundSlot(), nullptr);
+    EXPECT_TRUE(cts::Current()->busy);
+    trace.unreadable = false;
     std::vector<const cts::Snapshot*> seen;
     int slices = 0;
     for (; cts::Current()->busy && slices < 1000; ++slices) {

@@ -73,6 +73,9 @@ int BackgroundPoll(int) {
     // Not while a run is under way, while the context is hidden, or while the target runs and
     // the trace's end is its current state.
     if (EngineBusy() || !Shown() || NeedsStoppedTarget()) return 0;
+    // Nor while the trace cannot be read or is no longer the one processed.
+    TraceSource* source = const_cast<TraceSource*>(s->source);
+    if (!source || source->queryState(0) == -1 || !(TRACE_SourceStamp(source) == s->identity)) return 0;
     if (BackgroundSlot() && !BelongsTo(*BackgroundSlot(), *s)) BackgroundSlot().reset();
     if (!Slice(*s)) return 0;
     // The bigger state shows the same record.

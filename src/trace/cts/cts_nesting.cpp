@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_map>
 
 #include "hll/hll_entries.h"
 #include "sym/sym.h"
@@ -32,6 +33,8 @@ struct Nesting {
     std::vector<Block> blocks;
     std::uint64_t stamp = 0;
     int limit = kDefaultCacheLimit;
+    // The variables of the source line at an address, read from its source once.
+    std::unordered_map<std::uint32_t, std::vector<std::string>> names;
 };
 Nesting g_nest;
 
@@ -69,8 +72,8 @@ std::vector<std::string> Values(const std::vector<std::string>& names) {
     return out;
 }
 
-// The variables the source line at the address names, in the function's scope.
-std::vector<std::string> LineNames(std::uint32_t address, const FunctionRecord* f) {
+// The variables the source line at the address names, in the scope there.
+std::vector<std::string> ReadLineNames(std::uint32_t address, const FunctionRecord* f) {
     std::vector<std::pair<int, std::string>> lines;
     std::uint32_t end = 0;
     std::vector<std::string> names;
@@ -110,6 +113,12 @@ std::vector<std::string> Locals(const FunctionRecord* f, bool parameters) {
         names.push_back(name);
     }
     return names;
+}
+
+const std::vector<std::string>& LineNames(std::uint32_t address, const FunctionRecord* f) {
+    auto it = g_nest.names.find(address);
+    if (it == g_nest.names.end()) it = g_nest.names.emplace(address, ReadLineNames(address, f)).first;
+    return it->second;
 }
 
 void Complete(const Pending& p) {

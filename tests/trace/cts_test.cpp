@@ -584,4 +584,26 @@ TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {
     EXPECT_EQ(cts::BackgroundSlot(), nullptr);
 }
 
+TEST_F(CtsHand, BytesFilledFromTheTargetLeaveTheReplayOnTheImage) {
+    Write(0x3000, {0xAA});
+    Write(0x2000, {0x55});
+    // mov.b @0x3000:16,r0l and mov.b r0l,@0x2000:16 without their data cycles: the load fills
+    // its page from the target, the store goes to the image only.
+    trace.records.clear();
+    trace.Fetch(0x100, 0x6A08);
+    trace.Fetch(0x102, 0x3000);
+    trace.Fetch(0x104, 0x6A88);
+    trace.Fetch(0x106, 0x2000);
+    trace.Fetch(0x108, 0x0000);
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_ER0] & 0xFF, 0xAAu);
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0xAA);
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0x55);
+}
+
 }  // namespace

@@ -256,8 +256,12 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
     g_reportRecord = in.record;
     const std::uint8_t call = r.items || r.sink ? CallKind(in) : 0;
     if (r.sink) {
+        // The sink evaluates in the shown context, which may ask the target: the replay keeps its
+        // own interpreter state.
         ISS_SaveContext(BoundContext()->reg, BoundContext()->known);
+        const IssContext replay = ISS_Context();
         r.sink(in.record, in.address, call, StartsLine(in.address));
+        ISS_Context() = replay;
     }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useReadCycle) {
@@ -298,7 +302,17 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
 // simulator the interpreter is the target's processor: it gets its own state back afterwards.
 bool ProcessRange(Context& ctx, std::int32_t blockStart) {
     State& s = S();
-    const IssContext lent = ISS_Context();
+    // Also when a raise (memory overflow) ends the replay: the interpreter goes back to the
+    // simulator, and no run is under way any more.
+    struct Lent {
+        IssContext saved = ISS_Context();
+        bool busy = EngineBusy();
+        Lent() { EngineBusy() = true; }
+        ~Lent() {
+            ISS_Context() = saved;
+            EngineBusy() = busy;
+        }
+    } lent;
     Bind(ctx);
     ISS_Context().trace_regs = s.stage == 1;
     ISS_Context().correction = s.correction;
@@ -319,7 +333,6 @@ bool ProcessRange(Context& ctx, std::int32_t blockStart) {
     ctx.walk = g_run.status < 0 ? g_run.stopped : position;
     s.correction = ISS_Context().correction;
     Unbind(ctx);
-    ISS_Context() = lent;
     if (interrupted) HOST_ReportInterrupted();
     return !interrupted;
 }

@@ -55,11 +55,15 @@ void MarkUntracked(Page* p, std::uint32_t base) {
     }
 }
 
-// Reads from the target with the normal path even while the context is shown.
+// Reads from the target with the normal path even while the context is shown. On the simulator
+// the interpreter is also the replay's: a message to the target puts the simulator's own memory
+// routines in, which the replay must not go on with (it would write to the target).
 bool ReadTarget(std::uint32_t address, std::uint8_t* out, std::uint32_t n) {
+    const IssContext replay = ISS_Context();
     g_targetRead = true;
     const int status = EMU_ReadMemoryAnyWidth(AddressValue{address, TRACE_ACCESS_D}, out, n);
     g_targetRead = false;
+    if (EngineBusy()) ISS_Context() = replay;
     return status == 1;
 }
 

@@ -16,6 +16,7 @@
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
+#include "views/disasm.h"
 #include "views/list.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -164,6 +165,19 @@ TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x106u);
     ASSERT_EQ(Run("Trace.CTS.GOTO"), "");
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    // A step at the last record stays there; a jump forgets the steps the list marked.
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    EXPECT_EQ(cts::Current()->record, trace.last);
+    auto marked = [] {
+        int n = 0;
+        for (int i = 0; i < 5; ++i) n += DIS_StepTrace()[i].mode != 0;
+        return n;
+    };
+    DIS_RecordStepTrace(0x106, ACCESS_P, 1);
+    ASSERT_GT(marked(), 0);
+    ASSERT_EQ(Run("Trace.CTS.SKIP -1."), "");
+    EXPECT_EQ(marked(), 0);
     // Memory the context does not know and the target may not supply.
     ASSERT_EQ(Run("Trace.CTS.UseMemory OFF"), "");
     ASSERT_EQ(Run("Trace.CTS.UseRegister ON"), "");

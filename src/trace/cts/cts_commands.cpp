@@ -15,6 +15,7 @@
 #include "link/target.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/list.h"
+#include "views/disasm.h"
 #include "win/refresh.h"
 
 namespace cts {
@@ -57,6 +58,12 @@ void Go(int kind, std::int32_t record) {
     GotoRecordKind(kind, record, LINK_Registers(0).w[REG_PC]);
 }
 
+// A jump through the trace: the steps the list marked are no way to the record shown.
+void Jump(std::int32_t record) {
+    DIS_ClearStepTrace();
+    Go(RUN_GOTO, record);
+}
+
 std::int32_t ShownRecord() {
     const State* s = Current();
     return s && s->record != TRACE_NOT_GIVEN ? s->record : kTraceEnd;
@@ -83,7 +90,7 @@ int GotoCommand(CommandValue) {
     const std::int64_t record = NumberOr(kRecordPrompt, kTraceEnd);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    Go(RUN_GOTO, static_cast<std::int32_t>(record));
+    Jump(static_cast<std::int32_t>(record));
     return 1;
 }
 
@@ -96,20 +103,22 @@ int SkipCommand(CommandValue) {
     std::int64_t to = from + delta;
     if (to > kTraceEnd) to = kTraceEnd;
     if (to < INT32_MIN + 1) to = INT32_MIN + 1;
-    Go(RUN_GOTO, static_cast<std::int32_t>(to));
+    Jump(static_cast<std::int32_t>(to));
     return 1;
 }
 
 int OnCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    Go(RUN_GOTO, ShownRecord());
+    Jump(ShownRecord());
     return 1;
 }
 
 int OffCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (CBF_ExecuteMode()) Leave();
+    if (!CBF_ExecuteMode()) return 1;
+    DIS_ClearStepTrace();
+    Leave();
     return 1;
 }
 
@@ -119,7 +128,7 @@ int InitCommand(CommandValue) {
     const std::int32_t record = ShownRecord();
     Leave();
     Destroy();
-    Go(RUN_GOTO, record);
+    Jump(record);
     return 1;
 }
 
@@ -236,6 +245,7 @@ int StepBack(int line) {
 void GoUntil(const AddressValue* breaks, int count) {
     if (count > kMaxBreaks) return;
     SetBreakpoints(breaks, count);
+    DIS_ClearStepTrace();
     Go(RUN_UNTIL, ShownRecord());
 }
 

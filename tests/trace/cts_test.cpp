@@ -427,6 +427,10 @@ TEST_F(CtsHand, TheCallListScrolls) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), "       102  -|     work entry") << Lines(w, 3);
     EXPECT_EQ(Line(w, 1), "       102         work exit") << Lines(w, 3);
+    // Listed with the context hidden, it stays hidden.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    ASSERT_NE(Open("Trace.CTS.List", 10), nullptr);
+    EXPECT_FALSE(EMU_CtsActive());
 }
 
 // main at 0x100 calls work at 0x200 (a nop and an rts) on every pass, seven records a pass:

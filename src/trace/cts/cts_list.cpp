@@ -46,12 +46,12 @@ std::string SourceText(std::uint32_t address) {
 }
 
 // The list's lines, each with the node it shows (its record and kind).
-struct Shown {
+struct ListLine {
     std::string text;
     std::int32_t record;
     std::uint8_t flags;   // NODE_ENTRY for an entry's line, NODE_LINE for a source line's, else 0
 };
-std::vector<Shown> g_lines;
+std::vector<ListLine> g_lines;
 std::int32_t g_selected = TRACE_NOT_GIVEN;
 constexpr int kMarksColumn = 12, kMarksWidth = 4;
 
@@ -59,8 +59,8 @@ constexpr int kMarksColumn = 12, kMarksWidth = 4;
 // the values it used and, below it, those it changed, an exit with the return values; indented by
 // the call depth, the tree marks in front. A collapsed call shows its entry alone; a source line
 // only while its lines are shown.
-std::vector<Shown> NestingLines(const std::vector<Node>& nodes) {
-    std::vector<Shown> lines;
+std::vector<ListLine> NestingLines(const std::vector<Node>& nodes) {
+    std::vector<ListLine> lines;
     int depth = 0, hiddenFrom = -1;   // the depth of the collapsed call whose nodes are hidden
     for (const Node& n : nodes) {
         char head[24];
@@ -98,7 +98,7 @@ void Refill() { g_lines = NestingLines(AllNodes()); }
 
 int Redraw(WindowRecord* w) {
     std::vector<std::string> text;
-    for (const Shown& l : g_lines) text.push_back(l.text);
+    for (const ListLine& l : g_lines) text.push_back(l.text);
     return TRACE_DrawLines(w, text);
 }
 
@@ -141,7 +141,7 @@ const CommandEntry kButtons[] = {
 // A press selects the line's node for the menu; one on its tree marks folds it.
 int WindowProc(WindowRecord* w, int message) {
     if (w->cursorLine < 0 || w->cursorLine >= static_cast<int>(g_lines.size())) return 0;
-    const Shown& line = g_lines[static_cast<std::size_t>(w->cursorLine)];
+    const ListLine& line = g_lines[static_cast<std::size_t>(w->cursorLine)];
     if ((message != WIN_MSG_CONTEXT && message != WIN_MSG_PRESS) || !line.flags) return 0;
     g_selected = line.record;
     w->localMenu = line.flags == NODE_ENTRY ? kCallMenu : kLineMenu;
@@ -155,10 +155,14 @@ int WindowProc(WindowRecord* w, int message) {
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
+    // The whole trace processed, its blocks replayed with the context hidden; then the context as
+    // it was.
+    const bool wasShown = Shown();
     const std::int32_t shown = Current() ? Current()->record : TRACE_NOT_GIVEN;
     GotoRecordKind(RUN_GOTO, kTraceEnd, 0, true);
+    Deactivate(false);
     Refill();
-    if (shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0, true);
+    if (wasShown && shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0, true);
     if (WindowRecord* w = TRACE_OpenTextWindow("CTS.List", 0, 0, 80, Redraw, nullptr, kButtons)) w->windowProc = WindowProc;
     return 1;
 }

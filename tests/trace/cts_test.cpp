@@ -178,6 +178,11 @@ TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
     ASSERT_GT(marked(), 0);
     ASSERT_EQ(Run("Trace.CTS.SKIP -1."), "");
     EXPECT_EQ(marked(), 0);
+    // /FILE takes the trace loaded from a file (none here) in place of the one processed.
+    EXPECT_EQ(Run("Trace.CTS.GOTO 2. /FILE"), "#ana_notload");
+    EXPECT_EQ(cts::Current(), nullptr);
+    TRACE_CurrentSource() = &trace.source;
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
     // Memory the context does not know and the target may not supply.
     ASSERT_EQ(Run("Trace.CTS.UseMemory OFF"), "");
     ASSERT_EQ(Run("Trace.CTS.UseRegister ON"), "");

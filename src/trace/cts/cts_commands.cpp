@@ -81,23 +81,42 @@ const CommandEntry kDeltaPrompt[] = {
 // A number argument, or the value given when there is none.
 std::int64_t NumberOr(const CommandEntry* prompt, std::int64_t none) {
     CBF_SkipBlanks();
-    if (CBF_AtArgumentEnd()) return none;
+    if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') return none;
     CBF_ReadNumberArg(prompt);
     return CBF_Result().value.i;
 }
 
+const CommandEntry kSourceOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The trace-source options, then the end of the arguments; the source an option chose becomes
+// the context's, which starts afresh on it. False in check mode.
+bool EndWithSourceOptions() {
+    const TraceSource* before = TRACE_CurrentSource();
+    CBF_ReadOptions(kSourceOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return false;
+    const TraceSource* chosen = TRACE_CurrentSource();
+    if (chosen != before && Current() && Current()->source != chosen) {
+        Leave();
+        Destroy();
+    }
+    return true;
+}
+
 int GotoCommand(CommandValue) {
     const std::int64_t record = NumberOr(kRecordPrompt, kTraceEnd);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
+    if (!EndWithSourceOptions()) return 0;
     Jump(static_cast<std::int32_t>(record));
     return 1;
 }
 
 int SkipCommand(CommandValue) {
     const std::int64_t delta = NumberOr(kDeltaPrompt, 1);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
+    if (!EndWithSourceOptions()) return 0;
     const State* s = Current();
     const std::int64_t from = s && s->record != TRACE_NOT_GIVEN ? s->record : kTraceEnd;
     std::int64_t to = from + delta;

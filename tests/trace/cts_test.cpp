@@ -467,6 +467,7 @@ TEST_F(CtsHand, CallBoundariesPairEntriesWithExits) {
     EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_AT), nullptr);   // a data cycle: no node
     EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_FROM)->record, 7 * 5 + 3);
     EXPECT_EQ(cts::FindNode(7 * 4 + 3, cts::FIND_BEFORE)->record, 7 * 3 + 4);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 3, cts::FIND_FIRST)->record, 0);   // main's entry
     struct Case {
         std::int32_t record;
         bool forward;

@@ -13,7 +13,8 @@
 // ADD over them: items per second are records. The trace-context cases take the 1,000,000
 // records of an unmarked run: the first processing of the whole trace (records per second) and,
 // once it is processed, a CTS.GOTO to a record 100,000 before the end, alternating between two
-// neighbours so that each one restores a snapshot and replays to its record.
+// neighbours so that each one restores a snapshot and replays to its record; and with
+// INCremental the first CTS.GOTO there, which processes only a window around the record.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -223,17 +224,19 @@ void CoverageAdd(benchmark::State& state) {
 }
 
 BENCHMARK(Timing)->Iterations(3)->Unit(benchmark::kMillisecond);
-// The trace context's cases: a context left shown by the case before would refuse the run.
-bool FullRun(benchmark::State& state) {
+// The trace context over the whole trace at once.
+bool WholeTrace(benchmark::State& state) {
     CTS_Reset();
-    return FilledRun(state, false);
+    if (BENCH_Run("Trace.CTS.INCremental OFF")) return true;
+    state.SkipWithError("INCremental OFF failed");
+    return false;
 }
 
 void CtsFirstProcessing(benchmark::State& state) {
-    if (!FullRun(state)) return;
+    if (!FilledRun(state, false)) return;
     for (auto _ : state) {
         state.PauseTiming();
-        CTS_Reset();
+        if (!WholeTrace(state)) return;
         state.ResumeTiming();
         if (!BENCH_Run("Trace.CTS.GOTO -1.")) return state.SkipWithError("CTS.GOTO failed");
     }
@@ -241,7 +244,7 @@ void CtsFirstProcessing(benchmark::State& state) {
 }
 
 void CtsGoto(benchmark::State& state) {
-    if (!FullRun(state) || !BENCH_Run("Trace.CTS.GOTO -1.")) return;
+    if (!FilledRun(state, false) || !WholeTrace(state) || !BENCH_Run("Trace.CTS.GOTO -1.")) return;
     bool odd = false;
     for (auto _ : state) {
         if (!BENCH_Run((odd = !odd) ? "Trace.CTS.GOTO -100000." : "Trace.CTS.GOTO -100001."))
@@ -249,8 +252,19 @@ void CtsGoto(benchmark::State& state) {
     }
 }
 
+void CtsIncrementalGoto(benchmark::State& state) {
+    if (!FilledRun(state, false)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTS_Reset();
+        state.ResumeTiming();
+        if (!BENCH_Run("Trace.CTS.GOTO -100000.")) return state.SkipWithError("CTS.GOTO failed");
+    }
+}
+
 BENCHMARK(CtsFirstProcessing)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CtsGoto)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(CtsIncrementalGoto)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);

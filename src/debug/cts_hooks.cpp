@@ -10,6 +10,7 @@ int NoStepBack(int) { return 0; }
 void NoGo(const AddressValue*, int) {}
 void NoText(char* text, int size) { std::snprintf(text, static_cast<std::size_t>(size), "%s", ""); }
 std::uint32_t AllKnown(int) { return 0xFFFFFFFFu; }
+void Nothing() {}
 
 constexpr EmuCtsHooks kAbsent{
     .readMemory = NoRead,
@@ -19,6 +20,7 @@ constexpr EmuCtsHooks kAbsent{
     .goUntil = NoGo,
     .stateLineText = NoText,
     .knownBits = AllKnown,
+    .leave = Nothing,
 };
 EmuCtsHooks g_hooks = kAbsent;
 

@@ -23,6 +23,8 @@ struct EmuCtsHooks {
     // The known bits of a register word (its RegisterBlock index) of the shown context: all ones
     // where the trace pinned the value down.
     std::uint32_t (*knownBits)(int word);
+    // Hides the context: the target's own registers again (a change of the system mode).
+    void (*leave)();
 };
 
 EmuCtsHooks& EMU_CtsHooks();

@@ -17,6 +17,7 @@
 #include "cpu/cpucode.h"
 #include "debug/access.h"
 #include "debug/breakpoints.h"
+#include "debug/cts_hooks.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/hostcalls.h"
@@ -558,6 +559,7 @@ int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
     EMU_RunConditionHooks().cancel();   // a mode change ends a run condition
     EMU_JavaVmHooks().vmResetFlags();
+    EMU_CtsHooks().leave();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     if (EMU_State().systemState != 0 && mode != 4 && mode != 10) {

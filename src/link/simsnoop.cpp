@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/message.h"
+#include "link/simvoth.h"
 #include "link/snoop_upload.h"
 #include "sim/memmap.h"
 #include "sim/simtime.h"
@@ -14,7 +15,9 @@ namespace {
 
 constexpr std::uint64_t kPicosecondsPerSecond = 1000000000000ull;
 enum : std::uint8_t { ST_OFF = 0, ST_ARM = 1, ST_TRIGGER = 2, ST_BREAK = 3, ST_DISABLE = 4 };
-constexpr std::uint8_t kToutProgram = 1;   // the trigger stops the program
+// What the trigger does beside recording: stop the program, pulse the pulse generator, drive the
+// trigger bus.
+constexpr std::uint8_t kToutProgram = 1, kToutPulse = 2, kToutBusA = 3;
 
 struct Object {
     std::uint8_t width = 1;
@@ -105,6 +108,8 @@ void Round(std::int64_t time) {
             g_sn.state = ST_TRIGGER;
             g_sn.triggerAt = static_cast<std::int64_t>(g_sn.total);
             if (g_sn.tout == kToutProgram) SIM_StopSimulation();
+            if (g_sn.tout == kToutPulse) LINK_SimVothSinglePulse(-1);
+            if (g_sn.tout == kToutBusA) LINK_SimVothDriveTriggerBus();
         }
         if ((g_sn.mode & LINK_SNOOP_CHANGES) && value == o.last) continue;
         o.last = value;

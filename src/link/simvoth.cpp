@@ -339,13 +339,7 @@ std::int64_t Quantised(std::int64_t t) {
 void ExceptionLines(LinkMessage* m) {
     std::uint8_t* d = m->data();
     if (m->bytes[LM_SUBCODE] != 0) {
-        const std::vector<std::uint8_t>& l = g_voth.log.lines;
-        const std::uint8_t line = l.size() == kLineBytes ? l[kPulseLine] : 0;
-        g_voth.log.pulses.push_back(line);
-        g_voth.log.pulseTimes.push_back(HOST_GetTickCount());
-        g_voth.log.pulseWidths.push_back(m->bytes[LM_SUBCODE] == 2 ? std::int64_t{LINK_Get32(m, LM_ADDRESS)} : -1);
-        if (line == kLineNmi && l[kEnableNmi]) TakeNmi();
-        if (line == kLineReset && l[kEnableReset]) ResetCpu();
+        LINK_SimVothSinglePulse(m->bytes[LM_SUBCODE] == 2 ? std::int64_t{LINK_Get32(m, LM_ADDRESS)} : -1);
         return;
     }
     // The generator runs in whole microseconds: the width and period it takes go back.
@@ -671,6 +665,18 @@ int LINK_SimVothAnswer(LinkMessage* m) {
 }
 
 const SimVothLog& LINK_SimVothLog() { return g_voth.log; }
+
+void LINK_SimVothSinglePulse(std::int64_t width) {
+    const std::vector<std::uint8_t>& l = g_voth.log.lines;
+    const std::uint8_t line = l.size() == kLineBytes ? l[kPulseLine] : 0;
+    g_voth.log.pulses.push_back(line);
+    g_voth.log.pulseTimes.push_back(HOST_GetTickCount());
+    g_voth.log.pulseWidths.push_back(width);
+    if (line == kLineNmi && l[kEnableNmi]) TakeNmi();
+    if (line == kLineReset && l[kEnableReset]) ResetCpu();
+}
+
+void LINK_SimVothDriveTriggerBus() { ++g_voth.log.busTriggers; }
 
 std::uint8_t LINK_SimVothFlag(std::uint32_t a) { return Peek(a & kSpaceMask); }
 

@@ -35,6 +35,7 @@ struct SimVothLog {
     std::vector<std::uint32_t> pulses;  // per single pulse: the line pulsed
     std::vector<std::uint32_t> pulseTimes;   // and the host milliseconds when it came
     std::vector<std::int64_t> pulseWidths;   // and the width it carried in microseconds (-1 none)
+    int busTriggers = 0;                     // the triggers the controller put on the trigger bus
     struct FlagWrite {
         std::uint32_t address, length;
         std::uint8_t value, mask;
@@ -56,6 +57,10 @@ struct SimVothLog {
     std::vector<std::uint8_t> controlBlock;
 };
 const SimVothLog& LINK_SimVothLog();
+// The controller's own triggers (the DORORur's TOut): a single pulse of its pulse generator (the
+// width in microseconds, -1 the generator's own), and a trigger on the trigger bus.
+void LINK_SimVothSinglePulse(std::int64_t width);
+void LINK_SimVothDriveTriggerBus();
 // Message 85: the program-counter hit counters per downloaded range.
 void LINK_SimVothPcSnoop(LinkMessage* message);
 void LINK_ResetSimVothPcSnoop();

@@ -525,6 +525,7 @@ void ANA_ConfigureTrace() {
 }
 
 void ANA_ResetAnalyzer() {
+    CTS_Reset();   // the context rebuilt from the old trace goes with it
     MarkWindows();
     g_ana.s = AnalyzerSettings{};
     TRACE_ResetStatisticSettings();

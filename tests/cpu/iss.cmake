@@ -42,13 +42,17 @@ if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY)
   add_dependencies(test_cpu h8prog)
   target_compile_definitions(test_cpu PRIVATE ZQ7_H8PROG_DIR="${ZQ7_H8PROG_DIR}")
 
-  # The benchmark is made later (bench/); give it the images once every target exists.
+  # The benchmarks are made later (bench/); give them the images once every target exists. The
+  # trace benchmark also marks the functions from the listing.
   function(_zq7_iss_bench_images)
-    foreach(_bench bench_iss bench_sim)
+    foreach(_bench bench_iss bench_sim bench_trace)
       if(TARGET ${_bench})
         add_dependencies(${_bench} h8prog)
       endif()
     endforeach()
+    if(TARGET bench_trace AND TARGET h8prog_srec)
+      add_dependencies(bench_trace h8prog_srec)
+    endif()
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zq7_iss_bench_images)
 endif()

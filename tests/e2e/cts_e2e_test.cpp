@@ -143,23 +143,44 @@ TEST(CtsE2e, WritesAreRefusedAndUntouchedRamIsNotAvailableWithoutTargetMemory) {
     EXPECT_NE(r.out.find("emulator CTS is active"), std::string::npos) << r.out;
 }
 
-TEST(CtsE2e, TheCallListNestsEntriesAndExits) {
+TEST(CtsE2e, TheCallListNestsEntriesAndExitsWithTheValuesOfTheLines) {
     Dir dir;
-    Result r = TracedRun("Trace.CTS.GOTO -9000.\nPRinTer.FILE calls.lst\nWinPOS 0. 0. 100. 60.\nTrace.CTS.List\nWinPRT\n" + std::string(kState), dir);
+    const std::string sources = std::string(ZQ7_SOURCE_DIR) + "/tests/e2e/programs";
+    Result r = TracedRun("sYmbol.SourcePATH.SetDir " + sources + "\nTrace.CTS.GOTO -9000.\nPRinTer.FILE calls.lst\n"
+                         "WinPOS 0. 0. 100. 60.\nTrace.CTS.List\nWinPRT\n" + std::string(kState),
+                         dir);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::istringstream in(Read(dir.path / "calls.lst"));
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);)
+    const std::string listed = Read(dir.path / "calls.lst");
+    std::istringstream in(listed);
+    std::vector<std::string> lines, calls;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
         if (line.find(" entry") != std::string::npos || line.find(" exit") != std::string::npos) calls.push_back(line);
-    // main, then on every pass sum calling twice, each exit at the depth of its entry.
-    ASSERT_GE(calls.size(), 13u) << Read(dir.path / "calls.lst");
+    }
+    // main, then on every pass sum calling twice, each exit at the depth of its entry (the first
+    // two passes are in view).
+    ASSERT_GE(calls.size(), 7u) << listed;
     EXPECT_NE(calls[0].find("  _main entry"), std::string::npos) << calls[0];
     const char* const pass[] = {"    _sum entry", "      _twice entry", "      _twice exit", "    _sum exit"};
     for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].find(pass[(i - 1) % 4]), std::string::npos) << calls[i];
     // The parameters as passed: pass i calls sum(total, i) with the total so far, and twice(i).
     const char* const passed[] = {"_sum entry (a=0, b=0)", "_twice entry (x=0)", "_sum entry (a=0, b=1)",
-                                  "_twice entry (x=1)", "_sum entry (a=1, b=2)", "_twice entry (x=2)"};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_NE(calls[1 + (i / 2) * 4 + i % 2].find(passed[i]), std::string::npos) << i;
+                                  "_twice entry (x=1)"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(calls[1 + (i / 2) * 4 + i % 2].find(passed[i]), std::string::npos) << i;
+    // The source lines run, with the values they use; twice's line changes none of them, the
+    // call in main's loop changes the total: unknown before the first pass (the trace wrote it
+    // later), then 0 + 0 and 0 + 1.
+    std::vector<std::string> doubled, totals;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].find("return x + x;    x=") != std::string::npos) doubled.push_back(lines[i + 1]);
+        if (lines[i].find("total = sum(total, i);    total=") != std::string::npos) totals.push_back(lines[i + 1]);
+    }
+    ASSERT_GE(doubled.size(), 1u) << listed;
+    for (const std::string& next : doubled) EXPECT_EQ(next.find("->"), std::string::npos) << next;
+    ASSERT_GE(totals.size(), 2u) << listed;
+    EXPECT_NE(listed.find("total = sum(total, i);    total=?"), std::string::npos) << listed;
+    EXPECT_NE(totals[0].find("-> total=0"), std::string::npos) << totals[0];
+    EXPECT_NE(totals[1].find("-> total=1"), std::string::npos) << totals[1];
     // The listing leaves the shown record where it was.
     EXPECT_GE(LiveIndex(StateLines(r.out).at(0)), 0);
 }

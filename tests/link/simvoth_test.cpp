@@ -7,6 +7,7 @@
 
 #include "cpu/iss.h"
 #include "link/pcsnoop_coding.h"
+#include "link/snoop_upload.h"
 #include "link/target.h"
 #include "trace/perf/perf.h"
 
@@ -202,6 +203,49 @@ TEST_F(SimVoth, NmiPulseTakesTheVectorAndWidthsAreTheGenerators) {
     Send(LINK_CMD_EXCEPTION_LINES, 0, 0, 1);
     EXPECT_EQ(ISS_Context().reg[ISS_PC], kCode);
     EXPECT_EQ(LINK_SimVothLog().pulses.size(), 2u);
+}
+
+// The DORORur's sampler on the controller acts at its trigger by itself: TOut PULSE pulses the
+// pulse generator, BUSA drives the trigger bus.
+TEST_F(SimVoth, TheSamplersTriggerPulsesOrDrivesTheTriggerBus) {
+    // inc.b r0l; mov.b r0l,@0x2000:16; bra back.
+    Write(kCode, {0x0A, 0x08, 0x6A, 0x88, 0x20, 0x00, 0x40, 0xF8});
+    SetPc(kCode);
+    Send(LINK_CMD_GO, 0, 0);
+    struct Case {
+        std::uint8_t tout;
+        std::size_t pulses;
+        int busTriggers;
+    } const cases[] = {{2, 1, 0}, {3, 1, 1}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.tout});
+        // One byte object at 0x2000, every value a trigger (all bits don't care), 1,000 rounds a
+        // second, room for 100 samples, 10 after the trigger.
+        std::vector<std::uint8_t> d(LINK_SNOOP_HEADER + LINK_SNOOP_ENTRY, 0);
+        d[0] = 1;
+        d[1] = c.tout;
+        d[4] = 10;
+        d[8] = 100;
+        const std::uint32_t rate = 1000, address = kData;
+        std::memcpy(d.data() + 12, &rate, 4);
+        std::uint8_t* e = d.data() + LINK_SNOOP_HEADER;
+        e[0] = 1;
+        e[1] = 1;
+        std::memcpy(e + 4, &address, 4);
+        std::memset(e + 28, 0xFF, 8);
+        Send(LINK_CMD_SNOOP_PROGRAM, 0, static_cast<std::uint32_t>(d.size()), LINK_SNOOP_CONFIGURE, d);
+        Send(LINK_CMD_SNOOP_PROGRAM, 0, 0, LINK_SNOOP_INIT);
+        Send(LINK_CMD_SNOOP_PROGRAM, 0, 0, LINK_SNOOP_ARM);
+        int state = 0;
+        for (int poll = 0; poll < 200 && state != 3; ++poll) {
+            Send(LINK_CMD_STATUS, 0, 0);
+            Send(LINK_CMD_SNOOP_STATUS, 0, 0);
+            state = m.data()[LINK_SNOOP_STATE];
+        }
+        EXPECT_EQ(state, 3);   // triggered, and the delay after it done
+        EXPECT_EQ(LINK_SimVothLog().pulses.size(), c.pulses);
+        EXPECT_EQ(LINK_SimVothLog().busTriggers, c.busTriggers);
+    }
 }
 
 }  // namespace

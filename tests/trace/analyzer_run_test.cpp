@@ -574,12 +574,6 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     EXPECT_EQ(line.substr(12 + 12 + 1), "00") << line;
 }
 
-const FormField* FieldLabelled(WindowRecord* w, const char* label) {
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
-    return nullptr;
-}
-
 TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "sym/sym.h"
+#include "core/timing.h"
 #include "debug/access.h"
 #include "debug/cts_hooks.h"
 #include "debug/device.h"
@@ -13,10 +15,13 @@
 #include "link/target.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
+#include "trace/cts/cts_nesting.h"
+#include "views/disasm.h"
 #include "views/list.h"
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/area.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ struct HandTrace {
     std::uint8_t* marks = nullptr;
     std::uint8_t marksFlag = 0;
     std::uint32_t users = 0, capacity = 0x10000, prep = 0, size = 0;
+    bool unreadable = false;   // as while an analyzer records
     TraceSource source{};
 
     void Fetch(std::uint32_t address, std::uint16_t word) {
@@ -41,6 +47,22 @@ struct HandTrace {
         records.push_back(r);
     }
     void WriteByte(std::uint32_t address, std::uint8_t value) { Data(address, value, 1, true); }
+    // A loop that counts the word at 0x2000 up, eight records a pass: mov.w @0x2000:16,r0;
+    // inc.w #1,r0; mov.w r0,@0x2000:16; bra back. Pass k reads k.
+    void CountingLoop(int passes) {
+        records.clear();
+        for (int k = 0; k < passes; ++k) {
+            Fetch(0x100, 0x6B00);
+            Fetch(0x102, 0x2000);
+            Data(0x2000, static_cast<std::uint32_t>(k), 2, false);
+            Fetch(0x104, 0x0B50);
+            Fetch(0x106, 0x6B80);
+            Fetch(0x108, 0x2000);
+            Data(0x2000, static_cast<std::uint32_t>(k + 1), 2, true);
+            Fetch(0x10A, 0x40F4);
+        }
+        last = static_cast<std::int32_t>(records.size()) - 1;
+    }
     // A data cycle of 1, 2 or 4 bytes, the value big-endian in the lanes.
     void Data(std::uint32_t address, std::uint32_t value, int width, bool write) {
         TraceRecord r{};
@@ -58,7 +80,7 @@ void ReadHand(std::int32_t n, TraceRecord* out) {
     *out = n >= 0 && n < static_cast<std::int32_t>(g_trace->records.size()) ? g_trace->records[static_cast<std::size_t>(n)]
                                                                              : TraceRecord{};
 }
-int QueryHand(int) { return 0; }
+int QueryHand(int) { return g_trace->unreadable ? -1 : 0; }
 
 class CtsHand : public TraceViews {
 protected:
@@ -143,6 +165,24 @@ TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x106u);
     ASSERT_EQ(Run("Trace.CTS.GOTO"), "");
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    // A step at the last record stays there; a jump forgets the steps the list marked.
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    EXPECT_EQ(cts::Current()->record, trace.last);
+    auto marked = [] {
+        int n = 0;
+        for (int i = 0; i < 5; ++i) n += DIS_StepTrace()[i].mode != 0;
+        return n;
+    };
+    DIS_RecordStepTrace(0x106, ACCESS_P, 1);
+    ASSERT_GT(marked(), 0);
+    ASSERT_EQ(Run("Trace.CTS.SKIP -1."), "");
+    EXPECT_EQ(marked(), 0);
+    // /FILE takes the trace loaded from a file (none here) in place of the one processed.
+    EXPECT_EQ(Run("Trace.CTS.GOTO 2. /FILE"), "#ana_notload");
+    EXPECT_EQ(cts::Current(), nullptr);
+    TRACE_CurrentSource() = &trace.source;
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
     // Memory the context does not know and the target may not supply.
     ASSERT_EQ(Run("Trace.CTS.UseMemory OFF"), "");
     ASSERT_EQ(Run("Trace.CTS.UseRegister ON"), "");
@@ -259,6 +299,335 @@ TEST_F(CtsHand, AnExceptionTakenBetweenInstructionsPushesItsFrame) {
     cts::GotoRecordKind(cts::RUN_GOTO, 5, 0);
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
     EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
+}
+
+// The state at the start of pass k of the counting loop: R0 holds k, as does the word.
+void ExpectPass(int k) {
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x100u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_ER0] & 0xFFFF, static_cast<std::uint32_t>(k));
+    std::uint8_t word[2] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{0x2000, ACCESS_D}, 2, 1, word), 1);
+    EXPECT_EQ(word[0] << 8 | word[1], k);
+}
+
+TEST_F(CtsHand, ALongTraceIsProcessedAroundTheRecordFirstAndGrownWhileIdle) {
+    trace.CountingLoop(20000);   // 160,000 records, 39 blocks
+    cts::GotoRecordKind(cts::RUN_GOTO, 80000, 0);
+    ExpectPass(10000);
+    // Only a window around the record: the target's registers, which are the trace's end, are
+    // not used, so R0's upper half, which the program never set, is open.
+    const cts::State* s = cts::Current();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->busy);
+    EXPECT_GT(s->start, 0);
+    EXPECT_LT(s->end, trace.last);
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0), 0x0000FFFFu);
+    EXPECT_NE(StateLine().find("CTS (80000.) busy        "), std::string::npos) << StateLine();
+    // The idle poll processes the whole trace in slices: the snapshots of one slice stay for the
+    // next, and the record shown stays while it works.
+    ASSERT_GE(HOST_FindPollCallback(cts::BackgroundPoll), 0);
+    // Nothing is done while the trace cannot be read.
+    trace.unreadable = true;
+    for (int i = 0; i < 3; ++i) HOST_CallPollCallbacks(1);
+    EXPECT_EQ(cts::BackgroundSlot(), nullptr);
+    EXPECT_TRUE(cts::Current()->busy);
+    trace.unreadable = false;
+    std::vector<const cts::Snapshot*> seen;
+    int slices = 0;
+    for (; cts::Current()->busy && slices < 1000; ++slices) {
+        HOST_CallPollCallbacks(1);
+        const cts::State* bg = cts::BackgroundSlot().get();
+        if (!bg) continue;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i]) {
+                EXPECT_EQ(bg->snapshots[i].get(), seen[i]) << "slice " << slices << " block " << i;
+            }
+        }
+        seen.clear();
+        for (const auto& snap : bg->snapshots) seen.push_back(snap.get());
+        EXPECT_NE(StateLine().find(" busy"), std::string::npos);
+    }
+    EXPECT_GT(slices, 2);
+    ASSERT_FALSE(cts::Current()->busy);
+    EXPECT_EQ(cts::Current()->start, 0);
+    EXPECT_EQ(cts::Current()->end, trace.last);
+    EXPECT_LT(HOST_FindPollCallback(cts::BackgroundPoll), 0);
+    EXPECT_EQ(StateLine().find("CTS (80000.)        "), 0u) << StateLine();
+    ExpectPass(10000);
+    // Over the whole trace R0's upper half kept the target's value to the end.
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0), 0xFFFFFFFFu);
+    // Another trace starts afresh, around the record again.
+    trace.CountingLoop(19999);
+    cts::GotoRecordKind(cts::RUN_GOTO, 8000, 0);
+    ExpectPass(1000);
+    EXPECT_TRUE(cts::Current()->busy);
+}
+
+TEST_F(CtsHand, ShortTracesAndINCrementalOffAreProcessedWhole) {
+    struct Case {
+        int passes;
+        std::uint8_t incremental;
+        std::int32_t goal;
+    } const cases[] = {{2048, 1, 8000}, {20000, 0, 80000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passes);
+        trace.CountingLoop(c.passes);
+        cts::Opt().incremental = c.incremental;
+        cts::GotoRecordKind(cts::RUN_GOTO, c.goal, 0);
+        ExpectPass(c.goal / 8);
+        EXPECT_FALSE(cts::Current()->busy);
+        EXPECT_EQ(cts::Current()->end, trace.last);
+        EXPECT_EQ(StateLine().find(" busy"), std::string::npos) << StateLine();
+    }
+}
+
+TEST_F(CtsHand, ResetsAndModeChangesHideTheContextAndTheSimulatorKeepsItsOwnState) {
+    // The simulator's own program: two nops at 0x4000, ER1 set.
+    Write(0x4000, {0x00, 0x00, 0x00, 0x00});
+    ASSERT_EQ(Run("R.S PC 0x4000"), "");
+    ASSERT_EQ(Run("R.S ER1 0x1234"), "");
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_TRUE(EMU_CtsActive());
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    // The replay borrowed the simulator's processor: a step runs the target's program as before.
+    ASSERT_EQ(Run("Step"), "");
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    EXPECT_EQ(b.w[REG_PC], 0x4002u);
+    EXPECT_EQ(b.w[REG_ER0 + 1], 0x1234u);
+    // A change of the system mode and Trace.RESet hide the context; the reset also forgets it
+    // and the options.
+    for (const char* command : {"SYStem.Up", "Trace.RESet"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(Run("Trace.CTS.UseConst OFF"), "");
+        cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+        ASSERT_TRUE(EMU_CtsActive());
+        ASSERT_EQ(Run(command), "");
+        EXPECT_FALSE(EMU_CtsActive());
+    }
+    EXPECT_EQ(cts::Current(), nullptr);
+    EXPECT_EQ(cts::Opt().useConst, 1);
+}
+
+TEST_F(CtsHand, TheCallListScrolls) {
+    // main at 0x100 calls work at 0x200 on every pass: bsr, the return address pushed, rts.
+    SYM_AddUserFunction(0x100, 0x105, "main");
+    SYM_AddUserFunction(0x200, 0x201, "work");
+    SYM_FinishUserSymbols();
+    trace.records.clear();
+    for (int pass = 0; pass < 30; ++pass) {
+        trace.Fetch(0x100, 0x55FE);
+        trace.Data(0xEFEC, 0x102, 4, true);
+        trace.Fetch(0x200, 0x5470);
+        trace.Data(0xEFEC, 0x102, 4, false);
+        trace.Fetch(0x102, 0x40FC);
+    }
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    WindowRecord* w = Open("Trace.CTS.List", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Line(w, 0).find("main entry"), std::string::npos) << Line(w, 0);
+    // Line 1 + 2k is the entry of pass k at its record 5k + 2, whose rts is its exit too.
+    w->scrollLine = 41;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "       102  -|     work entry") << Lines(w, 3);
+    EXPECT_EQ(Line(w, 1), "       102         work exit") << Lines(w, 3);
+    // Listed with the context hidden, it stays hidden.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    ASSERT_NE(Open("Trace.CTS.List", 10), nullptr);
+    EXPECT_FALSE(EMU_CtsActive());
+}
+
+// main at 0x100 calls work at 0x200 (a nop and an rts) on every pass, seven records a pass:
+// the entry of work at 7k + 3, its exit at 7k + 4. The last pass, when cut, ends inside work.
+void CallingLoop(HandTrace& trace, int passes, bool cut) {
+    SYM_AddUserFunction(0x100, 0x107, "main");
+    SYM_AddUserFunction(0x200, 0x203, "work");
+    SYM_FinishUserSymbols();
+    trace.records.clear();
+    for (int pass = 0; pass < passes; ++pass) {
+        trace.Fetch(0x100, 0x5C00);
+        trace.Fetch(0x102, 0x00FC);
+        trace.Data(0xEFEC, 0x104, 4, true);
+        trace.Fetch(0x200, 0x0000);
+        if (cut && pass == passes - 1) break;
+        trace.Fetch(0x202, 0x5470);
+        trace.Data(0xEFEC, 0x104, 4, false);
+        trace.Fetch(0x104, 0x40FA);
+    }
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+}
+
+TEST_F(CtsHand, CallBoundariesPairEntriesWithExits) {
+    CallingLoop(trace, 10, true);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const cts::Node* entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags, cts::NODE_ENTRY);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_AT), nullptr);   // a data cycle: no node
+    EXPECT_EQ(cts::FindNode(7 * 4 + 5, cts::FIND_FROM)->record, 7 * 5 + 3);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 3, cts::FIND_BEFORE)->record, 7 * 3 + 4);
+    EXPECT_EQ(cts::FindNode(7 * 4 + 3, cts::FIND_FIRST)->record, 0);   // main's entry
+    struct Case {
+        std::int32_t record;
+        bool forward;
+        std::int32_t boundary;
+    } const cases[] = {
+        {7 * 4 + 3, true, 7 * 4 + 4},   // work's entry: its exit
+        {7 * 4 + 4, false, 7 * 4 + 3},  // and back
+        {7 * 9 + 3, true, trace.last},  // the last call never returns within the trace
+        {0, true, trace.last},          // nor does main, around every call of work
+        {7 * 4 + 5, true, trace.last},  // no entry there
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cts::FindNestingBoundary(c.record, c.forward), c.boundary) << c.record << (c.forward ? " forward" : " back");
+    // The context still shows its record.
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x100u);
+    EXPECT_TRUE(EMU_CtsActive());
+}
+
+TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
+    CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    struct Limit {
+        int saved = cts::NestingCacheLimit();
+        ~Limit() { cts::NestingCacheLimit() = saved; }
+    } limit;
+    cts::NestingCacheLimit() = 2;
+    auto first = [](int block) { return cts::FindNode(block * cts::kBlockRecords, cts::FIND_FROM); };
+    ASSERT_NE(first(0), nullptr);
+    const cts::Node* node = first(1);
+    ASSERT_NE(node, nullptr);
+    const std::int32_t record = node->record;
+    EXPECT_EQ(record % 7, 3);   // work's entry
+    ASSERT_NE(first(0), nullptr);
+    EXPECT_FALSE(cts::BlockBuilt(3));
+    ASSERT_NE(first(3), nullptr);
+    // Block 1 was used longest ago: it gave its nodes back, block 0 kept them.
+    EXPECT_TRUE(cts::BlockBuilt(0));
+    EXPECT_FALSE(cts::BlockBuilt(1));
+    EXPECT_TRUE(cts::BlockBuilt(3));
+    // Asked again, it is built again with the same nodes.
+    const cts::Node* again = first(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->record, record);
+    EXPECT_TRUE(cts::BlockBuilt(1));
+}
+
+TEST_F(CtsHand, TheWindowShowsTheStateTheOptionsAndTheGrowingWindow) {
+    trace.CountingLoop(20000);   // 156k records
+    cts::GotoRecordKind(cts::RUN_GOTO, 80000, 0);
+    ASSERT_EQ(Run("Trace.CTS"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "CTS");
+    for (const char* text : {"state", "commands", "TAKEOVER", "options", "INCremental", "progress", "warnings", "Mode"})
+        EXPECT_NE(FormText(w).find(text), std::string::npos) << text;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "ON")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "Full")), 1);
+    // While the window grows: the part processed of the whole, 24k of 156k.
+    EXPECT_EQ(FormText(w).find("k/"), std::string::npos);
+    HOST_CallPollCallbacks(1);
+    ASSERT_NE(cts::BackgroundSlot(), nullptr);
+    w->checkProc(w);
+    EXPECT_NE(FormText(w).find("\n24k/156k\n"), std::string::npos) << FormText(w);
+    // Its fields run the commands.
+    WIN_ActivateField(w, FieldLabelled(w, "UseSIM"));
+    EXPECT_EQ(cts::Opt().useSim, 0);
+    WIN_ActivateField(w, FieldLabelled(w, "OFF"));
+    EXPECT_FALSE(EMU_CtsActive());
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "OFF")), 1);
+    WIN_ActivateField(w, FieldLabelled(w, "Memory"));
+    EXPECT_EQ(cts::Opt().mode, cts::MODE_MEMORY);
+}
+
+// The local menu entry of the label, run on the line at the cursor.
+void RunMenuEntry(WindowRecord* w, int line, const char* label) {
+    w->cursorLine = static_cast<std::int16_t>(line);
+    w->cursorColumn = 0;
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+        if (std::string(e->help) == label) {
+            e->handler(e->value);
+            return;
+        }
+    FAIL() << "no entry " << label;
+}
+
+TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    WindowRecord* w = Open("Trace.CTS.List", 40);
+    ASSERT_NE(w, nullptr);
+    auto shown = [&] {
+        Draw(w);
+        int n = 0;
+        while (!Line(w, n).empty()) ++n;
+        return n;
+    };
+    ASSERT_EQ(shown(), 21) << Lines(w, 3);   // main's entry, work's entry and exit ten times
+    // Hide all on main: its entry alone, folded.
+    RunMenuEntry(w, 0, "Hide all");
+    ASSERT_EQ(shown(), 1) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 0), "         0  +'+' main entry");
+    // Show functions opens it one level: the calls in it, still folded; Show nested functions
+    // every level.
+    RunMenuEntry(w, 0, "Show functions");
+    EXPECT_EQ(shown(), 11) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 1), "         3  +'+'   work entry");
+    RunMenuEntry(w, 0, "Show nested functions");
+    EXPECT_EQ(shown(), 21) << Lines(w, 3);
+    EXPECT_EQ(Line(w, 0).substr(12, 4), "+'-|");
+    // A press on the marks shows the call's lines again; Less takes back the lines, then folds
+    // every call; More opens them.
+    w->cursorLine = 0;
+    w->cursorColumn = 12;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).substr(12, 4), "-|-|");
+    for (const char* button : {"[:zoomoutx]Less", "[:zoomoutx]Less"})
+        for (const CommandEntry* e = w->buttonMenu; e->flags; ++e)
+            if (std::string(e->help) == button) e->handler(e->value);
+    EXPECT_EQ(shown(), 1) << Lines(w, 3);
+    w->buttonMenu[0].handler(w->buttonMenu[0].value);
+    EXPECT_EQ(shown(), 21) << Lines(w, 3);
+}
+
+TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {
+    trace.CountingLoop(55000);   // 107 blocks: the first growth still ends at the window's end
+    cts::GotoRecordKind(cts::RUN_GOTO, 400000, 0);
+    HOST_CallPollCallbacks(1);
+    ASSERT_NE(cts::BackgroundSlot(), nullptr);
+    EXPECT_LT(cts::BackgroundSlot()->end, trace.last);
+    cts::GotoRecordKind(cts::RUN_GOTO, 400100, 0);   // the same window: the growth goes on
+    EXPECT_NE(cts::BackgroundSlot(), nullptr);
+    cts::GotoRecordKind(cts::RUN_GOTO, 8000, 0);
+    ExpectPass(1000);
+    EXPECT_EQ(cts::BackgroundSlot(), nullptr);
+}
+
+TEST_F(CtsHand, BytesFilledFromTheTargetLeaveTheReplayOnTheImage) {
+    Write(0x3000, {0xAA});
+    Write(0x2000, {0x55});
+    // mov.b @0x3000:16,r0l and mov.b r0l,@0x2000:16 without their data cycles: the load fills
+    // its page from the target, the store goes to the image only.
+    trace.records.clear();
+    trace.Fetch(0x100, 0x6A08);
+    trace.Fetch(0x102, 0x3000);
+    trace.Fetch(0x104, 0x6A88);
+    trace.Fetch(0x106, 0x2000);
+    trace.Fetch(0x108, 0x0000);
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_ER0] & 0xFF, 0xAAu);
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0xAA);
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0x55);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The trace tests on the simulator: the views' fixture, whose tear-down destroys the windows
 // without notifications, so the trace layer forgets its list and name windows first.
 #pragma once
+#include <cstring>
+#include <string>
+
 #include "../views/list_fixture.h"
 #include "trace/analysis/statistic.h"
 #include "trace/list.h"
@@ -25,6 +28,12 @@ inline std::string FormText(WindowRecord* w) {
 
 class TraceViews : public SimViews {
 protected:
+    static const FormField* FieldLabelled(WindowRecord* w, const char* label) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+        return nullptr;
+    }
+
     void TearDown() override {
         TRACE_ResetListsForTests();
         TRACE_ResetStatisticsForTests();

@@ -27,11 +27,11 @@ int CTS_ProcessTrace(const TraceSource* source) {
     if (cts::NeedsStoppedTarget() || cts::EngineBusy()) return 0;
     const bool shown = cts::Shown();
     const std::int32_t record = s ? s->record : TRACE_NOT_GIVEN;
-    if (!cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0)) return 0;
+    if (!cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0, true)) return 0;
     g_calls.items = cts::CollectItems();
     g_calls.source = cts::Current()->source;
     g_calls.identity = cts::Current()->identity;
-    if (shown && record != TRACE_NOT_GIVEN) cts::GotoRecordKind(cts::RUN_GOTO, record, 0);
+    if (shown && record != TRACE_NOT_GIVEN) cts::GotoRecordKind(cts::RUN_GOTO, record, 0, true);
     else if (!shown) cts::Deactivate(false);
     return g_calls.source == source ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "link/target.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/list.h"
+#include "views/disasm.h"
 #include "win/refresh.h"
 
 namespace cts {
@@ -57,6 +58,12 @@ void Go(int kind, std::int32_t record) {
     GotoRecordKind(kind, record, LINK_Registers(0).w[REG_PC]);
 }
 
+// A jump through the trace: the steps the list marked are no way to the record shown.
+void Jump(std::int32_t record) {
+    DIS_ClearStepTrace();
+    Go(RUN_GOTO, record);
+}
+
 std::int32_t ShownRecord() {
     const State* s = Current();
     return s && s->record != TRACE_NOT_GIVEN ? s->record : kTraceEnd;
@@ -74,42 +81,63 @@ const CommandEntry kDeltaPrompt[] = {
 // A number argument, or the value given when there is none.
 std::int64_t NumberOr(const CommandEntry* prompt, std::int64_t none) {
     CBF_SkipBlanks();
-    if (CBF_AtArgumentEnd()) return none;
+    if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') return none;
     CBF_ReadNumberArg(prompt);
     return CBF_Result().value.i;
 }
 
+const CommandEntry kSourceOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The trace-source options, then the end of the arguments; the source an option chose becomes
+// the context's, which starts afresh on it. False in check mode.
+bool EndWithSourceOptions() {
+    const TraceSource* before = TRACE_CurrentSource();
+    CBF_ReadOptions(kSourceOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return false;
+    const TraceSource* chosen = TRACE_CurrentSource();
+    if (chosen != before && Current() && Current()->source != chosen) {
+        Leave();
+        Destroy();
+    }
+    return true;
+}
+
 int GotoCommand(CommandValue) {
     const std::int64_t record = NumberOr(kRecordPrompt, kTraceEnd);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    Go(RUN_GOTO, static_cast<std::int32_t>(record));
+    if (!EndWithSourceOptions()) return 0;
+    Jump(static_cast<std::int32_t>(record));
     return 1;
 }
 
 int SkipCommand(CommandValue) {
     const std::int64_t delta = NumberOr(kDeltaPrompt, 1);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
+    if (!EndWithSourceOptions()) return 0;
     const State* s = Current();
     const std::int64_t from = s && s->record != TRACE_NOT_GIVEN ? s->record : kTraceEnd;
     std::int64_t to = from + delta;
     if (to > kTraceEnd) to = kTraceEnd;
     if (to < INT32_MIN + 1) to = INT32_MIN + 1;
-    Go(RUN_GOTO, static_cast<std::int32_t>(to));
+    Jump(static_cast<std::int32_t>(to));
     return 1;
 }
 
 int OnCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    Go(RUN_GOTO, ShownRecord());
+    Jump(ShownRecord());
     return 1;
 }
 
 int OffCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (CBF_ExecuteMode()) Leave();
+    if (!CBF_ExecuteMode()) return 1;
+    DIS_ClearStepTrace();
+    Leave();
     return 1;
 }
 
@@ -119,7 +147,7 @@ int InitCommand(CommandValue) {
     const std::int32_t record = ShownRecord();
     Leave();
     Destroy();
-    Go(RUN_GOTO, record);
+    Jump(record);
     return 1;
 }
 
@@ -188,7 +216,7 @@ int FlagCommand(CommandValue v) {
 
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
-    return 1;
+    return CBF_ExecuteMode() ? OpenWindow() : 0;
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
@@ -236,6 +264,7 @@ int StepBack(int line) {
 void GoUntil(const AddressValue* breaks, int count) {
     if (count > kMaxBreaks) return;
     SetBreakpoints(breaks, count);
+    DIS_ClearStepTrace();
     Go(RUN_UNTIL, ShownRecord());
 }
 
@@ -265,6 +294,7 @@ void CTS_Register() {
     h.goUntil = cts::GoUntil;
     h.stateLineText = cts::StateLineText;
     h.knownBits = cts::KnownBits;
+    h.leave = cts::Leave;
 }
 
 void CTS_Reset() { cts::Reset(); }

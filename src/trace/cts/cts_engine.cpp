@@ -4,6 +4,7 @@
 // and stops at the record a command asked for. The target's registers and memory at the end of
 // the trace pin down what the trace leaves open: two preparation passes find the start stack
 // pointer and the registers the program never changes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "link/target.h"
 #include "sym/sym.h"
 #include "trace/cts/cts_internal.h"
+#include "trace/cts/cts_nesting.h"
 #include "trace/cts/cts_walk.h"
 #include "win/area.h"
 
@@ -22,7 +24,7 @@ namespace cts {
 namespace {
 
 Options g_opt;
-std::unique_ptr<State> g_state;
+std::unique_ptr<State> g_state, g_background;
 std::int32_t g_reportRecord = 0;
 std::uint32_t g_errors = 0;
 std::uint8_t g_bits = 0;
@@ -49,6 +51,7 @@ struct Run {
     bool branchToEntry = false;
     bool exceptionEntry = false;     // the next instruction is an exception's first
     std::vector<BlockItem>* items = nullptr;
+    NestingSink sink = nullptr;      // the call nesting's view of each instruction (kind 8)
 };
 Run g_run;
 std::vector<AddressValue> g_breaks;
@@ -111,6 +114,7 @@ int Reconcile(int kind) {
     Context& c = s.context;
     const std::uint32_t* target = TargetRegisters40();
     if (kind == 0) {
+        s.correction = kNoCorrection;
         LoadTarget(c);
         if (!TargetRegisters()) {
             std::memset(c.known, 0, sizeof c.known);
@@ -119,7 +123,7 @@ int Reconcile(int kind) {
         return 1;
     }
     if (kind == 1) {
-        const std::uint32_t correction = ISS_Context().correction;
+        const std::uint32_t correction = s.correction;
         if (c.known[ISS_SP] == kAll && correction != kNoCorrection) s.startSp = target[ISS_SP] + correction;
         else s.startSp = 2 * target[ISS_SP] - c.reg[ISS_SP];
         LoadTarget(c);
@@ -209,22 +213,23 @@ bool StopsBefore(const Instruction& in) {
     }
 }
 
-// Function entries and exits, as the call views see them.
-void CollectItem(const Instruction& in, std::int32_t blockStart) {
+// Whether an instruction enters or leaves a function (ITEM_ENTRY, ITEM_EXIT, with
+// ITEM_EXCEPTION for an exception's entry), as the call views see it; once per instruction.
+std::uint8_t CallKind(const Instruction& in) {
     Run& r = g_run;
-    if (!r.items) return;
     const FunctionRecord* f = SYM_FindFunction(in.address);
-    if (!f) return;
-    std::uint8_t kind = 0;
-    if (in.address == f->start && !r.branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
-    const std::uint32_t next = in.address + in.length;
     const bool call = (in.flow & 0x40) != 0;
-    if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= 2;
+    const bool branchToEntry = r.branchToEntry;
+    r.branchToEntry = f && !call && in.target == f->start && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC));
+    if (!f) return 0;
+    std::uint8_t kind = 0;
+    if (in.address == f->start && !branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
+    const std::uint32_t next = in.address + in.length;
+    if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= ITEM_EXIT;
     else if (!call && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC)) && in.target != 0 && next > f->end &&
              (in.target < f->start || in.target > f->end))
-        kind |= 2;
-    r.branchToEntry = !call && in.target == f->start && (in.flow & (DIS_FLOW_BRA | DIS_FLOW_BCC));
-    if (kind) r.items->push_back(BlockItem{in.address, in.record - blockStart, kind});
+        kind |= ITEM_EXIT;
+    return kind;
 }
 
 // One instruction of the trace; false stops the walk.
@@ -249,6 +254,15 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
         return false;
     }
     g_reportRecord = in.record;
+    const std::uint8_t call = r.items || r.sink ? CallKind(in) : 0;
+    if (r.sink) {
+        // The sink evaluates in the shown context, which may ask the target: the replay keeps its
+        // own interpreter state.
+        ISS_SaveContext(BoundContext()->reg, BoundContext()->known);
+        const IssContext replay = ISS_Context();
+        r.sink(in.record, in.address, call, StartsLine(in.address));
+        ISS_Context() = replay;
+    }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useReadCycle) {
         for (int i = 0; i < in.cycleCount; ++i)
@@ -274,7 +288,7 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
     }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useWriteCycle) ApplyCycles(in, true);
-    CollectItem(in, blockStart);
+    if (r.items && call) r.items->push_back(BlockItem{in.address, in.record - blockStart, call});
     r.exceptionEntry = in.exceptionAfter;
     if (r.kind == RUN_STEP) r.end = in.record + 1;
     else if (r.kind == RUN_BACK) r.candidate = in.record;
@@ -283,15 +297,25 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
 }
 
 // Processes the records from the context's walk position with the run variables set, until the
-// run stops or the trace ends; false when the user broke it off. The first preparation pass runs
-// the interpreter in its trace-register mode, which ends the pass once SP is known.
-bool ProcessRange(Context& ctx, std::int32_t blockStart, bool firstPass = false) {
+// run stops or the window ends; false when the user broke it off. The first preparation pass runs
+// the interpreter in its trace-register mode, which ends the pass once SP is known. On the
+// simulator the interpreter is the target's processor: it gets its own state back afterwards.
+bool ProcessRange(Context& ctx, std::int32_t blockStart) {
     State& s = S();
+    // Also when a raise (memory overflow) ends the replay: the interpreter goes back to the
+    // simulator, and no run is under way any more.
+    struct Lent {
+        IssContext saved = ISS_Context();
+        bool busy = EngineBusy();
+        Lent() { EngineBusy() = true; }
+        ~Lent() {
+            ISS_Context() = saved;
+            EngineBusy() = busy;
+        }
+    } lent;
     Bind(ctx);
-    if (firstPass) {
-        ISS_Context().trace_regs = true;
-        ISS_Context().correction = kNoCorrection;
-    }
+    ISS_Context().trace_regs = s.stage == 1;
+    ISS_Context().correction = s.correction;
     Walker w(s.source);
     Instruction in;
     std::int32_t position = ctx.walk;
@@ -307,6 +331,7 @@ bool ProcessRange(Context& ctx, std::int32_t blockStart, bool firstPass = false)
         }
     }
     ctx.walk = g_run.status < 0 ? g_run.stopped : position;
+    s.correction = ISS_Context().correction;
     Unbind(ctx);
     if (interrupted) HOST_ReportInterrupted();
     return !interrupted;
@@ -321,23 +346,47 @@ void SetRun(int kind, std::int32_t end) {
 }
 
 std::int32_t BlockStart(int block) { return S().start + block * kBlockRecords; }
-int BlockCount() { return static_cast<int>((S().end - S().start + kBlockRecords) / kBlockRecords); }
+int BlockCount(const State& s) { return static_cast<int>((s.end - s.start + kBlockRecords) / kBlockRecords); }
+int BlockCount() { return BlockCount(S()); }
 
 void Restore(int block) {
     State& s = S();
     CopyContext(s.context, s.snapshots[static_cast<std::size_t>(block)]->context);
 }
 
-// The preparation passes over the window; false when interrupted.
-bool Prepare() {
+bool Passed(std::uint32_t deadline) {
+    return deadline != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) >= 0;
+}
+
+// The part of the window done, 0-200, for the progress shown while a run waits.
+std::int32_t Progress(std::int32_t at) {
+    const State& s = S();
+    const std::int64_t span = static_cast<std::int64_t>(s.end) - s.start + 1;
+    return span <= 0 ? 0 : static_cast<std::int32_t>((static_cast<std::int64_t>(at) - s.start) * 200 / span);
+}
+
+// The preparation passes over the window, a block at a time; false when interrupted or when the
+// deadline passed (the next call goes on from the walk position).
+bool Prepare(std::uint32_t deadline) {
     State& s = S();
     while (s.stage != 0) {
         Generation() = kGenPrepare;
-        SetRun(RUN_GOTO, s.end + 1);
-        if (!ProcessRange(s.context, s.start, s.stage == 1)) return false;
-        g_errors = 0;
-        s.stage = Reconcile(s.stage);
-        s.context.walk = s.start;
+        const std::int32_t mark = s.context.walk - (s.context.walk - s.start) % kBlockRecords + kBlockRecords;
+        const std::int32_t to = mark <= s.end ? mark : s.end + 1;
+        SetRun(RUN_GOTO, to);
+        if (!ProcessRange(s.context, s.start)) return false;
+        // The pass ends at the window's end, or at once when the stack pointer became known.
+        if (g_run.status == -1 || to > s.end || s.context.walk > s.end) {
+            g_errors = 0;
+            s.stage = Reconcile(s.stage);
+            s.context.walk = s.start;
+            continue;
+        }
+        if (!deadline) HOST_ShowBusyMessage(Progress(s.context.walk) / 2, "Preparing CTS...");
+        if (Passed(deadline)) {
+            s.progress = Progress(s.context.walk) / 2;
+            return false;
+        }
     }
     return true;
 }
@@ -371,9 +420,14 @@ State& Ensure() {
 }
 
 void Destroy() {
+    StopBackground();
+    FreeNesting();
     if (BoundContext() && g_state && BoundContext() == &g_state->context) BoundContext() = nullptr;
     g_state.reset();
 }
+
+std::unique_ptr<State>& CurrentSlot() { return g_state; }
+std::unique_ptr<State>& BackgroundSlot() { return g_background; }
 
 void PublishBits() {
     g_bits = g_state ? g_state->bits
@@ -404,34 +458,64 @@ void SetBreakpoints(const AddressValue* breaks, int count) { g_breaks.assign(bre
 
 namespace {
 
-// Sets the state up for the current source: a new trace starts it afresh.
-void PrepareState(const TraceSource* source) {
-    Deactivate(false);
-    TRACE_CheckReadable(source);
-    source->queryState(0);
-    const SourceStamp stamp = TRACE_SourceStamp(const_cast<TraceSource*>(source));
-    State* s = Current();
-    if (s && s->identity == stamp && s->source == source) {
-        PublishBits();
-        return;
-    }
-    Destroy();
-    State& n = Ensure();
+std::uint8_t OptionBits() {
+    return static_cast<std::uint8_t>((g_opt.useRegister ? OPT_REGISTER : 0) | (g_opt.useMemory ? OPT_MEMORY : 0) |
+                                     (g_opt.useConst ? OPT_CONST : 0));
+}
+
+// A fresh state over the whole of the source's trace.
+void InitState(State& n, const TraceSource* source, const SourceStamp& stamp) {
+    n = State{};
     n.identity = stamp;
     n.source = source;
     n.first = *source->firstRecord;
     n.last = *source->lastRecord;
     n.start = n.first;
     n.end = n.last;
-    n.bits = static_cast<std::uint8_t>((g_opt.useRegister ? OPT_REGISTER : 0) | (g_opt.useMemory ? OPT_MEMORY : 0) |
-                                       (g_opt.useConst ? OPT_CONST : 0));
-    n.snapshots.resize(static_cast<std::size_t>(BlockCount()));
+    n.bits = OptionBits();
+    n.snapshots.resize(static_cast<std::size_t>(BlockCount(n)));
     n.context.walk = n.start;
+}
+
+}  // namespace
+
+void PrepareState(const TraceSource* source) {
+    TRACE_CheckReadable(source);
+    source->queryState(0);
+    const SourceStamp stamp = TRACE_SourceStamp(const_cast<TraceSource*>(source));
+    State* s = Current();
+    if (!s || !(s->identity == stamp) || s->source != source) InitState(Ensure(), source, stamp);
     PublishBits();
 }
 
-// The engine: 1 done, 0 interrupted.
-int Engine(int kind, std::int32_t goal) {
+namespace {
+
+// INCremental: a long trace is processed at first in a window around the record, which the idle
+// poll then grows; a state that covers the trace with what the options ask for stays.
+void ChooseWindow(std::int32_t record, WindowChoice window) {
+    State& s = S();
+    if (window == WINDOW_KEEP) return;
+    if (window == WINDOW_WHOLE) {
+        // The views need the whole trace at once.
+        if (!Whole(s)) {
+            StopBackground();
+            const SourceStamp identity = s.identity;
+            InitState(s, s.source, identity);
+        }
+        return;
+    }
+    if ((s.last - s.first) / kBlockRecords * kBlockRecords <= kIncrementalLimit || !g_opt.incremental) return;
+    const bool bitsAsAsked = (s.bits & (OPT_REGISTER | OPT_MEMORY)) || !(g_opt.useMemory || g_opt.useRegister);
+    if (Whole(s) && s.snapshots[0] && bitsAsAsked) return;
+    if (record < s.first) record = s.first;
+    if (record > s.last) record = s.last;
+    const bool fresh = !s.snapshots[0] && s.stage == 0;
+    if (record < s.start || record > s.end || (s.start != s.first && record < s.start + kBlockRecords) || fresh)
+        SetWindow(s, record, 4);
+}
+
+// The engine: 1 done, 0 interrupted or the deadline passed.
+int Engine(int kind, std::int32_t goal, std::uint32_t deadline) {
     State& s = S();
     if (s.end < s.start) CBF_RaiseError("#ana_nodata");
     if (goal < s.start) goal = s.start;
@@ -441,6 +525,7 @@ int Engine(int kind, std::int32_t goal) {
     while (f >= 0 && !s.snapshots[static_cast<std::size_t>(f)]) --f;
     // The working context holds the shown record's state only while nothing else ran on it.
     const bool moved = f != e || s.record == TRACE_NOT_GIVEN;
+    if (moved) s.record = TRACE_NOT_GIVEN;
     if (f < 0) {
         if (s.stage == 0) {
             s.context = Context{};
@@ -449,7 +534,7 @@ int Engine(int kind, std::int32_t goal) {
             Generation() = kGenPrepare;
             s.stage = g_opt.mode == MODE_FULL ? Reconcile(0) : 0;
         }
-        if (!Prepare()) return 0;
+        if (!Prepare(deadline)) return 0;
         f = 0;
     } else if (f < e) {
         Restore(f);
@@ -457,6 +542,11 @@ int Engine(int kind, std::int32_t goal) {
     for (int i = f; i <= e; ++i) {
         if (!s.snapshots[static_cast<std::size_t>(i)]) SaveSnapshot(i);
         if (i == e) break;
+        if (Passed(deadline)) {
+            s.progress = Progress(BlockStart(i));
+            return 0;
+        }
+        if (!deadline && i > f) HOST_ShowBusyMessage(Progress(BlockStart(i)), "Processing CTS...");
         Generation() = i;
         SetRun(RUN_GOTO, BlockStart(i + 1));
         std::vector<BlockItem> items;
@@ -464,6 +554,7 @@ int Engine(int kind, std::int32_t goal) {
         if (!ProcessRange(s.context, BlockStart(i))) return 0;
         s.snapshots[static_cast<std::size_t>(i)]->items = std::move(items);
     }
+    s.progress = -1;
     Generation() = kGenReplay;
     if (kind == RUN_BACK || kind == RUN_BACK_LINE) {
         for (int block = e;; --block) {
@@ -503,24 +594,73 @@ bool& EngineBusy() {
     return busy;
 }
 
-int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc) {
+bool Whole(const State& s) { return s.start == s.first && s.end == s.last; }
+
+bool SetWindow(State& s, std::int32_t record, int blocks, bool endAtRecord) {
+    const std::int64_t d = (static_cast<std::int64_t>(s.last) - s.first) / kBlockRecords;
+    if (d <= 0 || std::int64_t{blocks} * 8 / d >= 5) return false;
+    const SourceStamp identity = s.identity;
+    InitState(s, s.source, identity);
+    const std::int64_t c = (static_cast<std::int64_t>(record) - s.first) / kBlockRecords;
+    s.start = static_cast<std::int32_t>(s.first + std::max<std::int64_t>(0, c - blocks) * kBlockRecords);
+    s.end = endAtRecord ? record
+                        : static_cast<std::int32_t>(std::min<std::int64_t>(s.last, s.first + (c + 2) * kBlockRecords - 1));
+    // The target's registers and memory are those at the trace's end: a window that ends before
+    // it cannot use them.
+    if (s.end < s.last) s.bits = static_cast<std::uint8_t>(s.bits & ~(OPT_REGISTER | OPT_MEMORY));
+    s.busy = !Whole(s);
+    s.snapshots.clear();
+    s.snapshots.resize(static_cast<std::size_t>(BlockCount(s)));
+    s.context.walk = s.start;
+    return true;
+}
+
+int StartRun(const TraceSource* source, int kind, std::int32_t record, WindowChoice window, std::uint32_t deadline) {
+    PrepareState(source);
+    ChooseWindow(record, window);
+    PublishBits();
+    // A window redrawn while the run polls for a break must not start another run on this state.
+    EngineBusy() = true;
+    struct Done {
+        ~Done() { EngineBusy() = false; }
+    } done;
+    return Engine(kind, record, deadline);
+}
+
+int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc, bool whole) {
     const TraceSource* source = Current() && Current()->source ? Current()->source : TRACE_CurrentSource();
     // The target's registers and memory are the trace's end only while the target stands still.
     if (NeedsStoppedTarget()) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
-    PrepareState(source);
     g_run.startPc = startPc;
-    // A window redrawn while the run polls for a break must not start another run on this state.
+    Deactivate(false);
+    const int result = StartRun(source, kind, record, whole ? WINDOW_WHOLE : WINDOW_AROUND, 0);
+    Activate();
+    if (S().busy) StartBackground();
+    return result;
+}
+
+bool ReplayBlock(int block, NestingSink sink) {
+    State* st = Current();
+    if (!st || block < 0 || block >= BlockCount(*st) || !st->snapshots[static_cast<std::size_t>(block)]) return false;
+    State& s = *st;
     EngineBusy() = true;
     struct Done {
         ~Done() { EngineBusy() = false; }
     } done;
-    const int result = Engine(kind, record);
-    Activate();
-    return result;
+    Generation() = kGenReplay;
+    s.scratch.Release();
+    Restore(block);
+    SetRun(RUN_NESTING, BlockStart(block + 1));
+    g_run.sink = sink;
+    const bool finished = ProcessRange(s.context, BlockStart(block));
+    s.record = TRACE_NOT_GIVEN;   // the working context moved away from the shown record
+    return finished;
 }
+
+int ProcessedBlocks() { return g_state ? BlockCount(*g_state) : 0; }
 
 std::vector<BlockItem> CollectItems() {
     std::vector<BlockItem> all;

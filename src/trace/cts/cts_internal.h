@@ -88,10 +88,12 @@ inline constexpr std::uint8_t MODE_FULL = 0, MODE_MEMORY = 1;
 
 struct State {
     std::int32_t stage = 0;   // 0 ready, 1 first pass pending, 2 second pass pending
+    std::uint32_t correction = 0x80000000u;   // the first pass's stack correction so far
     SourceStamp identity;
     const TraceSource* source = nullptr;
     std::uint8_t bits = 0;    // option bits taken at the set-up
     bool busy = false;        // the window is smaller than the trace
+    std::int32_t progress = -1;               // 0-200 while a run waits for its next slice
     std::int32_t record = TRACE_NOT_GIVEN;   // the record whose state is shown
     Arena persistent, scratch;
     std::int32_t first = 0, last = -1;        // the trace
@@ -134,6 +136,10 @@ void ForgetWrittenBytes(Context& c);
 void ClearMemory(State& s);
 // The debugger's read while the context is shown (status 1 or 37), and the same into a buffer.
 LinkMessage* ReadMemory(AddressValue address, std::uint32_t length, int width);
+// While probing, the debugger's reads of what the context does not know answer zeros and note
+// it instead of failing: the call views print such a value as open.
+void ProbeReads(bool on);
+bool ProbeMissed();
 // Every run of written bytes to the target; false when a write failed (the error is noted).
 bool WriteBackMemory();
 // The context the memory routines work on (the working one while a run binds it).
@@ -145,8 +151,17 @@ enum RunKind : int {
     RUN_OVER_LINE = 6, RUN_UNTIL = 7, RUN_NESTING = 8, RUN_TO_END = 9,
 };
 // A run over the current source without deadline: 1 done, 0 interrupted. Raises "emulator
-// running" while the target runs and the trace's registers or memory are to be used.
-int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc);
+// running" while the target runs and the trace's registers or memory are to be used. With
+// INCremental a long trace is processed at first only in a window around the record; whole asks
+// for the whole trace at once (the views).
+int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc, bool whole = false);
+// The set-up of the state for the source, its window and the engine; a deadline (a tick count, 0
+// none) ends the run early: 1 done, 0 not yet. The window is the one around the record (with
+// INCremental), the whole trace, or the state's own.
+// The state for the source: kept while it is the same trace, else started afresh.
+void PrepareState(const TraceSource* source);
+enum WindowChoice { WINDOW_AROUND, WINDOW_WHOLE, WINDOW_KEEP };
+int StartRun(const TraceSource* source, int kind, std::int32_t record, WindowChoice window, std::uint32_t deadline);
 // Whether a run would need the target stopped (its registers or memory are used) and it runs;
 // whether a run is under way.
 bool NeedsStoppedTarget();
@@ -154,6 +169,27 @@ bool& EngineBusy();
 void SetBreakpoints(const AddressValue* breaks, int count);
 // The items of the blocks processed so far (function entries and exits with their records).
 std::vector<BlockItem> CollectItems();
+// Replays one block of the processed trace showing each instruction, before it runs, to the sink
+// with its call kind (ITEM_*) and whether it starts a source line; the context then holds the
+// state before the instruction. False when the user broke it off.
+using NestingSink = void (*)(std::int32_t record, std::uint32_t address, std::uint8_t call, bool line);
+bool ReplayBlock(int block, NestingSink sink);
+// The processed trace's blocks (0 without a state).
+int ProcessedBlocks();
+
+// ---- Background extension of a windowed state ------------------------------------------------
+// The state grown in slices while the debugger is idle, swapped in for one slice at a time.
+std::unique_ptr<State>& CurrentSlot();
+std::unique_ptr<State>& BackgroundSlot();
+// Starts the state afresh over a window of a long trace: the record's block with b blocks before
+// it and two after (endAtRecord: ending at the record); false when such a window would cover most
+// of the trace, which then stays whole.
+bool SetWindow(State& s, std::int32_t record, int blocks, bool endAtRecord = false);
+bool Whole(const State& s);
+// Registers the idle poll that grows the window of a busy state; stops it and drops its state.
+void StartBackground();
+void StopBackground();
+int BackgroundPoll(int idle);
 
 // ---- Shown context -------------------------------------------------------------------------
 void Activate();
@@ -161,6 +197,9 @@ void Deactivate(bool keep);
 bool Shown();
 void Leave();
 void Reset();
+
+// The CTS window.
+int OpenWindow();
 
 // ---- Call nesting -------------------------------------------------------------------------
 // CTS.List: the calls of the processed trace nested by their entries and exits.

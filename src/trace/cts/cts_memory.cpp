@@ -23,6 +23,7 @@ constexpr int kShifts[3] = {18, 12, 6};
 std::int32_t g_generation = 0;
 Context* g_bound = nullptr;
 bool g_targetRead = false;   // a fill from the target is under way: its reads take the normal path
+bool g_probing = false, g_missed = false;
 
 Arena& CurrentArena(State& s) { return g_generation == kGenReplay ? s.scratch : s.persistent; }
 
@@ -54,11 +55,15 @@ void MarkUntracked(Page* p, std::uint32_t base) {
     }
 }
 
-// Reads from the target with the normal path even while the context is shown.
+// Reads from the target with the normal path even while the context is shown. On the simulator
+// the interpreter is also the replay's: a message to the target puts the simulator's own memory
+// routines in, which the replay must not go on with (it would write to the target).
 bool ReadTarget(std::uint32_t address, std::uint8_t* out, std::uint32_t n) {
+    const IssContext replay = ISS_Context();
     g_targetRead = true;
     const int status = EMU_ReadMemoryAnyWidth(AddressValue{address, TRACE_ACCESS_D}, out, n);
     g_targetRead = false;
+    if (EngineBusy()) ISS_Context() = replay;
     return status == 1;
 }
 
@@ -246,7 +251,14 @@ LinkMessage* ReadMemory(AddressValue address, std::uint32_t length, int width) {
     if (g_targetRead || !Current() || !Shown()) return nullptr;
     if (length > static_cast<std::uint32_t>(LINK_DATA_SIZE)) length = LINK_DATA_SIZE;
     Context& c = Current()->context;
-    std::uint8_t out[LINK_DATA_SIZE];
+    std::uint8_t out[LINK_DATA_SIZE] = {};
+    // What the context cannot supply: not available, or while probing a piece of zeros noted.
+    auto missing = [&](std::uint32_t at, std::uint32_t n) {
+        if (!g_probing) return false;
+        g_missed = true;
+        std::memset(out + at, 0, n);
+        return true;
+    };
     for (std::uint32_t done = 0; done < length;) {
         const std::uint32_t a = address.offset + done;
         std::uint32_t remaining = 0;
@@ -254,18 +266,20 @@ LinkMessage* ReadMemory(AddressValue address, std::uint32_t length, int width) {
         std::uint32_t n = kPageBytes - (a & (kPageBytes - 1));
         if (remaining != 0 && remaining < n) n = remaining;
         if (n > length - done) n = length - done;
-        if (flags & MAPF_VOLATILE) return Answer(address, length, width, kStatusNotAvailable);
         const bool mayRead = TargetMemory() || (ConstMemory() && (flags & MAPF_CONST));
         Page* p = GetPage(c, a, false);
         const std::uint32_t at = a & (kPageBytes - 1);
-        bool needTarget = !p;
+        bool needTarget = !p, unknown = (flags & MAPF_VOLATILE) != 0;
         for (std::uint32_t i = 0; p && i < n; ++i) {
             const std::uint8_t st = p->state[at + i];
-            if (st == MS_UNKNOWN || st == MS_UNTRACKED) return Answer(address, length, width, kStatusNotAvailable);
+            unknown |= st == MS_UNKNOWN || st == MS_UNTRACKED;
             needTarget |= st == MS_UNTOUCHED;
         }
-        if (needTarget && (!mayRead || !ReadTarget(a, out + done, n)))
-            return Answer(address, length, width, kStatusNotAvailable);
+        if (unknown || (needTarget && (!mayRead || !ReadTarget(a, out + done, n)))) {
+            if (!missing(done, n)) return Answer(address, length, width, kStatusNotAvailable);
+            done += n;
+            continue;
+        }
         for (std::uint32_t i = 0; p && i < n; ++i)
             if (p->state[at + i] & 0x80) out[done + i] = p->data[at + i];
         done += n;
@@ -274,6 +288,12 @@ LinkMessage* ReadMemory(AddressValue address, std::uint32_t length, int width) {
     std::memcpy(m->data(), out, length);
     return m;
 }
+
+void ProbeReads(bool on) {
+    g_probing = on;
+    g_missed = false;
+}
+bool ProbeMissed() { return g_missed; }
 
 bool WriteBackMemory() {
     State* s = Current();

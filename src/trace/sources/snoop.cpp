@@ -12,7 +12,9 @@
 #include "core/store.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/exception.h"
 #include "debug/go.h"
+#include "debug/trbus.h"
 #include "link/emu_state.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
@@ -248,6 +250,8 @@ void SampleRound() {
             g_sn.afterTrigger = 0;
             WIN_PrintWarning("snoop triggered");
             if (g_sn.tout == TOUT_PROGRAM) EMU_Break();
+            if (g_sn.tout == TOUT_PULSE) EMU_SendSinglePulse(-1);
+            if (g_sn.tout == TOUT_BUSA) EMU_SendTrBusConfig(1);
             if (g_sn.tdelay == 0) {
                 g_sn.state = SN_BREAK;
                 g_sn.newData = true;

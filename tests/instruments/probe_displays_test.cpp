@@ -1,6 +1,7 @@
 // The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
 // ComPare read the probe's items from its live recording or, with FILE, from its loaded file.
 #include "probe_fixture.h"
+#include "timing_popup.h"
 
 #include <algorithm>
 
@@ -76,6 +77,47 @@ TEST_F(ProbeDisplays, AWordOfTheTimingWindowShowsItsValueInHexadecimal) {
     EXPECT_EQ(bus.bytes, 4);
     // x.0 and x.1 are high at record -70; %Decimal does not change the bus text.
     EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "00000003");
+}
+
+TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SELect x.1 Falling"), "");
+    ASSERT_EQ(Run("Analyzer.CSELect x.2"), "");
+    ASSERT_EQ(Run("Analyzer.Timing x.0 x.1 x.2 w.W"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "  ");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "\\_");
+    EXPECT_EQ(NameRow(w, 3).substr(0, 2), "  ");
+    EXPECT_EQ(LinePopup(w, 1), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel", "Select-",
+                                                          "[:compound]Count", "[:STATICLOW]Low", "[:STATICHIGH]High",
+                                                          "[:FALLINGEDGE]Falling+", "[:RISINGEDGE]Rising", "No Trigger"}));
+    EXPECT_EQ(LinePopup(w, 2)[3], "[:compound]Count+");
+    EXPECT_EQ(LinePopup(w, 0).back(), "No Trigger+");
+    // A word can only be renamed or removed.
+    EXPECT_EQ(LinePopup(w, 3), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel", "Select-",
+                                                          "[:compound]Count-", "[:STATICLOW]Low-", "[:STATICHIGH]High-",
+                                                          "[:FALLINGEDGE]Falling-", "[:RISINGEDGE]Rising-", "No Trigger-"}));
+    // Rising on x.0 runs the device's TSYNC.SIMPLE: x.0 alone triggers, rising.
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "[:RISINGEDGE]Rising"), 1);
+    ASSERT_EQ(ZB().s.tsync[0].line, 0);
+    EXPECT_EQ(ZB().s.tsync[0].condition, AMOD_COND_RISING);
+    EXPECT_EQ(ZB().s.tsync[1].line, -1);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "/^");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "  ");
+    LinePopup(w, 1);
+    ASSERT_EQ(RunEntry(w, "[:compound]Count"), 1);
+    EXPECT_EQ(ZB().s.clockLine, 1);
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "No Trigger"), 1);
+    EXPECT_EQ(ZB().s.tsync[0].line, -1);
+    // The record popup's commands are the device's analyzer's.
+    TRACE_TimingViewOf(w)->scale = TS_RECORDS;
+    TRACE_TimingViewOf(w)->cursorRecord = -7;
+    EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
 }
 
 TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {

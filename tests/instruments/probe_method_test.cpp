@@ -2,6 +2,7 @@
 // Probe, with settings and recordings of their own beside the device "ZB::", the sharing of the
 // probe with the device, the STOre lines and the files through the method's trace sources.
 #include "probe_fixture.h"
+#include "timing_popup.h"
 
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,27 @@ TEST_F(ProbeMethod, TraceListOnMethodProbeShowsTheProbesLines) {
     EXPECT_EQ(traceList.find("x.2"), std::string::npos) << traceList;   // low
     EXPECT_EQ(probeList.find("x.3"), std::string::npos) << probeList;   // low before the change
     EXPECT_EQ(RunB("Trace.List p.3"), "##cbf_lockcomm");                // no port lines in these records
+    WIN_ResetWindowRecords();
+}
+
+TEST_F(ProbeMethod, TimingShowsTheProbesLinesWithTheMethodsTriggerConditions) {
+    winsupport::FreshDisplay(true, 160, 40);
+    SetUpRecording();
+    Record(100, {{0, 0x0}, {50, 0x5A}});
+    ASSERT_EQ(RunB("Probe.TSYNC.SELect x.3 Low"), "");
+    ASSERT_EQ(RunB("Probe.Timing x.1 x.3"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "  ");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "00");
+    // The method's popup has neither Select nor Count; High sets the method's trigger.
+    EXPECT_EQ(LinePopup(w, 0), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel",
+                                                          "[:STATICLOW]Low", "[:STATICHIGH]High", "[:FALLINGEDGE]Falling",
+                                                          "[:RISINGEDGE]Rising", "No Trigger+"}));
+    ASSERT_EQ(RunEntry(w, "[:STATICHIGH]High"), 1);
+    EXPECT_EQ(Settings().tsync[0].line, 1);
+    EXPECT_EQ(Settings().tsync[0].condition, AMOD_COND_HIGH);
+    EXPECT_EQ(Settings().tsync[1].line, -1);
+    EXPECT_EQ(ZB().s.tsync[0].line, -1);   // the device's settings stay
     WIN_ResetWindowRecords();
 }
 

@@ -170,6 +170,16 @@ TEST_F(ProbeSetup, ATsyncPairWhoseLineIsNoLongerRecordedGoes) {
     EXPECT_EQ(t[1].condition, AMOD_COND_FALLING);
 }
 
+TEST_F(ProbeSetup, TheClockLineStaysThroughLaterSetupUntilAnotherModuleTakesTheBus) {
+    Start();
+    ASSERT_EQ(Run("Analyzer.CSELect x.2"), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE x.0 Rising"), "");
+    ASSERT_EQ(Run("Analyzer.CSELect x.1"), "");
+    EXPECT_EQ(ZB().s.clockLine, 1);
+    HOST_ClaimModuleBus([](std::uint32_t) { return 1; }, 1, "  OTHER  ");
+    EXPECT_EQ(ZB().s.clockLine, -1);
+}
+
 TEST_F(ProbeSetup, SetupArgumentsOutsideTheirRangesAreRefusedAndChangeNothing) {
     Start();
     struct Row {

@@ -23,6 +23,7 @@
 #include "trace/search/search.h"
 #include "trace/state_window.h"
 #include "trace/timing/timing.h"
+#include "trace/timing/timing_options.h"
 #include "trace/trace_group.h"
 #include "trigger/timing.h"
 
@@ -339,6 +340,15 @@ int FileCommand(CommandValue which) {
     return result;
 }
 
+// Timing and the charts draw the probe's lines, and stop the method's automatic test.
+bool TimingPresent() { return PROBE_Present() != 0; }
+const TimingInstrument kTiming = {ZB_ReadTimingArgs, TimingPresent, PROBE_SuspendAutoTest, nullptr, nullptr};
+template <int (*Command)(CommandValue)>
+int WithProbeLines(CommandValue v) {
+    TimingInstrumentScope timing(&kTiming);
+    return Command(v);
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 #define DEVICE(k) reinterpret_cast<CommandValue>(k)
 CommandEntry kTable[] = {
@@ -378,8 +388,8 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
     {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.disconfig"},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
-    {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, "zb:a.t"},
-    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, "zb:a.c"},
+    {S, "T", "TIMING", " Timing  ", 0, WithProbeLines<TRACE_TimingCommand>, "zb:a.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, WithProbeLines<TRACE_ChartCommand>, "zb:a.c"},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "zb:a.v"},
     {S, "G", "GET", "   Get   ", TRACE_KIND_PROBE, TRACE_GetCommand, "zb:a.g"},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, "zb:a.goto"},

@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "instruments/analyzers/timing_lines.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/analysis/distribution.h"
@@ -22,10 +23,12 @@
 
 namespace {
 
+}  // namespace
+
 // The display items as lines of the Timing window: the lines as levels, the words as values in
 // hexadecimal (whatever format the item has elsewhere); the time columns have no line. A value
 // chart draws a word, which comes first.
-TimingArgs ReadArgs(int chart) {
+TimingArgs ZB_ReadTimingArgs(int chart) {
     const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
     TimingArgs t;
     t.first = a.first;
@@ -46,11 +49,13 @@ TimingArgs ReadArgs(int chart) {
     return t;
 }
 
+namespace {
+
 bool Present() { return ZB().id.state != ZB_NO_PROBE || ZB_CurrentSource() == ZB_FileSource(); }
 
 // A stopped recording whose time stamps are still being computed says so.
 const char* WaitTag() { return ZB().processing ? "PROCESSING" : ""; }
-const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag};
+const TimingInstrument kProbe = {ZB_ReadTimingArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag, ZB_DeviceTimingLines()};
 
 // A found record as the List shows it with the default items.
 std::vector<std::string> RecordLines(TraceSource* s, std::int32_t n) {

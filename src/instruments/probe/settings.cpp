@@ -15,8 +15,11 @@ std::int32_t MapEntry(int bit, int byte) { return (1 << (bit & 7)) | byte << 8 |
 
 bool Recorded(std::int32_t line) { return line >= 0 && line < ZB_LINES && ZB().d.lineMap[static_cast<std::size_t>(line)] >= 0; }
 
-// Another module takes the module bus the clock line used: the clock line goes.
+// Another module takes the module bus the clock line used: the clock line goes. The probe's own
+// claim again, at every recomputation, keeps it.
+bool g_reclaiming = false;
 int ReleaseClockBus(std::uint32_t) {
+    if (g_reclaiming) return 1;
     ZB().s.clockLine = -1;
     ZB_UpdateDeviceSettings();
     return 1;
@@ -94,7 +97,9 @@ void TakeClockLine() {
         line = -1;
         return;
     }
+    g_reclaiming = true;
     HOST_ClaimModuleBus(ReleaseClockBus, line == ZB_CLOCK_CLOCK ? 20 : 1, "ZB clock");
+    g_reclaiming = false;
 }
 
 }  // namespace

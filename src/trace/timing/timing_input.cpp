@@ -135,10 +135,11 @@ int SelectLine(WindowRecord* w, TimingView& v) {
     return 1;
 }
 
-// The command prefix of a source kind, by kind number.
-const char* Prefix(const TraceSource* s) {
+// The command prefix of the window's instrument, else of its source's kind by kind number.
+const char* Prefix(const TimingView& v) {
+    if (v.lineHooks && v.lineHooks->commandPrefix) return v.lineHooks->commandPrefix;
     static const char* const kPrefix[] = {"A.", "P.", "SNOOP.", "L.", "ONCHIP.", "I.", "P."};
-    return s->kind < std::size(kPrefix) ? kPrefix[s->kind] : kPrefix[0];
+    return v.source->kind < std::size(kPrefix) ? kPrefix[v.source->kind] : kPrefix[0];
 }
 
 int ZoomWindow(CommandValue) {
@@ -196,7 +197,10 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_ZOOM_OUT: TRACE_ZoomTimeOut(w); return 1;
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
-        case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
+        case WIN_MSG_CONTEXT:
+            if (const CommandEntry* line = TRACE_TimingLinePopup(w)) w->buttonMenu = line;
+            else w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
+            return 0;
         case WIN_MSG_HEADER_RELEASED: return ChangeSearchCell(w, *v);
         case WIN_MSG_HEADER_PRESS:
         case MSG_SELECT_FIXED: return SelectLine(w, *v);
@@ -289,7 +293,7 @@ std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero) {
     if (!v) return "";
     constexpr std::size_t kCommandLimit = 80;
     const TraceSource* s = v->source;
-    std::string text = zero ? "ZERO " : std::string(Prefix(s)) + "REF ";
+    std::string text = zero ? "ZERO " : std::string(Prefix(*v)) + "REF ";
     if (v->scale == TS_RECORDS) {
         text += std::to_string(v->cursorRecord) + ".";
     } else {
@@ -359,5 +363,5 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
     static const char* const kWhat[] = {"View ", "List ", "Timing "};
-    return std::string(Prefix(v->source)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
+    return std::string(Prefix(*v)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
 }

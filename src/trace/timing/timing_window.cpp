@@ -189,9 +189,7 @@ void PaintNames(WindowRecord* w, const TimingView& v) {
         const int n = first + row;
         if (n > last) continue;
         const TimingLine& l = v.lines[static_cast<std::size_t>(n)];
-        // The trigger-condition pair of the port analyzer, integrator and probe lines would stand
-        // in the first two cells; the recording units here give none.
-        PutAt(w, 0, line, values ? CursorValue(v, l) : "  ", kMarkerText);
+        PutAt(w, 0, line, values ? CursorValue(v, l) : TRACE_TimingMarkerText(v, l), kMarkerText);
         std::string name = l.name.substr(0, kNameEnd - 2);
         PutAt(w, kNameEnd - static_cast<int>(name.size()), line, name, WIN_PLAIN_TEXT);
     }
@@ -446,6 +444,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     g_seen.erase(w);
     v.source = s;
     v.waitTag = TRACE_InstrumentWaitTag();
+    TRACE_TakeLineHooks(w, v);
     v.lines = std::move(lines);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);

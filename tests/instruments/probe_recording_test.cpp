@@ -179,6 +179,50 @@ TEST_F(ProbeRecording, SubSamplesComeFromOneRecord) {
     EXPECT_EQ(first.status, 0x80);
 }
 
+// Mux rate on a SOC probe: the records of a run give the multiplexer slots in turn, and every
+// record shows each slot's lines from the run it belongs to.
+TEST_F(ProbeRecording, MuxRateRecordsEverySlotsLinesAndTriggersOnTheirPositions) {
+    ZB_ResetForTests();
+    Start("80:256K:LARGE:SOC");
+    ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+    ASSERT_EQ(Run("Analyzer.Rate Mux"), "");   // the 2X32 layout: two slots of 32 lines
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE s.33 High"), "");
+    ASSERT_EQ(ZB().s.tsync[0].line, 65);
+    EXPECT_EQ(Mask(PCFG_TSYNC_LEVEL), 1ull << 33);   // line 1 of its slot
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE"), "");
+    constexpr std::uint64_t kMuxPeriod = 128;   // a sample at 100 MHz
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kMuxPeriod;
+    LINK_ProbeModelLines(t0, 0x5);
+    LINK_ProbeModelSocLines(t0, 0, 0x1);   // s.0 high
+    LINK_ProbeModelSocLines(t0, 1, 0x2);   // s.33 high
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    LINK_ProbeModelSocLines(t0 + 50 * kMuxPeriod, 1, 0x0);
+    LINK_ProbeModelLines(t0 + 99 * kMuxPeriod + 1, 0x5);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    const auto [first, last] = Range(ZB_LiveSource());
+    ASSERT_LE(first, -90);
+    for (std::int32_t n : {first + 10, first + 11, -60, -61}) {
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 2), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 32), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 33), 0) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 65), 1) << n;
+    }
+    // After slot 1's line fell, both records of a run show it low; the display items read the same.
+    for (std::int32_t n : {-2, -3}) EXPECT_EQ(Line(ZB_LiveSource(), n, 65), 0) << n;
+    winsupport::FreshDisplay(true, 160, 40);
+    ASSERT_EQ(Run("Analyzer.Timing s.0 s.33"), "");
+    const TimingView& v = *TRACE_TimingViewOf(WIN_WindowAt(0));
+    auto values = [&](std::int32_t n) {
+        TraceRecord r{};
+        v.source->readRecord(n, &r);
+        return std::vector<std::uint32_t>{TRACE_TimingLineValue(v.lines[0], r), TRACE_TimingLineValue(v.lines[1], r)};
+    };
+    EXPECT_EQ(values(-60), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(values(-61), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(values(-3), (std::vector<std::uint32_t>{1, 0}));
+    WIN_ResetWindowRecords();
+}
+
 TEST_F(ProbeRecording, TheTimeStampPassOfADeepRecordingYields) {
     ASSERT_EQ(Run("Analyzer.SIZE 262143."), "");
     Record(262143);

@@ -25,6 +25,21 @@ int ReleaseClockBus(std::uint32_t) {
     return 1;
 }
 
+// Mux rate records every SOC line of the layout's slots: a record's upper lanes hold one slot's
+// 32 lines, and the records of a run give the slots in turn (data word 1 + slot). The hardware
+// sees a SOC line at the position of its number within the slot.
+void MuxLineMap() {
+    ZbDerived& d = ZB().d;
+    d.slots.clear();
+    d.positions.fill(-1);
+    std::fill(d.lineMap.begin() + ZB_SELECT_SLOTS, d.lineMap.end(), -1);
+    for (int k = 0; k < d.slotCount; ++k) d.slots.push_back(k);
+    for (std::int32_t line = ZB_SELECT_SLOTS; line < ZB_SELECT_SLOTS * (1 + d.slotCount) && line < ZB_LINES; ++line) {
+        const int n = line - ZB_SELECT_SLOTS;
+        d.lineMap[static_cast<std::size_t>(line)] = (1 << (n & 7)) | (4 + n / 8) << 8 | (ZB_SELECT_SLOTS + (n & 31)) << 16;
+    }
+}
+
 void BuildLineMap() {
     ZbProbe& p = ZB();
     ZbDerived& d = p.d;
@@ -53,10 +68,7 @@ void BuildLineMap() {
         if (std::find(d.slots.begin(), d.slots.end(), slot) == d.slots.end()) d.slots.push_back(slot);
     }
     std::sort(d.slots.begin(), d.slots.end());
-    if (p.s.rateMode == ZB_RATE_MUX) {
-        d.slots.clear();
-        for (int k = 0; k < d.slotCount; ++k) d.slots.push_back(k);
-    }
+    if (p.s.rateMode == ZB_RATE_MUX) MuxLineMap();
 }
 
 // Pairs whose line is no longer recorded go, line and condition together; the rest close up.

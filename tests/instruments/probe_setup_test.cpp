@@ -10,6 +10,7 @@
 #include "trace/names.h"
 #include "support/tool_output.h"
 #include "win/form.h"
+#include "win/form_builder.h"
 #include "win/window.h"
 
 namespace {
@@ -296,7 +297,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         char buffer[120] = {};
         std::uint8_t state = 0;
         if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
-        if (!f->command && f->procedure && f->line == 19) mux = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 20) mux = (f->procedure(f, buffer, &state), buffer);
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");
@@ -309,8 +310,38 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
     layout->procedure(layout, text, &state);
     EXPECT_STREQ(text, "2X32");
     EXPECT_EQ(mux, "mux: 2");
-    ASSERT_NE(clear, nullptr);
+    // The arrows move the entry a list shows to the other list: the available list holds the SOC
+    // lines of the layout's two slots that are not recorded.
+    const FormField *available = nullptr, *shown = nullptr, *in = nullptr, *out = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->kind == FORM_PULL_DOWN && f->line == 19) (f->column == 1 ? available : shown) = f;
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "  ->  ") in = f;
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "  <-  ") out = f;
+    }
+    ASSERT_TRUE(available && shown && in && out);
+    w->checkProc(w);
+    const std::string choices = static_cast<const char*>(available->text);
+    EXPECT_EQ(choices.substr(0, 16), "s.0,s.1,s.2,s.3,");
+    EXPECT_EQ(choices.find("s.8,"), std::string::npos);
+    EXPECT_NE(choices.find(",s.63,"), std::string::npos);
+    EXPECT_EQ(choices.find("s.64,"), std::string::npos);
+    auto pick = [](const FormField* f, const char* name) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", name);
+        std::uint8_t state = 1;
+        EXPECT_EQ(f->procedure(f, buffer, &state), 0);   // a pick runs nothing
+    };
     WIN_SetCurrentWindow(w);
+    pick(available, "s.5");
+    WIN_ActivateField(w, in);
+    EXPECT_EQ(std::vector<std::int32_t>(ZB().s.select.begin(), ZB().s.select.begin() + 4),
+              (std::vector<std::int32_t>{40, 72, 37, -1}));
+    w->checkProc(w);
+    pick(shown, "s.40");
+    WIN_ActivateField(w, out);
+    EXPECT_EQ(std::vector<std::int32_t>(ZB().s.select.begin(), ZB().s.select.begin() + 3),
+              (std::vector<std::int32_t>{40, 37, -1}));
+    ASSERT_NE(clear, nullptr);
     WIN_ActivateField(w, clear);
     EXPECT_EQ(ZB().s.select[0], -1);
 }

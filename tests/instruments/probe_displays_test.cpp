@@ -4,6 +4,7 @@
 #include "timing_popup.h"
 
 #include <algorithm>
+#include <map>
 
 #include "../win/win_support.h"
 #include "core/general.h"
@@ -201,6 +202,30 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     std::string names;
     for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) names += e.name + ";";
     EXPECT_EQ(names, "w.w=0x0;w.w=??;") << names;
+}
+
+TEST_F(ProbeDisplays, StatisticProtocolCountsTheStatesTheDecoderFindsOnTheProbesLines) {
+    // JTAG on x.4 (TCK) and x.5 (TMS): five clocks with TMS high, then three with it low.
+    std::vector<std::pair<int, std::uint64_t>> levels{{0, 0x20}};
+    for (int k = 0; k < 8; ++k) {
+        const std::uint64_t tms = k < 5 ? 0x20 : 0;
+        levels.push_back({10 + 10 * k, tms | 0x10});
+        levels.push_back({15 + 10 * k, k < 4 ? 0x20 : 0});
+    }
+    Record(100, levels);
+    ASSERT_EQ(Run("Analyzer.STATistic.Protocol JTAG x.4 x.5 x.6 x.7"), "");
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    EXPECT_EQ(TRACE_LastStatView()->ctx.source, ZB_TraceSourceOf(ZB_LiveSource()));
+    TRACE_StatViewLines(*TRACE_LastStatView());   // the analysis runs with the window's drawing
+    std::map<std::string, std::uint64_t> counts;
+    for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) counts[e.name] = e.count;
+    // From Run-Test/Idle the first two clocks pass the two Select states.
+    EXPECT_EQ(counts["Test-Logic-Reset"], 3u);
+    EXPECT_EQ(counts["Run-Test/Idle"], 3u);
+    // The decoder's lines are the probe's; no line is refused, and nothing opens.
+    const int windows = WIN_WindowCount();
+    EXPECT_EQ(Run("Analyzer.STATistic.Protocol JTAG x.4 x.5 x.6 nosuch"), "##cbf_serror");
+    EXPECT_EQ(WIN_WindowCount(), windows);
 }
 
 TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {

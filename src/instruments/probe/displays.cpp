@@ -16,7 +16,10 @@
 #include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_instrument.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
+#include "trace/protocol/engine.h"
+#include "trace/protocol/proto_api.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -117,6 +120,54 @@ int Run(int (*command)(CommandValue), CommandValue v) {
     return command(v);
 }
 
+// The protocol decoders read the probe's lines ("x.8", a user's name) through the line map of the
+// source decoded.
+int ReadProtocolLine(ProtocolContext* c, bool optional) {
+    CBF_SkipBlanks();
+    if (optional && (CBF_AtArgumentEnd() || *CBF_Cursor() == '/')) return 0;
+    const int line = ZB_TryLineItem();
+    if (line < 0) {
+        if (optional) return 0;
+        CBF_RaiseError("##cbf_serror");
+    }
+    if (static_cast<int>(c->lines.size()) >= PROTO_MAX_LINES) CBF_RaiseError("##cbf_nomorearg");
+    c->lines.push_back(line);
+    return 1;
+}
+void ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time, std::int32_t* levels) {
+    ProtocolContext* c = PROTO_Host(h);
+    ProbeSource* s = ZB_ProbeSourceOf(c->source);
+    ProbeRecord r{};
+    r.time = ZB_NO_TIME;
+    s->read(c->first + index, &r);
+    if (time) *time = static_cast<std::int64_t>(r.time);
+    if (!levels) return;
+    ZB_CurrentSource() = s;
+    for (std::size_t i = 0; i < c->lines.size(); ++i) levels[i] = ZB_LineValue(r, c->lines[i]) == 1 ? 1 : 0;
+}
+
+// STATistic.Protocol: the classes are the texts of the items the protocol decodes.
+int ProtocolStatistic(CommandValue) {
+    auto c = PROTO_Setup(ReadProtocolLine, ReadProtocolSample, PROTO_MODE_STATISTIC);
+    static const CommandEntry kOptions[] = {
+        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+        {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    TRACE_DefaultRecordRange(s, &first, &last);
+    TRACE_ClampRecordRange(s, &first, &last);
+    if (PROTO_Decode(c.get(), s, 0, static_cast<std::int64_t>(last) - first + 1, first, last + 1) < 0) CBF_StopQuietly();
+    TRACE_OpenProtocolStatistic(std::move(c));
+    return 1;
+}
+
 // STATistic alone runs DURation.
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kStatTable[] = {
@@ -124,6 +175,7 @@ CommandEntry kStatTable[] = {
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "zb:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "zb:a.stat.dis"},
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
+    {S, "P", "PROTOCOL", "Protocol ", 0, ProtocolStatistic, "zb:a.stat.p"},
     {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

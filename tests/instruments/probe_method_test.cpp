@@ -18,6 +18,7 @@
 #include "instruments/probe/probe_file.h"
 #include "support/tool_output.h"
 #include "trace/analyzer.h"
+#include "trace/methods/pod.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "trace/trace_group.h"
@@ -80,6 +81,10 @@ TEST_F(ProbeMethod, WithoutAProbeArmDoesNothingAndTheMethodStaysLocked) {
     EXPECT_EQ(LINK_ProbeModelLog().codes.size(), sent);
     EXPECT_EQ(EvalB("PROBE()"), 0);
     EXPECT_EQ(RunB("Trace.METHOD Probe"), "##cbf_lockcomm");
+    EXPECT_FALSE(POD_Units().probe);   // the POD window shows no probe pods
+    Start();
+    PROBE_Reset(1);
+    EXPECT_TRUE(POD_Units().probe);
 }
 
 TEST_F(ProbeMethod, TheMethodHasItsOwnSettingsAndRefusesARateOfZero) {

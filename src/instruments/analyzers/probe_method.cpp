@@ -474,6 +474,7 @@ void PROBE_Reset(int kind) {
     }
     TakeHeld();
     const bool present = !(g_mod.state & ZB_UNAVAILABLE);
+    POD_Units().probe = g_mod.state != ZB_NO_PROBE;
     if (g_mod.state != ZB_NO_PROBE) {
         // The POD group shows the pods of the probe found.
         ZbUserScope user(ZB_USER_METHOD);

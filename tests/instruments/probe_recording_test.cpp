@@ -126,6 +126,12 @@ TEST_F(ProbeRecording, TheListNumbersItsLinesAndMarksTheRecordsBeyondTheRange) {
     EXPECT_EQ(line(6), "-00000005 x.0    0.100us");
     EXPECT_EQ(line(10), "-00000001 x.0    0.100us");
     EXPECT_EQ(line(11), "+********");
+    // Scrolled, the header stays on top of the records that follow the scroll position.
+    w->scrollLine = 4;
+    w->redraw(w);
+    EXPECT_EQ(line(0), "   record x.0    ti.back");
+    EXPECT_EQ(line(1), "-00000006        0.100us");
+    EXPECT_EQ(line(7), "+********");
     WIN_ResetWindowRecords();
 }
 

@@ -258,15 +258,38 @@ TEST_F(IntegratorGroup, SyncClockAndTheWindows) {
     WindowRecord* w = WIN_WindowAt(0);
     auto indicator = [&](std::int32_t parameter) {
         for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-            if (f->kind == TRACE_FORM_BUTTON && f->parameter == parameter) return f;
+            if (f->kind == TRACE_FORM_FLAG && f->procedure && f->parameter == parameter) return f;
         return static_cast<const FormField*>(nullptr);
     };
-    ASSERT_NE(indicator(2), nullptr);
-    WIN_ActivateField(w, indicator(2));   // Falling -> Both
+    // Each clock has a rising (0x10) and a falling (0x20) box; the WORD's bits show 0, 1 or 2 (masked).
+    const FormField *rising2 = indicator(0x10 | 2), *falling2 = indicator(0x20 | 2), *bit2 = indicator(0x100 | 2);
+    ASSERT_TRUE(rising2 && falling2 && bit2);
+    EXPECT_FALSE(WIN_FieldTicked(rising2));
+    EXPECT_TRUE(WIN_FieldTicked(falling2));
+    EXPECT_EQ(WIN_FieldChoiceState(bit2), 2);
+    EXPECT_EQ(WIN_FieldChoiceState(indicator(0x100 | 3)), 1);
+    WIN_ActivateField(w, rising2);   // Falling -> Both
     EXPECT_EQ(INTEG_Settings().syncEdges[2], 3);
-    WIN_ActivateField(w, indicator(0x100 | 2));   // the WORD's masked bit 2 -> 0
+    WIN_ActivateField(w, indicator(0x20 | 4));   // the WORD syncs on falling edges, its value kept
+    EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);
+    EXPECT_EQ(INTEG_Settings().syncWordMask, 0x4);
+    WIN_ActivateField(w, bit2);   // the WORD's masked bit 2 -> 0, its edge kept
     EXPECT_EQ(INTEG_Settings().syncWordMask, 0);
     EXPECT_EQ(INTEG_Settings().syncWord, 0x9);
+    EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);
+    // The WORD's value field shows it as a bit mask; a typed value keeps the WORD's edge.
+    const FormField* word = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == TRACE_FORM_EDIT && f->command && std::string(f->command) == "I.SyncClock WORD ") word = f;
+    ASSERT_NE(word, nullptr);
+    char text[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 0;
+    word->procedure(word, text, &state);
+    EXPECT_STREQ(text, "0y1001");
+    std::snprintf(text, sizeof text, "0y0011");
+    state = 1;
+    ASSERT_EQ(word->procedure(word, text, &state), 1);
+    EXPECT_STREQ(text, "0y0011 FALLING");
     WIN_ResetWindowRecords();
     ASSERT_EQ(Run("Integrator.TPreDelay 25%"), "");
     ASSERT_EQ(Run("Integrator.TView"), "");

@@ -8,6 +8,7 @@
 #include "core/general_version.h"
 #include "link/message.h"
 #include "trace/names.h"
+#include "trace/state_window.h"
 #include "support/tool_output.h"
 #include "win/form.h"
 #include "win/form_builder.h"
@@ -275,14 +276,15 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     w->checkProc(w);
     EXPECT_EQ(ZB().id.state, ZB_ARM);
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
-    // The SyncClock pane: SCLK0's indicator shows its edge and a click moves it on.
+    // The SyncClock pane: SCLK0's rising box is ticked once a click switched that edge on.
     const FormField* sclk0 = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask && !sclk0; ++f)
-        if (f->procedure && f->command && !f->command[0] && text(f) == "NONE") sclk0 = f;
+        if (f->kind == TRACE_FORM_FLAG && f->procedure && f->parameter == 0x10) sclk0 = f;
     ASSERT_NE(sclk0, nullptr);
+    EXPECT_FALSE(WIN_FieldTicked(sclk0));
     WIN_ActivateField(w, sclk0);
     EXPECT_EQ(ZB().s.syncEdges[0], 1);
-    EXPECT_EQ(text(sclk0), "RISING");
+    EXPECT_TRUE(WIN_FieldTicked(sclk0));
 }
 
 TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
@@ -297,7 +299,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         char buffer[120] = {};
         std::uint8_t state = 0;
         if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
-        if (!f->command && f->procedure && f->line == 20) mux = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 22) mux = (f->procedure(f, buffer, &state), buffer);
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");
@@ -314,7 +316,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
     // lines of the layout's two slots that are not recorded.
     const FormField *available = nullptr, *shown = nullptr, *in = nullptr, *out = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-        if (f->kind == FORM_PULL_DOWN && f->line == 19) (f->column == 1 ? available : shown) = f;
+        if (f->kind == FORM_PULL_DOWN && f->line == 21) (f->column == 1 ? available : shown) = f;
         if (f->text && std::string(static_cast<const char*>(f->text)) == "  ->  ") in = f;
         if (f->text && std::string(static_cast<const char*>(f->text)) == "  <-  ") out = f;
     }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "trace/state_window.h"
+#include "win/form_builder.h"
 
 namespace {
 
@@ -33,40 +35,54 @@ int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
 
 constexpr int kSyncLines = 4, kWordBits = 4;
 constexpr std::int32_t kWordBit = 0x100;   // parameter of a WORD bit's indicator
+constexpr int kEdgeShift = 4;               // an edge box's parameter: clock | edge bit << 4
+constexpr std::uint8_t kRising = 1, kFalling = 2;
 
-// An indicator's text: a clock's edge, or a WORD bit (X when masked).
-int SyncText(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer) return 0;
-    const AmodSyncClockState s = static_cast<const AmodSyncView*>(f->variable)->state();
-    std::string text;
-    if (f->parameter & kWordBit) {
-        const int bit = f->parameter & (kWordBits - 1);
-        text = (s.mask >> bit & 1) ? "X" : (s.word >> bit & 1) ? "1" : "0";
-    } else {
-        text = AMOD_EdgeWord(s.edges[static_cast<std::size_t>(f->parameter)]);
-    }
-    *state = 3;
-    return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+const AmodSyncView& View(const FormField* f) { return *static_cast<const AmodSyncView*>(f->variable); }
+
+// The clock's keyword, and for the WORD its value and mask before the edge.
+std::string ClockArgument(const AmodSyncClockState& s, int clock) {
+    if (clock < kSyncLines) return "SCLK" + std::to_string(clock);
+    return "WORD " + AMOD_BitMask(s.word, s.mask, kWordBits);
 }
 
-int SyncClick(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer || *state != 1) return SyncText(f, buffer, state);
-    const auto* view = static_cast<const AmodSyncView*>(f->variable);
-    const AmodSyncClockState s = view->state();
-    std::string command;
-    if (f->parameter & kWordBit) {
-        std::uint32_t value = s.word, mask = s.mask;
-        const std::uint32_t one = 1u << (f->parameter & (kWordBits - 1));
-        if (mask & one) mask &= ~one, value &= ~one;
-        else if (value & one) mask |= one;
-        else value |= one;
-        command = std::string(view->command) + " WORD " + AMOD_BitMask(value, mask, kWordBits) + " " +
-                  AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]);
-    } else {
-        const auto line = static_cast<std::size_t>(f->parameter);
-        command = std::string(view->command) + " SCLK" + std::to_string(line) + " " + AMOD_EdgeWord(s.edges[line] + 1);
-    }
+// An edge box: ticked while the clock syncs on that edge; a click switches that edge alone.
+int SyncEdge(const FormField* f, char* buffer, std::uint8_t* state) {
+    const AmodSyncClockState s = View(f).state();
+    const int clock = f->parameter & ((1 << kEdgeShift) - 1);
+    const auto bit = static_cast<std::uint8_t>(f->parameter >> kEdgeShift);
+    const std::uint8_t edge = s.edges[static_cast<std::size_t>(clock)];
+    if (!buffer) return (edge & bit) ? 1 : 0;
+    if (*state != 1) return 0;
+    const std::string command = std::string(View(f).command) + " " + ClockArgument(s, clock) + " " +
+                                AMOD_EdgeWord(edge ^ bit);
     std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
+    return 1;
+}
+
+// A WORD bit's indicator: 0 or 1, 2 while the bit is masked; a click moves it on 0 -> 1 -> X and
+// keeps the WORD's edge.
+int SyncWordBit(const FormField* f, char* buffer, std::uint8_t* state) {
+    const AmodSyncClockState s = View(f).state();
+    const std::uint32_t one = 1u << (f->parameter & (kWordBits - 1));
+    if (!buffer) return (s.mask & one) ? 2 : (s.word & one) ? 1 : 0;
+    if (*state != 1) return 0;
+    std::uint32_t value = s.word, mask = s.mask;
+    if (mask & one) mask &= ~one, value &= ~one;
+    else if (value & one) mask |= one;
+    else value |= one;
+    const std::string command = std::string(View(f).command) + " WORD " + AMOD_BitMask(value, mask, kWordBits) + " " +
+                                AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]);
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
+    return 1;
+}
+
+// The WORD typed as a value or bit mask keeps its edge.
+int SyncWordValue(const FormField* f, char* buffer, std::uint8_t* state) {
+    const AmodSyncClockState s = View(f).state();
+    if (!buffer || *state != 1) return WIN_FormFieldText(buffer, state, AMOD_BitMask(s.word, s.mask, kWordBits));
+    const std::string typed = buffer;
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s %s", typed.c_str(), AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]));
     return 1;
 }
 
@@ -74,17 +90,28 @@ int SyncClick(const FormField* f, char* buffer, std::uint8_t* state) {
 
 void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line) {
     auto* v = const_cast<AmodSyncView*>(&view);
-    for (int clock = 0; clock < kSyncLines; ++clock) {
-        FormField b = TRACE_FormField(column + 6 * clock, line, TRACE_FORM_BUTTON, "", "", v, 0, SyncClick);
-        b.parameter = clock;
-        fields->push_back(TRACE_FormSized(b, 6));
+    constexpr int kBoxes = 5, kStep = 4;
+    fields->push_back(TRACE_FormField(column + kBoxes, line, TRACE_FORM_PLAIN, "0   1   2   3   W"));
+    const std::pair<const char*, std::uint8_t> rows[] = {{"rise", kRising}, {"fall", kFalling}};
+    for (int r = 0; r < 2; ++r) {
+        fields->push_back(TRACE_FormField(column, line + 1 + r, TRACE_FORM_PLAIN, rows[r].first));
+        for (int clock = 0; clock <= kSyncLines; ++clock) {
+            FormField b = TRACE_FormField(column + kBoxes + kStep * clock, line + 1 + r, TRACE_FORM_FLAG, "", "", v, 0, SyncEdge);
+            b.parameter = clock | rows[r].second << kEdgeShift;
+            fields->push_back(b);
+        }
     }
-    fields->push_back(TRACE_FormField(column, line + 1, TRACE_FORM_PLAIN, "WORD"));
+    fields->push_back(TRACE_FormField(column, line + 3, TRACE_FORM_PLAIN, "WORD"));
     for (int bit = 0; bit < kWordBits; ++bit) {
-        FormField b = TRACE_FormField(column + 6 + 2 * (kWordBits - 1 - bit), line + 1, TRACE_FORM_BUTTON, "", "", v, 0, SyncClick);
+        FormField b = TRACE_FormField(column + kBoxes + kStep * (kWordBits - 1 - bit), line + 3, TRACE_FORM_FLAG, "", "", v, 0,
+                                      SyncWordBit);
         b.parameter = bit | kWordBit;
         fields->push_back(b);
     }
+    FormField value = TRACE_FormField(column + kBoxes + kStep * kWordBits, line + 3, TRACE_FORM_EDIT, "", "", v, 0,
+                                      SyncWordValue);
+    value.command = view.wordCommand;
+    fields->push_back(TRACE_FormSized(value, 8));
 }
 
 const FormField* AMOD_TriggerViewForm(AmodTriggerView& view) {

@@ -46,16 +46,18 @@ struct AmodAsyncView {
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view);
 void AMOD_RefreshAsyncView(AmodAsyncView& view);
 
-// The SyncClock pane: an indicator per sync clock showing its edge and one per WORD bit (0, 1 or
-// X); a click runs the member's SyncClock command with the clock's next edge, or with the WORD's
-// bit moved on and its edge kept.
+// The SyncClock pane: a rising and a falling box per sync clock and for the WORD, an indicator per
+// WORD bit (0, 1, or 2 while masked) and the WORD's value; a box runs the member's SyncClock
+// command with that edge switched, an indicator with the WORD's bit moved on (0 -> 1 -> X), a
+// typed value with the WORD's edge kept.
 struct AmodSyncClockState {
     std::array<std::uint8_t, 5> edges{};
     std::uint8_t word = 0, mask = 0;
 };
 struct AmodSyncView {
     const char* command;                 // "I.SyncClock"
+    const char* wordCommand;             // "I.SyncClock WORD "
     AmodSyncClockState (*state)();
 };
-// The indicators from the column given, the clocks on the line given and the WORD on the next.
+// The pane's fields from the column and line given, four lines high.
 void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line);

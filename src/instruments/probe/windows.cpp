@@ -141,7 +141,7 @@ AmodSyncClockState SyncState() {
     const ZbSettings& s = ZB().s;
     return AmodSyncClockState{s.syncEdges, s.syncWord, s.syncWordMask};
 }
-const AmodSyncView kSyncView{"A.SyncClock", SyncState};
+const AmodSyncView kSyncView{"A.SyncClock", "A.SyncClock WORD ", SyncState};
 
 FormField* StateForm() {
     g_form.clear();
@@ -184,23 +184,23 @@ FormField* StateForm() {
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
-    f.Frame(36, 13, 60, 16, "SyncClock");
+    f.Frame(36, 13, 68, 18, "SyncClock");
     AMOD_AddSyncClockFields(&g_form, kSyncView, 37, 14);
     // The SOC lines to record: typed as a list of names; "<- all" records none.
     if (ZB().id.soc) {
         FollowSocLists();
-        f.Frame(0, 17, 60, 21, " SELect");
-        f.Text(1, 18, 59, "A.SEL ", Field, kSelected);
-        f.Text(1, 19, 22, nullptr, SocListField, kAvailable, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.availableChoices.c_str());
-        f.Button(24, 19, "  ->  ", nullptr);
+        f.Frame(0, 19, 60, 23, " SELect");
+        f.Text(1, 20, 59, "A.SEL ", Field, kSelected);
+        f.Text(1, 21, 22, nullptr, SocListField, kAvailable, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.availableChoices.c_str());
+        f.Button(24, 21, "  ->  ", nullptr);
         g_form.back().procedure = MoveSocLine;
         g_form.back().parameter = kMoveIn;
-        f.Button(32, 19, "  <-  ", nullptr);
+        f.Button(32, 21, "  <-  ", nullptr);
         g_form.back().procedure = MoveSocLine;
         g_form.back().parameter = kMoveOut;
-        f.Text(40, 19, 59, nullptr, SocListField, kShown, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.selectedChoices.c_str());
-        f.Text(1, 20, 12, nullptr, Field, kMux);
-        f.Button(14, 20, " <- all  ", "A.SEL");
+        f.Text(40, 21, 59, nullptr, SocListField, kShown, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.selectedChoices.c_str());
+        f.Text(1, 22, 12, nullptr, Field, kMux);
+        f.Button(14, 22, " <- all  ", "A.SEL");
     }
     return f.Done();
 }

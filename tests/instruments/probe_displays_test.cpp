@@ -121,6 +121,31 @@ TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
     EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
 }
 
+TEST_F(ProbeDisplays, TimingWithoutItemsFollowsTheDefaultLinesUntilALineIsRemoved) {
+    ASSERT_EQ(Run("Analyzer.Timing"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    w->redraw(w);
+    const std::size_t lines = View().lines.size();
+    ASSERT_GT(lines, 2u);
+    EXPECT_EQ(View().lines[1].name, "x.1");
+    // A new name shows at the next recording.
+    ASSERT_EQ(Run("NAME.Set x.1 EN"), "");
+    Record(100);
+    w->redraw(w);
+    EXPECT_EQ(View().lines[1].name, "x.en");
+    // A removed line stays removed: the window keeps its own lines from then on.
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "[:remove]Remove Channel"), 1);
+    ASSERT_EQ(Run("NAME.Set x.2 CLK"), "");
+    Record(100);
+    w->redraw(w);
+    ASSERT_EQ(View().lines.size(), lines - 1);
+    EXPECT_EQ(View().lines[1].name, "x.2");
+    // Lines given are the window's own.
+    ASSERT_EQ(Run("Analyzer.Timing x.0 x.1"), "");
+    EXPECT_FALSE(View().followDefaults);
+}
+
 TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
     EXPECT_EQ(Run("Analyzer.CHART.Draw x.0 w.W"), "##cbf_serror");

@@ -111,8 +111,13 @@ const CommandEntry kDeviceMenu[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+std::vector<TimingLine> DeviceDefaultLines() {
+    ZbUserScope user(ZB_USER_DEVICE);
+    return ZB_DefaultTimingLines();
+}
+
 const TimingLineHooks kDevice{ProbeMarker<ZB_USER_DEVICE>, DeviceLineState, DeviceSelect, DeviceClockLine,
-                              DeviceClock, ProbeTrigger<ZB_USER_DEVICE>, "A.", kDeviceMenu};
+                              DeviceClock, ProbeTrigger<ZB_USER_DEVICE>, "A.", kDeviceMenu, DeviceDefaultLines};
 
 // ---- The port analyzer: its lines are the debugger's port lines ----------------------------------
 
@@ -154,7 +159,7 @@ const TimingLineHooks* ZB_DeviceTimingLines() { return &kDevice; }
 
 void AMOD_RegisterTimingLines() {
     TRACE_TimingLineHooks(TRACE_KIND_PROBE) = TimingLineHooks{
-        ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>, nullptr, nullptr};
+        ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>, nullptr, nullptr, nullptr};
     TRACE_TimingLineHooks(TRACE_KIND_PORT) = TimingLineHooks{PortMarker, PortLineState, PortSelect, PortClockLine,
-                                                             PortClock, PortTrigger, kPort, nullptr};
+                                                             PortClock, PortTrigger, kPort, nullptr, nullptr};
 }

@@ -26,19 +26,11 @@
 
 namespace {
 
-}  // namespace
-
 // The display items as lines of the Timing window: the lines as levels, the words as values in
-// hexadecimal (whatever format the item has elsewhere); the time columns have no line. A value
-// chart draws a word, which comes first.
-TimingArgs ZB_ReadTimingArgs(int chart) {
-    const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
-    TimingArgs t;
-    t.first = a.first;
-    t.last = a.last;
-    t.scale = static_cast<std::int64_t>(a.scale);
-    if (chart != CHART_TIMING && chart != CHART_DRAW) return t;
-    for (const TraceItem& item : a.items) {
+// hexadecimal (whatever format the item has elsewhere); the time columns have no line.
+std::vector<TimingLine> ItemLines(const std::vector<TraceItem>& items) {
+    std::vector<TimingLine> lines;
+    for (const TraceItem& item : items) {
         if ((item.flags & TI_TIME) || !item.value) continue;
         TimingLine l;
         l.kind = TL_ITEM;
@@ -46,11 +38,27 @@ TimingArgs ZB_ReadTimingArgs(int chart) {
         l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
         l.format = TIF_HEX;
         l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
-        t.lines.push_back(l);
+        lines.push_back(l);
     }
+    return lines;
+}
+
+}  // namespace
+
+// A value chart draws a word, which comes first.
+TimingArgs ZB_ReadTimingArgs(int chart) {
+    const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
+    TimingArgs t;
+    t.first = a.first;
+    t.last = a.last;
+    t.scale = static_cast<std::int64_t>(a.scale);
+    if (chart != CHART_TIMING && chart != CHART_DRAW) return t;
+    t.lines = ItemLines(a.items);
     if (chart == CHART_DRAW && (t.lines.empty() || t.lines.front().bytes == 0)) CBF_RaiseError("##cbf_serror");
     return t;
 }
+
+std::vector<TimingLine> ZB_DefaultTimingLines() { return ItemLines(ZB_DefaultItems(TIP_VALUE)); }
 
 namespace {
 

@@ -48,6 +48,7 @@ struct TimingView {
     TraceSource* source = nullptr;
     const char* (*waitTag)() = nullptr;   // the instrument's status tag while the source is unreadable
     const TimingLineHooks* lineHooks = nullptr;   // what the instrument tells of its lines
+    bool followDefaults = false;                  // the lines are the instrument's default lines
     std::vector<TimingLine> lines;
     std::uint32_t decodeRequest = 14;
     int cursorRequest = 0;   // 0 none, 2 centre on the requested time, 3 also select its record
@@ -217,6 +218,9 @@ struct TimingLineHooks {
     void (*setTrigger)(const TimingLine& line, int condition);    // TIMING_MARK_LOW..RISING; EDGE: none
     const char* commandPrefix;   // the group of the record popup's commands; null: by the source's kind
     const CommandEntry* localMenu;   // the window's menu; null: the Timing window's own
+    // The instrument's default lines: a window of its live recording opened with them follows
+    // their changes whenever it recomputes, until a line is removed; null: windows keep their lines.
+    std::vector<TimingLine> (*defaultLines)();
 };
 // The line of a single-line entry (a port line's number, a line item's line); -1 for words,
 // buses and record fields.
@@ -224,6 +228,8 @@ int TRACE_TimingLineNumber(const TimingLine& line);
 TimingLineHooks& TRACE_TimingLineHooks(std::uint32_t sourceKind);
 // The window takes the hooks of the instrument scope, else those of its source's kind.
 void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v);
+// A recomputation: a window that follows its instrument's default lines takes them anew.
+void TRACE_FollowDefaultLines(TimingView& v);
 // The line's trigger-condition marker; TIMING_MARK_NONE for a word or bus, a line without one, or
 // a window whose instrument gives none.
 int TRACE_TimingLineMarker(const TimingView& v, const TimingLine& line);

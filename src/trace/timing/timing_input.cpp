@@ -246,6 +246,7 @@ int TRACE_RemoveTimingLine(WindowRecord* w) {
     TimingView* v = TRACE_TimingViewOf(w);
     if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return 0;
     v->lines.erase(v->lines.begin() + v->selectedLine);
+    v->followDefaults = false;
     if (v->lines.empty()) WIN_DeselectAllWindows();
     else if (v->selectedLine == static_cast<int>(v->lines.size())) --v->selectedLine;
     w->changeFlags |= WIN_CH_REDRAW | 0x8000;

@@ -83,6 +83,12 @@ std::array<CommandEntry, kFirstTrigger + 6> g_popup{{
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 }};
 
+bool SameLines(const std::vector<TimingLine>& a, const std::vector<TimingLine>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TimingLine& x, const TimingLine& y) {
+        return x.kind == y.kind && x.index == y.index && x.bytes == y.bytes && x.name == y.name;
+    });
+}
+
 void Mark(CommandEntry& e, bool ticked, bool greyed) {
     if (ticked) e.flags |= WIN_MENU_ENTRY_CHECKED;
     if (greyed) e.flags |= CMD_LOCKED;
@@ -101,6 +107,12 @@ void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v) {
     if (!h && v.source && v.source->kind < kKinds) h = &g_hooks[v.source->kind];
     v.lineHooks = h;
     if (h && h->localMenu) w->localMenu = h->localMenu;
+    // Opened with the default lines (given or left out) on the live recording: it follows them.
+    v.followDefaults = h && h->defaultLines && v.source->origin != 0 && SameLines(v.lines, h->defaultLines());
+}
+
+void TRACE_FollowDefaultLines(TimingView& v) {
+    if (v.followDefaults) v.lines = v.lineHooks->defaultLines();
 }
 
 int TRACE_TimingLineNumber(const TimingLine& l) {

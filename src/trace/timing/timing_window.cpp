@@ -365,6 +365,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     if (seen.first != *s->firstRecord || seen.last != *s->lastRecord || seen.firstTime != *s->firstTime) {
         seen = Seen{*s->firstRecord, *s->lastRecord, *s->firstTime};
         v.recompute = full = true;
+        TRACE_FollowDefaultLines(v);
     }
     if (HasRecords(s)) {
         const std::int64_t base = AxisBase(v);
@@ -444,8 +445,8 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     g_seen.erase(w);
     v.source = s;
     v.waitTag = TRACE_InstrumentWaitTag();
-    TRACE_TakeLineHooks(w, v);
     v.lines = std::move(lines);
+    TRACE_TakeLineHooks(w, v);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);
     v.scale = TRACE_HasTimeStamps(s) ? scale : TS_RECORDS;

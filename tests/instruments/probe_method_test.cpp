@@ -266,6 +266,14 @@ TEST_F(ProbeMethod, TimingShowsTheProbesLinesWithTheMethodsTriggerConditions) {
     EXPECT_EQ(Settings().tsync[0].condition, AMOD_COND_HIGH);
     EXPECT_EQ(Settings().tsync[1].line, -1);
     EXPECT_EQ(ZB().s.tsync[0].line, -1);   // the device's settings stay
+    // The window's menu runs the method's own commands.
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+        if (std::string(e->help) == "[:on]Arm") {
+            WIN_SetCurrentWindow(w);
+            e->handler(e->value);
+        }
+    EXPECT_EQ(State(), ZB_ARM);
     WIN_ResetWindowRecords();
 }
 

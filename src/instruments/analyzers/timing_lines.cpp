@@ -29,6 +29,54 @@ void RunTrigger(const std::string& prefix, const std::string& name, int conditio
     WIN_RunWindowCommand(text.c_str());
 }
 
+// ---- The window's menu: the instrument's own commands and the time zoom --------------------------
+
+// The group of the window's instrument: "A." the device's analyzer, "P." the probe trace method,
+// "PORT." the port analyzer; its set-up window, the state window or the port's trigger view.
+std::string Group() {
+    const TimingView* v = TRACE_TimingViewOf(WIN_CurrentWindow());
+    return v && v->lineHooks && v->lineHooks->commandPrefix ? v->lineHooks->commandPrefix : "";
+}
+std::string SetupCommand(const std::string& group) { return group == "PORT." ? "PORT.TView" : group + "STATE"; }
+
+int MenuCommand(CommandValue which) {
+    WindowRecord* w = WIN_CurrentWindow();
+    const std::string group = Group();
+    if (group.empty()) return 1;
+    switch (which) {
+    case 0: return WIN_RunWindowCommand(SetupCommand(group).c_str());
+    case 1: return WIN_RunWindowCommand((group + "TView").c_str());
+    case 2: return WIN_RunWindowCommand("NAME");
+    // Goto and Find take their arguments on the command line.
+    case 3: return WIN_EditCommandText("", (group + "GOTO ").c_str(), -1);
+    case 4: return WIN_EditCommandText("", (group + "F ").c_str(), -1);
+    case 5: TRACE_ZoomTimeIn(w); return 1;
+    case 6: TRACE_ZoomTimeOut(w); return 1;
+    case 7: TRACE_ZoomTimeFull(w); return 1;
+    case 8: return WIN_RunWindowCommand((group + "OFF").c_str());
+    case 9: return WIN_RunWindowCommand((group + "A").c_str());
+    default: return WIN_RunWindowCommand((group + "TEST").c_str());
+    }
+}
+constexpr std::uint32_t M = CMD_SOFTKEY;
+#define ENTRY(label, value, text) {M, "", "", label, value, MenuCommand, text}
+#define COMMON_ENTRIES                                                                                              \
+    ENTRY("  Name   ", 2, "[:name]Name..."), ENTRY("  Goto   ", 3, "[:jumpto]Goto..."),                            \
+        ENTRY("  Find   ", 4, "[:find]Find..."), ENTRY(" [z.tin] ", 5, "[:zoomin]In"),                             \
+        ENTRY("[z.tout] ", 6, "[:zoomout]Out"), ENTRY("[z.tfull]", 7, "[:zoomfull]Full"),                           \
+        ENTRY("   OFF   ", 8, "[:off]OFF"), ENTRY("   Arm   ", 9, "[:on]Arm"), ENTRY("  Test   ", 10, "[:init]Test")
+// The device's menu also opens its trigger view.
+const CommandEntry kDeviceMenu[] = {
+    ENTRY(" Setup   ", 0, "[:aconfig]Setup..."), ENTRY(" Trigger ", 1, "[:atrigger]Trigger..."), COMMON_ENTRIES,
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kModuleMenu[] = {
+    ENTRY(" Setup   ", 0, "[:aconfig]Setup..."), COMMON_ENTRIES,
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef COMMON_ENTRIES
+#undef ENTRY
+
 // ---- The probe, as the device and as the trace method ------------------------------------------
 
 // The probe's own lines; the pattern generator's lines in the same lists have no settings here.
@@ -78,39 +126,6 @@ void DeviceClock(const TimingLine& l) {
     if (const int line = ProbeLine(l); line >= 0) WIN_RunWindowCommand(("A.CSEL " + ZB_LineName(line)).c_str());
 }
 
-int DeviceMenu(CommandValue which) {
-    WindowRecord* w = WIN_CurrentWindow();
-    switch (which) {
-    case 0: return WIN_RunWindowCommand("Analyzer");
-    case 1: return WIN_RunWindowCommand("A.TView");
-    case 2: return WIN_RunWindowCommand("NAME");
-    // Goto and Find take their arguments on the command line.
-    case 3: return WIN_EditCommandText("", "A.GOTO ", -1);
-    case 4: return WIN_EditCommandText("", "A.F ", -1);
-    case 5: TRACE_ZoomTimeIn(w); return 1;
-    case 6: TRACE_ZoomTimeOut(w); return 1;
-    case 7: TRACE_ZoomTimeFull(w); return 1;
-    case 8: return WIN_RunWindowCommand("A.OFF");
-    case 9: return WIN_RunWindowCommand("A.A");
-    default: return WIN_RunWindowCommand("A.TEST");
-    }
-}
-constexpr std::uint32_t M = CMD_SOFTKEY;
-const CommandEntry kDeviceMenu[] = {
-    {M, "", "", " Setup   ", 0, DeviceMenu, "[:aconfig]Setup..."},
-    {M, "", "", " Trigger ", 1, DeviceMenu, "[:atrigger]Trigger..."},
-    {M, "", "", "  Name   ", 2, DeviceMenu, "[:name]Name..."},
-    {M, "", "", "  Goto   ", 3, DeviceMenu, "[:jumpto]Goto..."},
-    {M, "", "", "  Find   ", 4, DeviceMenu, "[:find]Find..."},
-    {M, "", "", " [z.tin] ", 5, DeviceMenu, "[:zoomin]In"},
-    {M, "", "", "[z.tout] ", 6, DeviceMenu, "[:zoomout]Out"},
-    {M, "", "", "[z.tfull]", 7, DeviceMenu, "[:zoomfull]Full"},
-    {M, "", "", "   OFF   ", 8, DeviceMenu, "[:off]OFF"},
-    {M, "", "", "   Arm   ", 9, DeviceMenu, "[:on]Arm"},
-    {M, "", "", "  Test   ", 10, DeviceMenu, "[:init]Test"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-
 std::vector<TimingLine> DeviceDefaultLines() {
     ZbUserScope user(ZB_USER_DEVICE);
     return ZB_DefaultTimingLines();
@@ -159,7 +174,7 @@ const TimingLineHooks* ZB_DeviceTimingLines() { return &kDevice; }
 
 void AMOD_RegisterTimingLines() {
     TRACE_TimingLineHooks(TRACE_KIND_PROBE) = TimingLineHooks{
-        ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>, nullptr, nullptr, nullptr};
+        ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>, "P.", kModuleMenu, nullptr};
     TRACE_TimingLineHooks(TRACE_KIND_PORT) = TimingLineHooks{PortMarker, PortLineState, PortSelect, PortClockLine,
-                                                             PortClock, PortTrigger, kPort, nullptr, nullptr};
+                                                             PortClock, PortTrigger, kPort, kModuleMenu, nullptr};
 }

@@ -173,8 +173,10 @@ void PortTrigger(const TimingLine& l, int condition) {
 const TimingLineHooks* ZB_DeviceTimingLines() { return &kDevice; }
 
 void AMOD_RegisterTimingLines() {
-    TRACE_TimingLineHooks(TRACE_KIND_PROBE) = TimingLineHooks{
-        ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>, "P.", kModuleMenu, nullptr};
-    TRACE_TimingLineHooks(TRACE_KIND_PORT) = TimingLineHooks{PortMarker, PortLineState, PortSelect, PortClockLine,
-                                                             PortClock, PortTrigger, kPort, kModuleMenu, nullptr};
+    TRACE_SetTimingLineHooks({ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>,
+                              "P.", kModuleMenu, nullptr},
+                             TRACE_KIND_PROBE);
+    TRACE_SetTimingLineHooks(
+        {PortMarker, PortLineState, PortSelect, PortClockLine, PortClock, PortTrigger, kPort, kModuleMenu, nullptr},
+        TRACE_KIND_PORT);
 }

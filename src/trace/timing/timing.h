@@ -225,7 +225,8 @@ struct TimingLineHooks {
 // The line of a single-line entry (a port line's number, a line item's line); -1 for words,
 // buses and record fields.
 int TRACE_TimingLineNumber(const TimingLine& line);
-TimingLineHooks& TRACE_TimingLineHooks(std::uint32_t sourceKind);
+// The record of the sources of that kind (kinds 0-7).
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks, std::uint32_t sourceKind);
 // The window takes the hooks of the instrument scope, else those of its source's kind.
 void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v);
 // A recomputation: a window that follows its instrument's default lines takes them anew.

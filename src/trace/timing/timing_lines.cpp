@@ -24,18 +24,16 @@ const TimingLine* SelectedLine(const TimingView& v) {
 }
 
 // The popup's entries run on the current window's selected line.
-const TimingLine* CurrentLine(WindowRecord** w, const TimingLineHooks** h) {
-    *w = WIN_CurrentWindow();
-    const TimingView* v = TRACE_TimingViewOf(*w);
+const TimingLine* CurrentLine(const TimingLineHooks** h) {
+    const TimingView* v = TRACE_TimingViewOf(WIN_CurrentWindow());
     if (!v || !v->lineHooks) return nullptr;
     *h = v->lineHooks;
     return SelectedLine(*v);
 }
 
 int Rename(CommandValue) {
-    WindowRecord* w = nullptr;
     const TimingLineHooks* h = nullptr;
-    const TimingLine* l = CurrentLine(&w, &h);
+    const TimingLine* l = CurrentLine(&h);
     if (!l) return 1;
     std::string name = l->item ? l->item->label : l->name;
     name.erase(0, name.find_first_not_of(' '));
@@ -48,23 +46,19 @@ int Remove(CommandValue) {
     return 1;
 }
 int Select(CommandValue) {
-    WindowRecord* w = nullptr;
     const TimingLineHooks* h = nullptr;
     // A line recorded already stays as it is.
-    if (const TimingLine* l = CurrentLine(&w, &h); l && h->selectLine && h->lineState && h->lineState(*l) == 0)
-        h->selectLine(*l);
+    if (const TimingLine* l = CurrentLine(&h); l && h->selectLine && h->lineState && h->lineState(*l) == 0) h->selectLine(*l);
     return 1;
 }
 int Count(CommandValue) {
-    WindowRecord* w = nullptr;
     const TimingLineHooks* h = nullptr;
-    if (const TimingLine* l = CurrentLine(&w, &h); l && h->selectClock) h->selectClock(*l);
+    if (const TimingLine* l = CurrentLine(&h); l && h->selectClock) h->selectClock(*l);
     return 1;
 }
 int Trigger(CommandValue condition) {
-    WindowRecord* w = nullptr;
     const TimingLineHooks* h = nullptr;
-    if (const TimingLine* l = CurrentLine(&w, &h); l && h->setTrigger) h->setTrigger(*l, static_cast<int>(condition));
+    if (const TimingLine* l = CurrentLine(&h); l && h->setTrigger) h->setTrigger(*l, static_cast<int>(condition));
     return 1;
 }
 
@@ -96,10 +90,8 @@ void Mark(CommandEntry& e, bool ticked, bool greyed) {
 
 }  // namespace
 
-TimingLineHooks& TRACE_TimingLineHooks(std::uint32_t kind) {
-    static TimingLineHooks none{};
-    if (kind >= kKinds) return none = TimingLineHooks{};
-    return g_hooks[kind];
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks, std::uint32_t kind) {
+    if (kind < kKinds) g_hooks[kind] = hooks;
 }
 
 void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v) {

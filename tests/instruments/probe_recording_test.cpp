@@ -227,6 +227,15 @@ TEST_F(ProbeRecording, MuxRateRecordsEverySlotsLinesAndTriggersOnTheirPositions)
     EXPECT_EQ(values(-61), (std::vector<std::uint32_t>{1, 1}));
     EXPECT_EQ(values(-3), (std::vector<std::uint32_t>{1, 0}));
     WIN_ResetWindowRecords();
+    // Sixteen slots: a record holds the words of all of them (line 5 of slot 12 is line 421).
+    ASSERT_EQ(Run("Analyzer.Mode 16X32"), "");
+    LINK_ProbeModelSocLines(LINK_ProbeModelTime(), 12, 0x20);
+    Record(100);
+    ASSERT_EQ(Range(ZB_LiveSource()).second, -1);
+    for (std::int32_t n : {-40, -41, -50}) {
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 421), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 420), 0) << n;
+    }
 }
 
 TEST_F(ProbeRecording, TheTimeStampPassOfADeepRecordingYields) {

@@ -416,6 +416,54 @@ TEST_F(ProbeMethod, TheStateWindowShowsTheRecordingAndRunsTheGroupsCommands) {
 }
 
 
+// On a SOC probe the SELect fields take the shown entry out of the list or put the candidate in
+// behind it; a list of names with commas is the list.
+TEST_F(ProbeMethod, TheStateWindowsSelectFieldsEditTheSelectList) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Start("80:256K:LARGE:SOC");
+    PROBE_Reset(1);
+    ASSERT_EQ(RunB("Probe.SELect s.8 s.40"), "");
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const FormField *list = nullptr, *add = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->kind == TRACE_FORM_EDIT && f->command && !f->command[0]) list = f;
+        if (f->kind == TRACE_FORM_EDIT_CHOICES && f->command && !f->command[0]) add = f;
+    }
+    ASSERT_TRUE(list && add);
+    auto shown = [&](const FormField* f) {
+        w->checkProc(w);
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    // Enters a text: the command it runs, or "" when it runs none.
+    auto enter = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        if (!f->procedure(f, buffer, &state)) return std::string();
+        EXPECT_EQ(RunB(buffer), "") << buffer;
+        return std::string(buffer);
+    };
+    EXPECT_EQ(shown(list), "s.8");
+    EXPECT_EQ(shown(add), "s.0");
+    EXPECT_EQ(std::string(static_cast<const char*>(add->text)).substr(0, 13), ",s.0 .,s.1 .,");
+    EXPECT_NE(std::string(static_cast<const char*>(add->text)).find(",s.33 :,"), std::string::npos);
+    EXPECT_EQ(enter(add, ","), "P.SEL s.8 s.0 s.40");
+    EXPECT_EQ(shown(list), "s.0");
+    EXPECT_EQ(shown(add), "s.1");
+    EXPECT_EQ(enter(list, ","), "P.SEL s.8 s.40");
+    EXPECT_EQ(shown(list), "s.40");
+    EXPECT_EQ(enter(list, "s.8"), "");   // only shown
+    EXPECT_EQ(shown(list), "s.8");
+    EXPECT_EQ(enter(list, "s.3 x, s.5,"), "P.SEL s.3 s.5");
+    EXPECT_EQ(Settings().select[0], 35);
+    EXPECT_EQ(Settings().select[1], 37);
+    WIN_ResetWindowRecords();
+}
+
 // A break while saving leaves the file that was there, and no part of the new one.
 TEST_F(ProbeMethod, ABreakWhileSavingKeepsTheFileThatWasThere) {
     SetUpRecording();

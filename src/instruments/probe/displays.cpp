@@ -18,6 +18,7 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
+#include "trace/protocol/commands.h"
 #include "trace/protocol/engine.h"
 #include "trace/protocol/proto_api.h"
 #include "trace/search/search.h"
@@ -156,22 +157,9 @@ void ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time,
 
 // STATistic.Protocol: the classes are the texts of the items the protocol decodes.
 int ProtocolStatistic(CommandValue) {
-    auto c = PROTO_Setup(ReadProtocolLine, ReadProtocolSample, PROTO_MODE_STATISTIC);
-    static const CommandEntry kOptions[] = {
-        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-        {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
-        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-    };
-    CBF_ReadOptions(kOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
-    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
-    TRACE_DefaultRecordRange(s, &first, &last);
-    TRACE_ClampRecordRange(s, &first, &last);
-    if (PROTO_Decode(c.get(), s, 0, static_cast<std::int64_t>(last) - first + 1, first, last + 1) < 0) CBF_StopQuietly();
+    std::int32_t first = 0, last = 0;
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last, ReadProtocolLine, ReadProtocolSample);
+    if (!c) return 0;
     TRACE_OpenProtocolStatistic(std::move(c));
     return 1;
 }

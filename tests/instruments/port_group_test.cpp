@@ -270,14 +270,19 @@ TEST_F(PortEmulator, ViewsShowTheSettingsAndRunThePortsCommands) {
     WIN_ResetWindowRecords();
     ASSERT_EQ(Run("Port.ASYNC"), "");
     w = WIN_WindowAt(0);
-    const FormField* low = nullptr;
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->procedure && f->parameter == 0) low = f;
-    ASSERT_NE(low, nullptr);
-    WIN_ActivateField(w, low);   // X -> 0
+    // DATA bit 0's choices of 0 and of 1 (parameter 0x200).
+    const FormField *zero = nullptr, *one = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->procedure && f->parameter == 0) zero = f;
+        if (f->procedure && f->parameter == 0x200) one = f;
+    }
+    ASSERT_TRUE(zero && one);
+    WIN_ActivateField(w, zero);   // X -> 0
     EXPECT_EQ(PORT_Settings().asyncDataMask, 0xFE);
-    WIN_ActivateField(w, low);   // 0 -> 1
+    EXPECT_EQ(WIN_FieldChoiceState(zero), 1);
+    WIN_ActivateField(w, one);   // 0 -> 1
     EXPECT_EQ(PORT_Settings().asyncData, 1);
+    EXPECT_EQ(WIN_FieldChoiceState(zero), 0);
     WIN_ResetWindowRecords();
 }
 

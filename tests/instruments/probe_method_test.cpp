@@ -584,28 +584,29 @@ TEST_F(ProbeMethod, TheAsyncViewShowsTheConditionsBitsAndAClickMovesOne) {
     ASSERT_EQ(RunB("Probe.ASYNC"), "");
     ASSERT_GT(WIN_WindowCount(), 0);
     WindowRecord* w = WIN_WindowAt(0);
-    auto bit = [&](bool clock, int n) {
+    // Each bit has a choice of 0 and one of 1 (parameter 0x200); neither is chosen while it is masked.
+    auto choice = [&](bool clock, int n, int value) {
         for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-            if (f->procedure && f->parameter == (n | (clock ? 0x100 : 0))) return f;
+            if (f->procedure && f->parameter == (n | (clock ? 0x100 : 0) | (value ? 0x200 : 0))) return f;
         return static_cast<const FormField*>(nullptr);
     };
-    auto shown = [&](const FormField* f) {
+    auto shown = [&](bool clock, int n) {
         w->checkProc(w);
-        return std::string(WIN_FieldLabel(f));
+        return WIN_FieldChoiceState(choice(clock, n, 1)) ? "1" : WIN_FieldChoiceState(choice(clock, n, 0)) ? "0" : "X";
     };
-    ASSERT_NE(bit(false, 0), nullptr);
-    EXPECT_EQ(shown(bit(false, 0)), "X");   // the low byte is masked after a reset
-    EXPECT_EQ(shown(bit(false, 8)), "0");
-    WIN_ActivateField(w, bit(false, 0));
+    ASSERT_NE(choice(false, 0, 0), nullptr);
+    EXPECT_STREQ(shown(false, 0), "X");   // the low byte is masked after a reset
+    EXPECT_STREQ(shown(false, 8), "0");
+    WIN_ActivateField(w, choice(false, 0, 0));
     EXPECT_EQ(Settings().asyncData.mask, 0xFEu);
     EXPECT_EQ(Settings().asyncData.value, 0u);
-    WIN_ActivateField(w, bit(false, 0));
+    WIN_ActivateField(w, choice(false, 0, 1));
     EXPECT_EQ(Settings().asyncData.value, 1u);
-    WIN_ActivateField(w, bit(false, 0));
+    WIN_ActivateField(w, choice(false, 0, 1));   // the chosen one again: masked
     EXPECT_EQ(Settings().asyncData.mask, 0xFFu);
-    WIN_ActivateField(w, bit(true, 9));
+    WIN_ActivateField(w, choice(true, 9, 1));
     EXPECT_EQ(Settings().asyncClock.value, 0x200u);
-    EXPECT_EQ(shown(bit(true, 9)), "1");
+    EXPECT_STREQ(shown(true, 9), "1");
     EXPECT_EQ(RunB("Probe.ASYNC.VIEW"), "");
     WIN_ResetWindowRecords();
 }

@@ -373,7 +373,7 @@ TEST_F(ProbeSetup, TheDevicesTriggerAndAsyncViews) {
     w = WIN_WindowAt(0);
     const FormField* bit9 = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->procedure && f->parameter == 9) bit9 = f;
+        if (f->procedure && f->parameter == (0x200 | 9)) bit9 = f;   // bit 9's choice of 1
     ASSERT_NE(bit9, nullptr);
     const std::uint32_t mask = ZB().s.asyncData.mask;
     WIN_ActivateField(w, bit9);   // the high byte is not masked after a reset: 0 -> 1

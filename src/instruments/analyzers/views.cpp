@@ -10,24 +10,22 @@
 
 namespace {
 
-constexpr std::int32_t kClockBit = 0x100;
+constexpr std::int32_t kClockBit = 0x100;   // the CLOCK row's fields
+constexpr std::int32_t kOneBit = 0x200;     // the choice of 1 (else of 0)
 constexpr std::int32_t kBitMask = 0xFF;
 
-// A click: the row's command with the bit moved on (0 -> 1 -> X -> 0).
+// A bit's choice of 0 or of 1: chosen while the bit is that value and not masked; a click chooses
+// it, or on the chosen one masks the bit, through the row's command.
 int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer || *state != 1) return 0;
     const auto* view = static_cast<const AmodAsyncView*>(f->variable);
-    const bool clock = (f->parameter & kClockBit) != 0;
-    AmodValueMask v = view->setting(clock);
+    AmodValueMask v = view->setting((f->parameter & kClockBit) != 0);
     const std::uint32_t one = 1u << (f->parameter & kBitMask);
-    if (v.mask & one) {
-        v.mask &= ~one;
-        v.value &= ~one;
-    } else if (v.value & one) {
-        v.mask |= one;
-    } else {
-        v.value |= one;
-    }
+    const std::uint32_t value = (f->parameter & kOneBit) ? one : 0;
+    const bool chosen = !(v.mask & one) && (v.value & one) == value;
+    if (!buffer) return chosen ? 1 : 0;
+    if (*state != 1) return 0;
+    if (chosen) v.mask |= one;
+    else v.mask &= ~one, v.value = (v.value & ~one) | value;
     const std::string command = std::string(f->command) + " " + AMOD_BitMask(v.value, v.mask, view->bits);
     std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
     return 1;
@@ -158,25 +156,19 @@ void AMOD_RefreshTriggerView(AmodTriggerView& view, const std::string& history, 
 
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view) {
     if (!view.form.empty()) return view.form.data();
-    const int width = 2 * view.bits + 2;
-    view.form = {TRACE_FormGroup(0, 0, width, 3, "DATA"), TRACE_FormGroup(0, 3, width, 3, "CLOCK")};
+    const int width = 3 * view.bits + 4;
+    view.form = {TRACE_FormGroup(0, 0, width, 4, "DATA"), TRACE_FormGroup(0, 4, width, 4, "CLOCK")};
     for (int row = 0; row < 2; ++row)
-        for (int bit = 0; bit < view.bits; ++bit) {
-            FormField b = TRACE_FormField(1 + 2 * (view.bits - 1 - bit), 1 + 3 * row, TRACE_FORM_BUTTON, "",
-                                          row ? view.clockCommand : view.dataCommand, &view, 0, AsyncBit);
-            b.parameter = bit | (row ? kClockBit : 0);
-            view.form.push_back(b);
+        for (int one = 0; one < 2; ++one) {
+            const int line = 1 + 4 * row + (1 - one);   // the choices of 1 above those of 0
+            view.form.push_back(TRACE_FormField(1, line, TRACE_FORM_PLAIN, one ? "1" : "0"));
+            for (int bit = 0; bit < view.bits; ++bit) {
+                FormField b = TRACE_FormField(3 + 3 * (view.bits - 1 - bit), line, TRACE_FORM_CHOICE, "",
+                                              row ? view.clockCommand : view.dataCommand, &view, 0, AsyncBit);
+                b.parameter = bit | (row ? kClockBit : 0) | (one ? kOneBit : 0);
+                view.form.push_back(b);
+            }
         }
     view.form.push_back(FormField{});
     return view.form.data();
-}
-
-void AMOD_RefreshAsyncView(AmodAsyncView& view) {
-    const AmodValueMask rows[] = {view.setting(false), view.setting(true)};
-    for (FormField& f : view.form) {
-        if (f.procedure != AsyncBit) continue;
-        const AmodValueMask& v = rows[(f.parameter & kClockBit) ? 1 : 0];
-        const std::uint32_t one = 1u << (f.parameter & kBitMask);
-        f.text = (v.mask & one) ? "X" : (v.value & one) ? "1" : "0";
-    }
 }

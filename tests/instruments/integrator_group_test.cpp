@@ -261,19 +261,25 @@ TEST_F(IntegratorGroup, SyncClockAndTheWindows) {
             if (f->kind == TRACE_FORM_FLAG && f->procedure && f->parameter == parameter) return f;
         return static_cast<const FormField*>(nullptr);
     };
-    // Each clock has a rising (0x10) and a falling (0x20) box; the WORD's bits show 0, 1 or 2 (masked).
-    const FormField *rising2 = indicator(0x10 | 2), *falling2 = indicator(0x20 | 2), *bit2 = indicator(0x100 | 2);
-    ASSERT_TRUE(rising2 && falling2 && bit2);
+    auto choice = [&](std::int32_t parameter) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->kind == TRACE_FORM_CHOICE && f->procedure && f->parameter == parameter) return f;
+        return static_cast<const FormField*>(nullptr);
+    };
+    // Each clock has a rising (0x10) and a falling (0x20) box; each WORD bit a choice of 0 and one
+    // of 1 (0x200), neither chosen while it is masked.
+    const FormField *rising2 = indicator(0x10 | 2), *falling2 = indicator(0x20 | 2), *bit2 = choice(2);
+    ASSERT_TRUE(rising2 && falling2 && bit2 && choice(0x200 | 2));
     EXPECT_FALSE(WIN_FieldTicked(rising2));
     EXPECT_TRUE(WIN_FieldTicked(falling2));
-    EXPECT_EQ(WIN_FieldChoiceState(bit2), 2);
-    EXPECT_EQ(WIN_FieldChoiceState(indicator(0x100 | 3)), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(bit2) + WIN_FieldChoiceState(choice(0x200 | 2)), 0);
+    EXPECT_EQ(WIN_FieldChoiceState(choice(0x200 | 3)), 1);
     WIN_ActivateField(w, rising2);   // Falling -> Both
     EXPECT_EQ(INTEG_Settings().syncEdges[2], 3);
     WIN_ActivateField(w, indicator(0x20 | 4));   // the WORD syncs on falling edges, its value kept
     EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);
     EXPECT_EQ(INTEG_Settings().syncWordMask, 0x4);
-    WIN_ActivateField(w, bit2);   // the WORD's masked bit 2 -> 0, its edge kept
+    WIN_ActivateField(w, bit2);   // the WORD's masked bit 2 chooses 0, its edge kept
     EXPECT_EQ(INTEG_Settings().syncWordMask, 0);
     EXPECT_EQ(INTEG_Settings().syncWord, 0x9);
     EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);

@@ -299,7 +299,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         char buffer[120] = {};
         std::uint8_t state = 0;
         if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
-        if (!f->command && f->procedure && f->line == 22) mux = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 23) mux = (f->procedure(f, buffer, &state), buffer);
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");
@@ -316,7 +316,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
     // lines of the layout's two slots that are not recorded.
     const FormField *available = nullptr, *shown = nullptr, *in = nullptr, *out = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-        if (f->kind == FORM_PULL_DOWN && f->line == 21) (f->column == 1 ? available : shown) = f;
+        if (f->kind == FORM_PULL_DOWN && f->line == 22) (f->column == 1 ? available : shown) = f;
         if (f->text && std::string(static_cast<const char*>(f->text)) == "  ->  ") in = f;
         if (f->text && std::string(static_cast<const char*>(f->text)) == "  <-  ") out = f;
     }

@@ -14,25 +14,45 @@ constexpr std::int32_t kClockBit = 0x100;   // the CLOCK row's fields
 constexpr std::int32_t kOneBit = 0x200;     // the choice of 1 (else of 0)
 constexpr std::int32_t kBitMask = 0xFF;
 
-// A bit's choice of 0 or of 1: chosen while the bit is that value and not masked; a click chooses
-// it, or on the chosen one masks the bit, through the row's command.
+// A bit's choice of 0 or of 1 (bit 9 of the parameter) in a value with a don't-care mask: chosen
+// while the bit is that value and not masked; a click chooses it, or on the chosen one masks the
+// bit. `Choose` gives the value the click makes.
+bool Chosen(const AmodValueMask& v, std::int32_t parameter) {
+    const std::uint32_t one = 1u << (parameter & kBitMask);
+    return !(v.mask & one) && (v.value & one) == ((parameter & kOneBit) ? one : 0);
+}
+AmodValueMask Choose(AmodValueMask v, std::int32_t parameter) {
+    const std::uint32_t one = 1u << (parameter & kBitMask);
+    if (Chosen(v, parameter)) v.mask |= one;
+    else v.mask &= ~one, v.value = (v.value & ~one) | ((parameter & kOneBit) ? one : 0);
+    return v;
+}
+// The choices of 1 above those of 0, the highest bit first, from the column given.
+void AddBitChoices(std::vector<FormField>* fields, int column, int line, int bits, std::int32_t row, const char* command,
+                   void* variable, FormFieldProc procedure) {
+    constexpr int kStep = 3;
+    for (int one = 1; one >= 0; --one)
+        for (int bit = 0; bit < bits; ++bit) {
+            FormField b = TRACE_FormField(column + kStep * (bits - 1 - bit), line + 1 - one, TRACE_FORM_CHOICE, "", command,
+                                          variable, 0, procedure);
+            b.parameter = bit | row | (one ? kOneBit : 0);
+            fields->push_back(b);
+        }
+}
+
+// The ASYNC rows run their own command with the changed bit mask.
 int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
     const auto* view = static_cast<const AmodAsyncView*>(f->variable);
-    AmodValueMask v = view->setting((f->parameter & kClockBit) != 0);
-    const std::uint32_t one = 1u << (f->parameter & kBitMask);
-    const std::uint32_t value = (f->parameter & kOneBit) ? one : 0;
-    const bool chosen = !(v.mask & one) && (v.value & one) == value;
-    if (!buffer) return chosen ? 1 : 0;
+    const AmodValueMask v = view->setting((f->parameter & kClockBit) != 0);
+    if (!buffer) return Chosen(v, f->parameter) ? 1 : 0;
     if (*state != 1) return 0;
-    if (chosen) v.mask |= one;
-    else v.mask &= ~one, v.value = (v.value & ~one) | value;
-    const std::string command = std::string(f->command) + " " + AMOD_BitMask(v.value, v.mask, view->bits);
+    const AmodValueMask chosen = Choose(v, f->parameter);
+    const std::string command = std::string(f->command) + " " + AMOD_BitMask(chosen.value, chosen.mask, view->bits);
     std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
     return 1;
 }
 
 constexpr int kSyncLines = 4, kWordBits = 4;
-constexpr std::int32_t kWordBit = 0x100;   // parameter of a WORD bit's indicator
 constexpr int kEdgeShift = 4;               // an edge box's parameter: clock | edge bit << 4
 constexpr std::uint8_t kRising = 1, kFalling = 2;
 
@@ -58,19 +78,15 @@ int SyncEdge(const FormField* f, char* buffer, std::uint8_t* state) {
     return 1;
 }
 
-// A WORD bit's indicator: 0 or 1, 2 while the bit is masked; a click moves it on 0 -> 1 -> X and
-// keeps the WORD's edge.
+// A WORD bit's choice: the WORD's edge stays.
 int SyncWordBit(const FormField* f, char* buffer, std::uint8_t* state) {
     const AmodSyncClockState s = View(f).state();
-    const std::uint32_t one = 1u << (f->parameter & (kWordBits - 1));
-    if (!buffer) return (s.mask & one) ? 2 : (s.word & one) ? 1 : 0;
+    const AmodValueMask v{s.word, s.mask};
+    if (!buffer) return Chosen(v, f->parameter) ? 1 : 0;
     if (*state != 1) return 0;
-    std::uint32_t value = s.word, mask = s.mask;
-    if (mask & one) mask &= ~one, value &= ~one;
-    else if (value & one) mask |= one;
-    else value |= one;
-    const std::string command = std::string(View(f).command) + " WORD " + AMOD_BitMask(value, mask, kWordBits) + " " +
-                                AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]);
+    const AmodValueMask chosen = Choose(v, f->parameter);
+    const std::string command = std::string(View(f).command) + " WORD " + AMOD_BitMask(chosen.value, chosen.mask, kWordBits) +
+                                " " + AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]);
     std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
     return 1;
 }
@@ -99,14 +115,10 @@ void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView&
             fields->push_back(b);
         }
     }
-    fields->push_back(TRACE_FormField(column, line + 3, TRACE_FORM_PLAIN, "WORD"));
-    for (int bit = 0; bit < kWordBits; ++bit) {
-        FormField b = TRACE_FormField(column + kBoxes + kStep * (kWordBits - 1 - bit), line + 3, TRACE_FORM_FLAG, "", "", v, 0,
-                                      SyncWordBit);
-        b.parameter = bit | kWordBit;
-        fields->push_back(b);
-    }
-    FormField value = TRACE_FormField(column + kBoxes + kStep * kWordBits, line + 3, TRACE_FORM_EDIT, "", "", v, 0,
+    fields->push_back(TRACE_FormField(column, line + 3, TRACE_FORM_PLAIN, "WORD 1"));
+    fields->push_back(TRACE_FormField(column, line + 4, TRACE_FORM_PLAIN, "     0"));
+    AddBitChoices(fields, column + kBoxes + 2, line + 3, kWordBits, 0, "", v, SyncWordBit);
+    FormField value = TRACE_FormField(column + kBoxes + kStep * kWordBits, line + 4, TRACE_FORM_EDIT, "", "", v, 0,
                                       SyncWordValue);
     value.command = view.wordCommand;
     fields->push_back(TRACE_FormSized(value, 8));
@@ -158,17 +170,12 @@ const FormField* AMOD_AsyncViewForm(AmodAsyncView& view) {
     if (!view.form.empty()) return view.form.data();
     const int width = 3 * view.bits + 4;
     view.form = {TRACE_FormGroup(0, 0, width, 4, "DATA"), TRACE_FormGroup(0, 4, width, 4, "CLOCK")};
-    for (int row = 0; row < 2; ++row)
-        for (int one = 0; one < 2; ++one) {
-            const int line = 1 + 4 * row + (1 - one);   // the choices of 1 above those of 0
-            view.form.push_back(TRACE_FormField(1, line, TRACE_FORM_PLAIN, one ? "1" : "0"));
-            for (int bit = 0; bit < view.bits; ++bit) {
-                FormField b = TRACE_FormField(3 + 3 * (view.bits - 1 - bit), line, TRACE_FORM_CHOICE, "",
-                                              row ? view.clockCommand : view.dataCommand, &view, 0, AsyncBit);
-                b.parameter = bit | (row ? kClockBit : 0) | (one ? kOneBit : 0);
-                view.form.push_back(b);
-            }
-        }
+    for (int row = 0; row < 2; ++row) {
+        view.form.push_back(TRACE_FormField(1, 1 + 4 * row, TRACE_FORM_PLAIN, "1"));
+        view.form.push_back(TRACE_FormField(1, 2 + 4 * row, TRACE_FORM_PLAIN, "0"));
+        AddBitChoices(&view.form, 3, 1 + 4 * row, view.bits, row ? kClockBit : 0, row ? view.clockCommand : view.dataCommand,
+                      &view, AsyncBit);
+    }
     view.form.push_back(FormField{});
     return view.form.data();
 }

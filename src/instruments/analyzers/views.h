@@ -46,10 +46,9 @@ struct AmodAsyncView {
 // The window's fields (made once); they read the condition at each update.
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view);
 
-// The SyncClock pane: a rising and a falling box per sync clock and for the WORD, an indicator per
-// WORD bit (0, 1, or 2 while masked) and the WORD's value; a box runs the member's SyncClock
-// command with that edge switched, an indicator with the WORD's bit moved on (0 -> 1 -> X), a
-// typed value with the WORD's edge kept.
+// The SyncClock pane: a rising and a falling box per sync clock and for the WORD, per WORD bit a
+// choice of 0 and one of 1 as in the ASYNC view, and the WORD's value; a box runs the member's
+// SyncClock command with that edge switched, a choice or a typed value with the WORD's edge kept.
 struct AmodSyncClockState {
     std::array<std::uint8_t, 5> edges{};
     std::uint8_t word = 0, mask = 0;
@@ -59,5 +58,5 @@ struct AmodSyncView {
     const char* wordCommand;             // "I.SyncClock WORD "
     AmodSyncClockState (*state)();
 };
-// The pane's fields from the column and line given, four lines high.
+// The pane's fields from the column and line given, five lines high.
 void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line);

@@ -184,23 +184,23 @@ FormField* StateForm() {
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
-    f.Frame(36, 13, 68, 18, "SyncClock");
+    f.Frame(36, 13, 68, 19, "SyncClock");
     AMOD_AddSyncClockFields(&g_form, kSyncView, 37, 14);
     // The SOC lines to record: typed as a list of names; "<- all" records none.
     if (ZB().id.soc) {
         FollowSocLists();
-        f.Frame(0, 19, 60, 23, " SELect");
-        f.Text(1, 20, 59, "A.SEL ", Field, kSelected);
-        f.Text(1, 21, 22, nullptr, SocListField, kAvailable, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.availableChoices.c_str());
-        f.Button(24, 21, "  ->  ", nullptr);
+        f.Frame(0, 20, 60, 24, " SELect");
+        f.Text(1, 21, 59, "A.SEL ", Field, kSelected);
+        f.Text(1, 22, 22, nullptr, SocListField, kAvailable, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.availableChoices.c_str());
+        f.Button(24, 22, "  ->  ", nullptr);
         g_form.back().procedure = MoveSocLine;
         g_form.back().parameter = kMoveIn;
-        f.Button(32, 21, "  <-  ", nullptr);
+        f.Button(32, 22, "  <-  ", nullptr);
         g_form.back().procedure = MoveSocLine;
         g_form.back().parameter = kMoveOut;
-        f.Text(40, 21, 59, nullptr, SocListField, kShown, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.selectedChoices.c_str());
-        f.Text(1, 22, 12, nullptr, Field, kMux);
-        f.Button(14, 22, " <- all  ", "A.SEL");
+        f.Text(40, 22, 59, nullptr, SocListField, kShown, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.selectedChoices.c_str());
+        f.Text(1, 23, 12, nullptr, Field, kMux);
+        f.Button(14, 23, " <- all  ", "A.SEL");
     }
     return f.Done();
 }

@@ -16,6 +16,7 @@
 #include "instruments/analyzers/port/functions.h"
 #include "instruments/analyzers/port/group.h"
 #include "instruments/analyzers/probe_method.h"
+#include "instruments/analyzers/timing_lines.h"
 #include "instruments/counter/counter.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
@@ -152,6 +153,7 @@ void INSTR_Register() {
     PULSE_RegisterDebuggerGroups();
     RegisterIntegrator();
     RegisterPort();
+    AMOD_RegisterTimingLines();
     FillLinkHooks();
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(PROBE_ResetForTests);

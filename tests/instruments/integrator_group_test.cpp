@@ -258,15 +258,44 @@ TEST_F(IntegratorGroup, SyncClockAndTheWindows) {
     WindowRecord* w = WIN_WindowAt(0);
     auto indicator = [&](std::int32_t parameter) {
         for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-            if (f->kind == TRACE_FORM_BUTTON && f->parameter == parameter) return f;
+            if (f->kind == TRACE_FORM_FLAG && f->procedure && f->parameter == parameter) return f;
         return static_cast<const FormField*>(nullptr);
     };
-    ASSERT_NE(indicator(2), nullptr);
-    WIN_ActivateField(w, indicator(2));   // Falling -> Both
+    auto choice = [&](std::int32_t parameter) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->kind == TRACE_FORM_CHOICE && f->procedure && f->parameter == parameter) return f;
+        return static_cast<const FormField*>(nullptr);
+    };
+    // Each clock has a rising (0x10) and a falling (0x20) box; each WORD bit a choice of 0 and one
+    // of 1 (0x200), neither chosen while it is masked.
+    const FormField *rising2 = indicator(0x10 | 2), *falling2 = indicator(0x20 | 2), *bit2 = choice(2);
+    ASSERT_TRUE(rising2 && falling2 && bit2 && choice(0x200 | 2));
+    EXPECT_FALSE(WIN_FieldTicked(rising2));
+    EXPECT_TRUE(WIN_FieldTicked(falling2));
+    EXPECT_EQ(WIN_FieldChoiceState(bit2) + WIN_FieldChoiceState(choice(0x200 | 2)), 0);
+    EXPECT_EQ(WIN_FieldChoiceState(choice(0x200 | 3)), 1);
+    WIN_ActivateField(w, rising2);   // Falling -> Both
     EXPECT_EQ(INTEG_Settings().syncEdges[2], 3);
-    WIN_ActivateField(w, indicator(0x100 | 2));   // the WORD's masked bit 2 -> 0
+    WIN_ActivateField(w, indicator(0x20 | 4));   // the WORD syncs on falling edges, its value kept
+    EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);
+    EXPECT_EQ(INTEG_Settings().syncWordMask, 0x4);
+    WIN_ActivateField(w, bit2);   // the WORD's masked bit 2 chooses 0, its edge kept
     EXPECT_EQ(INTEG_Settings().syncWordMask, 0);
     EXPECT_EQ(INTEG_Settings().syncWord, 0x9);
+    EXPECT_EQ(INTEG_Settings().syncEdges[4], 2);
+    // The WORD's value field shows it as a bit mask; a typed value keeps the WORD's edge.
+    const FormField* word = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == TRACE_FORM_EDIT && f->command && std::string(f->command) == "I.SyncClock WORD ") word = f;
+    ASSERT_NE(word, nullptr);
+    char text[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 0;
+    word->procedure(word, text, &state);
+    EXPECT_STREQ(text, "0y1001");
+    std::snprintf(text, sizeof text, "0y0011");
+    state = 1;
+    ASSERT_EQ(word->procedure(word, text, &state), 1);
+    EXPECT_STREQ(text, "0y0011 FALLING");
     WIN_ResetWindowRecords();
     ASSERT_EQ(Run("Integrator.TPreDelay 25%"), "");
     ASSERT_EQ(Run("Integrator.TView"), "");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../win/win_support.h"
+#include "timing_popup.h"
 #include "debug/trace_hooks.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/group.h"
@@ -269,14 +270,48 @@ TEST_F(PortEmulator, ViewsShowTheSettingsAndRunThePortsCommands) {
     WIN_ResetWindowRecords();
     ASSERT_EQ(Run("Port.ASYNC"), "");
     w = WIN_WindowAt(0);
-    const FormField* low = nullptr;
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->procedure && f->parameter == 0) low = f;
-    ASSERT_NE(low, nullptr);
-    WIN_ActivateField(w, low);   // X -> 0
+    // DATA bit 0's choices of 0 and of 1 (parameter 0x200).
+    const FormField *zero = nullptr, *one = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->procedure && f->parameter == 0) zero = f;
+        if (f->procedure && f->parameter == 0x200) one = f;
+    }
+    ASSERT_TRUE(zero && one);
+    WIN_ActivateField(w, zero);   // X -> 0
     EXPECT_EQ(PORT_Settings().asyncDataMask, 0xFE);
-    WIN_ActivateField(w, low);   // 0 -> 1
+    EXPECT_EQ(WIN_FieldChoiceState(zero), 1);
+    WIN_ActivateField(w, one);   // 0 -> 1
     EXPECT_EQ(PORT_Settings().asyncData, 1);
+    EXPECT_EQ(WIN_FieldChoiceState(zero), 0);
+    WIN_ResetWindowRecords();
+}
+
+TEST_F(PortEmulator, TimingLinesShowTheTriggerAndThePopupRunsThePortsCommands) {
+    winsupport::FreshDisplay(true, 160, 40);
+    ASSERT_EQ(Run("Port.TSYNC.SELect p.3 High"), "");
+    ASSERT_EQ(Run("Port.Timing p.3 p.4 p.40"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(TRACE_TimingMarkerText(v, v.lines[0]), "11");
+    EXPECT_EQ(TRACE_TimingMarkerText(v, v.lines[1]), "  ");
+    // p.40 is a multiplexed line without a slot: Select gives it one.
+    EXPECT_EQ(LinePopup(w, 2)[2], "Select");
+    ASSERT_EQ(RunEntry(w, "Select"), 1);
+    EXPECT_EQ(PORT_Settings().select, std::vector<std::int32_t>{40});
+    EXPECT_EQ(LinePopup(w, 2)[2], "Select+");
+    EXPECT_EQ(LinePopup(w, 0)[2], "Select-");
+    LinePopup(w, 1);
+    ASSERT_EQ(RunEntry(w, "[:compound]Count"), 1);
+    EXPECT_EQ(PORT_Settings().clockLine, 4);
+    EXPECT_EQ(LinePopup(w, 1)[3], "[:compound]Count+");
+    ASSERT_EQ(RunEntry(w, "[:FALLINGEDGE]Falling"), 1);
+    ASSERT_EQ(PORT_Settings().tsync.size(), 1u);
+    EXPECT_EQ(PORT_Settings().tsync[0].line, 4);
+    EXPECT_EQ(PORT_Settings().tsync[0].condition, AMOD_COND_FALLING);
+    // The record popup runs the port's own group, not the probe's "P.".
+    TRACE_TimingViewOf(w)->scale = TS_RECORDS;
+    TRACE_TimingViewOf(w)->cursorRecord = -2;
+    EXPECT_EQ(TRACE_TimingRefCommand(w, false), "PORT.REF -2.");
     WIN_ResetWindowRecords();
 }
 

@@ -1,8 +1,10 @@
 // The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
 // ComPare read the probe's items from its live recording or, with FILE, from its loaded file.
 #include "probe_fixture.h"
+#include "timing_popup.h"
 
 #include <algorithm>
+#include <map>
 
 #include "../win/win_support.h"
 #include "core/general.h"
@@ -76,6 +78,72 @@ TEST_F(ProbeDisplays, AWordOfTheTimingWindowShowsItsValueInHexadecimal) {
     EXPECT_EQ(bus.bytes, 4);
     // x.0 and x.1 are high at record -70; %Decimal does not change the bus text.
     EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "00000003");
+}
+
+TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SELect x.1 Falling"), "");
+    ASSERT_EQ(Run("Analyzer.CSELect x.2"), "");
+    ASSERT_EQ(Run("Analyzer.Timing x.0 x.1 x.2 w.W"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "  ");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "\\_");
+    EXPECT_EQ(NameRow(w, 3).substr(0, 2), "  ");
+    EXPECT_EQ(LinePopup(w, 1), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel", "Select-",
+                                                          "[:compound]Count", "[:STATICLOW]Low", "[:STATICHIGH]High",
+                                                          "[:FALLINGEDGE]Falling+", "[:RISINGEDGE]Rising", "No Trigger"}));
+    EXPECT_EQ(LinePopup(w, 2)[3], "[:compound]Count+");
+    EXPECT_EQ(LinePopup(w, 0).back(), "No Trigger+");
+    // A word can only be renamed or removed.
+    EXPECT_EQ(LinePopup(w, 3), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel", "Select-",
+                                                          "[:compound]Count-", "[:STATICLOW]Low-", "[:STATICHIGH]High-",
+                                                          "[:FALLINGEDGE]Falling-", "[:RISINGEDGE]Rising-", "No Trigger-"}));
+    // Rising on x.0 runs the device's TSYNC.SIMPLE: x.0 alone triggers, rising.
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "[:RISINGEDGE]Rising"), 1);
+    ASSERT_EQ(ZB().s.tsync[0].line, 0);
+    EXPECT_EQ(ZB().s.tsync[0].condition, AMOD_COND_RISING);
+    EXPECT_EQ(ZB().s.tsync[1].line, -1);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "/^");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "  ");
+    LinePopup(w, 1);
+    ASSERT_EQ(RunEntry(w, "[:compound]Count"), 1);
+    EXPECT_EQ(ZB().s.clockLine, 1);
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "No Trigger"), 1);
+    EXPECT_EQ(ZB().s.tsync[0].line, -1);
+    // The record popup's commands are the device's analyzer's.
+    TRACE_TimingViewOf(w)->scale = TS_RECORDS;
+    TRACE_TimingViewOf(w)->cursorRecord = -7;
+    EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
+}
+
+TEST_F(ProbeDisplays, TimingWithoutItemsFollowsTheDefaultLinesUntilALineIsRemoved) {
+    ASSERT_EQ(Run("Analyzer.Timing"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    w->redraw(w);
+    const std::size_t lines = View().lines.size();
+    ASSERT_GT(lines, 2u);
+    EXPECT_EQ(View().lines[1].name, "x.1");
+    // A new name shows at the next recording.
+    ASSERT_EQ(Run("NAME.Set x.1 EN"), "");
+    Record(100);
+    w->redraw(w);
+    EXPECT_EQ(View().lines[1].name, "x.en");
+    // A removed line stays removed: the window keeps its own lines from then on.
+    LinePopup(w, 0);
+    ASSERT_EQ(RunEntry(w, "[:remove]Remove Channel"), 1);
+    ASSERT_EQ(Run("NAME.Set x.2 CLK"), "");
+    Record(100);
+    w->redraw(w);
+    ASSERT_EQ(View().lines.size(), lines - 1);
+    EXPECT_EQ(View().lines[1].name, "x.2");
+    // Lines given are the window's own.
+    ASSERT_EQ(Run("Analyzer.Timing x.0 x.1"), "");
+    EXPECT_FALSE(View().followDefaults);
 }
 
 TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
@@ -159,6 +227,30 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     std::string names;
     for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) names += e.name + ";";
     EXPECT_EQ(names, "w.w=0x0;w.w=??;") << names;
+}
+
+TEST_F(ProbeDisplays, StatisticProtocolCountsTheStatesTheDecoderFindsOnTheProbesLines) {
+    // JTAG on x.4 (TCK) and x.5 (TMS): five clocks with TMS high, then three with it low.
+    std::vector<std::pair<int, std::uint64_t>> levels{{0, 0x20}};
+    for (int k = 0; k < 8; ++k) {
+        const std::uint64_t tms = k < 5 ? 0x20 : 0;
+        levels.push_back({10 + 10 * k, tms | 0x10});
+        levels.push_back({15 + 10 * k, k < 4 ? 0x20 : 0});
+    }
+    Record(100, levels);
+    ASSERT_EQ(Run("Analyzer.STATistic.Protocol JTAG x.4 x.5 x.6 x.7"), "");
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    EXPECT_EQ(TRACE_LastStatView()->ctx.source, ZB_TraceSourceOf(ZB_LiveSource()));
+    TRACE_StatViewLines(*TRACE_LastStatView());   // the analysis runs with the window's drawing
+    std::map<std::string, std::uint64_t> counts;
+    for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) counts[e.name] = e.count;
+    // From Run-Test/Idle the first two clocks pass the two Select states.
+    EXPECT_EQ(counts["Test-Logic-Reset"], 3u);
+    EXPECT_EQ(counts["Run-Test/Idle"], 3u);
+    // The decoder's lines are the probe's; no line is refused, and nothing opens.
+    const int windows = WIN_WindowCount();
+    EXPECT_EQ(Run("Analyzer.STATistic.Protocol JTAG x.4 x.5 x.6 nosuch"), "##cbf_serror");
+    EXPECT_EQ(WIN_WindowCount(), windows);
 }
 
 TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {

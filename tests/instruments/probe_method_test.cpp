@@ -2,6 +2,7 @@
 // Probe, with settings and recordings of their own beside the device "ZB::", the sharing of the
 // probe with the device, the STOre lines and the files through the method's trace sources.
 #include "probe_fixture.h"
+#include "timing_popup.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "instruments/probe/probe_file.h"
 #include "support/tool_output.h"
 #include "trace/analyzer.h"
+#include "trace/methods/pod.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "trace/trace_group.h"
@@ -79,6 +81,10 @@ TEST_F(ProbeMethod, WithoutAProbeArmDoesNothingAndTheMethodStaysLocked) {
     EXPECT_EQ(LINK_ProbeModelLog().codes.size(), sent);
     EXPECT_EQ(EvalB("PROBE()"), 0);
     EXPECT_EQ(RunB("Trace.METHOD Probe"), "##cbf_lockcomm");
+    EXPECT_FALSE(POD_Units().probe);   // the POD window shows no probe pods
+    Start();
+    PROBE_Reset(1);
+    EXPECT_TRUE(POD_Units().probe);
 }
 
 TEST_F(ProbeMethod, TheMethodHasItsOwnSettingsAndRefusesARateOfZero) {
@@ -242,6 +248,35 @@ TEST_F(ProbeMethod, TraceListOnMethodProbeShowsTheProbesLines) {
     WIN_ResetWindowRecords();
 }
 
+TEST_F(ProbeMethod, TimingShowsTheProbesLinesWithTheMethodsTriggerConditions) {
+    winsupport::FreshDisplay(true, 160, 40);
+    SetUpRecording();
+    Record(100, {{0, 0x0}, {50, 0x5A}});
+    ASSERT_EQ(RunB("Probe.TSYNC.SELect x.3 Low"), "");
+    ASSERT_EQ(RunB("Probe.Timing x.1 x.3"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(NameRow(w, 0).substr(0, 2), "  ");
+    EXPECT_EQ(NameRow(w, 1).substr(0, 2), "00");
+    // The method's popup has neither Select nor Count; High sets the method's trigger.
+    EXPECT_EQ(LinePopup(w, 0), (std::vector<std::string>{"[:namenew]Change Name", "[:remove]Remove Channel",
+                                                          "[:STATICLOW]Low", "[:STATICHIGH]High", "[:FALLINGEDGE]Falling",
+                                                          "[:RISINGEDGE]Rising", "No Trigger+"}));
+    ASSERT_EQ(RunEntry(w, "[:STATICHIGH]High"), 1);
+    EXPECT_EQ(Settings().tsync[0].line, 1);
+    EXPECT_EQ(Settings().tsync[0].condition, AMOD_COND_HIGH);
+    EXPECT_EQ(Settings().tsync[1].line, -1);
+    EXPECT_EQ(ZB().s.tsync[0].line, -1);   // the device's settings stay
+    // The window's menu runs the method's own commands.
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+        if (std::string(e->help) == "[:on]Arm") {
+            WIN_SetCurrentWindow(w);
+            e->handler(e->value);
+        }
+    EXPECT_EQ(State(), ZB_ARM);
+    WIN_ResetWindowRecords();
+}
+
 TEST_F(ProbeMethod, AFileOfA200MhzRecordingHoldsOneRecordPerTwoSamples) {
     ASSERT_EQ(RunB("Probe.SIZE 200."), "");
     ASSERT_EQ(RunB("Probe.Mode 200MHZ"), "");
@@ -381,6 +416,54 @@ TEST_F(ProbeMethod, TheStateWindowShowsTheRecordingAndRunsTheGroupsCommands) {
 }
 
 
+// On a SOC probe the SELect fields take the shown entry out of the list or put the candidate in
+// behind it; a list of names with commas is the list.
+TEST_F(ProbeMethod, TheStateWindowsSelectFieldsEditTheSelectList) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Start("80:256K:LARGE:SOC");
+    PROBE_Reset(1);
+    ASSERT_EQ(RunB("Probe.SELect s.8 s.40"), "");
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const FormField *list = nullptr, *add = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->kind == TRACE_FORM_EDIT && f->command && !f->command[0]) list = f;
+        if (f->kind == TRACE_FORM_EDIT_CHOICES && f->command && !f->command[0]) add = f;
+    }
+    ASSERT_TRUE(list && add);
+    auto shown = [&](const FormField* f) {
+        w->checkProc(w);
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    // Enters a text: the command it runs, or "" when it runs none.
+    auto enter = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        if (!f->procedure(f, buffer, &state)) return std::string();
+        EXPECT_EQ(RunB(buffer), "") << buffer;
+        return std::string(buffer);
+    };
+    EXPECT_EQ(shown(list), "s.8");
+    EXPECT_EQ(shown(add), "s.0");
+    EXPECT_EQ(std::string(static_cast<const char*>(add->text)).substr(0, 13), ",s.0 .,s.1 .,");
+    EXPECT_NE(std::string(static_cast<const char*>(add->text)).find(",s.33 :,"), std::string::npos);
+    EXPECT_EQ(enter(add, ","), "P.SEL s.8 s.0 s.40");
+    EXPECT_EQ(shown(list), "s.0");
+    EXPECT_EQ(shown(add), "s.1");
+    EXPECT_EQ(enter(list, ","), "P.SEL s.8 s.40");
+    EXPECT_EQ(shown(list), "s.40");
+    EXPECT_EQ(enter(list, "s.8"), "");   // only shown
+    EXPECT_EQ(shown(list), "s.8");
+    EXPECT_EQ(enter(list, "s.3 x, s.5,"), "P.SEL s.3 s.5");
+    EXPECT_EQ(Settings().select[0], 35);
+    EXPECT_EQ(Settings().select[1], 37);
+    WIN_ResetWindowRecords();
+}
+
 // A break while saving leaves the file that was there, and no part of the new one.
 TEST_F(ProbeMethod, ABreakWhileSavingKeepsTheFileThatWasThere) {
     SetUpRecording();
@@ -501,28 +584,29 @@ TEST_F(ProbeMethod, TheAsyncViewShowsTheConditionsBitsAndAClickMovesOne) {
     ASSERT_EQ(RunB("Probe.ASYNC"), "");
     ASSERT_GT(WIN_WindowCount(), 0);
     WindowRecord* w = WIN_WindowAt(0);
-    auto bit = [&](bool clock, int n) {
+    // Each bit has a choice of 0 and one of 1 (parameter 0x200); neither is chosen while it is masked.
+    auto choice = [&](bool clock, int n, int value) {
         for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-            if (f->procedure && f->parameter == (n | (clock ? 0x100 : 0))) return f;
+            if (f->procedure && f->parameter == (n | (clock ? 0x100 : 0) | (value ? 0x200 : 0))) return f;
         return static_cast<const FormField*>(nullptr);
     };
-    auto shown = [&](const FormField* f) {
+    auto shown = [&](bool clock, int n) {
         w->checkProc(w);
-        return std::string(WIN_FieldLabel(f));
+        return WIN_FieldChoiceState(choice(clock, n, 1)) ? "1" : WIN_FieldChoiceState(choice(clock, n, 0)) ? "0" : "X";
     };
-    ASSERT_NE(bit(false, 0), nullptr);
-    EXPECT_EQ(shown(bit(false, 0)), "X");   // the low byte is masked after a reset
-    EXPECT_EQ(shown(bit(false, 8)), "0");
-    WIN_ActivateField(w, bit(false, 0));
+    ASSERT_NE(choice(false, 0, 0), nullptr);
+    EXPECT_STREQ(shown(false, 0), "X");   // the low byte is masked after a reset
+    EXPECT_STREQ(shown(false, 8), "0");
+    WIN_ActivateField(w, choice(false, 0, 0));
     EXPECT_EQ(Settings().asyncData.mask, 0xFEu);
     EXPECT_EQ(Settings().asyncData.value, 0u);
-    WIN_ActivateField(w, bit(false, 0));
+    WIN_ActivateField(w, choice(false, 0, 1));
     EXPECT_EQ(Settings().asyncData.value, 1u);
-    WIN_ActivateField(w, bit(false, 0));
+    WIN_ActivateField(w, choice(false, 0, 1));   // the chosen one again: masked
     EXPECT_EQ(Settings().asyncData.mask, 0xFFu);
-    WIN_ActivateField(w, bit(true, 9));
+    WIN_ActivateField(w, choice(true, 9, 1));
     EXPECT_EQ(Settings().asyncClock.value, 0x200u);
-    EXPECT_EQ(shown(bit(true, 9)), "1");
+    EXPECT_STREQ(shown(true, 9), "1");
     EXPECT_EQ(RunB("Probe.ASYNC.VIEW"), "");
     WIN_ResetWindowRecords();
 }

@@ -126,6 +126,12 @@ TEST_F(ProbeRecording, TheListNumbersItsLinesAndMarksTheRecordsBeyondTheRange) {
     EXPECT_EQ(line(6), "-00000005 x.0    0.100us");
     EXPECT_EQ(line(10), "-00000001 x.0    0.100us");
     EXPECT_EQ(line(11), "+********");
+    // Scrolled, the header stays on top of the records that follow the scroll position.
+    w->scrollLine = 4;
+    w->redraw(w);
+    EXPECT_EQ(line(0), "   record x.0    ti.back");
+    EXPECT_EQ(line(1), "-00000006        0.100us");
+    EXPECT_EQ(line(7), "+********");
     WIN_ResetWindowRecords();
 }
 
@@ -177,6 +183,59 @@ TEST_F(ProbeRecording, SubSamplesComeFromOneRecord) {
     ZB_TakeSubSample(&first, 1, 0, false, 0);
     EXPECT_EQ(first.data[0], r.data[0]);
     EXPECT_EQ(first.status, 0x80);
+}
+
+// Mux rate on a SOC probe: the records of a run give the multiplexer slots in turn, and every
+// record shows each slot's lines from the run it belongs to.
+TEST_F(ProbeRecording, MuxRateRecordsEverySlotsLinesAndTriggersOnTheirPositions) {
+    ZB_ResetForTests();
+    Start("80:256K:LARGE:SOC");
+    ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+    ASSERT_EQ(Run("Analyzer.Rate Mux"), "");   // the 2X32 layout: two slots of 32 lines
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE s.33 High"), "");
+    ASSERT_EQ(ZB().s.tsync[0].line, 65);
+    EXPECT_EQ(Mask(PCFG_TSYNC_LEVEL), 1ull << 33);   // line 1 of its slot
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE"), "");
+    constexpr std::uint64_t kMuxPeriod = 128;   // a sample at 100 MHz
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kMuxPeriod;
+    LINK_ProbeModelLines(t0, 0x5);
+    LINK_ProbeModelSocLines(t0, 0, 0x1);   // s.0 high
+    LINK_ProbeModelSocLines(t0, 1, 0x2);   // s.33 high
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    LINK_ProbeModelSocLines(t0 + 50 * kMuxPeriod, 1, 0x0);
+    LINK_ProbeModelLines(t0 + 99 * kMuxPeriod + 1, 0x5);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    const auto [first, last] = Range(ZB_LiveSource());
+    ASSERT_LE(first, -90);
+    for (std::int32_t n : {first + 10, first + 11, -60, -61}) {
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 2), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 32), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 33), 0) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 65), 1) << n;
+    }
+    // After slot 1's line fell, both records of a run show it low; the display items read the same.
+    for (std::int32_t n : {-2, -3}) EXPECT_EQ(Line(ZB_LiveSource(), n, 65), 0) << n;
+    winsupport::FreshDisplay(true, 160, 40);
+    ASSERT_EQ(Run("Analyzer.Timing s.0 s.33"), "");
+    const TimingView& v = *TRACE_TimingViewOf(WIN_WindowAt(0));
+    auto values = [&](std::int32_t n) {
+        TraceRecord r{};
+        v.source->readRecord(n, &r);
+        return std::vector<std::uint32_t>{TRACE_TimingLineValue(v.lines[0], r), TRACE_TimingLineValue(v.lines[1], r)};
+    };
+    EXPECT_EQ(values(-60), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(values(-61), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(values(-3), (std::vector<std::uint32_t>{1, 0}));
+    WIN_ResetWindowRecords();
+    // Sixteen slots: a record holds the words of all of them (line 5 of slot 12 is line 421).
+    ASSERT_EQ(Run("Analyzer.Mode 16X32"), "");
+    LINK_ProbeModelSocLines(LINK_ProbeModelTime(), 12, 0x20);
+    Record(100);
+    ASSERT_EQ(Range(ZB_LiveSource()).second, -1);
+    for (std::int32_t n : {-40, -41, -50}) {
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 421), 1) << n;
+        EXPECT_EQ(Line(ZB_LiveSource(), n, 420), 0) << n;
+    }
 }
 
 TEST_F(ProbeRecording, TheTimeStampPassOfADeepRecordingYields) {

@@ -8,8 +8,10 @@
 #include "core/general_version.h"
 #include "link/message.h"
 #include "trace/names.h"
+#include "trace/state_window.h"
 #include "support/tool_output.h"
 #include "win/form.h"
+#include "win/form_builder.h"
 #include "win/window.h"
 
 namespace {
@@ -170,6 +172,16 @@ TEST_F(ProbeSetup, ATsyncPairWhoseLineIsNoLongerRecordedGoes) {
     EXPECT_EQ(t[1].condition, AMOD_COND_FALLING);
 }
 
+TEST_F(ProbeSetup, TheClockLineStaysThroughLaterSetupUntilAnotherModuleTakesTheBus) {
+    Start();
+    ASSERT_EQ(Run("Analyzer.CSELect x.2"), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE x.0 Rising"), "");
+    ASSERT_EQ(Run("Analyzer.CSELect x.1"), "");
+    EXPECT_EQ(ZB().s.clockLine, 1);
+    HOST_ClaimModuleBus([](std::uint32_t) { return 1; }, 1, "  OTHER  ");
+    EXPECT_EQ(ZB().s.clockLine, -1);
+}
+
 TEST_F(ProbeSetup, SetupArgumentsOutsideTheirRangesAreRefusedAndChangeNothing) {
     Start();
     struct Row {
@@ -264,14 +276,15 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     w->checkProc(w);
     EXPECT_EQ(ZB().id.state, ZB_ARM);
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
-    // The SyncClock pane: SCLK0's indicator shows its edge and a click moves it on.
+    // The SyncClock pane: SCLK0's rising box is ticked once a click switched that edge on.
     const FormField* sclk0 = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask && !sclk0; ++f)
-        if (f->procedure && f->command && !f->command[0] && text(f) == "NONE") sclk0 = f;
+        if (f->kind == TRACE_FORM_FLAG && f->procedure && f->parameter == 0x10) sclk0 = f;
     ASSERT_NE(sclk0, nullptr);
+    EXPECT_FALSE(WIN_FieldTicked(sclk0));
     WIN_ActivateField(w, sclk0);
     EXPECT_EQ(ZB().s.syncEdges[0], 1);
-    EXPECT_EQ(text(sclk0), "RISING");
+    EXPECT_TRUE(WIN_FieldTicked(sclk0));
 }
 
 TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
@@ -286,7 +299,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         char buffer[120] = {};
         std::uint8_t state = 0;
         if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
-        if (!f->command && f->procedure && f->line == 19) mux = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 23) mux = (f->procedure(f, buffer, &state), buffer);
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");
@@ -299,8 +312,38 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
     layout->procedure(layout, text, &state);
     EXPECT_STREQ(text, "2X32");
     EXPECT_EQ(mux, "mux: 2");
-    ASSERT_NE(clear, nullptr);
+    // The arrows move the entry a list shows to the other list: the available list holds the SOC
+    // lines of the layout's two slots that are not recorded.
+    const FormField *available = nullptr, *shown = nullptr, *in = nullptr, *out = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->kind == FORM_PULL_DOWN && f->line == 22) (f->column == 1 ? available : shown) = f;
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "  ->  ") in = f;
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "  <-  ") out = f;
+    }
+    ASSERT_TRUE(available && shown && in && out);
+    w->checkProc(w);
+    const std::string choices = static_cast<const char*>(available->text);
+    EXPECT_EQ(choices.substr(0, 16), "s.0,s.1,s.2,s.3,");
+    EXPECT_EQ(choices.find("s.8,"), std::string::npos);
+    EXPECT_NE(choices.find(",s.63,"), std::string::npos);
+    EXPECT_EQ(choices.find("s.64,"), std::string::npos);
+    auto pick = [](const FormField* f, const char* name) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", name);
+        std::uint8_t state = 1;
+        EXPECT_EQ(f->procedure(f, buffer, &state), 0);   // a pick runs nothing
+    };
     WIN_SetCurrentWindow(w);
+    pick(available, "s.5");
+    WIN_ActivateField(w, in);
+    EXPECT_EQ(std::vector<std::int32_t>(ZB().s.select.begin(), ZB().s.select.begin() + 4),
+              (std::vector<std::int32_t>{40, 72, 37, -1}));
+    w->checkProc(w);
+    pick(shown, "s.40");
+    WIN_ActivateField(w, out);
+    EXPECT_EQ(std::vector<std::int32_t>(ZB().s.select.begin(), ZB().s.select.begin() + 3),
+              (std::vector<std::int32_t>{40, 37, -1}));
+    ASSERT_NE(clear, nullptr);
     WIN_ActivateField(w, clear);
     EXPECT_EQ(ZB().s.select[0], -1);
 }
@@ -330,7 +373,7 @@ TEST_F(ProbeSetup, TheDevicesTriggerAndAsyncViews) {
     w = WIN_WindowAt(0);
     const FormField* bit9 = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->procedure && f->parameter == 9) bit9 = f;
+        if (f->procedure && f->parameter == (0x200 | 9)) bit9 = f;   // bit 9's choice of 1
     ASSERT_NE(bit9, nullptr);
     const std::uint32_t mask = ZB().s.asyncData.mask;
     WIN_ActivateField(w, bit9);   // the high byte is not masked after a reset: 0 -> 1

@@ -99,6 +99,11 @@ TEST_F(Pod, WindowShowsTheLevels) {
     EXPECT_NE(Line(w, 0).find("gauge  56  00000010 10000001"), std::string::npos) << Line(w, 0);
     EXPECT_NE(Line(w, 1).find("  11110000 00000000"), std::string::npos) << Line(w, 1);
     EXPECT_NE(Line(w, 4).find("not available"), std::string::npos) << Line(w, 4);   // the integrator's first pod
+    // Without a probe only the integrator's pods are there.
+    POD_Units().probe = false;
+    w->changeFlags |= WIN_CH_REDRAW;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).rfind("J ", 0), 0u) << Line(w, 0);
 }
 
 }  // namespace

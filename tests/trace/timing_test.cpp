@@ -731,10 +731,9 @@ TEST_F(TimingWindows, TheScrollProcedureGoesToEitherEndAndKeepsAValueAxisInItsRa
 TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
     PortSource src({{1600, 0}, {3200, 1}});
     src.source()->kind = TRACE_KIND_PORT;
-    TimingLineHooks hooks;
-    hooks.sourceKind = TRACE_KIND_PORT;
+    TimingLineHooks hooks{};
     hooks.triggerMarker = [](const TimingLine& l) { return l.index; };   // line n has condition n
-    TRACE_SetTimingLineHooks(hooks);
+    TRACE_SetTimingLineHooks(hooks, TRACE_KIND_PORT);
     std::vector<TimingLine> lines;
     for (int i = 0; i < 7; ++i) lines.push_back(Port(i));
     WindowRecord* w = Open(src, lines);
@@ -743,9 +742,10 @@ TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Row(w, 4 + i).substr(0, 13), std::string(pairs[i]) + std::string(8, ' ') + "p." + std::to_string(i)) << i;
     // Lines of the Analyzer's recording have no instrument's conditions.
     src.source()->kind = TRACE_KIND_ANALYZER;
-    Paint(w);
-    EXPECT_EQ(Row(w, 5).substr(0, 2), "  ");
-    TRACE_SetTimingLineHooks(TimingLineHooks{TRACE_KIND_PORT, nullptr});
+    WindowRecord* analyzer = Open(src, lines);
+    Paint(analyzer);
+    EXPECT_EQ(Row(analyzer, 5).substr(0, 2), "  ");
+    TRACE_SetTimingLineHooks(TimingLineHooks{}, TRACE_KIND_PORT);
 }
 
 TEST_F(TimingWindows, TheCursorTimeGoesByDragAndDropAndToTrackingWindows) {

@@ -254,7 +254,7 @@ int AMOD_NothingCommand(CommandValue) {
 }
 
 void AMOD_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
-                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words) {
+                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words, int most) {
     constexpr std::uint8_t kRunPosition = 0x1F;
     if (b < 0 || b >= count) return;
     std::int32_t i = b + (flags(b) & kRunPosition);
@@ -265,7 +265,7 @@ void AMOD_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function
         if (i < 0) return;
     }
     if (flags(i) != 0) return;
-    for (int w = 0; w < AMOD_MUX_WORDS && i >= 0; ++w, --i) {
+    for (int w = 0; w < most && i >= 0; ++w, --i) {
         if (w > 0 && flags(i) == 0) break;
         words[w] = word(i);
     }

@@ -131,10 +131,11 @@ void AMOD_ShowFill(AmodModule& m, std::int32_t filled);
 
 // Mux rate: the multiplexer words of the run that stored record b (of count, 0 the newest) belongs
 // to, from the run's start (flags bits 0-4: the position in the run, 0 its start) onwards, into
-// up to 8 words; a run cut by the recording's start takes the next run's.
+// up to `most` words (8 of a trace record); a run cut by the recording's start takes the next run's.
 inline constexpr int AMOD_MUX_WORDS = 8;
 void AMOD_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
-                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words);
+                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words,
+                         int most = AMOD_MUX_WORDS);
 
 // The debugger's hooks.
 void AMOD_AutoArmOnGo(AmodModule& m);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -23,8 +25,10 @@
 #include "trace/search/search.h"
 #include "trace/state_window.h"
 #include "trace/timing/timing.h"
+#include "trace/timing/timing_options.h"
 #include "trace/trace_group.h"
 #include "trigger/timing.h"
+#include "win/form_builder.h"
 
 namespace {
 
@@ -261,7 +265,105 @@ int DeviceCommand(CommandValue keyword) {
 constexpr auto Setup = DeviceCommand<ZB_AnalyzerTable>;
 constexpr auto AsyncSetup = DeviceCommand<ZB_AsyncTable>;
 
-// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
+// The SELect fields of the state window: the list field shows one entry of the SELect list, the
+// add field a candidate from the names of the multiplexed lines not recorded; a text beginning
+// with a comma takes the shown entry out, or puts the candidate in behind it.
+struct SelectFields {
+    std::string shown, candidate;
+    std::vector<std::string> keywords;           // the add field's names, each with its group suffix
+    char choices[WIN_FORM_TEXT_MAX + 1] = {};    // the same as the pop-up's list
+};
+SelectFields g_select;
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += " " + n;
+    return out;
+}
+std::string FirstWord(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    return text.substr(0, text.find(' '));
+}
+std::vector<std::string> SelectedNames() {
+    ZbUserScope user(ZB_USER_METHOD);
+    std::vector<std::string> names;
+    for (std::int32_t line : ZB().s.select)
+        if (line >= 0) names.push_back(ZB_LineName(line));
+    return names;
+}
+// A multiplexed line of group g lists as its name, a blank, (g + 1) / 2 colons and for an even g a
+// period.
+std::string GroupSuffix(int line) {
+    const int g = (line - ZB_SELECT_SLOTS) / ZB_SELECT_SLOTS;
+    return " " + std::string(static_cast<std::size_t>((g + 1) / 2), ':') + (g % 2 == 0 ? "." : "");
+}
+void RefreshSelectFields() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    SelectFields& f = g_select;
+    f.keywords.clear();
+    std::string list;
+    for (std::int32_t line = ZB_SELECT_SLOTS; p.id.soc && line < ZB_LINES; ++line)
+        if (std::find(p.s.select.begin(), p.s.select.end(), line) == p.s.select.end()) {
+            f.keywords.push_back(ZB_LineName(line) + GroupSuffix(line));
+            if (list.size() + f.keywords.back().size() + 1 < sizeof f.choices) list += "," + f.keywords.back();
+        }
+    std::snprintf(f.choices, sizeof f.choices, "%s", list.c_str());
+    const std::vector<std::string> selected = SelectedNames();
+    if (std::find(selected.begin(), selected.end(), f.shown) == selected.end()) f.shown = selected.empty() ? "" : selected.front();
+    const bool listed = std::any_of(f.keywords.begin(), f.keywords.end(),
+                                    [&](const std::string& k) { return FirstWord(k) == f.candidate; });
+    if (!listed) f.candidate = f.keywords.empty() ? "" : FirstWord(f.keywords.front());
+}
+int Command(char* buffer, const std::vector<std::string>& names) {
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "P.SEL%s", Joined(names).c_str());
+    return 1;
+}
+int SelectListField(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer || *state != 1) return WIN_FormFieldText(buffer, state, g_select.shown);
+    const std::string text = buffer;
+    std::vector<std::string> names = SelectedNames();
+    if (!text.empty() && text[0] == ',') {
+        const auto at = std::find(names.begin(), names.end(), g_select.shown);
+        if (at != names.end()) {
+            const auto next = names.erase(at);
+            g_select.shown = next == names.end() ? "" : *next;
+        }
+        return Command(buffer, names);
+    }
+    if (text.find(',') != std::string::npos) {
+        names.clear();
+        for (std::size_t from = 0; from <= text.size();) {
+            const std::size_t comma = std::min(text.find(',', from), text.size());
+            if (const std::string name = FirstWord(text.substr(from, comma - from)); !name.empty()) names.push_back(name);
+            from = comma + 1;
+        }
+        return Command(buffer, names);
+    }
+    g_select.shown = FirstWord(text);
+    return 0;
+}
+int SelectAddField(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer || *state != 1) return WIN_FormFieldText(buffer, state, g_select.candidate);
+    const std::string text = buffer;
+    if (text.empty() || text[0] != ',') {
+        g_select.candidate = FirstWord(text);
+        return 0;
+    }
+    if (g_select.candidate.empty()) return 0;
+    std::vector<std::string> names = SelectedNames();
+    auto at = std::find(names.begin(), names.end(), g_select.shown);
+    names.insert(at == names.end() ? names.end() : at + 1, g_select.candidate);
+    // The next name of the list becomes the candidate.
+    const auto k = std::find_if(g_select.keywords.begin(), g_select.keywords.end(),
+                                [](const std::string& w) { return FirstWord(w) == g_select.candidate; });
+    g_select.shown = g_select.candidate;
+    g_select.candidate = k != g_select.keywords.end() && k + 1 != g_select.keywords.end() ? FirstWord(*(k + 1)) : "";
+    return Command(buffer, names);
+}
+
+// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer and
+// the SELect list.
 constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
 std::uint8_t g_clockMode = 0;
 std::int32_t g_rate = 0, g_groups = 0;
@@ -279,9 +381,15 @@ std::vector<FormField> MemberFields(int column) {
         TRACE_FormField(column + 13, 8, TRACE_FORM_CHOICE, "400MHZ", "P.Mode 400MHZ", &g_clockMode, ZB_CLOCK_400),
         TRACE_FormField(column + 1, 8, TRACE_FORM_PLAIN, "mux:"),
         TRACE_FormSized(TRACE_FormField(column + 6, 8, TRACE_FORM_PLAIN, "", nullptr, &g_groups, 0, WIN_FieldDecimalText), 4),
+        TRACE_FormGroup(column, 11, 26, 4, "SELect"),
+        TRACE_FormSized(TRACE_FormField(column + 1, 12, TRACE_FORM_EDIT, "", "", nullptr, 0, SelectListField), 24),
+        TRACE_FormSized(TRACE_FormField(column + 1, 13, TRACE_FORM_EDIT_CHOICES, g_select.choices, "", nullptr,
+                                        WIN_FORM_TEXT_MAX, SelectAddField),
+                        24),
     };
 }
 void RefreshMemberFields() {
+    RefreshSelectFields();
     ZbUserScope user(ZB_USER_METHOD);
     const ZbProbe& p = ZB();
     g_clockMode = static_cast<std::uint8_t>(p.s.clockMode);
@@ -339,6 +447,15 @@ int FileCommand(CommandValue which) {
     return result;
 }
 
+// Timing and the charts draw the probe's lines, and stop the method's automatic test.
+bool TimingPresent() { return PROBE_Present() != 0; }
+const TimingInstrument kTiming = {ZB_ReadTimingArgs, TimingPresent, PROBE_SuspendAutoTest, nullptr, nullptr};
+template <int (*Command)(CommandValue)>
+int WithProbeLines(CommandValue v) {
+    TimingInstrumentScope timing(&kTiming);
+    return Command(v);
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 #define DEVICE(k) reinterpret_cast<CommandValue>(k)
 CommandEntry kTable[] = {
@@ -378,8 +495,8 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
     {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.disconfig"},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
-    {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, "zb:a.t"},
-    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, "zb:a.c"},
+    {S, "T", "TIMING", " Timing  ", 0, WithProbeLines<TRACE_TimingCommand>, "zb:a.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, WithProbeLines<TRACE_ChartCommand>, "zb:a.c"},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "zb:a.v"},
     {S, "G", "GET", "   Get   ", TRACE_KIND_PROBE, TRACE_GetCommand, "zb:a.g"},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, "zb:a.goto"},
@@ -464,6 +581,7 @@ void PROBE_Reset(int kind) {
     }
     TakeHeld();
     const bool present = !(g_mod.state & ZB_UNAVAILABLE);
+    POD_Units().probe = g_mod.state != ZB_NO_PROBE;
     if (g_mod.state != ZB_NO_PROBE) {
         // The POD group shows the pods of the probe found.
         ZbUserScope user(ZB_USER_METHOD);

@@ -1,7 +1,8 @@
 // The set-up windows the analyzer-type modules share: the trigger view (the delays as set with
 // their progress, TCount, TWidth, and the activity history of each trigger source) and the ASYNC
-// view (the DATA and CLOCK bits of the ASYNC condition, each 0, 1 or X; a click moves the bit on
-// 0 -> 1 -> X through the member's own ASYNC command).
+// view (per DATA and CLOCK bit of the ASYNC condition a choice of 0 and one of 1, neither while
+// the bit is masked; a click chooses one, or masks the bit again, through the member's own ASYNC
+// command).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -42,20 +43,20 @@ struct AmodAsyncView {
     AmodValueMask (*setting)(bool clock);    // the condition now
     std::vector<FormField> form;
 };
-// The window's fields (made once), and their texts before each update.
+// The window's fields (made once); they read the condition at each update.
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view);
-void AMOD_RefreshAsyncView(AmodAsyncView& view);
 
-// The SyncClock pane: an indicator per sync clock showing its edge and one per WORD bit (0, 1 or
-// X); a click runs the member's SyncClock command with the clock's next edge, or with the WORD's
-// bit moved on and its edge kept.
+// The SyncClock pane: a rising and a falling box per sync clock and for the WORD, per WORD bit a
+// choice of 0 and one of 1 as in the ASYNC view, and the WORD's value; a box runs the member's
+// SyncClock command with that edge switched, a choice or a typed value with the WORD's edge kept.
 struct AmodSyncClockState {
     std::array<std::uint8_t, 5> edges{};
     std::uint8_t word = 0, mask = 0;
 };
 struct AmodSyncView {
     const char* command;                 // "I.SyncClock"
+    const char* wordCommand;             // "I.SyncClock WORD "
     AmodSyncClockState (*state)();
 };
-// The indicators from the column given, the clocks on the line given and the WORD on the next.
+// The pane's fields from the column and line given, five lines high.
 void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line);

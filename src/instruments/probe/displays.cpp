@@ -9,13 +9,18 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "instruments/analyzers/timing_lines.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_instrument.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
+#include "trace/protocol/commands.h"
+#include "trace/protocol/engine.h"
+#include "trace/protocol/proto_api.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -23,16 +28,10 @@
 namespace {
 
 // The display items as lines of the Timing window: the lines as levels, the words as values in
-// hexadecimal (whatever format the item has elsewhere); the time columns have no line. A value
-// chart draws a word, which comes first.
-TimingArgs ReadArgs(int chart) {
-    const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
-    TimingArgs t;
-    t.first = a.first;
-    t.last = a.last;
-    t.scale = static_cast<std::int64_t>(a.scale);
-    if (chart != CHART_TIMING && chart != CHART_DRAW) return t;
-    for (const TraceItem& item : a.items) {
+// hexadecimal (whatever format the item has elsewhere); the time columns have no line.
+std::vector<TimingLine> ItemLines(const std::vector<TraceItem>& items) {
+    std::vector<TimingLine> lines;
+    for (const TraceItem& item : items) {
         if ((item.flags & TI_TIME) || !item.value) continue;
         TimingLine l;
         l.kind = TL_ITEM;
@@ -40,17 +39,35 @@ TimingArgs ReadArgs(int chart) {
         l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
         l.format = TIF_HEX;
         l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
-        t.lines.push_back(l);
+        lines.push_back(l);
     }
+    return lines;
+}
+
+}  // namespace
+
+// A value chart draws a word, which comes first.
+TimingArgs ZB_ReadTimingArgs(int chart) {
+    const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
+    TimingArgs t;
+    t.first = a.first;
+    t.last = a.last;
+    t.scale = static_cast<std::int64_t>(a.scale);
+    if (chart != CHART_TIMING && chart != CHART_DRAW) return t;
+    t.lines = ItemLines(a.items);
     if (chart == CHART_DRAW && (t.lines.empty() || t.lines.front().bytes == 0)) CBF_RaiseError("##cbf_serror");
     return t;
 }
+
+std::vector<TimingLine> ZB_DefaultTimingLines() { return ItemLines(ZB_DefaultItems(TIP_VALUE)); }
+
+namespace {
 
 bool Present() { return ZB().id.state != ZB_NO_PROBE || ZB_CurrentSource() == ZB_FileSource(); }
 
 // A stopped recording whose time stamps are still being computed says so.
 const char* WaitTag() { return ZB().processing ? "PROCESSING" : ""; }
-const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag};
+const TimingInstrument kProbe = {ZB_ReadTimingArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag, ZB_DeviceTimingLines()};
 
 // A found record as the List shows it with the default items.
 std::vector<std::string> RecordLines(TraceSource* s, std::int32_t n) {
@@ -112,6 +129,41 @@ int Run(int (*command)(CommandValue), CommandValue v) {
     return command(v);
 }
 
+// The protocol decoders read the probe's lines ("x.8", a user's name) through the line map of the
+// source decoded.
+int ReadProtocolLine(ProtocolContext* c, bool optional) {
+    CBF_SkipBlanks();
+    if (optional && (CBF_AtArgumentEnd() || *CBF_Cursor() == '/')) return 0;
+    const int line = ZB_TryLineItem();
+    if (line < 0) {
+        if (optional) return 0;
+        CBF_RaiseError("##cbf_serror");
+    }
+    if (static_cast<int>(c->lines.size()) >= PROTO_MAX_LINES) CBF_RaiseError("##cbf_nomorearg");
+    c->lines.push_back(line);
+    return 1;
+}
+void ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time, std::int32_t* levels) {
+    ProtocolContext* c = PROTO_Host(h);
+    ProbeSource* s = ZB_ProbeSourceOf(c->source);
+    ProbeRecord r{};
+    r.time = ZB_NO_TIME;
+    s->read(c->first + index, &r);
+    if (time) *time = static_cast<std::int64_t>(r.time);
+    if (!levels) return;
+    ZB_CurrentSource() = s;
+    for (std::size_t i = 0; i < c->lines.size(); ++i) levels[i] = ZB_LineValue(r, c->lines[i]) == 1 ? 1 : 0;
+}
+
+// STATistic.Protocol: the classes are the texts of the items the protocol decodes.
+int ProtocolStatistic(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last, ReadProtocolLine, ReadProtocolSample);
+    if (!c) return 0;
+    TRACE_OpenProtocolStatistic(std::move(c));
+    return 1;
+}
+
 // STATistic alone runs DURation.
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kStatTable[] = {
@@ -119,6 +171,7 @@ CommandEntry kStatTable[] = {
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "zb:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "zb:a.stat.dis"},
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
+    {S, "P", "PROTOCOL", "Protocol ", 0, ProtocolStatistic, "zb:a.stat.p"},
     {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

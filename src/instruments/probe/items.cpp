@@ -22,7 +22,9 @@ namespace {
 // 0-7), the lines that toggled within the sample, and the record's kind.
 constexpr std::size_t kToggled = 0;     // aux[0..7]
 constexpr std::size_t kPatternByte = 8; // aux[8]: the pattern generator's lines
-constexpr int kRawBytes = 12;
+constexpr int kRamRecordBytes = 12;   // the lanes, the time delta and the flags, as the RAM holds them
+// The lanes a trace record carries: a Mux-rate record's words of the slots of its run too.
+constexpr int kRawBytes = static_cast<int>(sizeof(TraceRecord::raw));
 constexpr int kKind = 0;                // recordState[0]: the record's flags (0: unreadable)
 constexpr std::size_t kNumber = 0;      // work[0..3]: the record's number
 constexpr std::size_t kFromFile = 4;    // work[4]: 1 when it comes from the loaded file
@@ -229,7 +231,7 @@ std::string PrintDiag(const TraceItem&, const ItemRow& row) {
         s += buffer;
     }
     s += " TS:";
-    for (int b = 8; b < kRawBytes; ++b) {
+    for (int b = 8; b < kRamRecordBytes; ++b) {
         std::snprintf(buffer, sizeof buffer, " %02X", row.record->raw[b]);
         s += buffer;
     }

@@ -112,19 +112,21 @@ int Redraw(WindowRecord* w) {
     ZB_CurrentSource() = lw.source;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    WIN_SetPosition(0, 0);
+    // Positions are content lines: the header stays on the view's first line, content line c
+    // below it shows record from + c - 1.
+    const int top = w->scrollLine;
+    WIN_SetPosition(0, top);
     WIN_PutText(Header(lw.items));
     if (lw.source->state(1) == -1) {
-        WIN_SetPosition(0, 1);
+        WIN_SetPosition(0, top + 1);
         WIN_PutText(ZB().processing ? "PROCESSING" : "");
         return 1;
     }
     std::int32_t from = lw.from, to = lw.to;
     ZB_DefaultRange(lw.source, &from, &to);
-    const std::int32_t top = from + w->scrollLine;
-    for (int line = 1; line < w->bufferLines; ++line) {
+    for (int line = top + 1; line < top + w->bufferLines; ++line) {
         WIN_SetPosition(0, line);
-        WIN_PutText(ZB_RecordLine(lw.items, lw.source, top + line - 1));
+        WIN_PutText(ZB_RecordLine(lw.items, lw.source, from + line - 1));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, to - from + 2);
@@ -212,7 +214,7 @@ int ListProc(WindowRecord* w, int message) {
     lw.popupRecord = ZB_NOT_GIVEN;
     w->buttonMenu = nullptr;
     int line = 0;
-    if (!WIN_CursorContentCell(w, nullptr, &line, nullptr) || line < 1 || lw.source->state(0) == -1) return 0;
+    if (!WIN_CursorContentCell(w, nullptr, &line, nullptr) || line <= w->scrollLine || lw.source->state(0) == -1) return 0;
     std::int32_t from = lw.from, to = lw.to;
     ZB_DefaultRange(lw.source, &from, &to);
     const std::int32_t n = from + line - 1;

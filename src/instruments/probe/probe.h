@@ -11,6 +11,8 @@
 #include "instruments/analyzers/setup.h"
 
 struct ModuleDescriptor;
+struct TimingArgs;
+struct TimingLine;
 
 // ---- Identity and state ------------------------------------------------------------------------
 enum : std::int8_t {
@@ -275,6 +277,10 @@ int ZB_SaveCommand(CommandValue);
 int ZB_LoadCommand(CommandValue);
 int ZB_ExportCommand(CommandValue);
 int ZB_TimingCommand(CommandValue);
+// The arguments of Timing and the charts: the range and the display items as lines.
+TimingArgs ZB_ReadTimingArgs(int chart);
+// The lines of the default items, in the user's scope.
+std::vector<TimingLine> ZB_DefaultTimingLines();
 int ZB_ChartGroup(CommandValue);
 int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);

@@ -15,11 +15,29 @@ std::int32_t MapEntry(int bit, int byte) { return (1 << (bit & 7)) | byte << 8 |
 
 bool Recorded(std::int32_t line) { return line >= 0 && line < ZB_LINES && ZB().d.lineMap[static_cast<std::size_t>(line)] >= 0; }
 
-// Another module takes the module bus the clock line used: the clock line goes.
+// Another module takes the module bus the clock line used: the clock line goes. The probe's own
+// claim again, at every recomputation, keeps it.
+bool g_reclaiming = false;
 int ReleaseClockBus(std::uint32_t) {
+    if (g_reclaiming) return 1;
     ZB().s.clockLine = -1;
     ZB_UpdateDeviceSettings();
     return 1;
+}
+
+// Mux rate records every SOC line of the layout's slots: a record's upper lanes hold one slot's
+// 32 lines, and the records of a run give the slots in turn (data word 1 + slot). The hardware
+// sees a SOC line at the position of its number within the slot.
+void MuxLineMap() {
+    ZbDerived& d = ZB().d;
+    d.slots.clear();
+    d.positions.fill(-1);
+    std::fill(d.lineMap.begin() + ZB_SELECT_SLOTS, d.lineMap.end(), -1);
+    for (int k = 0; k < d.slotCount; ++k) d.slots.push_back(k);
+    for (std::int32_t line = ZB_SELECT_SLOTS; line < ZB_SELECT_SLOTS * (1 + d.slotCount) && line < ZB_LINES; ++line) {
+        const int n = line - ZB_SELECT_SLOTS;
+        d.lineMap[static_cast<std::size_t>(line)] = (1 << (n & 7)) | (4 + n / 8) << 8 | (ZB_SELECT_SLOTS + (n & 31)) << 16;
+    }
 }
 
 void BuildLineMap() {
@@ -50,10 +68,7 @@ void BuildLineMap() {
         if (std::find(d.slots.begin(), d.slots.end(), slot) == d.slots.end()) d.slots.push_back(slot);
     }
     std::sort(d.slots.begin(), d.slots.end());
-    if (p.s.rateMode == ZB_RATE_MUX) {
-        d.slots.clear();
-        for (int k = 0; k < d.slotCount; ++k) d.slots.push_back(k);
-    }
+    if (p.s.rateMode == ZB_RATE_MUX) MuxLineMap();
 }
 
 // Pairs whose line is no longer recorded go, line and condition together; the rest close up.
@@ -94,7 +109,9 @@ void TakeClockLine() {
         line = -1;
         return;
     }
+    g_reclaiming = true;
     HOST_ClaimModuleBus(ReleaseClockBus, line == ZB_CLOCK_CLOCK ? 20 : 1, "ZB clock");
+    g_reclaiming = false;
 }
 
 }  // namespace

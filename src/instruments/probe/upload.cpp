@@ -179,7 +179,9 @@ int SourceState(int sliced) {
         ZB_ResetProcessing();
         p.processing = true;
         r.levels = p.levels;
-        r.laneWord = LaneWord(p.activity);
+        // In Mux rate the upper lanes take another slot's lines in every record of a run.
+        constexpr std::uint64_t kSlotLanes = 0xFFFFFFFF00000000ull;
+        r.laneWord = LaneWord(p.s.rateMode == ZB_RATE_MUX ? p.activity | kSlotLanes : p.activity);
         r.first = -(r.count << p.d.shift);
         r.last = -1;
         if (!ZB_ProcessRecords(sliced != 0)) return -1;
@@ -223,7 +225,12 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
 
 void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
                        const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out) {
-    if (g_gatherMux) AMOD_GatherMuxWords(b, count, flags, word, out->data + 1);
+    // A record's place in its run is its slot number; the trigger's mark is no part of it. The
+    // probe's record holds the words of all 32 slots behind its direct lines.
+    constexpr std::uint8_t kSlotBits = 0x1F;
+    if (g_gatherMux)
+        AMOD_GatherMuxWords(b, count, [&](std::int32_t i) { return static_cast<std::uint8_t>(flags(i) & kSlotBits); }, word,
+                            out->data + 1, ZB_RECORD_WORDS - 1);
 }
 
 ZbMuxPause::ZbMuxPause() : saved_(g_gatherMux) { g_gatherMux = false; }

@@ -64,6 +64,5 @@ int ZB_OpenAsyncView(const ZbViewUser& u) {
         v = AmodAsyncView{kAsyncBits, u.asyncData, u.asyncClock,
                           u.user == ZB_USER_DEVICE ? AsyncSetting<ZB_USER_DEVICE> : AsyncSetting<ZB_USER_METHOD>, {}};
     g_users[u.asyncId] = &u;
-    return TRACE_OpenStateForm(AMOD_AsyncViewForm(v), u.asyncTitle, u.asyncId,
-                               [](std::uint32_t id) { AMOD_RefreshAsyncView(g_views[g_users.at(id)->user].async); });
+    return TRACE_OpenStateForm(AMOD_AsyncViewForm(v), u.asyncTitle, u.asyncId, [](std::uint32_t) {});
 }

@@ -1,5 +1,6 @@
 // The analyzer's state window: the state, the commands, the recorded share of SIZE, the rate, the
 // modes and the clock line, each control running the command it shows.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,7 +17,68 @@ std::vector<FormField> g_form;
 std::int32_t g_recorded = 0;
 std::int8_t g_state = 0;   // the state the radio buttons show
 
-enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine, kSelected, kMux, kLayout };
+enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine, kSelected, kMux, kLayout, kAvailable, kShown };
+
+// The SELect pane's two lists of SOC lines (those of the layout's slots not recorded, and those
+// recorded) and the entry each shows; the arrows move the shown entry across.
+struct SocLists {
+    std::vector<std::string> available, selected;
+    std::string availableChoices, selectedChoices;
+    std::string candidate, shown;
+};
+SocLists g_soc;
+
+std::string Joined(const std::vector<std::string>& names, const char* separator) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
+    return out;
+}
+
+void FollowSocLists() {
+    const ZbProbe& p = ZB();
+    SocLists& l = g_soc;
+    l.available.clear();
+    l.selected.clear();
+    for (std::int32_t line : p.s.select)
+        if (line >= 0) l.selected.push_back(ZB_LineName(line));
+    for (std::int32_t line = ZB_SELECT_SLOTS; line < ZB_SELECT_SLOTS * (1 + p.d.slotCount) && line < ZB_LINES; ++line)
+        if (std::find(p.s.select.begin(), p.s.select.end(), line) == p.s.select.end()) l.available.push_back(ZB_LineName(line));
+    l.availableChoices = Joined(l.available, ",") + ",";
+    l.selectedChoices = Joined(l.selected, ",") + ",";
+    auto keep = [](std::string& shown, const std::vector<std::string>& in) {
+        if (std::find(in.begin(), in.end(), shown) == in.end()) shown = in.empty() ? "" : in.front();
+    };
+    keep(l.candidate, l.available);
+    keep(l.shown, l.selected);
+}
+
+// A pick in either list only changes the entry it shows.
+int SocListField(const FormField* f, char* buffer, std::uint8_t* state) {
+    std::string& shown = f->parameter == kAvailable ? g_soc.candidate : g_soc.shown;
+    if (!buffer || *state != 1) return WIN_FormFieldText(buffer, state, shown);
+    std::string picked = buffer;
+    picked.erase(0, picked.find_first_not_of(' '));
+    shown = picked.substr(0, picked.find(' '));
+    return 0;
+}
+
+// "  ->  " records the available list's entry too, "  <-  " no longer the selected list's.
+enum : std::int32_t { kMoveIn, kMoveOut };
+int MoveSocLine(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer || *state != 1) return 0;
+    std::vector<std::string> names = g_soc.selected;
+    if (f->parameter == kMoveIn) {
+        if (g_soc.candidate.empty()) return 0;
+        names.push_back(g_soc.candidate);
+    } else {
+        const auto at = std::find(names.begin(), names.end(), g_soc.shown);
+        if (at == names.end()) return 0;
+        names.erase(at);
+    }
+    const std::string text = "A.SEL " + Joined(names, " ");
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+    return 1;
+}
 
 std::string Used() {
     const std::int32_t size = ZB().s.size;
@@ -62,6 +124,13 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
 // Before each redraw: the state and the count of the records the probe holds.
 void Follow() {
     ZbProbe& p = ZB();
+    FollowSocLists();
+    // The lists' fields offer the lists as they are now.
+    for (FormField& f : g_form)
+        if (f.procedure == SocListField) {
+            f.text = (f.parameter == kAvailable ? g_soc.availableChoices : g_soc.selectedChoices).c_str();
+            f.value = WIN_FORM_TEXT_MAX;
+        }
     g_state = p.id.state;
     g_recorded = 0;
     if (ZB_Available()) ZB_PollStatus(&g_recorded);
@@ -72,7 +141,7 @@ AmodSyncClockState SyncState() {
     const ZbSettings& s = ZB().s;
     return AmodSyncClockState{s.syncEdges, s.syncWord, s.syncWordMask};
 }
-const AmodSyncView kSyncView{"A.SyncClock", SyncState};
+const AmodSyncView kSyncView{"A.SyncClock", "A.SyncClock WORD ", SyncState};
 
 FormField* StateForm() {
     g_form.clear();
@@ -115,14 +184,23 @@ FormField* StateForm() {
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
-    f.Frame(36, 13, 60, 16, "SyncClock");
+    f.Frame(36, 13, 68, 19, "SyncClock");
     AMOD_AddSyncClockFields(&g_form, kSyncView, 37, 14);
     // The SOC lines to record: typed as a list of names; "<- all" records none.
     if (ZB().id.soc) {
-        f.Frame(0, 17, 60, 20, " SELect");
-        f.Text(1, 18, 59, "A.SEL ", Field, kSelected);
-        f.Text(1, 19, 12, nullptr, Field, kMux);
-        f.Button(14, 19, " <- all  ", "A.SEL");
+        FollowSocLists();
+        f.Frame(0, 20, 60, 24, " SELect");
+        f.Text(1, 21, 59, "A.SEL ", Field, kSelected);
+        f.Text(1, 22, 22, nullptr, SocListField, kAvailable, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.availableChoices.c_str());
+        f.Button(24, 22, "  ->  ", nullptr);
+        g_form.back().procedure = MoveSocLine;
+        g_form.back().parameter = kMoveIn;
+        f.Button(32, 22, "  <-  ", nullptr);
+        g_form.back().procedure = MoveSocLine;
+        g_form.back().parameter = kMoveOut;
+        f.Text(40, 22, 59, nullptr, SocListField, kShown, FORM_ALWAYS, FORM_PULL_DOWN, g_soc.selectedChoices.c_str());
+        f.Text(1, 23, 12, nullptr, Field, kMux);
+        f.Button(14, 23, " <- all  ", "A.SEL");
     }
     return f.Done();
 }

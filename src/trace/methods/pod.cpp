@@ -34,7 +34,7 @@ constexpr const char kIntegratorPods[] = "ABCDEF  JKLMNO";
 constexpr int kIntegratorCode = 0x10;
 constexpr std::uint32_t kProbeHigh = 128, kIntegratorHigh = 200, kLowest = 1, kProbeSplit = 31;
 
-bool ProbeHasPods() { return g_units.probeKind != POD_PROBE_WITHOUT_THRESHOLDS; }
+bool ProbeHasPods() { return g_units.probe && g_units.probeKind != POD_PROBE_WITHOUT_THRESHOLDS; }
 
 void Changed() {
     if (g_window) g_window->changeFlags |= WIN_CH_REDRAW;

@@ -16,13 +16,15 @@ struct PodLevels {
 };
 
 // What the probe and integrator units report of themselves (until they do: the probe with
-// threshold pods in its plain layout, no integrator), and their live inputs: a record of the
-// current levels of the pods' lines, 0 when the unit does not answer.
+// threshold pods in its plain layout, no integrator; a probe found absent shows no pods), and
+// their live inputs: a record of the current levels of the pods' lines, 0 when the unit does not
+// answer.
 struct TraceRecord;
 struct PodUnits {
     int probeKind = 0;
     bool socLayout = false;
     bool integrator = false;
+    bool probe = true;
     int (*probeLive)(TraceRecord* out) = nullptr;
     int (*integratorLive)(TraceRecord* out) = nullptr;
 };

@@ -43,9 +43,11 @@ std::unique_ptr<ProtocolContext> Decoded(std::unique_ptr<ProtocolContext> c, std
     return c;
 }
 
-// Set-up, options and the source's whole range: the context decoded, or null in check mode.
-std::unique_ptr<ProtocolContext> SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last) {
-    auto c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, mode);
+}  // namespace
+
+std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
+                                                      ProtoLineReader lines, ProtoSampleReader samples) {
+    auto c = PROTO_Setup(lines, samples, mode);
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return nullptr;
@@ -57,6 +59,8 @@ std::unique_ptr<ProtocolContext> SetupAndDecode(int mode, std::int32_t* first, s
     TRACE_ClampRecordRange(s, first, last);
     return Decoded(std::move(c), *first, *last, 0);
 }
+
+namespace {
 
 // ---- The list window ----------------------------------------------------------------------
 
@@ -144,7 +148,7 @@ void ListDestroyed(WindowRecord* w) { g_lists.erase(w); }
 
 int ListCommand(CommandValue) {
     std::int32_t first = 0, last = 0;
-    auto c = SetupAndDecode(PROTO_MODE_LIST, &first, &last);
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_LIST, &first, &last);
     if (!c) return 0;
     auto lw = std::make_unique<ProtoListWindow>();
     lw->context = std::move(c);
@@ -166,7 +170,7 @@ int ListCommand(CommandValue) {
 // The distribution statistic of the items' texts, in the analysis's window.
 int StatisticCommand(CommandValue) {
     std::int32_t first = 0, last = 0;
-    auto c = SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
     if (!c) return 0;
     TRACE_OpenProtocolStatistic(std::move(c));
     return 1;
@@ -178,7 +182,7 @@ std::string N(std::int64_t v) { return std::to_string(v) + "."; }
 
 int FindCommand(CommandValue) {
     std::int32_t first = 0, last = 0;
-    auto c = SetupAndDecode(PROTO_MODE_FIND, &first, &last);
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_FIND, &first, &last);
     if (!c) return 0;
     TraceSource* s = TRACE_CurrentSource();
     // From the record found last, or from just before the range.

@@ -3,11 +3,16 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "trace/protocol/engine.h"
 
-struct ProtocolContext;
 struct WindowRecord;
 
 int PROTO_Group(CommandValue);
+// A PROtocol command's set-up and options over the current source, decoded over its whole range
+// (first and last): null in check mode. An instrument reading lines of its own hands its readers.
+std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
+                                                      ProtoLineReader lines = PROTO_ReadTraceLine,
+                                                      ProtoSampleReader samples = PROTO_ReadTraceSample);
 // More or Less on the current window when it is a protocol list: its decoding level; false for
 // another window.
 bool PROTO_ListMoreLess(bool less);

@@ -19,6 +19,7 @@ struct WindowRecord;
 struct TraceItem;
 // The search terms of a chart's Filter (FilterA) and FilterB (timing_options.h).
 struct TimingFilters;
+struct TimingLineHooks;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).
@@ -37,22 +38,6 @@ std::uint32_t TRACE_TimingLineValue(const TimingLine& line, const TraceRecord& r
 
 enum TimingScale : int { TS_RECORDS = 0, TS_TIME = 1, TS_ZERO = 2, TS_REF = 3 };
 
-// The trigger condition an instrument has set on one of its lines, shown as two characters before
-// the line's name: "00", "11", "\_", "/^", "xX", or blanks for none.
-enum : int {
-    TIMING_TRIGGER_LOW, TIMING_TRIGGER_HIGH, TIMING_TRIGGER_FALLING, TIMING_TRIGGER_RISING, TIMING_TRIGGER_EDGE,
-    TIMING_TRIGGER_NONE,
-};
-// What the lines of an instrument's own recording offer the Timing window; the instrument fills
-// the record of its source kind. Absent entries leave its lines without markers.
-struct TimingLineHooks {
-    std::uint32_t sourceKind = 0;
-    int (*triggerMarker)(const TimingLine& line) = nullptr;
-};
-void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks);
-// The two marker characters of a line of a source of that kind.
-std::string TRACE_TimingTriggerMarker(std::uint32_t sourceKind, const TimingLine& line);
-
 // The planes of a waveform cell (byte index in the 12-byte cell).
 inline constexpr int TIMING_LOW = 0, TIMING_HIGH = 1, TIMING_BODY = 2, TIMING_FALL = 3, TIMING_TEXT = 7;
 inline constexpr int TIMING_CELL = 12;
@@ -64,6 +49,8 @@ inline constexpr std::uint32_t TIMING_PASS_MS = 100;
 struct TimingView {
     TraceSource* source = nullptr;
     const char* (*waitTag)() = nullptr;   // the instrument's status tag while the source is unreadable
+    const TimingLineHooks* lineHooks = nullptr;   // what the instrument tells of its lines
+    bool followDefaults = false;                  // the lines are the instrument's default lines
     std::vector<TimingLine> lines;
     std::uint32_t decodeRequest = 14;
     int cursorRequest = 0;   // 0 none, 2 centre on the requested time, 3 also select its record
@@ -255,3 +242,42 @@ std::string TRACE_FormatBusValue(std::uint32_t value, int bytes, int format);
 // ---- Command -------------------------------------------------------------------------------
 int TRACE_TimingCommand(CommandValue);
 void TRACE_ResetTimingForTests();
+
+// ---- The instruments' lines ----------------------------------------------------------------
+// What the instrument whose recording a window shows tells it about a single line (a port line's
+// number, or the line of a display item): the trigger condition drawn before the line's name and
+// the entries of the line's popup. The port analyzer, the integrator and the probe trace method
+// fill the record of their sources' kind; the probe device hands its own to its Timing scope. An
+// entry left null: no marker, or no such popup entry.
+enum : int { TIMING_MARK_LOW, TIMING_MARK_HIGH, TIMING_MARK_FALLING, TIMING_MARK_RISING, TIMING_MARK_EDGE,
+             TIMING_MARK_NONE };
+struct TimingLineHooks {
+    int (*triggerMarker)(const TimingLine& line);                 // a TIMING_MARK_ value
+    int (*lineState)(const TimingLine& line);                     // 0 not recorded, 1 by choice, 2 always
+    void (*selectLine)(const TimingLine& line);                   // Select: the line is recorded from now on
+    int (*isClockLine)(const TimingLine& line);                   // 1 the clock line
+    void (*selectClock)(const TimingLine& line);                  // Count: the line becomes the clock line
+    void (*setTrigger)(const TimingLine& line, int condition);    // TIMING_MARK_LOW..RISING; EDGE: none
+    const char* commandPrefix;   // the group of the record popup's commands; null: by the source's kind
+    const CommandEntry* localMenu;   // the window's menu; null: the Timing window's own
+    // The instrument's default lines: a window of its live recording opened with them follows
+    // their changes whenever it recomputes, until a line is removed; null: windows keep their lines.
+    std::vector<TimingLine> (*defaultLines)();
+};
+// The line of a single-line entry (a port line's number, a line item's line); -1 for words,
+// buses and record fields.
+int TRACE_TimingLineNumber(const TimingLine& line);
+// The record of the sources of that kind (kinds 0-7).
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks, std::uint32_t sourceKind);
+// The window takes the hooks of the instrument scope, else those of its source's kind.
+void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v);
+// A recomputation: a window that follows its instrument's default lines takes them anew.
+void TRACE_FollowDefaultLines(TimingView& v);
+// The line's trigger-condition marker; TIMING_MARK_NONE for a word or bus, a line without one, or
+// a window whose instrument gives none.
+int TRACE_TimingLineMarker(const TimingView& v, const TimingLine& line);
+// Its two cells: "00" low, "11" high, "\\_" falling, "/^" rising, "xX" either edge, else blanks.
+std::string TRACE_TimingMarkerText(const TimingView& v, const TimingLine& line);
+// The popup of the window's selected line, its entries ticked and greyed for that line; null when
+// no line is selected, the source is a loaded file or the instrument gives no line popup.
+const CommandEntry* TRACE_TimingLinePopup(WindowRecord* w);

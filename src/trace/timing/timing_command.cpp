@@ -272,8 +272,12 @@ TimingInstrumentScope::~TimingInstrumentScope() { g_instrument = before; }
 TimingArgs TRACE_ReadInstrumentArgs(int chart) {
     return g_instrument ? g_instrument->readArgs(chart) : TRACE_ReadTimingArgs(chart == CHART_TIMING || chart == CHART_DRAW);
 }
-bool TRACE_InstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_Present(); }
+// Outside a scope only the analyzer's own recording needs the analyzer (as the List's).
+bool TRACE_InstrumentPresent() {
+    return g_instrument ? g_instrument->present() : TRACE_CurrentSource() != ANA_LiveSource() || ANA_Present();
+}
 const char* (*TRACE_InstrumentWaitTag())() { return g_instrument ? g_instrument->waitTag : nullptr; }
+const TimingLineHooks* TRACE_InstrumentLineHooks() { return g_instrument ? g_instrument->lineHooks : nullptr; }
 void TRACE_StopInstrumentAutoTest() {
     if (g_instrument) g_instrument->stopAutoTest();
     else ANA_BreakAutoTest();

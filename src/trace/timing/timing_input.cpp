@@ -222,10 +222,11 @@ int OnCursor(const WindowRecord* w, const TimingView& v) {
     return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
 }
 
-// The command prefix of a source kind, by kind number.
-const char* Prefix(const TraceSource* s) {
+// The command prefix of the window's instrument, else of its source's kind by kind number.
+const char* Prefix(const TimingView& v) {
+    if (v.lineHooks && v.lineHooks->commandPrefix) return v.lineHooks->commandPrefix;
     static const char* const kPrefix[] = {"A.", "P.", "SNOOP.", "L.", "ONCHIP.", "I.", "P."};
-    return s->kind < std::size(kPrefix) ? kPrefix[s->kind] : kPrefix[0];
+    return v.source->kind < std::size(kPrefix) ? kPrefix[v.source->kind] : kPrefix[0];
 }
 
 int ZoomWindow(CommandValue) {
@@ -318,14 +319,23 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT:
-            // On a line's name the line's own popup (when its instrument has one), on the body the
-            // record popup.
+            // On a line the popup its instrument gives it (or the plain one of an instrument's
+            // line), on the body the record popup.
             WIN_ClearTooltip();
             if (w->cursorColumn < 0) SelectLine(w, *v);
+            if (const CommandEntry* line = TRACE_TimingLinePopup(w)) {
+                w->buttonMenu = line;
+                return 0;
+            }
             if (w->cursorColumn < 0 && TRACE_PrepareLinePopup(w)) return 0;
             w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
             return 0;
-        case MSG_LINE_POPUP: return TRACE_PrepareLinePopup(w);
+        case MSG_LINE_POPUP:
+            if (const CommandEntry* line = TRACE_TimingLinePopup(w)) {
+                w->buttonMenu = line;
+                return 1;
+            }
+            return TRACE_PrepareLinePopup(w);
         case MSG_RENAME_LINE:
             if (v->selectedLine >= 0 && InstrumentLines(v->source)) TRACE_RenameTimingLine(w);
             return 1;
@@ -375,6 +385,7 @@ int TRACE_RemoveTimingLine(WindowRecord* w) {
     TimingView* v = TRACE_TimingViewOf(w);
     if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return 0;
     v->lines.erase(v->lines.begin() + v->selectedLine);
+    v->followDefaults = false;
     if (v->lines.empty()) WIN_DeselectAllWindows();
     else if (v->selectedLine == static_cast<int>(v->lines.size())) --v->selectedLine;
     w->changeFlags |= WIN_CH_REDRAW | 0x8000;
@@ -422,7 +433,7 @@ std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero) {
     if (!v) return "";
     constexpr std::size_t kCommandLimit = 80;
     const TraceSource* s = v->source;
-    std::string text = zero ? "ZERO " : std::string(Prefix(s)) + "REF ";
+    std::string text = zero ? "ZERO " : std::string(Prefix(*v)) + "REF ";
     if (v->scale == TS_RECORDS) {
         text += std::to_string(v->cursorRecord) + ".";
     } else {
@@ -492,7 +503,7 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
     static const char* const kWhat[] = {"View ", "List ", "Timing "};
-    return std::string(Prefix(v->source)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
+    return std::string(Prefix(*v)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
 }
 
 std::string TRACE_TimingCtsCommand(const WindowRecord* w) {

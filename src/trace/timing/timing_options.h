@@ -53,6 +53,7 @@ struct TimingInstrument {
     bool (*present)();
     void (*stopAutoTest)();
     const char* (*waitTag)();            // the status tag while its source cannot be read; null: none
+    const TimingLineHooks* lineHooks;    // its lines' markers and popup; null: those of the source's kind
 };
 struct TimingInstrumentScope {
     explicit TimingInstrumentScope(const TimingInstrument* instrument);
@@ -66,3 +67,4 @@ bool TRACE_InstrumentPresent();
 void TRACE_StopInstrumentAutoTest();
 // The instrument's wait tag (null outside a scope or without one).
 const char* (*TRACE_InstrumentWaitTag())();
+const TimingLineHooks* TRACE_InstrumentLineHooks();

@@ -193,7 +193,7 @@ void PaintNames(WindowRecord* w, const TimingView& v) {
         const TimingLine& l = v.lines[static_cast<std::size_t>(n)];
         // The first two cells: the value at the cursor while the window is worked in, else the
         // trigger condition the line's instrument has set on it.
-        PutAt(w, 0, line, values ? CursorValue(v, l) : TRACE_TimingTriggerMarker(v.source->kind, l), kMarkerText);
+        PutAt(w, 0, line, values ? CursorValue(v, l) : TRACE_TimingMarkerText(v, l), kMarkerText);
         std::string name = l.name.substr(0, kNameEnd - 2);
         PutAt(w, kNameEnd - static_cast<int>(name.size()), line, name, WIN_PLAIN_TEXT);
     }
@@ -400,6 +400,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     if (seen.first != *s->firstRecord || seen.last != *s->lastRecord || seen.firstTime != *s->firstTime) {
         seen = Seen{*s->firstRecord, *s->lastRecord, *s->firstTime};
         v.recompute = full = true;
+        TRACE_FollowDefaultLines(v);
     }
     if (HasRecords(s)) {
         const std::int64_t base = AxisBase(v);
@@ -488,6 +489,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.source = s;
     v.waitTag = TRACE_InstrumentWaitTag();
     v.lines = std::move(lines);
+    TRACE_TakeLineHooks(w, v);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);
     v.filters = chart.filters;
@@ -548,8 +550,6 @@ void TRACE_ResetTimingForTests() {
 
 namespace {
 
-std::map<std::uint32_t, TimingLineHooks> g_lineHooks;
-
 struct TrackState {
     bool valid = false;
     std::int64_t time = 0;
@@ -558,16 +558,6 @@ struct TrackState {
 TrackState g_track;
 
 }  // namespace
-
-void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks) { g_lineHooks[hooks.sourceKind] = hooks; }
-
-std::string TRACE_TimingTriggerMarker(std::uint32_t kind, const TimingLine& line) {
-    static constexpr char kPairs[] = "0011\\_/^xX  ";
-    const auto it = g_lineHooks.find(kind);
-    int marker = it != g_lineHooks.end() && it->second.triggerMarker ? it->second.triggerMarker(line) : TIMING_TRIGGER_NONE;
-    if (marker < TIMING_TRIGGER_LOW || marker > TIMING_TRIGGER_NONE) marker = TIMING_TRIGGER_NONE;
-    return std::string(kPairs + 2 * marker, 2);
-}
 
 void TRACE_SetTrackTime(const WindowRecord* owner, std::int64_t time) {
     g_track = TrackState{true, time, owner};

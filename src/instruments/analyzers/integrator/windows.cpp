@@ -27,7 +27,7 @@ AmodSyncClockState SyncState() {
     const IntegSettings& s = S();
     return AmodSyncClockState{s.syncEdges, s.syncWord, s.syncWordMask};
 }
-const AmodSyncView kSyncView{"I.SyncClock", SyncState};
+const AmodSyncView kSyncView{"I.SyncClock", "I.SyncClock WORD ", SyncState};
 
 std::int32_t g_rate = 0;
 std::uint8_t g_sampling = 0;
@@ -44,7 +44,7 @@ std::vector<FormField> MemberFields(int column) {
         TRACE_FormField(column + 13, 5, TRACE_FORM_CHOICE, "SYNC", "I.Mode SYNC", &g_sampling, INTEG_SYNC),
         TRACE_FormField(column + 13, 6, TRACE_FORM_CHOICE, "250MHZ", "I.Mode 250MHZ", &g_sampling, INTEG_250MHZ),
         TRACE_FormField(column + 13, 7, TRACE_FORM_CHOICE, "500MHZ", "I.Mode 500MHZ", &g_sampling, INTEG_500MHZ),
-        TRACE_FormGroup(column, 9, 26, 6, "SyncClock"),
+        TRACE_FormGroup(column, 9, 32, 8, "SyncClock"),
         TRACE_FormField(column + 1, 10, TRACE_FORM_PLAIN, "CSELect"),
         TRACE_FormSized(TRACE_FormField(column + 10, 10, TRACE_FORM_PLAIN, "", nullptr, g_clock, 0, WIN_FieldStringText), 12),
     };

@@ -23,6 +23,7 @@
 #include "trace/sources/family.h"
 #include "trace/names.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "win/msgline.h"
 
 namespace {
@@ -303,6 +304,7 @@ int ResetCommand(CommandValue) {
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:p.l"},
+    {S_, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, "emu:p.t"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:p.size"},
     {CMD_GROUP | CMD_LOCKGROUP1, "M", "MODE", "  Mode   ", 0, ModeGroup, "emu:p.m"},
     {SL, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:p.r"},

@@ -152,8 +152,7 @@ AmodAsyncView g_asyncView{kAsyncBits, "PORT.ASYNC.D", "PORT.ASYNC.C", AsyncSetti
 int AsyncViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    return TRACE_OpenStateForm(AMOD_AsyncViewForm(g_asyncView), "Port ASYNC", kAsyncWindowId,
-                               [](std::uint32_t) { AMOD_RefreshAsyncView(g_asyncView); });
+    return TRACE_OpenStateForm(AMOD_AsyncViewForm(g_asyncView), "Port ASYNC", kAsyncWindowId, [](std::uint32_t) {});
 }
 
 constexpr std::uint32_t SL = S_ | CMD_LOCKGROUP1;

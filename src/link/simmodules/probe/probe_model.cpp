@@ -1,6 +1,7 @@
 #include "link/simmodules/probe/probe_model.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ struct Model {
     std::uint64_t written = 0;        // records written since the arm
     std::uint32_t startOffset = 0;
     std::uint64_t lines = 0, previous = 0, changed = 0;
+    std::array<std::uint32_t, 32> soc{};   // Mux rate: the levels of each multiplexer slot's 32 lines
     std::uint64_t now = 0;            // the latest time the model has seen
     std::uint64_t nextSample = kNever, lastRecord = kNever, triggerTime = kNever, stopAt = kNever;
     std::uint8_t hits = 0;
@@ -46,6 +48,12 @@ std::uint64_t UsableDepth() {
     return d == 262144 ? 261120 : d == 131072 ? 130560 : d;
 }
 bool Stack() { return (g_model.config[PCFG_MODES] & PCFG_MODE_STACK) != 0; }
+// Mux rate: each sample records the direct lines and, in the upper lanes, the lines of the next
+// multiplexer slot, its number in the flag byte.
+bool Mux() { return (g_model.config[PCFG_MODES] & PCFG_MODE_MUX) != 0; }
+std::uint64_t MuxSlot() {
+    return g_model.written % std::max<std::uint64_t>(1, std::min<std::uint64_t>(g_model.config[PCFG_SLOT_COUNT], 32));
+}
 
 std::uint8_t* RamRecord(std::uint64_t position) {
     return g_model.ram.data() + (position % g_model.s.depth) * PROBE_RECORD_BYTES;
@@ -89,12 +97,14 @@ void Record(std::uint64_t t, std::uint64_t value) {
         }
         delta = (t - m.lastRecord - Tick()) / PROBE_DELTA_UNIT;
     }
+    const std::uint64_t slot = Mux() ? MuxSlot() : 0;
+    if (Mux()) value = (value & 0xFFFFFFFFu) | std::uint64_t{m.soc[slot]} << 32;
     std::uint8_t* r = RamRecord(m.startOffset + m.written);
     PROBE_Put64(r, value);
     r[PROBE_DELTA] = static_cast<std::uint8_t>(delta);
     r[PROBE_DELTA + 1] = static_cast<std::uint8_t>(delta >> 8);
     r[PROBE_DELTA + 2] = static_cast<std::uint8_t>(delta >> 16);
-    r[PROBE_FLAGS] = m.triggered ? PROBE_FLAG_AFTER_TRIGGER : 0;
+    r[PROBE_FLAGS] = static_cast<std::uint8_t>((m.triggered ? PROBE_FLAG_AFTER_TRIGGER : 0) | slot);
     ++m.written;
     if (!m.triggered && TriggerMatches(m.previous, value)) {
         m.triggered = true;
@@ -368,6 +378,12 @@ void LINK_ProbeModelConfigure(const char* suffix) {
 }
 
 void LINK_ProbeModelLines(std::uint64_t time, std::uint64_t lines) { ApplyLines(time, lines); }
+void LINK_ProbeModelSocLines(std::uint64_t time, int slot, std::uint32_t levels) {
+    Model& m = g_model;
+    m.now = std::max(m.now, time);
+    if (!Transient()) SampleUntil(m.now);
+    m.soc[static_cast<std::size_t>(slot) % m.soc.size()] = levels;
+}
 std::uint64_t LINK_ProbeModelTime() { return Now(); }
 
 void LINK_RegisterProbeModel() {

@@ -39,6 +39,9 @@ const PatternPlayer& LINK_ProbeModelPattern();
 void LINK_ProbeModelConfigure(const char* suffix);
 // A test's pattern: the lines take the value at the time (in time units, never earlier than before).
 void LINK_ProbeModelLines(std::uint64_t time, std::uint64_t lines);
+// A test's SOC lines in Mux rate: from the time on, the 32 lines of a multiplexer slot have these
+// levels (in the other rates the upper lanes are the lines' upper 32 bits).
+void LINK_ProbeModelSocLines(std::uint64_t time, int slot, std::uint32_t levels);
 // The latest time the model has seen.
 std::uint64_t LINK_ProbeModelTime();
 // Registers the model with the simulated adapter and the simulator's port bits.

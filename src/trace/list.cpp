@@ -33,6 +33,8 @@
 namespace {
 
 constexpr std::size_t kRecordWidth = TRACE_RECORD_COLUMNS;
+// The column labels stand on the second header line: the GUI shows its button bar in place of the first.
+constexpr int kHeaderLines = 2;
 
 struct ListWindow {
     TraceSource* source = nullptr;
@@ -561,7 +563,7 @@ int TRACE_ListCommand(CommandValue) {
     }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, kHeaderLines, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
         w->footerProc = Footer;

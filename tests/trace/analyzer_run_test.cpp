@@ -337,7 +337,7 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_GE(want.size(), 19u);
     for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // The header: the labels over their columns, the status at the right.
-    const std::string header = HeaderLine(w, 0);
+    const std::string header = HeaderLine(w, 1);
     EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
     EXPECT_EQ(header.substr(header.size() - 11), "     record");
     EXPECT_EQ(Line(w, recordRow)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
@@ -345,7 +345,7 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
     EXPECT_EQ(Line(w, 0), "");
-    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
+    EXPECT_EQ(HeaderLine(w, 1).substr(HeaderLine(w, 1).size() - 11), "     record");
 }
 
 TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
@@ -364,7 +364,7 @@ TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
     EXPECT_NE(Line(w, 0), before);
-    EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+    EXPECT_EQ(HeaderLine(w, 1).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 1);
     // Time columns alone stand at the right edge of the window, the record number at the left.
     w = Open("Trace.List (-3.)--(-1.) ti.Back ti.Fore", 10);
     ASSERT_NE(w, nullptr);
@@ -422,7 +422,7 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
     // The status line at the bottom tells where the current record stands.
     WIN_RedrawWindowNow(w);
-    const int last = w->geometry.height - 1;
+    const int last = w->geometry.height - w->geometry.headerLines - 1;
     EXPECT_EQ(Line(w, last).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(First() + 30, 11)) << Line(w, last);
 }
 
@@ -459,7 +459,7 @@ TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {
     // The window indexes the marks before it draws, and shows the same.
     WindowRecord* w = Open("Trace.List Address ti.MARKAB ti.MARKAF", 12);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0).find("PROCESSING"), std::string::npos);
+    EXPECT_EQ(HeaderLine(w, 1).find("PROCESSING"), std::string::npos);
     const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address ti.MARKAB ti.MARKAF"), First(), First() + 10);
     // The trace from its start: the line above the first record marks it.
     EXPECT_EQ(Line(w, 0), "-**********");

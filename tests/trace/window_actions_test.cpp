@@ -285,7 +285,7 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
     for (const Case& c : cases) {
         g_reported = c.reported;
         Draw(w);
-        const std::string header = HeaderLine(w, 0);
+        const std::string header = HeaderLine(w, 1);
         EXPECT_EQ(header.substr(header.size() - std::strlen(c.corner)), c.corner) << header;
         EXPECT_EQ(Line(w, 1).empty(), !c.records) << c.corner;
         // A redraw is asked for while the source cannot be read.
@@ -297,7 +297,7 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
     PERF_Settings().traceInUse = true;
     Draw(w);
     PERF_Settings().traceInUse = false;
-    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "performance");
+    EXPECT_EQ(HeaderLine(w, 1).substr(HeaderLine(w, 1).size() - 11), "performance");
     EXPECT_FALSE(Line(w, 1).empty());
     // The reference record's line carries marks at its column ends, in the same text.
     const std::string plain = Line(w, 2);
@@ -336,7 +336,7 @@ TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
         if (scrollLine) {
             EXPECT_EQ(std::stoi(top), *Live()->firstRecord + scrollLine - 1);
         }
-        EXPECT_NE(HeaderLine(now, 0).find("cycle"), std::string::npos);   // the edited command's columns
+        EXPECT_NE(HeaderLine(now, 1).find("cycle"), std::string::npos);   // the edited command's columns
     }
 }
 

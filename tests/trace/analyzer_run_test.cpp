@@ -330,12 +330,16 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_GE(row, 5);
     EXPECT_LE(row, 9);
     ASSERT_GE(recordRow, 0);
-    // From the top record on, the lines as the list gives them.
+    // The lines as the list gives them, the top one perhaps among the lines behind a record.
     const int top = std::stoi(Line(w, recordRow).substr(0, 11));
     EXPECT_LT(top, -200);
-    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top, -1);
-    ASSERT_GE(want.size(), 19u);
-    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top - 1, -1);
+    const auto own = std::find(want.begin(), want.end(), Line(w, recordRow));
+    ASSERT_NE(own, want.end());
+    ASSERT_GE(own - want.begin(), recordRow);
+    const auto from = own - recordRow;
+    ASSERT_GE(want.end() - from, 19);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), from[i]) << i;
     // The header: the labels over their columns, the status at the right.
     const std::string header = HeaderLine(w, 1);
     EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
@@ -346,6 +350,62 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), "");
     EXPECT_EQ(HeaderLine(w, 1).substr(HeaderLine(w, 1).size() - 11), "     record");
+}
+
+// Scrolling walks the list's display lines: one at a time through records that carry
+// instruction and source lines, a page, the thumb and both ends, never beyond the lines that mark
+// the start and the end.
+TEST_F(AnalyzerRun, TheListScrollsByDisplayLinesAndStopsAtItsEnds) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List Address CYcle List.Mix", 12);
+    ASSERT_NE(w, nullptr);
+    const int rows = w->geometry.height - w->geometry.headerLines - 1;   // the last line is the status line's
+    // The whole list as it reads, between the lines that mark its start and end.
+    std::vector<std::string> whole = {"-**********"};
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address CYcle List.Mix"), First(), Last());
+    whole.insert(whole.end(), listed.begin(), listed.end());
+    whole.push_back("+**********");
+    ASSERT_GT(whole.size(), 200u);
+    auto shown = [&] {
+        Draw(w);
+        std::vector<std::string> v;
+        for (int i = 0; i < rows; ++i) v.push_back(Line(w, i));
+        return v;
+    };
+    auto from = [&](std::size_t top) {
+        return std::vector<std::string>(whole.begin() + static_cast<std::ptrdiff_t>(top), whole.begin() + static_cast<std::ptrdiff_t>(top) + rows);
+    };
+    EXPECT_EQ(shown(), from(0));
+    ScrollBy(w, -1);
+    EXPECT_EQ(shown(), from(0)) << "up from the start";
+    // Line by line: the lines behind records come one at a time too.
+    constexpr std::size_t kWalked = 60;
+    std::size_t behind = 0;
+    for (std::size_t top = 1; top <= kWalked; ++top) {
+        ScrollBy(w, 1);
+        ASSERT_EQ(shown(), from(top)) << top;
+        behind += whole[top][0] == ' ';
+    }
+    EXPECT_GT(behind, 10u);
+    ScrollBy(w, -1);
+    EXPECT_EQ(shown(), from(kWalked - 1));
+    ScrollBy(w, rows - 2);
+    EXPECT_EQ(shown(), from(kWalked - 1 + static_cast<std::size_t>(rows) - 2));
+    // The end: the end line on the window's last line, and no further.
+    ScrollBy(w, WIN_SCROLL_END);
+    EXPECT_EQ(shown(), from(whole.size() - static_cast<std::size_t>(rows)));
+    ScrollBy(w, 3);
+    EXPECT_EQ(shown(), from(whole.size() - static_cast<std::size_t>(rows))) << "down from the end";
+    ScrollBy(w, -WIN_SCROLL_END);
+    EXPECT_EQ(shown(), from(0));
+    // The thumb counts the anchors from the start line: that record on the top line.
+    ASSERT_EQ(WIN_ScrollShift(w, 1), 0);
+    w->thumbPosition[1] = 100;
+    ScrollBy(w, 1);
+    w->thumbPosition[1] = -1;
+    EXPECT_EQ(shown()[0].substr(0, 11), TRACE_PrintRecordNumber(First() + 99, 11));
 }
 
 TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
@@ -414,7 +474,7 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     Draw(w);
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
     // Scrolled by hand the list shows the records from there on, every line of the window filled.
-    w->scrollLine += 2;
+    ScrollBy(w, 2);
     Draw(w);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(std::stoi(Line(w, i).substr(0, 11)), First() + 7 + i) << i;
     TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 30);

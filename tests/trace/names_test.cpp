@@ -120,14 +120,11 @@ TEST_F(Names, TheListWindowShowsWordsGroupsAndLines) {
     EXPECT_NE(line1.find("p.CLK"), std::string::npos) << line1;
     EXPECT_NE(line1.find(" -  Transient"), std::string::npos) << line1;
     // Scrolled by a line, the window starts at the following row.
-    WIN_SetCurrentWindow(w);
-    WIN_SetPendingScroll(0, 1);
-    w->scrollProc(w, 1);
+    ScrollBy(w, 1);
     Draw(w);
     EXPECT_EQ(Line(w, 0, true), line0);
     EXPECT_EQ(Line(w, 1, true), line1);
-    WIN_SetPendingScroll(0, -1);
-    w->scrollProc(w, 1);
+    ScrollBy(w, -1);
     // A change redraws it.
     ASSERT_EQ(Run("NAME.RESet"), "");
     Draw(w);

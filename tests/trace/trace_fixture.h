@@ -6,6 +6,7 @@
 #include "trace/list.h"
 #include "trace/search/search.h"
 #include "trace/names.h"
+#include "win/winmgr.h"
 
 class TraceViews : public SimViews {
 protected:
@@ -15,5 +16,11 @@ protected:
         TRACE_ResetSearchForTests();
         NAME_ResetForTests();
         SimViews::TearDown();
+    }
+    // Scrolls a window by lines, as its bar and the scroll keys do.
+    static void ScrollBy(WindowRecord* w, int lines) {
+        WIN_SetCurrentWindow(w);
+        WIN_SetPendingScroll(0, lines);
+        w->scrollProc(w, 1);
     }
 };

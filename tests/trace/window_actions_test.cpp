@@ -317,7 +317,7 @@ TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
     for (const int scrollLine : {40, 0}) {
         WindowRecord* w = Open("Trace.List Address", 10);
         ASSERT_NE(w, nullptr);
-        w->scrollLine = scrollLine;
+        ScrollBy(w, scrollLine);
         Draw(w);
         const std::string top = Line(w, 0).substr(0, TRACE_RECORD_COLUMNS);
         w->scrollColumn = 3;
@@ -349,14 +349,14 @@ TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
     TraceSource* f = TRACE_MethodFileSource();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->origin, 0u);
-    w->scrollLine = -5 - *f->firstRecord + 1;   // record -5 on the top line, below the start line
+    ScrollBy(w, -100 - *f->firstRecord + 1);   // record -100 on the top line, below the start line
     Draw(w);
     w->cursorLine = static_cast<std::int16_t>(w->scrollLine);
     ASSERT_EQ(w->windowProc(w, 2), 1);
-    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -5), "Analyzer.REF -5. /FILE");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -100), "Analyzer.REF -100. /FILE");
     const std::int32_t liveRef = *Live()->refRecord;
     Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
-    EXPECT_EQ(*f->refRecord, -5);
+    EXPECT_EQ(*f->refRecord, -100);
     EXPECT_EQ(*Live()->refRecord, liveRef);   // the live recording keeps its own
     std::remove(file.c_str());
 }

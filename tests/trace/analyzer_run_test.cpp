@@ -315,6 +315,44 @@ TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
     }
 }
 
+// DIAG follows each instruction with the disassembler's analysis: the accesses it makes, the
+// address an absolute operand names, the flow word and a call's target.
+TEST_F(AnalyzerRun, DiagShowsTheAccessesAndTheFlowOfEachInstruction) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    char store[40], load[40], call[40];
+    std::snprintf(store, sizeof store, " --> WR-02 (%08X)", Symbol("_counter"));   // the loop's store into the counter
+    std::snprintf(load, sizeof load, " --> RD-02 (%08X)", Symbol("_last"));
+    std::snprintf(call, sizeof call, ", %08X", Symbol("_loop"));
+    bool stored = false, loaded = false, called = false, plain = false;
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address List.Asm List.DIAG"), First(), Last())) {
+        if (l.compare(11, 4, "  > ") != 0) continue;
+        const std::size_t at = l.find(" -->");   // the line ends there when nothing follows
+        ASSERT_NE(at, std::string::npos) << l;
+        const std::string analysis = l.substr(at);
+        // Absolute operands name their addresses; the others only their accesses.
+        stored = stored || (l.find("mov.w") != std::string::npos && analysis == store);
+        loaded = loaded || (l.find("mov.w") != std::string::npos && analysis == load);
+        if (l.find("mov.w") != std::string::npos && l.find(",er6)") != std::string::npos) {
+            EXPECT_TRUE(analysis == " --> WR-02" || analysis == " --> RD-02") << l;
+        }
+        // A call in advanced mode pushes its return address: four bytes written, then the flow.
+        if (l.find("jsr") != std::string::npos && analysis.find(call) != std::string::npos) {
+            EXPECT_EQ(analysis.rfind(" --> WR-04 | ", 0), 0u) << l;
+            called = true;
+        }
+        plain = plain || (l.find("mov.l") != std::string::npos && l.find(",er6") != std::string::npos && analysis == " -->");
+    }
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(plain) << "a register move shows no access";
+    // Without DIAG the instructions end at their operands.
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address List.Asm"), First(), Last()))
+        ASSERT_EQ(l.find("-->"), std::string::npos) << l;
+}
+
 TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

@@ -580,7 +580,9 @@ NameSetScope::~NameSetScope() { g_current = before; }
 const NameInstruments& NAME_InstrumentsPresent() { return g_instruments; }
 
 void NAME_SetInstruments(const NameInstruments& present) {
+    const bool socChanged = present.socLines != g_instruments.socLines;
     g_instruments = present;
+    if (socChanged) TRACE_RebuildSimItemTables();   // the Soc group follows the probe's line set
     UseSet use(Sim());
     Changed();
 }
@@ -653,7 +655,9 @@ void NAME_ResetForTests() {
     set.groups.clear();
     set.selected = -1;
     set.windows.clear();
+    const bool soc = g_instruments.socLines;
     g_instruments = NameInstruments{};
+    if (soc) TRACE_RebuildSimItemTables();
     g_current = nullptr;
     TRACE_RefreshNameItems();
 }

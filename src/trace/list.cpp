@@ -71,16 +71,21 @@ bool NestingColumn(const TraceItem& item) {
     return k == "func" || k == "funcr" || k == "funcvar" || k == "ti.func" || k == "ti.funcin" || k == "ti.funcex";
 }
 
-// The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
+// Goes on analysing the nesting of the list's source for one slice, anew for new data; true when
+// it is done (or the list has no nesting columns).
+bool AnalyseNesting(ListWindow& lw) {
+    if (!lw.nesting) return true;
+    if (TRACE_SourceStamp(lw.source) != lw.stamp) {
+        TRACE_ResetStatContext(*lw.nesting, true);
+        lw.stamp = TRACE_SourceStamp(lw.source);
+    }
+    return lw.nesting->closed || (TRACE_AnalyseNesting(*lw.nesting, true) && lw.nesting->closed);
+}
+
+// The analysed nesting is the list's statistic while it draws.
 struct NestingScope {
-    explicit NestingScope(ListWindow& lw) {
-        if (!lw.nesting) return;
-        if (TRACE_SourceStamp(lw.source) != lw.stamp) {
-            TRACE_ResetStatContext(*lw.nesting, true);
-            lw.stamp = TRACE_SourceStamp(lw.source);
-        }
-        if (!lw.nesting->closed) TRACE_AnalyseFully(*lw.nesting);
-        TRACE_ListedStatistic() = lw.nesting.get();
+    explicit NestingScope(const ListWindow& lw) {
+        if (lw.nesting) TRACE_ListedStatistic() = lw.nesting.get();
     }
     ~NestingScope() { TRACE_ListedStatistic() = nullptr; }
     NestingScope(const NestingScope&) = delete;
@@ -296,6 +301,8 @@ ListLayout LayOut(ListWindow& lw, const ListExtent& e, int rows, int move) {
     return ListLayout(lw.modes, e, at, move, rows);
 }
 
+constexpr int kNotFinished = 3;   // a redraw that an analysis still holds up
+
 // The status corner's texts while the list has nothing to show, or is not ready to.
 int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     DrawHeader(w, lw.items, status);
@@ -321,9 +328,12 @@ int Redraw(WindowRecord* w) {
     }
     lw.retry = false;
     if (!readable) return DrawNothing(w, lw, kStatusRecord);
-    // The time-to-mark columns need the marks of the whole trace: indexed in slices first (the
-    // check procedure asks for the next slice).
-    if (UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) return DrawNothing(w, lw, kStatusProcessing);
+    // The time-to-mark columns need the marks of the whole trace, the nesting columns its calls:
+    // both analysed in slices first, one a redraw (the check procedure asks for the next).
+    if ((UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) || !AnalyseNesting(lw)) {
+        DrawNothing(w, lw, kStatusProcessing);
+        return kNotFinished;
+    }
     DrawHeader(w, lw.items, IdleStatus());
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
@@ -477,12 +487,13 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
-// Before each refresh: a mark index still being built, or a source that could not be read,
-// wants another redraw.
+// Before each refresh: a mark index or a nesting still being analysed, or a source that could not
+// be read, wants another redraw.
 int Check(WindowRecord* w) {
     const auto it = g_windows.find(w);
     if (it == g_windows.end()) return 1;
-    if (it->second.retry || (UsesMarks(it->second.items) && !it->second.markIndex.done)) w->changeFlags |= WIN_CH_REDRAW;
+    const ListWindow& lw = it->second;
+    if (lw.retry || (UsesMarks(lw.items) && !lw.markIndex.done) || (lw.nesting && !lw.nesting->closed)) w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 

@@ -303,6 +303,15 @@ ListLayout LayOut(ListWindow& lw, const ListExtent& e, int rows, int move) {
 
 constexpr int kNotFinished = 3;   // a redraw that an analysis still holds up
 
+// The list's source is the current one while the list reads it; the commands' own after that.
+struct ListedSource {
+    explicit ListedSource(TraceSource* s) : before(TRACE_CurrentSource()) { TRACE_CurrentSource() = s; }
+    ~ListedSource() { TRACE_CurrentSource() = before; }
+    ListedSource(const ListedSource&) = delete;
+    ListedSource& operator=(const ListedSource&) = delete;
+    TraceSource* before;
+};
+
 // The status corner's texts while the list has nothing to show, or is not ready to.
 int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     DrawHeader(w, lw.items, status);
@@ -317,7 +326,7 @@ int Redraw(WindowRecord* w) {
     ListWindow& lw = it->second;
     TakeCellWidths(w, lw.items);
     TraceSource* s = lw.source;
-    TRACE_CurrentSource() = s;
+    const ListedSource listed(s);
     TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
     ListExtent extent;
     const bool readable = ExtentOf(lw, &extent);
@@ -411,14 +420,16 @@ void Scroll(WindowRecord* w, int) {
     const int columns = WIN_ClampHScroll(w, dx);
     w->scrollColumn += columns;
     if (columns) w->changeFlags |= WIN_CH_REDRAW;
+    // The vertical thumb held: its position, whatever the delta it gave.
+    const bool thumb = w->thumbPosition[1] >= 0 && !dx;
     ListExtent extent;
-    TRACE_CurrentSource() = lw.source;
-    if (!dy || !ExtentOf(lw, &extent)) return;
+    const ListedSource listed(lw.source);
+    if ((!dy && !thumb) || !ExtentOf(lw, &extent)) return;
     const int rows = BodyRows(w);
     // Where the window stands now, its placements done.
     lw.bottom = LayOut(lw, extent, rows, 0).Bottom();
     if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) lw.toEnd = dy > 0 ? 1 : -1;
-    else if (w->thumbPosition[1] >= 0 && !dx) lw.thumbTop = w->thumbPosition[1] << WIN_ScrollShift(w, 1);
+    else if (thumb) lw.thumbTop = w->thumbPosition[1] << WIN_ScrollShift(w, 1);
     const bool placed = lw.toEnd || lw.thumbTop != TRACE_NOT_GIVEN;
     const ListLayout moved = LayOut(lw, extent, rows, placed ? 0 : dy);
     lw.bottom = moved.Bottom();

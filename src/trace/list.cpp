@@ -475,7 +475,7 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_windows.end()) return 0;
     ListWindow& lw = it->second;
     if (message == kDrop) return TRACE_DropOnList(lw.source, WIN_SharedText());
-    const int row = w->cursorLine - w->scrollLine;
+    const int row = w->cursorLine;   // the body's line under the mouse, from the window's top
     if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
     const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
     switch (message) {

@@ -286,14 +286,14 @@ TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
     while (row < 28 && Line(w, row).compare(11, 4, "  > ") != 0) ++row;
     ASSERT_LT(row, 28);
     const std::int32_t owner = std::stoi(Line(w, row + 1).substr(0, 11));   // the record it stands in front of
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    w->cursorLine = static_cast<std::int16_t>(row);
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row + 1);
+    w->cursorLine = static_cast<std::int16_t>(row + 1);
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
     EXPECT_EQ(w->windowProc(w, 4), 0);   // a record line has no code to list
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    w->cursorLine = static_cast<std::int16_t>(row);
     const int windows = WIN_WindowCount();
     ASSERT_EQ(w->windowProc(w, 4), 1);
     EXPECT_EQ(WIN_WindowCount(), windows + 1);
@@ -429,6 +429,13 @@ TEST_F(AnalyzerRun, TheListScrollsByDisplayLinesAndStopsAtItsEnds) {
     EXPECT_GT(behind, 10u);
     ScrollBy(w, -1);
     EXPECT_EQ(shown(), from(kWalked - 1));
+    // A click on a line of the scrolled list selects the record of that line.
+    int clicked = 0;
+    while (clicked < rows && whole[kWalked - 1 + static_cast<std::size_t>(clicked)][0] == ' ') ++clicked;
+    ASSERT_LT(clicked, rows);
+    w->cursorLine = static_cast<std::int16_t>(clicked);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(TRACE_PrintRecordNumber(*ANA_LiveSource()->currentRecord, 11), Line(w, clicked).substr(0, 11));
     ScrollBy(w, rows - 2);
     EXPECT_EQ(shown(), from(kWalked - 1 + static_cast<std::size_t>(rows) - 2));
     // The end: the end line on the window's last line, and no further.

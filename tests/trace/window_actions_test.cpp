@@ -180,9 +180,9 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     Draw(w);
     EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
     // A click on the fourth line (a record a line): Set Ref makes its record the reference.
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + 3);
+    w->cursorLine = static_cast<std::int16_t>(3);
     ASSERT_EQ(w->windowProc(w, 2), 1);
-    const std::int32_t record = *Live()->firstRecord + w->scrollLine + 3 - 1;   // below the line that marks the start
+    const std::int32_t record = *Live()->firstRecord + 3 - 1;   // below the line that marks the start
     Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
     EXPECT_EQ(*Live()->refRecord, record);
     EXPECT_EQ(Entry(w->localMenu, "Use in Statistic"), nullptr);   // a used record can only be ignored
@@ -351,7 +351,7 @@ TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
     ASSERT_EQ(f->origin, 0u);
     ScrollBy(w, -100 - *f->firstRecord + 1);   // record -100 on the top line, below the start line
     Draw(w);
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine);
+    w->cursorLine = 0;
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -100), "Analyzer.REF -100. /FILE");
     const std::int32_t liveRef = *Live()->refRecord;
@@ -490,7 +490,7 @@ protected:
     static void Pick(WindowRecord* w, const std::string& name, int message = 2) {
         const int line = LineOf(w, name);
         ASSERT_GE(line, 0) << name;
-        w->cursorLine = static_cast<std::int16_t>(w->scrollLine + line);
+        w->cursorLine = static_cast<std::int16_t>(line);
         WIN_SetCurrentWindow(w);
         w->windowProc(w, message);
     }

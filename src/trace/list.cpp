@@ -433,7 +433,8 @@ void Scroll(WindowRecord* w, int) {
     const bool placed = lw.toEnd || lw.thumbTop != TRACE_NOT_GIVEN;
     const ListLayout moved = LayOut(lw, extent, rows, placed ? 0 : dy);
     lw.bottom = moved.Bottom();
-    w->scrollLine = std::max(0, w->scrollLine + moved.Moved());
+    constexpr std::int64_t kScrollLineLimit = 0x40000000;   // a counter that never overflows
+    w->scrollLine = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{w->scrollLine} + moved.Moved(), 0, kScrollLineLimit));
     w->changeFlags |= WIN_CH_REDRAW;
 }
 

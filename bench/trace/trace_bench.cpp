@@ -36,7 +36,9 @@
 #include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/timing/timing.h"
+#include "win/refresh.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -108,16 +110,36 @@ void List(benchmark::State& state) {
     if (!BENCH_Run(command) || WIN_WindowCount() == 0) return state.SkipWithError("no Trace.List window");
     WindowRecord* w = WIN_WindowAt(0);
     Draw(w);
-    const std::int32_t page = w->bufferLines - 1, lastTop = static_cast<std::int32_t>(kRecords) - page;
+    WIN_SetCurrentWindow(w);
+    // A page as the page keys scroll it; a jump as the thumb makes it, to a record from the start.
+    const int page = w->geometry.height - w->geometry.headerLines - 2;
+    auto scroll = [&](int lines) {
+        WIN_SetPendingScroll(0, lines);
+        w->scrollProc(w, 1);
+    };
+    auto jump = [&](std::int32_t record) {
+        w->thumbPosition[1] = record >> WIN_ScrollShift(w, 1);
+        scroll(1);
+        w->thumbPosition[1] = -1;
+    };
+    constexpr int kPages = 1000;
+    const std::int32_t records = static_cast<std::int32_t>(kRecords), lastTop = records - page;
     const int where = static_cast<int>(state.range(0));
-    const std::int32_t from = where == 0 ? 0 : where == 1 ? lastTop / 2 : lastTop - 1000 * page;
+    const std::int32_t from = where == 0 ? 0 : where == 1 ? lastTop / 2 : lastTop - kPages * page;
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int32_t> anywhere(0, lastTop);
-    std::int32_t top = from;
+    jump(from);
+    Draw(w);
+    int pages = 0;
     for (auto _ : state) {
-        top = where == 3 ? anywhere(random) : top + page;
-        if (top > lastTop) top = from;
-        w->scrollLine = top;
+        if (where == 3) {
+            jump(anywhere(random));
+        } else if (++pages > kPages) {
+            jump(from);
+            pages = 0;
+        } else {
+            scroll(page);
+        }
         Draw(w);
     }
     WIN_ResetWindowRecords();

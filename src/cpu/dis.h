@@ -83,6 +83,9 @@ void DIS_DecodeH8();
 void DIS_PrintOperand(int index, std::uint32_t address);
 // Target of a control-transfer operand, 0 when it has none.
 std::uint32_t DIS_OperandTarget(int index, std::uint32_t address);
+// The data address an absolute memory operand (@aa:8, @aa:16, @aa:32) of the last decode names;
+// false for other operands.
+bool DIS_OperandDataAddress(int index, std::uint32_t* address);
 
 // Symbol lookup used for the alternative text (empty result: no symbol). Unset: no symbols.
 using DisSymbolLookup = std::string (*)(std::uint32_t address, int budget);

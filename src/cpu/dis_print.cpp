@@ -64,6 +64,16 @@ struct Out {
 std::int32_t sext8(u32 v) { return std::int8_t(v & 0xFF); }
 std::int32_t sext16(u32 v) { return std::int16_t(v & 0xFFFF); }
 
+// The address an absolute memory operand names: @aa:8 in the last page, @aa:16 sign-extended
+// where addresses are wider than 16 bits.
+u32 AbsoluteAddress(DisOperandKind kind, u32 v, int pointerWidth) {
+    switch (kind) {
+    case OPK_ABS8: return (pointerWidth == 4 ? 0xFFFF00u : 0xFF00u) + (v & 0xFF);
+    case OPK_ABS16: return pointerWidth == 4 ? u32(sext16(v)) & 0xFFFFFF : v & 0xFFFF;
+    default: return v;
+    }
+}
+
 }  // namespace
 
 DisDecodeState& DIS_State() { return g_dis.state; }
@@ -92,6 +102,13 @@ std::string DIS_FormatHex0x(u32 v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", v);
     return buf;
+}
+
+bool DIS_OperandDataAddress(int index, std::uint32_t* address) {
+    const DisOperandSlot& sl = g_dis.state.slot[index];
+    if (sl.kind != OPK_ABS8 && sl.kind != OPK_ABS16 && sl.kind != OPK_ABS32) return false;
+    *address = AbsoluteAddress(sl.kind, sl.value, CPU_Current().pointer_width);
+    return true;
 }
 
 std::uint32_t DIS_OperandTarget(int index, std::uint32_t address) {
@@ -146,12 +163,12 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
         break;
     }
     case OPK_ABS8: {
-        const u32 a = (pw == 4 ? 0xFFFF00u : 0xFF00u) + (v & 0xFF);
+        const u32 a = AbsoluteAddress(sl.kind, v, pw);
         o.address("@", a, a, ":8");
         break;
     }
     case OPK_ABS16: {
-        const u32 a = pw == 4 ? u32(sext16(v)) & 0xFFFFFF : v & 0xFFFF;
+        const u32 a = AbsoluteAddress(sl.kind, v, pw);
         o.address("@", a, a);
         break;
     }

@@ -398,7 +398,25 @@ void BuildIntegratorLines(const TraceItem& end) {
     g_integrator.push_back(end);
 }
 
+// The probe's SOC lines, numbered past the simulator's port lines and the integrator's; no
+// source of the simulator records them, so they read low there.
+constexpr int kSocLineBase = 0x20000;
+void BuildSocLines(const TraceItem& end) {
+    g_soc.clear();
+    for (int n = 0; n < NAME_SOC_LINES; ++n)
+        g_soc.push_back(Make({TI_SOC_LINE | TI_SINGLE_LINE, ("s." + std::to_string(n)).c_str(), 4, PrintLevel, 0, LevelValue,
+                              kLineNumber, 1, 1, ParseLevel, MatchLevel, CompareLevel, kSocLineBase + n}));
+    g_soc.push_back(end);
+}
+
 }  // namespace
+
+int TRACE_SocNameIndex(int line) { return line >= kSocLineBase && line < kSocLineBase + NAME_SOC_LINES ? line - kSocLineBase : -1; }
+
+TraceItem* TRACE_SocItems() {
+    TRACE_ItemRoot();
+    return g_soc.data();
+}
 
 int TRACE_IntegratorNameIndex(int line) {
     const int pods = static_cast<int>(std::char_traits<char>::length(kIntegratorPods));
@@ -530,7 +548,7 @@ void BuildDefinitions() {
     // tables are trimmed at the build for it).
     g_trigger = {Make({TI_NUMERIC, "t.A", 2, PrintStatusByte, 1, nullptr, kStatus}), end};
     g_ext = {end};
-    g_soc = {end};
+    BuildSocLines(end);
     BuildIntegratorLines(end);
     g_flags = {Make({TI_FLAG_LINE | TI_NUMERIC, "flag.all", 2, PrintStatusByte, 1, nullptr, static_cast<std::uint8_t>(kStatus + 1)}), end};
 

@@ -29,6 +29,10 @@ bool TRACE_IsMarkTimeItem(const TraceItem& item);
 int TRACE_IntegratorNameIndex(int line);
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
+// The probe's SOC lines s.0 to s.1023 as a definition table; the index of a SOC line (by its
+// line number) among the SOC class's NAME identifiers, -1 for another line.
+TraceItem* TRACE_SocItems();
+int TRACE_SocNameIndex(int line);
 // A definition's fields as the tables write them, and the item they make (the label centred in
 // nine characters).
 struct TraceItemDef {

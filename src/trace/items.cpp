@@ -540,32 +540,38 @@ bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.pri
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
     if (mode & TIP_NAME_DEFINITION)
         return !((d.flags & TI_PORT_LINE) && ANA_Present()) &&
-               !((d.flags & TI_INTEGRATOR_LINE) && NAME_InstrumentsPresent().integrator);
+               !((d.flags & TI_INTEGRATOR_LINE) && NAME_InstrumentsPresent().integrator) &&
+               !((d.flags & TI_SOC_LINE) && NAME_InstrumentsPresent().socLines);
     if (SimLacks(d)) return true;
     return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
 }
 
 // The simulator's trace records no trigger or flag inputs and no extension lines; the trims end
-// those tables and stay for the whole run, so that every build is the same.
+// those tables and stay for the whole run, so that every build is the same. The SOC lines are
+// offered while the probe's SOC line set is there.
 void SimPrepare(TraceItem* root) {
     for (int at : {TIR_TRIGGER, TIR_FLAGS, TIR_EXT}) const_cast<TraceItem*>(root[at].sub)->flags = 0;
     root[TIR_PORT].sub = TRACE_SimPortItems();
+    static const TraceItem kNoLines[1] = {};
+    root[TIR_SOC].sub = NAME_InstrumentsPresent().socLines ? TRACE_SocItems() : kNoLines;
     TRACE_SelectBusTables();
 }
 
 bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }
 
-// The integrator's lines have their names in the set's class "i": the reference of a line item.
-int IntegratorRef(const TraceItem& d) {
+// The integrator's lines have their names in the set's class "i", the SOC lines in class "s":
+// the reference of a line item.
+int InstrumentLineRef(const TraceItem& d) {
     const NameSet& set = NAME_SimSet();
-    const int index = (d.flags & TI_INTEGRATOR_LINE) ? TRACE_IntegratorNameIndex(d.line) : -1;
+    const char letter = (d.flags & TI_INTEGRATOR_LINE) ? 'i' : (d.flags & TI_SOC_LINE) ? 's' : 0;
+    const int index = letter == 'i' ? TRACE_IntegratorNameIndex(d.line) : letter == 's' ? TRACE_SocNameIndex(d.line) : -1;
     for (std::size_t c = 0; c < set.classes.size() && index >= 0; ++c)
-        if (set.classes[c].spec.letter == 'i') return static_cast<int>(c) * NAME_CLASS_STRIDE + index;
+        if (set.classes[c].spec.letter == letter) return static_cast<int>(c) * NAME_CLASS_STRIDE + index;
     return -1;
 }
 
 bool SimAlias(const TraceItem& d, std::string* name) {
-    if (const int ref = IntegratorRef(d); ref >= 0) {
+    if (const int ref = InstrumentLineRef(d); ref >= 0) {
         const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
         if (!line || line->name.empty()) return false;
         *name = line->name;
@@ -577,7 +583,7 @@ bool SimAlias(const TraceItem& d, std::string* name) {
 }
 
 bool SimLineName(const TraceItem& d, std::string* label, bool* inverted) {
-    if (const int ref = IntegratorRef(d); ref >= 0) {
+    if (const int ref = InstrumentLineRef(d); ref >= 0) {
         const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
         if (!line) return false;
         *label = NAME_RefName(NAME_SimSet(), ref);
@@ -623,6 +629,11 @@ void TRACE_RefreshSetNames() {
     if (!Act().build) return;
     BuildNameTables();
     LinkNameTables(*Act().build);
+}
+
+void TRACE_RebuildSimItemTables() {
+    TraceItemSetScope sim(&SimSet());
+    if (Act().build) TRACE_BuildItemTables();
 }
 
 void TRACE_RefreshNameItems() {
@@ -757,8 +768,7 @@ void TRACE_ResetItemsForTests() {
     }
     g_overwritten.clear();
     TRACE_BusLanes() = 2;
-    TraceItemSetScope sim(&SimSet());
-    if (SimSet().build) TRACE_BuildItemTables();
+    TRACE_RebuildSimItemTables();
 }
 
 void TRACE_DefaultItemList() {

@@ -190,6 +190,8 @@ const ItemRow& TRACE_MatchedRow();
 // simulator's set, and the active one.
 void TRACE_RefreshNameItems();
 void TRACE_RefreshSetNames();
+// The simulator's tables built anew once built (an instrument whose lines they offer came or went).
+void TRACE_RebuildSimItemTables();
 // The active set's item of a word and the items of a group, by their names ("w.ADDR"); null
 // when there is none.
 const TraceItem* TRACE_WordItem(const std::string& name);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "trace/items.h"
 #include "trace/item_ops.h"
 #include "trace/list_flow.h"
+#include "trace/list_layout.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
@@ -27,12 +29,15 @@
 #include "views/list.h"
 #include "win/guievent.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
 namespace {
 
 constexpr std::size_t kRecordWidth = TRACE_RECORD_COLUMNS;
+// The column labels stand on the second header line: the GUI shows its button bar in place of the first.
+constexpr int kHeaderLines = 2;
 
 struct ListWindow {
     TraceSource* source = nullptr;
@@ -48,8 +53,13 @@ struct ListWindow {
     std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
     std::uint32_t modes = 0;   // the list modes, which More and Less step
     bool retry = false;        // the source could not be read at the last redraw
-    // The record on the top line at the last redraw, and the one a re-created list starts at.
-    std::int32_t top = TRACE_NOT_GIVEN, takeOverTop = TRACE_NOT_GIVEN;
+    // The position at the last redraw, and the one a re-created list takes over.
+    ListPosition bottom, takeOver;
+    // What the next layout applies: a start record for the top line (a range given), the thumb's
+    // top record (from the list's top) and a move to the end (1) or start (-1).
+    std::int32_t startTop = TRACE_NOT_GIVEN;
+    std::int32_t thumbTop = TRACE_NOT_GIVEN;
+    int toEnd = 0;
     // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
     std::shared_ptr<StatContext> nesting;
     SourceStamp stamp;
@@ -61,16 +71,21 @@ bool NestingColumn(const TraceItem& item) {
     return k == "func" || k == "funcr" || k == "funcvar" || k == "ti.func" || k == "ti.funcin" || k == "ti.funcex";
 }
 
-// The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
+// Goes on analysing the nesting of the list's source for one slice, anew for new data; true when
+// it is done (or the list has no nesting columns).
+bool AnalyseNesting(ListWindow& lw) {
+    if (!lw.nesting) return true;
+    if (TRACE_SourceStamp(lw.source) != lw.stamp) {
+        TRACE_ResetStatContext(*lw.nesting, true);
+        lw.stamp = TRACE_SourceStamp(lw.source);
+    }
+    return lw.nesting->closed || (TRACE_AnalyseNesting(*lw.nesting, true) && lw.nesting->closed);
+}
+
+// The analysed nesting is the list's statistic while it draws.
 struct NestingScope {
-    explicit NestingScope(ListWindow& lw) {
-        if (!lw.nesting) return;
-        if (TRACE_SourceStamp(lw.source) != lw.stamp) {
-            TRACE_ResetStatContext(*lw.nesting, true);
-            lw.stamp = TRACE_SourceStamp(lw.source);
-        }
-        if (!lw.nesting->closed) TRACE_AnalyseFully(*lw.nesting);
-        TRACE_ListedStatistic() = lw.nesting.get();
+    explicit NestingScope(const ListWindow& lw) {
+        if (lw.nesting) TRACE_ListedStatistic() = lw.nesting.get();
     }
     ~NestingScope() { TRACE_ListedStatistic() = nullptr; }
     NestingScope(const NestingScope&) = delete;
@@ -159,11 +174,10 @@ std::string FlowText(const std::vector<TraceItem>& items, const FlowLine& f) {
 }
 
 // The rows of a record: the flow lines in front of it, then its own line.
-std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow,
-                              int rightEdge = 0) {
+std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow) {
     std::vector<std::string> rows;
     for (const FlowLine& f : flow) rows.push_back(FlowText(items, f));
-    rows.push_back(LineText(items, n, rightEdge));
+    rows.push_back(LineText(items, n));
     return rows;
 }
 
@@ -234,81 +248,113 @@ void TakeCellWidths(const WindowRecord* w, std::vector<TraceItem>& items) {
     }
 }
 
-// The top record that puts record n's own line at most `above` lines below the top.
-std::int32_t TopAbove(std::uint32_t modes, std::int32_t n, int above, std::int32_t first) {
-    const std::int32_t from = std::max(first, n - above);
-    const FlowLines flow = TRACE_FlowLines(modes, from, n);
-    auto rows = [&](std::int32_t k) { return static_cast<int>(flow.before[static_cast<std::size_t>(k - from)].size()); };
-    int lines = rows(n);
-    std::int32_t top = n;
-    while (top > from && lines + 1 + rows(top - 1) <= above) {
-        --top;
-        lines += 1 + rows(top);
+// The lines of the body the records take: the last visible one is the status line's.
+int BodyRows(const WindowRecord* w) { return std::max(1, w->geometry.height - w->geometry.headerLines - 1); }
+
+// The records the list shows now, with the lines that mark the source's start and end when it
+// reaches them; false when the source cannot be read.
+bool ExtentOf(const ListWindow& lw, ListExtent* e) {
+    const TraceSource* s = lw.source;
+    if (!s || s->queryState(0) == -1) return false;
+    std::int32_t first = lw.first, last = lw.last;
+    TRACE_DefaultRecordRange(s, &first, &last);
+    TRACE_ClampRecordRange(s, &first, &last);
+    *e = ListExtent{first, last, first == *s->firstRecord, last == *s->lastRecord};
+    return true;
+}
+
+// The list laid out where it stands, moved by `move` lines: first the placements asked for (a
+// list re-created, a range's or a lone start record, the thumb, an end, the tracked record).
+ListLayout LayOut(ListWindow& lw, const ListExtent& e, int rows, int move) {
+    ListPosition at = lw.bottom;
+    const auto atTop = [&](std::int64_t record) {
+        at = ListPosition{static_cast<std::int32_t>(std::clamp<std::int64_t>(record, e.Top(), e.Bottom())), 0};
+        move = rows - 1;
+    };
+    const bool asked = lw.takeOver.anchor != TRACE_NOT_GIVEN || lw.startTop != TRACE_NOT_GIVEN || lw.middle != TRACE_NOT_GIVEN;
+    if (lw.takeOver.anchor != TRACE_NOT_GIVEN) {
+        at = lw.takeOver;
+        lw.takeOver = ListPosition{};
+        lw.middle = lw.startTop = TRACE_NOT_GIVEN;
     }
-    return top;
+    if (at.anchor == TRACE_NOT_GIVEN) atTop(lw.startTop != TRACE_NOT_GIVEN ? lw.startTop : e.Top());
+    lw.startTop = TRACE_NOT_GIVEN;
+    if (lw.middle != TRACE_NOT_GIVEN) {
+        at = ListPosition{std::clamp(lw.middle, e.first, std::max(e.first, e.last)), 0};
+        move = rows / 2;
+        lw.middle = TRACE_NOT_GIVEN;
+    }
+    if (lw.thumbTop != TRACE_NOT_GIVEN) atTop(std::int64_t{e.Top()} + lw.thumbTop);
+    if (lw.toEnd > 0) at = ListPosition{e.Bottom(), std::numeric_limits<int>::max()};
+    if (lw.toEnd < 0) atTop(e.Top());
+    lw.thumbTop = TRACE_NOT_GIVEN;
+    lw.toEnd = 0;
+    // Tracking: a new current record of the source comes to the top. The place the command
+    // asked for goes first: the record current then counts as followed.
+    const TraceSource* s = lw.source;
+    const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
+    if (asked) lw.tracked = current;
+    if (lw.track && (!s->currentSet || *s->currentSet) && current >= e.first && current <= e.last && current != lw.tracked) {
+        atTop(current);
+        lw.tracked = current;
+    }
+    return ListLayout(lw.modes, e, at, move, rows);
+}
+
+constexpr int kNotFinished = 3;   // a redraw that an analysis still holds up
+
+// The list's source is the current one while the list reads it; the commands' own after that.
+struct ListedSource {
+    explicit ListedSource(TraceSource* s) : before(TRACE_CurrentSource()) { TRACE_CurrentSource() = s; }
+    ~ListedSource() { TRACE_CurrentSource() = before; }
+    ListedSource(const ListedSource&) = delete;
+    ListedSource& operator=(const ListedSource&) = delete;
+    TraceSource* before;
+};
+
+// The status corner's texts while the list has nothing to show, or is not ready to.
+int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
+    DrawHeader(w, lw.items, status);
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    return 1;
 }
 
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
-    TakeCellWidths(w, it->second.items);
-    TraceSource* s = it->second.source;
-    TRACE_CurrentSource() = s;
-    TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
-    const bool readable = s && s->queryState(0) != -1;
     ListWindow& lw = it->second;
+    TakeCellWidths(w, lw.items);
+    TraceSource* s = lw.source;
+    const ListedSource listed(s);
+    TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
+    ListExtent extent;
+    const bool readable = ExtentOf(lw, &extent);
     // The source could not be read now: the corner says why, and a later redraw tries again.
     if (const std::uint32_t decode = TRACE_DecodeMask(); readable && (decode & TRACE_DECODE_TRACKING)) {
-        DrawHeader(w, lw.items, (decode & TRACE_DECODE_NOACCESS) ? kStatusNoAccess : kStatusTracking);
-        WIN_SelectOutputArea(3);
-        WIN_ClearArea();
         lw.retry = true;
-        return 1;
+        return DrawNothing(w, lw, (decode & TRACE_DECODE_NOACCESS) ? kStatusNoAccess : kStatusTracking);
     }
     lw.retry = false;
-    DrawHeader(w, lw.items, readable ? IdleStatus() : kStatusRecord);
-    // The time-to-mark columns need the marks of the whole trace: indexed in slices first.
-    if (readable && UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) {
-        DrawHeader(w, lw.items, kStatusProcessing);
-        WIN_SelectOutputArea(3);
-        WIN_ClearArea();
-        return 1;   // the check procedure asks for the next slice
+    if (!readable) return DrawNothing(w, lw, kStatusRecord);
+    // The time-to-mark columns need the marks of the whole trace, the nesting columns its calls:
+    // both analysed in slices first, one a redraw (the check procedure asks for the next).
+    if ((UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) || !AnalyseNesting(lw)) {
+        DrawNothing(w, lw, kStatusProcessing);
+        return kNotFinished;
     }
-    const DrawnMarks marks(UsesMarks(lw.items) ? &lw.markIndex : nullptr);
-    std::int32_t first = lw.first, last = lw.last;
-    // The line that marks the source's start is the first content line when the list begins there.
-    int lead = 0;
-    if (readable) {
-        TRACE_DefaultRecordRange(s, &first, &last);
-        TRACE_ClampRecordRange(s, &first, &last);
-        lead = first == *s->firstRecord ? 1 : 0;
-        // Tracking: a new current record of the source comes to the top.
-        const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
-        if (lw.track && (!s->currentSet || *s->currentSet) && current >= first && current <= last && current != lw.tracked) {
-            w->scrollLine = current - first + lead;
-            lw.tracked = current;
-        }
-    }
-    if (readable && lw.takeOverTop != TRACE_NOT_GIVEN) {
-        w->scrollLine = lw.takeOverTop < first ? 0 : std::min(lw.takeOverTop, last) - first + lead;
-        lw.takeOverTop = lw.middle = TRACE_NOT_GIVEN;
-    }
-    if (readable && lw.middle != TRACE_NOT_GIVEN) {
-        const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
-        w->scrollLine = TopAbove(lw.modes, std::clamp(lw.middle, first, last), body / 2, first) - first + lead;
-        lw.middle = TRACE_NOT_GIVEN;
-    }
-    // The body's lines are content lines: the first shown is the scroll position.
+    DrawHeader(w, lw.items, IdleStatus());
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    if (!readable) return 1;   // nothing to read: the header's status alone
-    const std::int32_t top = first + std::max(0, w->scrollLine - lead);
-    lw.top = w->scrollLine < lead ? first - 1 : top;
-    const std::int32_t bottom = std::min(last, top + w->bufferLines);
-    const std::vector<TraceItem>& items = it->second.items;
+    const DrawnMarks marks(UsesMarks(lw.items) ? &lw.markIndex : nullptr);
+    const int rows = BodyRows(w);
+    const ListLayout layout = LayOut(lw, extent, rows, 0);
+    lw.bottom = layout.Bottom();
+    const std::vector<TraceItem>& items = lw.items;
     const NestingScope nesting(lw);
-    const FlowLines flow = TRACE_FlowLines(lw.modes, top, bottom);
     const int rightEdge = TimeColumnsOnly(items) ? w->scrollColumn + w->geometry.width - w->geometry.fixedColumns : 0;
+    // The body's lines stand from the scroll line, which only counts the lines scrolled.
+    const int origin = w->scrollLine;
     int line = 0;
     // The scroll range: the header's cells, or the widest line drawn.
     std::int32_t widest = 0;
@@ -318,60 +364,96 @@ int Redraw(WindowRecord* w) {
     auto put = [&](const std::string& text, std::uint32_t attribute, std::int32_t record = TRACE_NOT_GIVEN,
                    std::uint32_t address = 0) {
         widest = std::max(widest, static_cast<std::int32_t>(text.size()));
-        if (line >= w->bufferLines) return;
         lw.shown.emplace_back(record, address);
-        WIN_SetPosition(0, w->scrollLine + line++);
+        WIN_SetPosition(0, origin + line++);
         WIN_PutText(text, attribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
     };
-    // Above the source's first record: the line that marks its start.
-    if (w->scrollLine < lead) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
-    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
-        const std::vector<FlowLine>& before = flow.before[static_cast<std::size_t>(n - top)];
-        std::vector<std::string> rows = Rows(items, n, before, rightEdge);
-        // With the nesting columns the instructions are indented by the nesting depth.
-        if (lw.nesting)
-            for (std::size_t k = 0; k + 1 < rows.size(); ++k)
-                if (before[k].instruction)
-                    rows[k].insert(TRACE_FlowTextStart(), 2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*lw.nesting, n) - 1)), ' ');
-        for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
+    auto draw = [&](const ListLine& l) {
+        if (l.flow) {
+            // A line behind a record stands in front of the next, whose record a click selects.
+            const std::int32_t n = std::min(l.anchor + 1, extent.last);
+            std::string text = FlowText(items, *l.flow);
+            // With the nesting columns the instructions are indented by the nesting depth.
+            if (lw.nesting && l.flow->instruction)
+                text.insert(TRACE_FlowTextStart(), 2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*lw.nesting, n) - 1)), ' ');
+            put(text, WIN_PLAIN_TEXT, n, l.flow->address);
+            return;
+        }
+        if (l.anchor < extent.first || l.anchor > extent.last) {
+            put((l.anchor < extent.first ? "-" : "+") + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
+            return;
+        }
         // The record's own line, marked when it meets the /Mark items.
+        const std::int32_t n = l.anchor;
         const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n), s, n);
-        put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
-        if (n == *s->refRecord && line <= w->bufferLines)
+        put(LineText(items, n, rightEdge), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
+        if (n == *s->refRecord)
             for (int end : ColumnEnds(items, rightEdge)) {
-                WIN_SetPosition(end, w->scrollLine + line - 1);
+                WIN_SetPosition(end, origin + line - 1);
                 WIN_PutText(" ", kReferenceMark);
             }
-    }
-    for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);
-    // Below the source's last record: the line that marks its end.
-    if (bottom == *s->lastRecord && line < w->bufferLines) {
-        WIN_SetPosition(0, w->scrollLine + line);
-        WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
-    w->contentHeight = std::max(1, last - first + 1 + lead);
+    };
+    for (const ListLine& l : layout.Shown()) draw(l);
+    // The line the status line covers: a printed page shows it, and the next page goes on behind it.
+    if (layout.Next() && rows < w->bufferLines - w->maxHeaderLines) draw(*layout.Next());
+    // The window system scrolls nothing itself; the bars tell which anchors are on show.
+    w->contentHeight = WIN_UNKNOWN_SIZE;
     w->contentWidth = widest;
-    return 1;
+    const std::vector<ListLine>& shown = layout.Shown();
+    const std::int32_t topAnchor = shown.empty() ? extent.Top() : shown.front().anchor;
+    const std::int32_t anchors = shown.empty() ? 0 : shown.back().anchor - topAnchor + 1;
+    WIN_SetVScrollRange(extent.Bottom() - extent.Top() + 1, topAnchor - extent.Top(), anchors);
+    WIN_SetHScrollRange(widest, w->scrollColumn, w->geometry.width - w->geometry.fixedColumns);
+    constexpr int kMoreBelow = 2;
+    return layout.Next() ? kMoreBelow : 1;
+}
+
+// A scroll: lines walk the list's lines, the thumb and the ends place it anew. The scroll line
+// counts the lines moved, so the body keeps its place in the window's cells.
+void Scroll(WindowRecord* w, int) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    ListWindow& lw = it->second;
+    int dx = 0, dy = 0;
+    WIN_TakePendingScroll(&dx, &dy);
+    const int columns = WIN_ClampHScroll(w, dx);
+    w->scrollColumn += columns;
+    if (columns) w->changeFlags |= WIN_CH_REDRAW;
+    // The vertical thumb held: its position, whatever the delta it gave.
+    const bool thumb = w->thumbPosition[1] >= 0 && !dx;
+    ListExtent extent;
+    const ListedSource listed(lw.source);
+    if ((!dy && !thumb) || !ExtentOf(lw, &extent)) return;
+    const int rows = BodyRows(w);
+    // Where the window stands now, its placements done.
+    lw.bottom = LayOut(lw, extent, rows, 0).Bottom();
+    if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) lw.toEnd = dy > 0 ? 1 : -1;
+    else if (thumb) lw.thumbTop = w->thumbPosition[1] << WIN_ScrollShift(w, 1);
+    const bool placed = lw.toEnd || lw.thumbTop != TRACE_NOT_GIVEN;
+    const ListLayout moved = LayOut(lw, extent, rows, placed ? 0 : dy);
+    lw.bottom = moved.Bottom();
+    constexpr std::int64_t kScrollLineLimit = 0x40000000;   // a counter that never overflows
+    w->scrollLine = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{w->scrollLine} + moved.Moved(), 0, kScrollLineLimit));
+    w->changeFlags |= WIN_CH_REDRAW;
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 
-// A list re-created from its edited command keeps the old one's place in the same source: the
-// record at the top and the column offset. Its modes are the edited command's. The window takes
+// A list re-created from its edited command keeps the old one's place in the same source: its
+// position and the column offset. Its modes are the edited command's. The window takes
 // the old one's place while it is being shown, before the list knows it.
 struct TakeOver {
     const WindowRecord* created = nullptr;
     const TraceSource* source = nullptr;
-    std::int32_t top = TRACE_NOT_GIVEN;
+    ListPosition bottom;
     std::int32_t column = 0;
 } g_takeOver;
 
 void EditFinished(WindowRecord* created, WindowRecord* old) {
     const auto before = g_windows.find(old);
     if (before == g_windows.end()) return;
-    g_takeOver = TakeOver{created, before->second.source, before->second.top, old->scrollColumn};
+    g_takeOver = TakeOver{created, before->second.source, before->second.bottom, old->scrollColumn};
 }
 
 // The status line: where the source's current record stands.
@@ -394,7 +476,7 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_windows.end()) return 0;
     ListWindow& lw = it->second;
     if (message == kDrop) return TRACE_DropOnList(lw.source, WIN_SharedText());
-    const int row = w->cursorLine - w->scrollLine;
+    const int row = w->cursorLine;   // the body's line under the mouse, from the window's top
     if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
     const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
     switch (message) {
@@ -417,12 +499,13 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
-// Before each refresh: a mark index still being built, or a source that could not be read,
-// wants another redraw.
+// Before each refresh: a mark index or a nesting still being analysed, or a source that could not
+// be read, wants another redraw.
 int Check(WindowRecord* w) {
     const auto it = g_windows.find(w);
     if (it == g_windows.end()) return 1;
-    if (it->second.retry || (UsesMarks(it->second.items) && !it->second.markIndex.done)) w->changeFlags |= WIN_CH_REDRAW;
+    const ListWindow& lw = it->second;
+    if (lw.retry || (UsesMarks(lw.items) && !lw.markIndex.done) || (lw.nesting && !lw.nesting->closed)) w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 
@@ -542,6 +625,8 @@ int TRACE_ListCommand(CommandValue) {
     lw.first = args.first, lw.last = args.last;
     // A start record alone: the whole trace, that record in the middle.
     if (args.first != TRACE_NOT_GIVEN && args.last == TRACE_NOT_GIVEN) lw.middle = args.first, lw.first = TRACE_NOT_GIVEN;
+    // A range: its first record on the top line.
+    else lw.startTop = args.first;
     g_options = ListWindow{};
     CBF_ReadOptions(kOptions);
     lw.track = g_options.track;
@@ -561,16 +646,17 @@ int TRACE_ListCommand(CommandValue) {
     }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, kHeaderLines, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
         w->editFinished = EditFinished;
+        w->scrollProc = Scroll;
         w->localMenu = TRACE_ListLocalMenu(false);
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         if (g_takeOver.created == w && g_takeOver.source == lw.source) {
-            lw.takeOverTop = g_takeOver.top;
+            lw.takeOver = g_takeOver.bottom;
             w->scrollColumn = g_takeOver.column;
         }
         g_windows[w] = lw;

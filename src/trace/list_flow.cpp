@@ -50,15 +50,17 @@ struct Instruction {
     std::uint32_t address = 0, end = 0, next = 0;   // its bytes, and the next fetch expected in it
     std::uint8_t code[kCodeRead] = {};
     DisResult dis;
+    DisResult analysis;   // with DIAG: the flow word and a direct transfer's target
 };
 
-Instruction Decode(std::int32_t n, const TraceRecord& r) {
+Instruction Decode(std::int32_t n, const TraceRecord& r, std::uint32_t modes) {
     Instruction i;
     i.record = n;
     i.address = r.address.offset;
     AddressValue at = r.address;
     at.access = TRACE_ACCESS_P;
     EMU_ReadMemoryAnyWidth(at, i.code, sizeof i.code);
+    if (modes & TLM_DIAG) i.analysis = DIS_Disassemble(at, i.code, kMaxInstruction, DIS_ANALYSIS);
     i.dis = DIS_Disassemble(at, i.code, kMaxInstruction, 0);
     i.next = i.address + 2;
     i.end = i.address + std::max<std::uint32_t>(i.dis.length, 2);
@@ -70,8 +72,38 @@ std::string Padded(std::string s, int width) {
     return s;
 }
 
+// What the disassembler's analysis tells of an instruction: each data access ("RD-", "WR-" or
+// both, and its byte count), the address an absolute operand names, and its flow word with the
+// target of a direct transfer.
+std::string AccessAnalysis(const Instruction& i) {
+    const DisResult& a = i.analysis;
+    std::string t = " --> ";
+    char buf[32];
+    for (const DisAccess& x : i.dis.accesses) {
+        if (!x.flags) break;
+        if (!x.bytes) continue;
+        if (x.flags & DIS_READ) t += "RD-";
+        if (x.flags & DIS_WRITE) t += "WR-";
+        std::snprintf(buf, sizeof buf, "%02X ", x.bytes);
+        t += buf;
+    }
+    if (i.dis.accesses[0].flags & DIS_ADDRESS_KNOWN) {
+        std::snprintf(buf, sizeof buf, "(%08X) ", i.dis.accessAddress);
+        t += buf;
+    }
+    if (a.flow) {
+        std::snprintf(buf, sizeof buf, "| %X", a.flow);
+        t += buf;
+        if ((a.flow & 0x3) && a.hasTarget) {
+            std::snprintf(buf, sizeof buf, ", %08X", a.target.offset);
+            t += buf;
+        }
+    }
+    return t;
+}
+
 // The instruction's line: the arrow cell, then by the modes its address, its code bytes and its
-// label, the disassembly and its symbolic comment.
+// label, the disassembly, its symbolic comment and its access analysis.
 std::string InstructionText(const Instruction& i, std::uint32_t modes) {
     const DisSettings& s = DIS_Settings();
     std::string t = std::string(TRACE_RECORD_COLUMNS, ' ') + kArrow;
@@ -104,6 +136,7 @@ std::string InstructionText(const Instruction& i, std::uint32_t modes) {
         t = Padded(t, static_cast<int>(asmAt) + s.mnemonicWidth);
         t += " ; " + i.dis.symbolic;
     }
+    if (modes & TLM_DIAG) t += AccessAnalysis(i);
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
 }
@@ -158,7 +191,7 @@ FlowLines TRACE_FlowLines(std::uint32_t modes, std::int32_t first, std::int32_t 
         if (pending && n >= first) Emit(open, modes, out.before[static_cast<std::size_t>(n - first)]);
         pending = false;
         if (Fetch(r) && (a & 1) == 0) {
-            open = Decode(n, r);
+            open = Decode(n, r, modes);
             pending = true;
         }
     }

@@ -11,7 +11,7 @@
 // The list modes the list-mode items set (1 << their mode code; Mix sets Asm and Hll).
 enum : std::uint32_t {
     TLM_LABEL = 0x1, TLM_ASM = 0x2, TLM_HLL = 0x4, TLM_COMMENT = 0x10, TLM_ADDRESS = 0x20, TLM_NOFETCH = 0x40,
-    TLM_HLLONLY = 0x80, TLM_TIME = 0x100000, TLM_CODE = 0x1000000,
+    TLM_HLLONLY = 0x80, TLM_DIAG = 0x4000, TLM_TIME = 0x100000, TLM_CODE = 0x1000000,
 };
 inline constexpr std::uint8_t TRACE_MODE_MIX = 0xFE;   // the Mix item's code: Asm and Hll together
 std::uint32_t TRACE_ListModes(const std::vector<TraceItem>& items);

@@ -443,12 +443,14 @@ NameSet* SetOfWindow(const WindowRecord* w) {
 int Redraw(WindowRecord* w) {
     NameSet* set = SetOfWindow(w);
     if (!set) return 0;
+    // The labels stand on the last header line (the GUI shows its bar in place of the first).
+    const int header = w->maxHeaderLines - 1;
     WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, header);
     WIN_PutText(RightAligned("pin"));
     WIN_PutCell(kSeparator);
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, header);
     WIN_PutText(std::string("name") + std::string(kLabelWidth - 4, ' '));
     WIN_PutCell(kSeparator);
     if (set->config.polarityColumn) {
@@ -460,15 +462,16 @@ int Redraw(WindowRecord* w) {
     const std::vector<Row> rows = Rows(*set);
     for (int line = 0; line < w->bufferLines; ++line) {
         const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line);
+        // The body's areas count lines of the whole content, the window's from its scroll line.
         WIN_SelectOutputArea(2);
-        WIN_SetPosition(0, line);
+        WIN_SetPosition(0, w->scrollLine + line);
         if (at < rows.size()) {
             WIN_PutText(rows[at].fixed);
             WIN_PutCell(kSeparator);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
-        WIN_SetPosition(0, line);
+        WIN_SetPosition(0, w->scrollLine + line);
         if (at < rows.size()) {
             WIN_PutText(rows[at].label);
             WIN_PutCell(kSeparator);
@@ -489,7 +492,7 @@ int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     NameSet& set = Cur();
-    if (WindowRecord* w = TRACE_OpenTextWindow(set.config.windowTitle, kFixedColumns, 1, set.config.windowWidth, Redraw,
+    if (WindowRecord* w = TRACE_OpenTextWindow(set.config.windowTitle, kFixedColumns, 2, set.config.windowWidth, Redraw,
                                                Destroyed)) {
         set.windows.push_back(w);
         if (std::find(g_sets.begin(), g_sets.end(), &set) == g_sets.end()) g_sets.push_back(&set);
@@ -577,7 +580,9 @@ NameSetScope::~NameSetScope() { g_current = before; }
 const NameInstruments& NAME_InstrumentsPresent() { return g_instruments; }
 
 void NAME_SetInstruments(const NameInstruments& present) {
+    const bool socChanged = present.socLines != g_instruments.socLines;
     g_instruments = present;
+    if (socChanged) TRACE_RebuildSimItemTables();   // the Soc group follows the probe's line set
     UseSet use(Sim());
     Changed();
 }
@@ -650,7 +655,9 @@ void NAME_ResetForTests() {
     set.groups.clear();
     set.selected = -1;
     set.windows.clear();
+    const bool soc = g_instruments.socLines;
     g_instruments = NameInstruments{};
+    if (soc) TRACE_RebuildSimItemTables();
     g_current = nullptr;
     TRACE_RefreshNameItems();
 }

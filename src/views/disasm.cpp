@@ -88,6 +88,14 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
         r.flow |= 0x80;
         st.access[0] = DisDataAccess{};
     }
+    static_assert(sizeof(DisDecodeState::access) / sizeof(DisDataAccess) == DIS_ACCESSES);
+    for (std::size_t k = 0; k < DIS_ACCESSES && st.access[k].direction; ++k)
+        r.accesses[k] = DisAccess{st.access[k].direction, st.access[k].size};
+    for (int slot = 0; slot < 3 && r.accesses[0].flags; ++slot)
+        if (DIS_OperandDataAddress(slot, &r.accessAddress)) {
+            r.accesses[0].flags |= DIS_ADDRESS_KNOWN;
+            break;
+        }
     if (flags & DIS_ANALYSIS) {
         r.stackChange = st.stack_delta;
         ResolveTarget(r, address, DIS_OperandTarget);

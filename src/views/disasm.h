@@ -2,10 +2,19 @@
 // prompt) or as control-flow facts (the step engine), in front of the H8 decoder and the bytecode
 // disassembler; the SETUP.DIS settings and the history of the last steps.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "debug/address.h"
+
+// A data access of an instruction: its direction and how many bytes it moves.
+struct DisAccess {
+    std::uint8_t flags = 0;   // DIS_READ, DIS_WRITE; DIS_ADDRESS_KNOWN on the first one
+    std::uint8_t bytes = 0;
+};
+inline constexpr std::uint8_t DIS_READ = 1, DIS_WRITE = 2, DIS_ADDRESS_KNOWN = 0x20;
+inline constexpr std::size_t DIS_ACCESSES = 2;
 
 struct DisResult {
     std::uint32_t length = 0;
@@ -15,6 +24,8 @@ struct DisResult {
     bool hasTarget = false;
     std::string text;                // mnemonic padded to 8, then the operands
     std::string symbolic;            // the operands with symbols ("" when none gave one)
+    DisAccess accesses[DIS_ACCESSES];   // the data accesses in order, ended by flags 0
+    std::uint32_t accessAddress = 0;    // the address an absolute operand names (DIS_ADDRESS_KNOWN)
 };
 
 inline constexpr std::uint32_t DIS_ANALYSIS = 0x1;

@@ -286,14 +286,14 @@ TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
     while (row < 28 && Line(w, row).compare(11, 4, "  > ") != 0) ++row;
     ASSERT_LT(row, 28);
     const std::int32_t owner = std::stoi(Line(w, row + 1).substr(0, 11));   // the record it stands in front of
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    w->cursorLine = static_cast<std::int16_t>(row);
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row + 1);
+    w->cursorLine = static_cast<std::int16_t>(row + 1);
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
     EXPECT_EQ(w->windowProc(w, 4), 0);   // a record line has no code to list
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    w->cursorLine = static_cast<std::int16_t>(row);
     const int windows = WIN_WindowCount();
     ASSERT_EQ(w->windowProc(w, 4), 1);
     EXPECT_EQ(WIN_WindowCount(), windows + 1);
@@ -315,6 +315,44 @@ TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
     }
 }
 
+// DIAG follows each instruction with the disassembler's analysis: the accesses it makes, the
+// address an absolute operand names, the flow word and a call's target.
+TEST_F(AnalyzerRun, DiagShowsTheAccessesAndTheFlowOfEachInstruction) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    char store[40], load[40], call[40];
+    std::snprintf(store, sizeof store, " --> WR-02 (%08X)", Symbol("_counter"));   // the loop's store into the counter
+    std::snprintf(load, sizeof load, " --> RD-02 (%08X)", Symbol("_last"));
+    std::snprintf(call, sizeof call, ", %08X", Symbol("_loop"));
+    bool stored = false, loaded = false, called = false, plain = false;
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address List.Asm List.DIAG"), First(), Last())) {
+        if (l.compare(11, 4, "  > ") != 0) continue;
+        const std::size_t at = l.find(" -->");   // the line ends there when nothing follows
+        ASSERT_NE(at, std::string::npos) << l;
+        const std::string analysis = l.substr(at);
+        // Absolute operands name their addresses; the others only their accesses.
+        stored = stored || (l.find("mov.w") != std::string::npos && analysis == store);
+        loaded = loaded || (l.find("mov.w") != std::string::npos && analysis == load);
+        if (l.find("mov.w") != std::string::npos && l.find(",er6)") != std::string::npos) {
+            EXPECT_TRUE(analysis == " --> WR-02" || analysis == " --> RD-02") << l;
+        }
+        // A call in advanced mode pushes its return address: four bytes written, then the flow.
+        if (l.find("jsr") != std::string::npos && analysis.find(call) != std::string::npos) {
+            EXPECT_EQ(analysis.rfind(" --> WR-04 | ", 0), 0u) << l;
+            called = true;
+        }
+        plain = plain || (l.find("mov.l") != std::string::npos && l.find(",er6") != std::string::npos && analysis == " -->");
+    }
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(plain) << "a register move shows no access";
+    // Without DIAG the instructions end at their operands.
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address List.Asm"), First(), Last()))
+        ASSERT_EQ(l.find("-->"), std::string::npos) << l;
+}
+
 TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();
@@ -330,14 +368,18 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_GE(row, 5);
     EXPECT_LE(row, 9);
     ASSERT_GE(recordRow, 0);
-    // From the top record on, the lines as the list gives them.
+    // The lines as the list gives them, the top one perhaps among the lines behind a record.
     const int top = std::stoi(Line(w, recordRow).substr(0, 11));
     EXPECT_LT(top, -200);
-    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top, -1);
-    ASSERT_GE(want.size(), 19u);
-    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top - 1, -1);
+    const auto own = std::find(want.begin(), want.end(), Line(w, recordRow));
+    ASSERT_NE(own, want.end());
+    ASSERT_GE(own - want.begin(), recordRow);
+    const auto from = own - recordRow;
+    ASSERT_GE(want.end() - from, 19);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), from[i]) << i;
     // The header: the labels over their columns, the status at the right.
-    const std::string header = HeaderLine(w, 0);
+    const std::string header = HeaderLine(w, 1);
     EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
     EXPECT_EQ(header.substr(header.size() - 11), "     record");
     EXPECT_EQ(Line(w, recordRow)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
@@ -345,7 +387,70 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
     EXPECT_EQ(Line(w, 0), "");
-    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
+    EXPECT_EQ(HeaderLine(w, 1).substr(HeaderLine(w, 1).size() - 11), "     record");
+}
+
+// Scrolling walks the list's display lines: one at a time through records that carry
+// instruction and source lines, a page, the thumb and both ends, never beyond the lines that mark
+// the start and the end.
+TEST_F(AnalyzerRun, TheListScrollsByDisplayLinesAndStopsAtItsEnds) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List Address CYcle List.Mix", 12);
+    ASSERT_NE(w, nullptr);
+    const int rows = w->geometry.height - w->geometry.headerLines - 1;   // the last line is the status line's
+    // The whole list as it reads, between the lines that mark its start and end.
+    std::vector<std::string> whole = {"-**********"};
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address CYcle List.Mix"), First(), Last());
+    whole.insert(whole.end(), listed.begin(), listed.end());
+    whole.push_back("+**********");
+    ASSERT_GT(whole.size(), 200u);
+    auto shown = [&] {
+        Draw(w);
+        std::vector<std::string> v;
+        for (int i = 0; i < rows; ++i) v.push_back(Line(w, i));
+        return v;
+    };
+    auto from = [&](std::size_t top) {
+        return std::vector<std::string>(whole.begin() + static_cast<std::ptrdiff_t>(top), whole.begin() + static_cast<std::ptrdiff_t>(top) + rows);
+    };
+    EXPECT_EQ(shown(), from(0));
+    ScrollBy(w, -1);
+    EXPECT_EQ(shown(), from(0)) << "up from the start";
+    // Line by line: the lines behind records come one at a time too.
+    constexpr std::size_t kWalked = 60;
+    std::size_t behind = 0;
+    for (std::size_t top = 1; top <= kWalked; ++top) {
+        ScrollBy(w, 1);
+        ASSERT_EQ(shown(), from(top)) << top;
+        behind += whole[top][0] == ' ';
+    }
+    EXPECT_GT(behind, 10u);
+    ScrollBy(w, -1);
+    EXPECT_EQ(shown(), from(kWalked - 1));
+    // A click on a line of the scrolled list selects the record of that line.
+    int clicked = 0;
+    while (clicked < rows && whole[kWalked - 1 + static_cast<std::size_t>(clicked)][0] == ' ') ++clicked;
+    ASSERT_LT(clicked, rows);
+    w->cursorLine = static_cast<std::int16_t>(clicked);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(TRACE_PrintRecordNumber(*ANA_LiveSource()->currentRecord, 11), Line(w, clicked).substr(0, 11));
+    ScrollBy(w, rows - 2);
+    EXPECT_EQ(shown(), from(kWalked - 1 + static_cast<std::size_t>(rows) - 2));
+    // The end: the end line on the window's last line, and no further.
+    ScrollBy(w, WIN_SCROLL_END);
+    EXPECT_EQ(shown(), from(whole.size() - static_cast<std::size_t>(rows)));
+    ScrollBy(w, 3);
+    EXPECT_EQ(shown(), from(whole.size() - static_cast<std::size_t>(rows))) << "down from the end";
+    ScrollBy(w, -WIN_SCROLL_END);
+    EXPECT_EQ(shown(), from(0));
+    // The thumb counts the anchors from the start line: that record on the top line.
+    ASSERT_EQ(WIN_ScrollShift(w, 1), 0);
+    w->thumbPosition[1] = 100;
+    ScrollBy(w, 1);
+    w->thumbPosition[1] = -1;
+    EXPECT_EQ(shown()[0].substr(0, 11), TRACE_PrintRecordNumber(First() + 99, 11));
 }
 
 TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
@@ -364,7 +469,7 @@ TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
     EXPECT_NE(Line(w, 0), before);
-    EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+    EXPECT_EQ(HeaderLine(w, 1).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 1);
     // Time columns alone stand at the right edge of the window, the record number at the left.
     w = Open("Trace.List (-3.)--(-1.) ti.Back ti.Fore", 10);
     ASSERT_NE(w, nullptr);
@@ -414,7 +519,7 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     Draw(w);
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
     // Scrolled by hand the list shows the records from there on, every line of the window filled.
-    w->scrollLine += 2;
+    ScrollBy(w, 2);
     Draw(w);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(std::stoi(Line(w, i).substr(0, 11)), First() + 7 + i) << i;
     TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 30);
@@ -422,7 +527,7 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
     // The status line at the bottom tells where the current record stands.
     WIN_RedrawWindowNow(w);
-    const int last = w->geometry.height - 1;
+    const int last = w->geometry.height - w->geometry.headerLines - 1;
     EXPECT_EQ(Line(w, last).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(First() + 30, 11)) << Line(w, last);
 }
 
@@ -459,7 +564,7 @@ TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {
     // The window indexes the marks before it draws, and shows the same.
     WindowRecord* w = Open("Trace.List Address ti.MARKAB ti.MARKAF", 12);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0).find("PROCESSING"), std::string::npos);
+    EXPECT_EQ(HeaderLine(w, 1).find("PROCESSING"), std::string::npos);
     const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address ti.MARKAB ti.MARKAF"), First(), First() + 10);
     // The trace from its start: the line above the first record marks it.
     EXPECT_EQ(Line(w, 0), "-**********");

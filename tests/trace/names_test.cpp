@@ -107,9 +107,10 @@ TEST_F(Names, TheListWindowShowsWordsGroupsAndLines) {
     ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1"), "");
     WindowRecord* w = Open("NAME", 10);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0).substr(0, 12), "         pin");
-    EXPECT_NE(HeaderLine(w, 0).find("name"), std::string::npos);
-    EXPECT_NE(HeaderLine(w, 0).find("configuration"), std::string::npos);
+    // The labels stand on the second header line, which the GUI shows below the window's bar.
+    EXPECT_EQ(HeaderLine(w, 1).substr(0, 12), "         pin");
+    EXPECT_NE(HeaderLine(w, 1).find("name"), std::string::npos);
+    EXPECT_NE(HeaderLine(w, 1).find("configuration"), std::string::npos);
     const std::string word = Line(w, 0, true), line0 = Line(w, 1, true), line1 = Line(w, 2, true);
     EXPECT_EQ(word.substr(0, 12), "        word");
     // The label centred in 12 columns between the separators, then the member lines.
@@ -118,6 +119,12 @@ TEST_F(Names, TheListWindowShowsWordsGroupsAndLines) {
     EXPECT_NE(line0.find(" +  Transient"), std::string::npos) << line0;
     EXPECT_NE(line1.find("p.CLK"), std::string::npos) << line1;
     EXPECT_NE(line1.find(" -  Transient"), std::string::npos) << line1;
+    // Scrolled by a line, the window starts at the following row.
+    ScrollBy(w, 1);
+    Draw(w);
+    EXPECT_EQ(Line(w, 0, true), line0);
+    EXPECT_EQ(Line(w, 1, true), line1);
+    ScrollBy(w, -1);
     // A change redraws it.
     ASSERT_EQ(Run("NAME.RESet"), "");
     Draw(w);

@@ -11,6 +11,7 @@
 #include "trace/names.h"
 #include "win/form.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 // What a form shows: each field's label and the text its procedure gives, one per line (the
 // fields the window's mask hides too).
@@ -40,5 +41,11 @@ protected:
         TRACE_ResetSearchForTests();
         NAME_ResetForTests();
         SimViews::TearDown();
+    }
+    // Scrolls a window by lines, as its bar and the scroll keys do.
+    static void ScrollBy(WindowRecord* w, int lines) {
+        WIN_SetCurrentWindow(w);
+        WIN_SetPendingScroll(0, lines);
+        w->scrollProc(w, 1);
     }
 };

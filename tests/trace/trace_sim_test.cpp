@@ -312,6 +312,38 @@ TEST_F(AnalyzerOnSim, IntegratorLinesReadTheDataBitsOfTheirPodsAndTheClocksTheSt
     EXPECT_TRUE(onAnalyzer.empty());
 }
 
+// The Soc group holds the probe's 1,024 SOC lines while its SOC line set is there: the
+// Analyzer records none, words and groups take them, and they go by their NAME names.
+TEST_F(AnalyzerOnSim, SocLinesComeWithTheProbesLineSetAndGoByTheirNames) {
+    Craft();
+    TraceSource s = Fake(0, 1);
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    const std::size_t before = TRACE_ItemsOf("s.3", TIP_LIST | TIP_NAME_DEFINITION).size();
+    NameInstruments present;
+    present.socLines = true;
+    NAME_SetInstruments(present);
+    const std::size_t onAnalyzer = TRACE_ItemsOf("s.3").size();
+    const std::size_t named = TRACE_ItemsOf("s.1023", TIP_LIST | TIP_NAME_DEFINITION).size();
+    // On a source that records them: each line a column, by its name once it has one.
+    s.kind = TRACE_KIND_PROBE;
+    const std::vector<TraceItem> lines = TRACE_ItemsOf("s.0 s.1023");
+    EXPECT_EQ(Run("NAME.Set s.7 strobe"), "");
+    const std::string header = TRACE_ListHeader(TRACE_ItemsOf("s.strobe"));
+    EXPECT_EQ(Run("NAME.RESet"), "");
+    NAME_SetInstruments(NameInstruments{});
+    const std::size_t after = TRACE_ItemsOf("s.3", TIP_LIST | TIP_NAME_DEFINITION).size();
+    TRACE_CurrentSource() = saved;
+    EXPECT_EQ(before, 0u);
+    EXPECT_EQ(onAnalyzer, 0u);
+    EXPECT_EQ(named, 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(TRACE_ItemKeywordLabel(lines[1]), "s.1023");
+    EXPECT_EQ(header, "            s.STROBE");
+    EXPECT_EQ(after, 0u);
+}
+
 TEST(TraceListNumbers, RecordNumbersAreSignedTenDigitsCutFromTheLeft) {
     struct Case {
         std::int32_t n;

@@ -180,9 +180,9 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     Draw(w);
     EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
     // A click on the fourth line (a record a line): Set Ref makes its record the reference.
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + 3);
+    w->cursorLine = static_cast<std::int16_t>(3);
     ASSERT_EQ(w->windowProc(w, 2), 1);
-    const std::int32_t record = *Live()->firstRecord + w->scrollLine + 3 - 1;   // below the line that marks the start
+    const std::int32_t record = *Live()->firstRecord + 3 - 1;   // below the line that marks the start
     Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
     EXPECT_EQ(*Live()->refRecord, record);
     EXPECT_EQ(Entry(w->localMenu, "Use in Statistic"), nullptr);   // a used record can only be ignored
@@ -285,7 +285,7 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
     for (const Case& c : cases) {
         g_reported = c.reported;
         Draw(w);
-        const std::string header = HeaderLine(w, 0);
+        const std::string header = HeaderLine(w, 1);
         EXPECT_EQ(header.substr(header.size() - std::strlen(c.corner)), c.corner) << header;
         EXPECT_EQ(Line(w, 1).empty(), !c.records) << c.corner;
         // A redraw is asked for while the source cannot be read.
@@ -297,7 +297,7 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
     PERF_Settings().traceInUse = true;
     Draw(w);
     PERF_Settings().traceInUse = false;
-    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "performance");
+    EXPECT_EQ(HeaderLine(w, 1).substr(HeaderLine(w, 1).size() - 11), "performance");
     EXPECT_FALSE(Line(w, 1).empty());
     // The reference record's line carries marks at its column ends, in the same text.
     const std::string plain = Line(w, 2);
@@ -317,7 +317,7 @@ TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
     for (const int scrollLine : {40, 0}) {
         WindowRecord* w = Open("Trace.List Address", 10);
         ASSERT_NE(w, nullptr);
-        w->scrollLine = scrollLine;
+        ScrollBy(w, scrollLine);
         Draw(w);
         const std::string top = Line(w, 0).substr(0, TRACE_RECORD_COLUMNS);
         w->scrollColumn = 3;
@@ -336,7 +336,7 @@ TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
         if (scrollLine) {
             EXPECT_EQ(std::stoi(top), *Live()->firstRecord + scrollLine - 1);
         }
-        EXPECT_NE(HeaderLine(now, 0).find("cycle"), std::string::npos);   // the edited command's columns
+        EXPECT_NE(HeaderLine(now, 1).find("cycle"), std::string::npos);   // the edited command's columns
     }
 }
 
@@ -349,14 +349,14 @@ TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
     TraceSource* f = TRACE_MethodFileSource();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->origin, 0u);
-    w->scrollLine = -5 - *f->firstRecord + 1;   // record -5 on the top line, below the start line
+    ScrollBy(w, -100 - *f->firstRecord + 1);   // record -100 on the top line, below the start line
     Draw(w);
-    w->cursorLine = static_cast<std::int16_t>(w->scrollLine);
+    w->cursorLine = 0;
     ASSERT_EQ(w->windowProc(w, 2), 1);
-    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -5), "Analyzer.REF -5. /FILE");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -100), "Analyzer.REF -100. /FILE");
     const std::int32_t liveRef = *Live()->refRecord;
     Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
-    EXPECT_EQ(*f->refRecord, -5);
+    EXPECT_EQ(*f->refRecord, -100);
     EXPECT_EQ(*Live()->refRecord, liveRef);   // the live recording keeps its own
     std::remove(file.c_str());
 }
@@ -490,7 +490,7 @@ protected:
     static void Pick(WindowRecord* w, const std::string& name, int message = 2) {
         const int line = LineOf(w, name);
         ASSERT_GE(line, 0) << name;
-        w->cursorLine = static_cast<std::int16_t>(w->scrollLine + line);
+        w->cursorLine = static_cast<std::int16_t>(line);
         WIN_SetCurrentWindow(w);
         w->windowProc(w, message);
     }

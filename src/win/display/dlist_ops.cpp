@@ -57,6 +57,10 @@ std::string Label(const char* text, bool strip) {
     return s;
 }
 
+// The entries the window's button bar shows: its button menu, whose entries its clicks run, else
+// its local menu.
+const LocalMenuEntry* BarEntries(const WindowRecord* w) { return w->buttonMenu ? w->buttonMenu : w->localMenu; }
+
 int CountMenuEntries(const LocalMenuEntry* e) {
     int n = 0;
     for (; e && e->flags != 0 && e->flags != 16; ++e) {
@@ -77,7 +81,7 @@ void WIN_WriteLocalMenu(WindowRecord* w) {
     const bool strip = Version() < 48;
     WIN_ListPut8(DL_LOCAL_MENU);
     WIN_ListPut8(w->slotId);
-    const LocalMenuEntry* e = w->localMenu;
+    const LocalMenuEntry* e = BarEntries(w);
     // The STOP entry's button must be noticed while a command runs.
     int sent = 0, stopButton = 0;
     for (; e && e->flags != 0 && e->flags != 16; ++e) {
@@ -115,7 +119,7 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
     }
     if (w->creationFlags & WIN_CF_SCROLLBAR_OPT1) scrollBars |= 4;
     if (w->creationFlags & WIN_CF_SCROLLBAR_OPT2) scrollBars |= 8;
-    const int count = CountMenuEntries(w->localMenu);
+    const int count = CountMenuEntries(BarEntries(w));
 
     WIN_BeginDisplayList();
     WIN_ListPut8(DL_CREATE_CHILD);

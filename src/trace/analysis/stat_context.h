@@ -78,6 +78,16 @@ struct NestingEvent {
     std::uint64_t partnerTime = TRACE_NO_TIME;
 };
 
+// A change of what is active, for the charts over time: from the record on the entry runs (-1
+// none); for task states also the state of every task then, taken from the context's state pool
+// (stateCount codes from states on).
+struct StatActivity {
+    std::int32_t record;
+    std::uint64_t time;
+    int entry;
+    std::uint32_t states = 0, stateCount = 0;
+};
+
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;
@@ -114,6 +124,9 @@ struct StatContext {
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
     bool logEvents = false;              // the engine notes its entries and exits in events
     std::vector<NestingEvent> events;    // by record
+    bool logActivity = false;            // the engine notes each change of the active entry
+    std::vector<StatActivity> activity;  // by record
+    std::vector<std::uint8_t> activityStates;
     bool interrupted = false;
 };
 
@@ -125,6 +138,9 @@ void TRACE_ResetStatContext(StatContext& c, bool full);
 int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent);
 // The entry's name: the function (or nearest symbol) holding the address, else the address.
 void TRACE_NameStatEntry(StatEntry& e);
+// Notes that the entry is active from record n on (a change only: the same entry again is kept,
+// a second change at the same record replaces the first).
+void TRACE_NoteStatActivity(StatContext& c, std::int32_t n, std::uint64_t time, int entry);
 // Ratios of the entries to the analysed time.
 void TRACE_ComputeStatRatios(StatContext& c);
 // The status text ("stack overflow at -123." and the like), empty when fine.

@@ -1,5 +1,5 @@
-// The PROtocol group of the trace commands: List, STATistic, Find and EXPORT decode the lines of
-// the current trace source through a decoder and show, search or write its events.
+// The PROtocol group of the trace commands: List, STATistic, Chart, Find and EXPORT decode the lines
+// of the current trace source through a decoder and show, chart, search or write its events.
 #include "trace/protocol/commands.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
 #include "trace/search/search.h"
+#include "trace/timing/timing.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -172,6 +173,15 @@ int StatisticCommand(CommandValue) {
     return 1;
 }
 
+// The chart of the items' texts over time, one line per text.
+int ChartCommand(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
+    if (!c) return 0;
+    TRACE_OpenStatChart(STATCHART_PROTOCOL, std::shared_ptr<ProtocolContext>(std::move(c)));
+    return 1;
+}
+
 // ---- Find and EXPORT ----------------------------------------------------------------------
 
 std::string N(std::int64_t v) { return std::to_string(v) + "."; }
@@ -226,6 +236,7 @@ CommandEntry kProtocolTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:a.proto.l"},
     {S, "STAT", "STATISTIC", "STATistic", 0, StatisticCommand, "emu:a.proto.stat"},
+    {S, "C", "CHART", "  Chart  ", 0, ChartCommand, "emu:a.proto.c"},
     {S, "F", "FIND", "  Find   ", 0, FindCommand, "emu:a.proto.f"},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ExportCommand, "emu:a.proto.export"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -5,6 +5,8 @@
 #include "proto_fixture.h"
 #include "trace/display/actions.h"
 #include "trace/file.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "win/window.h"
 
@@ -97,6 +99,38 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     EXPECT_EQ(Run("Analyzer.PROtocol.List ASYNC P.4 9600. + MARK /FILE"), "##cbf_nomorearg");
     EXPECT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , NoState /FILE"), "##cbf_serror");
     EXPECT_EQ(WIN_WindowCount(), windows);
+}
+
+TEST_F(ProtoCommands, ChartDrawsALinePerItemTextOverItsVisits) {
+    struct Views {
+        ~Views() { TRACE_ResetTimingForTests(); }   // the chart's decoded protocol goes with it
+    } views;
+    LoadJtag();
+    ASSERT_EQ(Run("Analyzer.PROtocol.Chart JTAG P.4 P.5 P.6 P.7 /FILE"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
+    }
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    ASSERT_EQ(v.completion, 1);
+    EXPECT_EQ(TRACE_StatChartMode(w), STATCHART_PROTOCOL);
+    EXPECT_EQ(v.title, std::string("protocol"));
+    // The same classes as the statistic, each the line of its text, drawn where it was visited.
+    const StatContext& c = *TRACE_StatChartContext(w);
+    std::map<std::string, std::uint32_t> count;
+    for (const StatEntry& e : c.entries) count[e.name] = e.count;
+    EXPECT_EQ(count["Shift-DR"], 4u);
+    EXPECT_EQ(count["Capture-IR"], 1u);
+    const int h = TRACE_CellPixels(w);
+    for (const char* name : {"Test-Logic-Reset", "Shift-DR", "Capture-IR"}) {
+        const auto at = std::find_if(v.lines.begin(), v.lines.end(), [&](const TimingLine& l) { return l.name == name; });
+        ASSERT_NE(at, v.lines.end()) << name;
+        int painted = 0;
+        for (int x = 0; x < TRACE_BodyColumns(w) * h; ++x) {
+            const std::uint8_t* cell = TRACE_TimingCell(w, static_cast<int>(at - v.lines.begin()), x / h);
+            if (cell && (cell[0] | cell[1] | cell[2]) & ((1u << (h - 1)) >> (x % h))) ++painted;
+        }
+        EXPECT_GT(painted, 0) << name;
+    }
 }
 
 TEST_F(ProtoCommands, FindStepsFromHitToHit) {

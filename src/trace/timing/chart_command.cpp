@@ -99,11 +99,11 @@ int ModeCommand(CommandValue value) {
 
 int TRACE_ChartCommand(CommandValue) {
     const TraceSource* s = TRACE_CurrentSource();
-    // Once an Analyzer showed it records no time stamps, its timed modes stay hidden.
+    // Once an Analyzer showed it records no time stamps, its timed modes stay locked.
     if (s && s->kind == TRACE_KIND_ANALYZER && !TRACE_HasTimeStamps(s))
         for (CommandEntry* e = kModes + 1; e->flags; ++e)
             for (const char* k : kTimedModes)
-                if (std::strcmp(e->keyword, k) == 0) e->flags |= CMD_HIDDEN;
+                if (std::strcmp(e->keyword, k) == 0) e->flags |= CMD_LOCKED;
     return CBF_DispatchGroup(CBF_TableValue(kModes));
 }
 
@@ -115,5 +115,5 @@ void TRACE_OpenStatChart(int mode, std::shared_ptr<ProtocolContext> protocol) {
 }
 
 void TRACE_ResetChartModesForTests() {
-    for (CommandEntry* e = kModes + 1; e->flags; ++e) e->flags &= ~CMD_HIDDEN;
+    for (CommandEntry* e = kModes + 1; e->flags; ++e) e->flags &= ~CMD_LOCKED;
 }

@@ -301,3 +301,8 @@ const StatContext* TRACE_StatChartContext(const WindowRecord* w) {
     const TimingView* v = TRACE_TimingViewOf(w);
     return v && v->statChart ? &v->statChart->ctx : nullptr;
 }
+
+int TRACE_StatChartMode(const WindowRecord* w) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    return v && v->statChart ? v->statChart->mode : 0;
+}

@@ -185,8 +185,9 @@ void TRACE_SetUpStatChart(WindowRecord* w, TimingView& v, const ChartRequest& ch
 int TRACE_PaintStatChart(WindowRecord* w, int endColumn, int lastLine, int startColumn, int firstLine);
 // The width of a statistic chart's name area: the symbol name column's setting.
 int TRACE_StatChartColumns();
-// The statistic chart's analysis (null for other windows).
+// The statistic chart's analysis (null for other windows) and its mode (0 for other windows).
 const StatContext* TRACE_StatChartContext(const WindowRecord* w);
+int TRACE_StatChartMode(const WindowRecord* w);
 // A statistic chart of the current source with the default options (the decoded protocol of a
 // protocol chart given).
 void TRACE_OpenStatChart(int mode, std::shared_ptr<ProtocolContext> protocol = nullptr);

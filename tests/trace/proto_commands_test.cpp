@@ -133,6 +133,47 @@ TEST_F(ProtoCommands, ChartDrawsALinePerItemTextOverItsVisits) {
     }
 }
 
+TEST_F(ProtoCommands, ListLinesAreFramedByTheEventsThatEncloseThem) {
+    LoadJtag();
+    WindowRecord* list = Open("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 /FILE", 12);
+    ASSERT_NE(list, nullptr);
+    // The scans are the higher level, each at the record of its first shift; the edges below.
+    const struct {
+        int level, top;
+        std::vector<std::string> first, last;   // the texts the first and the last lines begin with
+    } cases[] = {
+        // Above the rows the scan before them, far back, and the edge just before them; below,
+        // the next edge and the scan that follows.
+        {1, 30, {"43 DR_IN (004)=0x3", "DR_OUT(004)=0x0", "53   TMS=0", "55   TMS=0"}, {}},
+        {0, 40, {"23 IR_IN (005)=0x0d", "IR_OUT(005)=0x00", "25   TMS=0 TDI=0 TDO=0      Shift-IR", "27   TMS"},
+         {"31   TMS=1 TDI=0 TDO=0      Exit1-IR", "43 DR_IN (004)=0x3", "DR_OUT(004)=0x0"}},
+        // At level 2 only scans: no records and no edges, above the rows or among them.
+        {2, 2, {"23 IR_IN (005)=0x0d", "IR_OUT(005)=0x00", "43 DR_IN (004)=0x3", "DR_OUT(004)=0x0", ""}, {}},
+        // The first line of the list has nothing above it.
+        {1, 0, {"3   TMS=1 TDI=0 TDO=0      Test-Logic-Reset"}, {}},
+    };
+    WIN_SetCurrentWindow(list);
+    ProtocolContext* c = const_cast<ProtocolContext*>(PROTO_ListContext(list));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.top);
+        while (c->displayLevel > k.level) ASSERT_TRUE(PROTO_ListMoreLess(true));
+        while (c->displayLevel < k.level) ASSERT_TRUE(PROTO_ListMoreLess(false));
+        list->scrollLine = k.top;
+        Draw(list);
+        auto text = [&](int line) {
+            std::string t = Line(list, line);
+            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+            return t;
+        };
+        for (std::size_t i = 0; i < k.first.size(); ++i)
+            EXPECT_EQ(text(static_cast<int>(i)).substr(0, k.first[i].size()), k.first[i]) << i;
+        for (std::size_t i = 0; i < k.last.size(); ++i) {
+            const int line = 12 - static_cast<int>(k.last.size() - i);
+            EXPECT_EQ(text(line).substr(0, k.last[i].size()), k.last[i]) << line;
+        }
+    }
+}
+
 TEST_F(ProtoCommands, FindStepsFromHitToHit) {
     LoadJtag();
     ASSERT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE"), "");

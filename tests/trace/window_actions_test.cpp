@@ -227,6 +227,25 @@ TEST_F(TraceWindowActions, ViewListAndTimingOpenOnTheRecordTheyAreGiven) {
     TRACE_ResetTimingForTests();
 }
 
+TEST_F(TraceWindowActions, TheCpuStateListHasItsOwnBarWhoseButtonsRunTheContextsCommands) {
+    ASSERT_EQ(Run("Analyzer.ListCts"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_CPU_STATE));
+    EXPECT_FALSE(Line(w, 1).empty());
+    // [TREE] opens the call tree of the trace context, [Chart] its chart.
+    int windows = WIN_WindowCount();
+    Press(w, Entry(w->buttonMenu, "[:perf]TREE"));
+    EXPECT_EQ(WIN_WindowCount(), ++windows);
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    EXPECT_TRUE(TRACE_LastStatView()->ctx.cts);
+    Press(w, Entry(w->buttonMenu, "[:achart]Chart"));
+    EXPECT_EQ(WIN_WindowCount(), ++windows);
+    EXPECT_EQ(TRACE_StatChartMode(Newest()), STATCHART_SYMBOL);
+    TRACE_ResetTimingForTests();
+}
+
 TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {
     ASSERT_EQ(Run("Trace.List Address CYcle"), "");
     WindowRecord* w = Newest();

@@ -5,6 +5,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/statistic.h"
 #include "trace/analysis/task_states.h"
 #include "trace/timing/timing.h"
@@ -19,22 +20,28 @@ constexpr const char* kTimedModes[] = {"Y", "F", "TASKF", "TASK"};
 int ModeCommand(CommandValue mode);
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
+constexpr CommandEntry kHeader = {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"};
+constexpr CommandEntry kEnd = {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+constexpr CommandEntry kDistrib = {S, "DB", "DISTRIB", " DistriB ", STATCHART_DISTRIB, ModeCommand, "emu:a.c.db"};
+constexpr CommandEntry kDraw = {S, "D", "DRAW", "  Draw   ", kValueChart | CHART_DRAW, ModeCommand, "emu:a.c.d"};
+constexpr CommandEntry kRate = {S, "R", "RATE", "  Rate   ", kValueChart | CHART_RATE, ModeCommand, "emu:a.c.r"};
+constexpr CommandEntry kDistance = {S, "DIS", "DISTANCE", "DIStance ", kValueChart | CHART_DISTANCE, ModeCommand, "emu:a.c.dis"};
+constexpr CommandEntry kDuration = {S, "DUR", "DURATION", "DURation ", kValueChart | CHART_DURATION, ModeCommand, "emu:a.c.dur"};
+
 CommandEntry kModes[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    kHeader,
     {S, "Y", "SYMBOL", " sYmbol  ", STATCHART_SYMBOL, ModeCommand, "emu:a.c.y"},
     {S, "F", "FUNC", "  Func   ", STATCHART_FUNC, ModeCommand, "emu:a.c."},
     {S, "TASKF", "TASKFUNC", "TASKFunc ", STATCHART_TASKFUNC, ModeCommand, "emu:a.c.taskf"},
     {S, "TASK", "TASK", "  TASK   ", STATCHART_TASK, ModeCommand, "emu:a.c.task"},
     {S, "TASKS", "TASKSTATE", "TASKState", STATCHART_TASKSTATE, ModeCommand, "emu:a.c.tasks"},
     {S, "TASKSRV", nullptr, " TASKSRV ", STATCHART_TASKSRV, ModeCommand, "emu:a.c.tasksrv"},
-    {S, "DB", "DISTRIB", " DistriB ", STATCHART_DISTRIB, ModeCommand, "emu:a.c.db"},
+    kDistrib,
     {S, "L", "LINE", "  Line   ", STATCHART_LINE, ModeCommand, "emu:a.c.l"},
-    {S, "D", "DRAW", "  Draw   ", kValueChart | CHART_DRAW, ModeCommand, "emu:a.c.d"},
-    {S, "R", "RATE", "  Rate   ", kValueChart | CHART_RATE, ModeCommand, "emu:a.c.r"},
-    {S, "DIS", "DISTANCE", "DIStance ", kValueChart | CHART_DISTANCE, ModeCommand, "emu:a.c.dis"},
-    {S, "DUR", "DURATION", "DURation ", kValueChart | CHART_DURATION, ModeCommand, "emu:a.c.dur"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    kDraw, kRate, kDistance, kDuration, kEnd,
 };
+// An instrument's records carry no program flow: it charts its items' values, DistriB first.
+const CommandEntry kInstrumentModes[] = {kHeader, kDistrib, kDraw, kRate, kDistance, kDuration, kEnd};
 
 // The options each mode takes besides the source options, CTS, Track and the x scales.
 std::vector<const char*> ModeOptions(std::intptr_t mode) {
@@ -74,6 +81,10 @@ int ModeCommand(CommandValue value) {
     TRACE_ResetTimingOptions();
     TimingOptions& o = TRACE_TimingOptions();
     o.interval = kind == CHART_DURATION ? 1 : -1;
+    // An instrument classes by the items given; without any it has nothing to class by.
+    CBF_SkipBlanks();
+    if (mode == STATCHART_DISTRIB && TRACE_StatInstrument() && (CBF_AtArgumentEnd() || *CBF_Cursor() == '/'))
+        CBF_RaiseSyntaxErrorAtArgument();
     TimingArgs a = TRACE_ReadInstrumentArgs(ArgumentKind(mode));
     TRACE_LockTimingOptions(ModeOptions(mode));
     ChartRequest c;
@@ -98,6 +109,7 @@ int ModeCommand(CommandValue value) {
 }  // namespace
 
 int TRACE_ChartCommand(CommandValue) {
+    if (TRACE_StatInstrument()) return CBF_DispatchGroup(CBF_TableValue(kInstrumentModes));
     const TraceSource* s = TRACE_CurrentSource();
     // Once an Analyzer showed it records no time stamps, its timed modes stay locked.
     if (s && s->kind == TRACE_KIND_ANALYZER && !TRACE_HasTimeStamps(s))

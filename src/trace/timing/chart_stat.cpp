@@ -10,6 +10,7 @@
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_context.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/task_states.h"
 #include "trace/timing/timing.h"
 #include "win/refresh.h"
@@ -257,6 +258,11 @@ void TRACE_SetUpStatChart(WindowRecord*, TimingView& v, const ChartRequest& char
                 c.itemWidths.push_back(width);
             }
         v.lines.clear();
+        // An instrument's items judge their values, and its sort setting orders the classes.
+        if (const StatInstrument* i = TRACE_StatInstrument()) {
+            c.fits = i->fits;
+            c.sort = i->sort;
+        }
     } else if (mode == STATCHART_TASKSTATE) {
         TRACE_InitStatContext(c, v.source, STAT_TASK_STATES, false);
         c.taskMode = kTasksOnly;

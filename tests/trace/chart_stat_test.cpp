@@ -26,14 +26,16 @@ class StatCharts : public ::testing::Test {
 protected:
     void SetUp() override {
         HOST_ResetAll();   // no symbols: the lines are named by address
+        hooks = TRACE_TaskHooks();
         winsupport::FreshDisplay(true, 160, 40);
         WIN_ResetNextWindowPos();
     }
     void TearDown() override {
-        TRACE_TaskHooks() = TraceTaskHooks{};
+        TRACE_TaskHooks() = hooks;
         TRACE_ResetTimingForTests();
         WIN_ResetWindowRecords();
     }
+    TraceTaskHooks hooks;
     WindowRecord* Open(TestSource& src, int mode, std::vector<TimingLine> lines = {}) {
         WIN_NextWindowPos().width = TRACE_StatChartColumns() + kColumns + 2;
         WIN_NextWindowPos().height = 12;
@@ -134,6 +136,7 @@ int ScriptedService(TraceSource*, std::int32_t, const TraceRecord& r, std::uint3
 }
 
 TEST_F(StatCharts, TaskStatesMapToPlanesAndTwoChangesInAPixelShowTheBodyPlane) {
+    TRACE_TaskHooks() = TraceTaskHooks{};   // tasks named by number
     TRACE_TaskHooks().serviceTest = ScriptedService;
     TestSource src({{0, 0, 0, false, 0x11},            // task 1 runs
                     {0, Px(10), 0, false, 0x21},       // task 2 runs, task 1 is ready

@@ -3,6 +3,7 @@
 // chart of the analysis program against its calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "debug/go.h"
@@ -26,9 +27,16 @@ protected:
         TRACE_ResetTimingForTests();
         TraceViews::TearDown();
     }
-    static void PaintFully(WindowRecord* w) {
+    // Runs a chart command in a window of the height given and paints it to the end.
+    WindowRecord* Chart(const std::string& command, int height) {
+        WIN_NextWindowPos().height = static_cast<std::int16_t>(height);
+        WIN_NextWindowPos().width = 120;
+        EXPECT_EQ(Run(command), "");
+        WindowRecord* w = WIN_WindowAt(0);
         for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
         }
+        EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+        return w;
     }
 };
 
@@ -46,6 +54,7 @@ TEST_F(ChartOnSim, EachModeOpensItsChartWithTheOptionsItTakes) {
         {"Analyzer.Chart.DistriB", "", STATCHART_DISTRIB_ADDRESS, "address"},
         {"Analyzer.Chart.DistriB Data", "", STATCHART_DISTRIB, "  class"},
         {"Analyzer.Chart.Line 1ms", "", STATCHART_LINE, "address"},
+        {"Analyzer.Chart.VarState", "", STATCHART_VARSTATE, "  range"},
         {"Analyzer.Chart.Func /ATOA", "##cbf_lockcomm", 0, nullptr},
         {"Analyzer.Chart.sYmbol /Steps", "##cbf_lockcomm", 0, nullptr},
         {"Analyzer.Chart.TASK /FILL", "##cbf_lockcomm", 0, nullptr},
@@ -78,20 +87,9 @@ TEST_F(ChartOnSim, AnAnalyzerWithoutTimeStampsLocksTheTimedModesForGood) {
 
 #ifdef ZQ7_E2E_PROGRAMS
 TEST_F(ChartOnSim, TheFunctionChartBarsEachFunctionOverItsCalls) {
-    ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
-    ASSERT_EQ(Run("Break.SetFunc"), "");
-    ASSERT_EQ(Run("Break.Set _start_stop"), "");
-    ASSERT_EQ(Run("Register.Set PC _start"), "");
-    ASSERT_EQ(Run("Go"), "");
-    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
-    ANA_LiveSource()->queryState(0);
-    WIN_NextWindowPos().height = 20;
-    WIN_NextWindowPos().width = 120;
-    ASSERT_EQ(Run("Analyzer.Chart.Func /RecScale"), "");
-    WindowRecord* w = WIN_WindowAt(0);
-    PaintFully(w);
+    RunAnalysisProgram();
+    WindowRecord* w = Chart("Analyzer.Chart.Func /RecScale", 20);
     const TimingView& v = *TRACE_TimingViewOf(w);
-    ASSERT_EQ(v.completion, 1);
     const StatContext& c = *TRACE_StatChartContext(w);
     // The same engine as STATistic.Func: the calls counted, one line per function met.
     int leafLine = -1, leafEntry = -1;
@@ -125,6 +123,30 @@ TEST_F(ChartOnSim, TheFunctionChartBarsEachFunctionOverItsCalls) {
         EXPECT_NE(planes(TRACE_RecordPixel(v, a.record, r)), 0) << a.record;
     }
     EXPECT_EQ(entries, 10);
+}
+
+TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {
+    RunAnalysisProgram();
+    // counter, two bytes, ends as the sum of the leaf's arguments, 45, written into its last
+    // band; before its first access its line is empty.
+    WindowRecord* vars = Chart("Analyzer.Chart.VarState /RecScale", 60);
+    const TimingView& vv = *TRACE_TimingViewOf(vars);
+    const auto line = std::find_if(vv.lines.begin(), vv.lines.end(), [](const TimingLine& l) { return l.name == "counter"; });
+    ASSERT_NE(line, vv.lines.end());
+    EXPECT_EQ(line->bytes, 2);
+    std::string cells;
+    for (int col = 0; col < TRACE_BodyColumns(vars); ++col) {
+        const std::uint8_t* cell = TRACE_TimingCell(vars, static_cast<int>(line - vv.lines.begin()), col);
+        ASSERT_NE(cell, nullptr);
+        cells += cell[7] ? static_cast<char>(cell[7]) : cell[2] ? '=' : (cell[0] | cell[1]) ? '|' : '.';
+    }
+    EXPECT_EQ(cells.front(), '.') << cells;
+    const std::size_t text = cells.rfind("002D");
+    ASSERT_NE(text, std::string::npos) << cells;
+    // From there on the value stays: the band runs to the end of the records.
+    const std::string after = cells.substr(text + 4);
+    const std::size_t bandEnd = after.find_first_not_of('=');
+    EXPECT_TRUE(bandEnd == std::string::npos || after.find_first_not_of('.', bandEnd) == std::string::npos) << cells;
 }
 #endif
 

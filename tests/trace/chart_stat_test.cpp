@@ -151,6 +151,20 @@ TEST_F(StatCharts, TaskStatesMapToPlanesAndTwoChangesInAPixelShowTheBodyPlane) {
               {1, 35, "0"}, {0, 35, "02"}});
 }
 
+TEST_F(StatCharts, AVariableWithoutATypeShowsItsAccessesAsCrossings) {
+    TestSource src({{0x100, 0},
+                    {0x200, Px(5), 0, false, 1},
+                    {0x300, Px(8), 0, false, 1},
+                    {0x200, Px(10), 0, false, 2},
+                    {0x200, Px(10) + 8, 0, false, 3},
+                    {0x100, Px(20)}});
+    WindowRecord* w = Open(src, STATCHART_VARSTATE);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Names(w), (std::vector<std::string>{"D:00000200", "D:00000300"}));
+    // One access a crossing, two in a pixel the body plane, nothing between them.
+    Check(w, {{0, 4, ""}, {0, 5, "01"}, {0, 7, ""}, {0, 10, "2"}, {0, 11, ""}, {1, 5, ""}, {1, 8, "01"}, {1, 10, ""}});
+}
+
 TEST_F(StatCharts, NewRecordsMakeTheChartAnalyseAgain) {
     TestSource src({{0x100, 0}, {0x200, Px(10), TRACE_MARK_A}, {0x210, Px(20), TRACE_MARK_B}, {0x100, Px(30)}});
     WindowRecord* w = Open(src, STATCHART_FUNC);

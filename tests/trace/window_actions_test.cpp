@@ -539,13 +539,7 @@ protected:
     void SetUp() override {
         TraceViews::SetUp();
         ASSERT_EQ(Run("Trace.RESet"), "");
-        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
-        ASSERT_EQ(Run("Break.SetFunc"), "");
-        ASSERT_EQ(Run("Break.Set _start_stop"), "");
-        ASSERT_EQ(Run("Register.Set PC _start"), "");
-        ASSERT_EQ(Run("Go"), "");
-        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
-        ANA_LiveSource()->queryState(0);
+        RunAnalysisProgram();
     }
     // The window line whose first word is the name, -1 when none.
     static int LineOf(WindowRecord* w, const std::string& name) {

@@ -5,6 +5,7 @@
 #include "core/timing.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/task_states.h"
+#include "trace/analysis/var_states.h"
 #include "trace/cts/cts_calls.h"
 
 namespace {
@@ -316,6 +317,7 @@ int TRACE_AnalyseNesting(StatContext& c, bool forced) {
 int TRACE_AnalyseStep(StatContext& c) {
     if (c.kind == STAT_DISTRIBUTION) return TRACE_AnalyseDistribution(c);
     if (c.kind == STAT_TASK_STATES) return TRACE_AnalyseTaskStates(c);
+    if (c.kind == STAT_VAR_STATES) return TRACE_AnalyseVarStates(c);
     return TRACE_AnalyseNesting(c, true);
 }
 

@@ -20,7 +20,9 @@ inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 inline constexpr int STAT_FRAMES = 200;
 inline constexpr std::uint32_t STAT_RATIO_WHOLE = 100000;   // 100.000 %
 
-enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TASK_STATES = 5, STAT_TREE = 7 };
+enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TASK_STATES = 5, STAT_TREE = 7, STAT_VAR_STATES = 9 };
+// A variable whose value no access has shown yet.
+inline constexpr std::uint64_t STAT_NO_VALUE = 0x7162432412345677ull;
 enum StatStatus : std::uint8_t {
     STAT_OK = 0, STAT_FUNCTION_OVERFLOW = 1, STAT_STACK_OVERFLOW = 2, STAT_STACK_UNDERFLOW = 3,
     STAT_TASK_OVERFLOW = 4, STAT_MEMORY_OVERFLOW = 10, STAT_MEMORY_RESIZED = 11,
@@ -49,6 +51,10 @@ struct StatEntry {
     std::uint64_t stateTime[5] = {}, stateMax[5] = {};
     std::uint8_t state = 0;
     std::uint64_t changed = 0;
+    // Variable states: the bytes the variable takes (0: no type, only its accesses count) and its
+    // value as the accesses so far left it.
+    std::uint8_t varSize = 0;
+    std::uint64_t varValue = STAT_NO_VALUE;
 
     std::uint64_t Internal() const { return sum - esum; }
 };

@@ -38,7 +38,9 @@ CommandEntry kModes[] = {
     {S, "TASKSRV", nullptr, " TASKSRV ", STATCHART_TASKSRV, ModeCommand, "emu:a.c.tasksrv"},
     kDistrib,
     {S, "L", "LINE", "  Line   ", STATCHART_LINE, ModeCommand, "emu:a.c.l"},
-    kDraw, kRate, kDistance, kDuration, kEnd,
+    kDraw,
+    {S, "VS", "VARSTATE", "VarState ", STATCHART_VARSTATE, ModeCommand, "emu:a.c.vs"},
+    kRate, kDistance, kDuration, kEnd,
 };
 // An instrument's records carry no program flow: it charts its items' values, DistriB first.
 const CommandEntry kInstrumentModes[] = {kHeader, kDistrib, kDraw, kRate, kDistance, kDuration, kEnd};

@@ -12,6 +12,7 @@
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/task_states.h"
+#include "trace/analysis/var_states.h"
 #include "trace/timing/timing.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -85,7 +86,7 @@ void SetLines(TimingView& v, StatChart& sc) {
     const StatContext& c = sc.ctx;
     v.lines.clear();
     sc.lineOf.assign(c.entries.size(), -1);
-    std::vector<bool> active(c.entries.size(), c.kind == STAT_TASK_STATES);
+    std::vector<bool> active(c.entries.size(), c.kind == STAT_TASK_STATES || c.kind == STAT_VAR_STATES);
     for (const StatActivity& a : c.activity) {
         int e = a.entry;
         while (e >= 0 && static_cast<std::size_t>(e) < c.entries.size() && c.entries[static_cast<std::size_t>(e)].mergedInto >= 0)
@@ -97,6 +98,9 @@ void SetLines(TimingView& v, StatChart& sc) {
         sc.lineOf[static_cast<std::size_t>(e)] = static_cast<int>(v.lines.size());
         TimingLine l;
         l.name = c.entries[static_cast<std::size_t>(e)].name;
+        // A variable's value text: its bytes in hexadecimal, of 8 bytes the lower four.
+        const int size = c.entries[static_cast<std::size_t>(e)].varSize;
+        l.bytes = size == 8 ? 4 : size;
         v.lines.push_back(l);
     }
     for (std::size_t e = 0; e < c.entries.size(); ++e) {
@@ -162,7 +166,78 @@ struct Painter {
         return sc.ctx.activityStates[a.states + static_cast<std::uint32_t>(entry)];
     }
 
+    // A variable's bands, by line: where its value held, for the value text once they are drawn.
+    struct Segment {
+        std::int64_t start, end;
+        std::uint64_t value;
+    };
+    std::vector<std::vector<Segment>> bands = std::vector<std::vector<Segment>>(v.lines.size());
+
+    void Band(int line, std::int64_t x, std::int64_t e, std::uint64_t value) {
+        Fill(line, x, e, kBar | kBody);
+        std::vector<Segment>& b = bands[static_cast<std::size_t>(line)];
+        if (!b.empty() && b.back().end == x && b.back().value == value) b.back().end = e;
+        else b.push_back(Segment{x, e, value});
+    }
+
+    // The value written into the whole cells of each band from its start; a text longer than the
+    // room ends in "." at its last cell, and a band of fewer than two cells gets none.
+    void PlaceTexts() {
+        for (std::size_t line = 0; line < bands.size(); ++line) {
+            const TimingLine& l = v.lines[line];
+            for (const Segment& b : bands[line]) {
+                const int from = static_cast<int>((b.start + h - 1) / h), to = static_cast<int>(b.end / h);
+                if (to - from < 2) continue;
+                std::string text = TRACE_FormatBusValue(static_cast<std::uint32_t>(b.value), l.bytes, l.format);
+                if (static_cast<int>(text.size()) > to - from) text = text.substr(0, static_cast<std::size_t>(to - from - 1)) + ".";
+                for (std::size_t k = 0; k < text.size(); ++k)
+                    if (std::uint8_t* c = TRACE_TimingCell(w, static_cast<int>(line), from + static_cast<int>(k))) {
+                        std::memset(c, 0, TIMING_FALL + 1);
+                        c[TIMING_TEXT] = static_cast<std::uint8_t>(text[k]);
+                    }
+            }
+        }
+    }
+
+    void SteadyVariables(const StatActivity& a, std::int64_t x, std::int64_t e) {
+        for (std::size_t entry = 0; entry < sc.lineOf.size(); ++entry) {
+            const int line = LineOf(static_cast<int>(entry));
+            const std::uint64_t value = TRACE_VarValueAt(sc.ctx, a, static_cast<int>(entry));
+            if (line < 0 || value == STAT_NO_VALUE || !sc.ctx.entries[entry].varSize) continue;
+            Band(line, x, e, value);
+        }
+    }
+
+    // Pixel x holds the changes of events a..b - 1: one is a crossing, more the body plane; a
+    // variable that did not change there goes on as a band.
+    void MixedVariables(std::size_t a, std::size_t b, std::int64_t x) {
+        const std::vector<StatActivity>& act = sc.ctx.activity;
+        for (std::size_t entry = 0; entry < sc.lineOf.size(); ++entry) {
+            const int line = LineOf(static_cast<int>(entry));
+            if (line < 0) continue;
+            const int e = static_cast<int>(entry);
+            const bool typed = sc.ctx.entries[entry].varSize != 0;
+            // A typed variable begins with the value its first access shows; the first access of
+            // one without a type is a change of its count like every other.
+            auto valueAt = [&](std::size_t i) {
+                const std::uint64_t v = TRACE_VarValueAt(sc.ctx, act[i], e);
+                return !typed && v == STAT_NO_VALUE ? 0 : v;
+            };
+            std::uint64_t value = a > 0 ? valueAt(a - 1) : typed ? STAT_NO_VALUE : 0;
+            int changes = 0;
+            for (std::size_t i = a; i < b; ++i) {
+                const std::uint64_t now = valueAt(i);
+                if (now != value && value != STAT_NO_VALUE) ++changes;
+                value = now;
+            }
+            if (value == STAT_NO_VALUE) continue;
+            if (!changes && typed) Band(line, x, x + 1, value);
+            else if (changes) Fill(line, x, x + 1, changes == 1 ? kBar : kBody);
+        }
+    }
+
     void Steady(const StatActivity& a, std::int64_t x, std::int64_t e) {
+        if (sc.ctx.kind == STAT_VAR_STATES) return SteadyVariables(a, x, e);
         if (sc.ctx.kind != STAT_TASK_STATES) {
             if (const int line = LineOf(a.entry); line >= 0) Fill(line, x, e, kBar);
             return;
@@ -174,6 +249,7 @@ struct Painter {
 
     // The events a..b - 1 fall into pixel x.
     void Mixed(std::size_t a, std::size_t b, std::int64_t x) {
+        if (sc.ctx.kind == STAT_VAR_STATES) return MixedVariables(a, b, x);
         const std::vector<StatActivity>& act = sc.ctx.activity;
         if (sc.ctx.kind == STAT_TASK_STATES) {
             for (std::size_t entry = 0; entry < sc.lineOf.size(); ++entry) {
@@ -231,11 +307,15 @@ struct Painter {
                 counted = 0;
                 if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) {
                     const int finished = static_cast<int>(x / h) - startColumn;
-                    if (finished >= 1) return finished;
+                    if (finished >= 1) {
+                        PlaceTexts();
+                        return finished;
+                    }
                     HOST_RefreshDisplay();
                 }
             }
         }
+        PlaceTexts();
         return endColumn - startColumn;
     }
 };
@@ -263,6 +343,8 @@ void TRACE_SetUpStatChart(WindowRecord*, TimingView& v, const ChartRequest& char
             c.fits = i->fits;
             c.sort = i->sort;
         }
+    } else if (mode == STATCHART_VARSTATE) {
+        TRACE_InitStatContext(c, v.source, STAT_VAR_STATES, false);
     } else if (mode == STATCHART_TASKSTATE) {
         TRACE_InitStatContext(c, v.source, STAT_TASK_STATES, false);
         c.taskMode = kTasksOnly;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "debug/go.h"
 #include "link/emu_state.h"
@@ -123,6 +124,19 @@ TEST_F(ChartOnSim, TheFunctionChartBarsEachFunctionOverItsCalls) {
         EXPECT_NE(planes(TRACE_RecordPixel(v, a.record, r)), 0) << a.record;
     }
     EXPECT_EQ(entries, 10);
+}
+
+TEST_F(ChartOnSim, AFilterTakesOnlyTheRecordsItSelects) {
+    RunAnalysisProgram();
+    EXPECT_EQ(Run("Analyzer.Chart.Func /Filter Address leaf"), "##cbf_lockcomm");
+    WindowRecord* all = Chart("Analyzer.Chart.sYmbol", 20);
+    const std::size_t lines = TRACE_TimingViewOf(all)->lines.size();
+    WindowRecord* w = Chart("Analyzer.Chart.sYmbol /Filter Address V.RANGE(leaf)", 20);
+    std::vector<std::string> names;
+    for (const TimingLine& l : TRACE_TimingViewOf(w)->lines) names.push_back(l.name);
+    // Until the first record taken the time is the catch-all class's, as in the statistic.
+    EXPECT_EQ(names, (std::vector<std::string>{"(other)", "leaf"}));
+    EXPECT_GT(lines, 3u);
 }
 
 TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {

@@ -50,6 +50,11 @@ std::vector<const char*> ModeOptions(std::intptr_t mode) {
     switch (mode) {
         case kValueChart | CHART_DRAW: return {"CTS", "P", "V", "S", "I", "MM", "C", "LOG", "FIRST"};
         case kValueChart | CHART_DURATION: return {"CTS", "ATOA", "ATOB", "BTOA", "BTOB"};
+        case STATCHART_DISTRIB:
+        case STATCHART_DISTRIB_ADDRESS:
+        case STATCHART_LINE:
+        case STATCHART_SYMBOL:
+        case STATCHART_VARSTATE: return {"CTS", "F"};
         default: return {"CTS"};
     }
 }
@@ -73,6 +78,7 @@ void Open(std::intptr_t mode, TimingArgs&& a, const ChartRequest& chart) {
     c.log = o.log != 0;
     c.interval = o.interval;
     c.cts = o.cts != 0;
+    c.filter = o.filter;
     if (!(mode & kValueChart)) c.statMode = static_cast<int>(mode);
     TRACE_CreateTimingWindow(s, a.first, a.last, std::move(a.lines), o.tracking, o.scale, a.scale, c);
 }

@@ -80,6 +80,11 @@ int SetInterval(CommandValue v) {
 }
 int NoEffect(CommandValue) { return 1; }
 
+int SetFilter(CommandValue) {
+    g_opt.filter = TRACE_ReadSearchItems(true);
+    return 1;
+}
+
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kOptionTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -108,8 +113,8 @@ CommandEntry kOptionTable[] = {
     {K, "ATOB", nullptr, "  ATOB   ", 1, SetInterval, nullptr},
     {K, "BTOA", nullptr, "  BTOA   ", 2, SetInterval, nullptr},
     {K, "BTOB", nullptr, "  BTOB   ", 3, SetInterval, nullptr},
-    {K, "F", "FILTER", " Filter  ", 0, NoEffect, nullptr},
-    {K, "FA", "FILTERA", " FilterA ", 0, NoEffect, nullptr},
+    {K, "F", "FILTER", " Filter  ", 0, SetFilter, nullptr},
+    {K, "FA", "FILTERA", " FilterA ", 0, SetFilter, nullptr},
     {K, "FB", "FILTERB", " FilterB ", 0, NoEffect, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

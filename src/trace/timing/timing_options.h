@@ -21,6 +21,7 @@ struct TimingOptions {
     int log = 0;
     std::uint32_t firstLane = 0;
     int interval = -1;   // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
+    std::vector<SearchTerm> filter;   // Filter (FilterA): the records a statistic chart takes
 };
 
 struct TimingArgs {

@@ -68,6 +68,15 @@ protected:
         int line, pixel;
         const char* planes;
     };
+    // The change search on a line from a record: the record it stops at.
+    static std::int32_t NextChange(WindowRecord* w, int line, std::int32_t from, bool backwards = false) {
+        TimingView& v = *TRACE_TimingViewOf(w);
+        TraceRecord r;
+        v.source->readRecord(from, &r);
+        v.cursorRecord = from;
+        v.cursorX = static_cast<int>(TRACE_RecordPixel(v, from, r));
+        return TRACE_SearchChange(w, line, backwards);
+    }
     static void Check(WindowRecord* w, const std::vector<Expect>& expected) {
         for (const Expect& e : expected) EXPECT_EQ(Planes(w, e.line, e.pixel), e.planes) << "line " << e.line << " pixel " << e.pixel;
     }
@@ -90,6 +99,11 @@ TEST_F(StatCharts, AFunctionIsABarFromItsEntryToItsExitAndASharedPixelMarksEvery
     EXPECT_EQ(TRACE_StatChartContext(w)->entries[0].count, 2u);
     Check(w, {{0, 9, ""},  {0, 10, "01"}, {0, 19, "01"}, {0, 20, ""}, {0, 39, ""}, {0, 40, "2"},
               {0, 41, "01"}, {0, 59, "01"}, {0, 60, ""}, {1, 39, ""}, {1, 40, "2"},  {1, 41, ""}});
+    // The change search follows the line's function: its entry, its exit, back to its entry.
+    EXPECT_EQ(NextChange(w, 0, 1), 2);
+    EXPECT_EQ(NextChange(w, 0, 2), 3);
+    EXPECT_EQ(NextChange(w, 1, 3), 4);
+    EXPECT_EQ(NextChange(w, 0, 7, true), 6);
 }
 
 TEST_F(StatCharts, ATraceBeginningInsideAFunctionShowsItFromTheStartAndNothingAfterTheLastRecord) {
@@ -149,6 +163,10 @@ TEST_F(StatCharts, TaskStatesMapToPlanesAndTwoChangesInAPixelShowTheBodyPlane) {
     ASSERT_EQ(Names(w), (std::vector<std::string>{"0x1", "0x2"}));
     Check(w, {{0, 5, "01"}, {0, 15, "02"}, {0, 20, "02"}, {1, 5, ""}, {1, 15, "01"}, {1, 20, "2"}, {1, 25, "01"},
               {1, 35, "0"}, {0, 35, "02"}});
+    // Task 2's state changes at its first report, then at each of its own changes.
+    EXPECT_EQ(NextChange(w, 1, 1), 2);
+    EXPECT_EQ(NextChange(w, 1, 2), 3);
+    EXPECT_EQ(NextChange(w, 0, 2), TRACE_NOT_GIVEN);   // task 1 stays ready
 }
 
 TEST_F(StatCharts, AVariableWithoutATypeShowsItsAccessesAsCrossings) {

@@ -391,6 +391,26 @@ const StatContext* TRACE_StatChartContext(const WindowRecord* w) {
     return v && v->statChart ? &v->statChart->ctx : nullptr;
 }
 
+std::uint64_t TRACE_StatLineValue(const WindowRecord* w, int line, std::int32_t record) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || !v->statChart) return 0;
+    const StatChart& sc = *v->statChart;
+    const std::vector<StatActivity>& act = sc.ctx.activity;
+    const auto at = std::partition_point(act.begin(), act.end(), [&](const StatActivity& a) { return a.record <= record; });
+    if (at == act.begin()) return STAT_NO_VALUE;
+    const StatActivity& a = *(at - 1);
+    int entry = -1;
+    for (std::size_t e = 0; e < sc.lineOf.size() && entry < 0; ++e)
+        if (sc.lineOf[e] == line && sc.ctx.entries[e].mergedInto < 0) entry = static_cast<int>(e);
+    switch (sc.ctx.kind) {
+        case STAT_VAR_STATES: return TRACE_VarValueAt(sc.ctx, a, entry);
+        case STAT_TASK_STATES:
+            return entry >= 0 && static_cast<std::uint32_t>(entry) < a.stateCount ? sc.ctx.activityStates[a.states + static_cast<std::uint32_t>(entry)]
+                                                                                 : STAT_NO_VALUE;
+        default: return a.entry >= 0 && static_cast<std::size_t>(a.entry) < sc.lineOf.size() && sc.lineOf[static_cast<std::size_t>(a.entry)] == line;
+    }
+}
+
 int TRACE_StatChartMode(const WindowRecord* w) {
     const TimingView* v = TRACE_TimingViewOf(w);
     return v && v->statChart ? v->statChart->mode : 0;

@@ -187,6 +187,9 @@ void TRACE_SetUpStatChart(WindowRecord* w, TimingView& v, const ChartRequest& ch
 int TRACE_PaintStatChart(WindowRecord* w, int endColumn, int lastLine, int startColumn, int firstLine);
 // The width of a statistic chart's name area: the symbol name column's setting.
 int TRACE_StatChartColumns();
+// What a statistic chart's line shows at a record, for the change search: whether its entry is the
+// active one, or its variable's value or its task's state then (STAT_NO_VALUE none yet).
+std::uint64_t TRACE_StatLineValue(const WindowRecord* w, int line, std::int32_t record);
 // The statistic chart's analysis (null for other windows) and its mode (0 for other windows).
 const StatContext* TRACE_StatChartContext(const WindowRecord* w);
 int TRACE_StatChartMode(const WindowRecord* w);

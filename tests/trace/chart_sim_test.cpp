@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ protected:
         TraceViews::TearDown();
     }
     // Runs a chart command in a window of the height given and paints it to the end.
-    WindowRecord* Chart(const std::string& command, int height) {
+    WindowRecord* Chart(const std::string& command, int height, int width = 120) {
         WIN_NextWindowPos().height = static_cast<std::int16_t>(height);
-        WIN_NextWindowPos().width = 120;
+        WIN_NextWindowPos().width = static_cast<std::int16_t>(width);
         EXPECT_EQ(Run(command), "");
         WindowRecord* w = WIN_WindowAt(0);
         for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
@@ -141,26 +142,35 @@ TEST_F(ChartOnSim, AFilterTakesOnlyTheRecordsItSelects) {
 
 TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {
     RunAnalysisProgram();
-    // counter, two bytes, ends as the sum of the leaf's arguments, 45, written into its last
-    // band; before its first access its line is empty.
     WindowRecord* vars = Chart("Analyzer.Chart.VarState /RecScale", 60);
-    const TimingView& vv = *TRACE_TimingViewOf(vars);
-    const auto line = std::find_if(vv.lines.begin(), vv.lines.end(), [](const TimingLine& l) { return l.name == "counter"; });
-    ASSERT_NE(line, vv.lines.end());
-    EXPECT_EQ(line->bytes, 2);
-    std::string cells;
-    for (int col = 0; col < TRACE_BodyColumns(vars); ++col) {
-        const std::uint8_t* cell = TRACE_TimingCell(vars, static_cast<int>(line - vv.lines.begin()), col);
-        ASSERT_NE(cell, nullptr);
-        cells += cell[7] ? static_cast<char>(cell[7]) : cell[2] ? '=' : (cell[0] | cell[1]) ? '|' : '.';
-    }
-    EXPECT_EQ(cells.front(), '.') << cells;
-    const std::size_t text = cells.rfind("002D");
-    ASSERT_NE(text, std::string::npos) << cells;
-    // From there on the value stays: the band runs to the end of the records.
-    const std::string after = cells.substr(text + 4);
-    const std::size_t bandEnd = after.find_first_not_of('=');
-    EXPECT_TRUE(bandEnd == std::string::npos || after.find_first_not_of('.', bandEnd) == std::string::npos) << cells;
+    // A variable's line as text: its characters, '=' band, '|' crossing, ' ' nothing.
+    auto cells = [&](const char* name, int bytes) {
+        const TimingView& vv = *TRACE_TimingViewOf(vars);
+        const auto line = std::find_if(vv.lines.begin(), vv.lines.end(), [&](const TimingLine& l) { return l.name == name; });
+        std::string out;
+        if (line == vv.lines.end() || line->bytes != bytes) return out;
+        for (int col = 0; col < TRACE_BodyColumns(vars); ++col) {
+            const std::uint8_t* cell = TRACE_TimingCell(vars, static_cast<int>(line - vv.lines.begin()), col);
+            out += !cell ? '?' : cell[7] ? static_cast<char>(cell[7]) : cell[2] ? '=' : (cell[0] | cell[1]) ? '|' : ' ';
+        }
+        return out;
+    };
+    // counter, two bytes, ends as the sum of the leaf's arguments, 45, written into its last
+    // band, which runs to the end of the records; before its first access its line is empty.
+    const std::string counter = cells("counter", 2);
+    ASSERT_FALSE(counter.empty());
+    EXPECT_EQ(counter.front(), ' ') << counter;
+    const std::size_t text = counter.rfind("002D");
+    ASSERT_NE(text, std::string::npos) << counter;
+    const std::string after = counter.substr(text + 4);
+    EXPECT_EQ(after.substr(0, after.find_last_not_of(' ') + 1).find_first_not_of('='), std::string::npos) << counter;
+    // even counts up to 5, each value in its band; in a narrower window its bands are shorter
+    // than its text, which ends in "." there.
+    const std::string even = cells("even", 2);
+    EXPECT_TRUE(std::regex_search(even, std::regex("0001=+0002=+0003=+0004=+0005"))) << even;
+    vars = Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 45);
+    const std::string narrow = cells("even", 2);
+    EXPECT_TRUE(std::regex_search(narrow, std::regex("=[0-9A-F]{1,3}\\.="))) << narrow;
 }
 #endif
 

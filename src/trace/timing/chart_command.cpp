@@ -78,7 +78,7 @@ void Open(std::intptr_t mode, TimingArgs&& a, const ChartRequest& chart) {
     c.log = o.log != 0;
     c.interval = o.interval;
     c.cts = o.cts != 0;
-    c.filter = o.filter;
+    if (!o.filter.empty()) c.filter = std::make_shared<const std::vector<SearchTerm>>(o.filter);
     if (!(mode & kValueChart)) c.statMode = static_cast<int>(mode);
     TRACE_CreateTimingWindow(s, a.first, a.last, std::move(a.lines), o.tracking, o.scale, a.scale, c);
 }

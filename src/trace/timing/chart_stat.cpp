@@ -353,7 +353,7 @@ void TRACE_SetUpStatChart(WindowRecord*, TimingView& v, const ChartRequest& char
         c.taskMode = static_cast<std::uint8_t>((mode >> 8) & 3);
         c.cts = chart.cts;
     }
-    c.filter = chart.filter;
+    if (chart.filter) c.filter = *chart.filter;
     c.logActivity = true;
     v.statChart = std::move(sc);
     v.title = TitleOf(mode);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "trace/search/search.h"
 #include "trace/source.h"
 
 struct WindowRecord;
@@ -21,6 +20,7 @@ struct TraceItem;
 struct ProtocolContext;
 struct StatChart;
 struct StatContext;
+struct SearchTerm;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).
@@ -121,7 +121,7 @@ struct ChartRequest {
     int interval = -1;         // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
     int statMode = 0;          // a statistic chart's mode, 0 none
     bool cts = false;          // a function chart of the calls the trace context found
-    std::vector<SearchTerm> filter;   // a statistic chart takes only the records these select
+    std::shared_ptr<const std::vector<SearchTerm>> filter;   // a statistic chart takes only the records these select
     std::shared_ptr<ProtocolContext> protocol;   // the decoded protocol of a protocol chart
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "trace/search/search.h"
 #include "trace/timing/timing.h"
 
 // Draw styles of a value chart; Color ORs in 1.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "trace/search/search.h"
@@ -55,6 +56,7 @@ struct StatEntry {
     // value as the accesses so far left it.
     std::uint8_t varSize = 0;
     std::uint64_t varValue = STAT_NO_VALUE;
+    std::vector<std::pair<std::int32_t, std::uint64_t>> varHistory;   // each change: its record, the value after
 
     std::uint64_t Internal() const { return sum - esum; }
 };

@@ -59,23 +59,21 @@ bool Store(StatEntry& e, std::uint32_t address, std::uint32_t value, int width) 
     return v != before;
 }
 
-// The values of every variable from record n on.
+// The variable's value from record n on: the change in its history and in the activity.
 void Note(StatContext& c, std::int32_t n, std::uint64_t time, int entry) {
     if (!c.logActivity) return;
-    c.activity.push_back(StatActivity{n, time, entry, static_cast<std::uint32_t>(c.activityStates.size()),
-                                      static_cast<std::uint32_t>(c.entries.size() * VAR_VALUE_BYTES)});
-    for (const StatEntry& e : c.entries)
-        for (int i = VAR_VALUE_BYTES - 1; i >= 0; --i) c.activityStates.push_back(static_cast<std::uint8_t>(e.varValue >> (8 * i)));
+    StatEntry& e = c.entries[static_cast<std::size_t>(entry)];
+    e.varHistory.emplace_back(n, e.varValue);
+    c.activity.push_back(StatActivity{n, time, entry});
 }
 
 }  // namespace
 
 std::uint64_t TRACE_VarValueAt(const StatContext& c, const StatActivity& a, int entry) {
-    const std::uint32_t at = static_cast<std::uint32_t>(entry) * VAR_VALUE_BYTES;
-    if (entry < 0 || at + VAR_VALUE_BYTES > a.stateCount) return STAT_NO_VALUE;
-    std::uint64_t v = 0;
-    for (int i = 0; i < VAR_VALUE_BYTES; ++i) v = (v << 8) | c.activityStates[a.states + at + static_cast<std::uint32_t>(i)];
-    return v;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= c.entries.size()) return STAT_NO_VALUE;
+    const auto& h = c.entries[static_cast<std::size_t>(entry)].varHistory;
+    const auto at = std::partition_point(h.begin(), h.end(), [&](const auto& change) { return change.first <= a.record; });
+    return at == h.begin() ? STAT_NO_VALUE : (at - 1)->second;
 }
 
 int TRACE_AnalyseVarStates(StatContext& c) {
@@ -102,8 +100,9 @@ int TRACE_AnalyseVarStates(StatContext& c) {
         StatEntry& v = c.entries[static_cast<std::size_t>(e)];
         ++v.count;
         // A variable without a type shows its accesses: its count is the value that changes.
-        const bool changed = v.varSize ? Store(v, r.address.offset, TRACE_DataValue(r), std::max<int>(r.width, 1))
-                                       : (v.varValue = v.count, true);
+        bool changed = true;
+        if (v.varSize) changed = Store(v, r.address.offset, TRACE_DataValue(r), std::max<int>(r.width, 1));
+        else v.varValue = v.count;
         if (changed || c.entries.size() != before) Note(c, n, TRACE_HasTime(r.time) ? r.time : 0, e);
     }
     c.next = last + 1;

@@ -4,8 +4,6 @@
 #pragma once
 #include "trace/analysis/stat_context.h"
 
-inline constexpr int VAR_VALUE_BYTES = 8;
-
 // 1 done, 0 the slice is used up (call again).
 int TRACE_AnalyseVarStates(StatContext& c);
 // The value of an entry after an activity note, STAT_NO_VALUE when none was shown by then.

@@ -202,8 +202,9 @@ struct Painter {
     void SteadyVariables(const StatActivity& a, std::int64_t x, std::int64_t e) {
         for (std::size_t entry = 0; entry < sc.lineOf.size(); ++entry) {
             const int line = LineOf(static_cast<int>(entry));
+            if (line < 0 || !sc.ctx.entries[entry].varSize) continue;
             const std::uint64_t value = TRACE_VarValueAt(sc.ctx, a, static_cast<int>(entry));
-            if (line < 0 || value == STAT_NO_VALUE || !sc.ctx.entries[entry].varSize) continue;
+            if (value == STAT_NO_VALUE) continue;
             Band(line, x, e, value);
         }
     }

@@ -349,6 +349,7 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "STATE", "  state  ", 0, StateCommand, ANA_KEY("state")},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, ANA_KEY("list")},
+    {S, "LC", "LISTCTS", "         ", TRACE_LIST_CPU_STATE, TRACE_ListCommand, ANA_KEY("l")},
     {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},

@@ -615,7 +615,8 @@ std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, st
     return out;
 }
 
-int TRACE_ListCommand(CommandValue) {
+int TRACE_ListCommand(CommandValue kind) {
+    const bool cpuState = kind == TRACE_LIST_CPU_STATE;
     ListWindow lw;
     TraceItemList items;
     TraceDisplayArgs& args = TRACE_DisplayArgs();
@@ -639,14 +640,17 @@ int TRACE_ListCommand(CommandValue) {
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = TRACE_ListModes(lw.items);
-    if (std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
+    // The CPU-state list nests its lines by the calls the trace context found.
+    if (cpuState || std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
         lw.nesting = std::make_shared<StatContext>();
         TRACE_InitStatContext(*lw.nesting, lw.source, STAT_FUNC, false);
         lw.nesting->logEvents = true;
+        lw.nesting->cts = cpuState;
     }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, kHeaderLines, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
+    if (WindowRecord* w = TRACE_OpenTextWindow(cpuState ? "Trace.ListCts" : "Trace.List", 0, kHeaderLines, 120, Redraw, Destroyed,
+                                               cpuState ? TRACE_ButtonBar(TRACE_BAR_CPU_STATE) : TRACE_ListButtonBar(lw.source))) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
         w->footerProc = Footer;

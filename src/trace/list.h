@@ -8,7 +8,10 @@
 #include "core/cmd.h"
 #include "trace/items.h"
 
-int TRACE_ListCommand(CommandValue);
+// List, and with TRACE_LIST_CPU_STATE the CPU-state list: nested by the trace context's calls,
+// with the CPU-state bar.
+inline constexpr CommandValue TRACE_LIST_CPU_STATE = 1;
+int TRACE_ListCommand(CommandValue kind);
 void TRACE_MarkListsForUpdate();
 struct WindowRecord;
 // A text window of the trace layer (shown at once); null when none could be made.

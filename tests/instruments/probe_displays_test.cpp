@@ -155,6 +155,24 @@ TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
     EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{3});
 }
 
+TEST_F(ProbeDisplays, AStatisticChartClassesTheRecordingByItsItems) {
+    // Chart alone is DistriB, which needs an item; the probe has no program flow to chart.
+    EXPECT_EQ(Run("Analyzer.CHART"), "##cbf_serror");
+    EXPECT_EQ(Run("Analyzer.CHART.DistriB /Track"), "##cbf_serror");
+    EXPECT_EQ(Run("Analyzer.CHART.Func"), "##cbf_invcomm");
+    EXPECT_EQ(WIN_WindowCount(), 0);
+    ASSERT_EQ(Run("Analyzer.CHART.DistriB x.0 x.1"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
+    }
+    ASSERT_EQ(View().completion, 1);
+    EXPECT_EQ(TRACE_StatChartMode(w), STATCHART_DISTRIB);
+    std::vector<std::string> names;
+    for (const TimingLine& l : View().lines) names.push_back(l.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.0=0x0 x.1=0x0", "x.0=0x0 x.1=0x1", "x.0=0x1 x.1=0x1"}));
+}
+
 TEST_F(ProbeDisplays, ViewShowsARecordWithTheDefaultItems) {
     ASSERT_EQ(Run("Analyzer.View -70."), "");
     const std::vector<std::string> lines = TRACE_ViewLines(WIN_WindowAt(0));

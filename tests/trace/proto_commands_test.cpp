@@ -5,6 +5,8 @@
 #include "proto_fixture.h"
 #include "trace/display/actions.h"
 #include "trace/file.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "win/window.h"
 
@@ -97,6 +99,79 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     EXPECT_EQ(Run("Analyzer.PROtocol.List ASYNC P.4 9600. + MARK /FILE"), "##cbf_nomorearg");
     EXPECT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , NoState /FILE"), "##cbf_serror");
     EXPECT_EQ(WIN_WindowCount(), windows);
+}
+
+TEST_F(ProtoCommands, ChartDrawsALinePerItemTextOverItsVisits) {
+    struct Views {
+        ~Views() { TRACE_ResetTimingForTests(); }   // the chart's decoded protocol goes with it
+    } views;
+    LoadJtag();
+    ASSERT_EQ(Run("Analyzer.PROtocol.Chart JTAG P.4 P.5 P.6 P.7 /FILE"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
+    }
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    ASSERT_EQ(v.completion, 1);
+    EXPECT_EQ(TRACE_StatChartMode(w), STATCHART_PROTOCOL);
+    EXPECT_EQ(v.title, std::string("protocol"));
+    // The same classes as the statistic, each the line of its text, drawn where it was visited.
+    const StatContext& c = *TRACE_StatChartContext(w);
+    std::map<std::string, std::uint32_t> count;
+    for (const StatEntry& e : c.entries) count[e.name] = e.count;
+    EXPECT_EQ(count["Shift-DR"], 4u);
+    EXPECT_EQ(count["Capture-IR"], 1u);
+    const int h = TRACE_CellPixels(w);
+    for (const char* name : {"Test-Logic-Reset", "Shift-DR", "Capture-IR"}) {
+        const auto at = std::find_if(v.lines.begin(), v.lines.end(), [&](const TimingLine& l) { return l.name == name; });
+        ASSERT_NE(at, v.lines.end()) << name;
+        int painted = 0;
+        for (int x = 0; x < TRACE_BodyColumns(w) * h; ++x) {
+            const std::uint8_t* cell = TRACE_TimingCell(w, static_cast<int>(at - v.lines.begin()), x / h);
+            if (cell && (cell[0] | cell[1] | cell[2]) & ((1u << (h - 1)) >> (x % h))) ++painted;
+        }
+        EXPECT_GT(painted, 0) << name;
+    }
+}
+
+TEST_F(ProtoCommands, ListLinesAreFramedByTheEventsThatEncloseThem) {
+    LoadJtag();
+    WindowRecord* list = Open("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 /FILE", 12);
+    ASSERT_NE(list, nullptr);
+    // The scans are the higher level, each at the record of its first shift; the edges below.
+    const struct {
+        int level, top;
+        std::vector<std::string> first, last;   // the texts the first and the last lines begin with
+    } cases[] = {
+        // Above the rows the scan before them, far back, and the edge just before them; below,
+        // the next edge and the scan that follows.
+        {1, 30, {"43 DR_IN (004)=0x3", "DR_OUT(004)=0x0", "53   TMS=0", "55   TMS=0"}, {}},
+        {0, 40, {"23 IR_IN (005)=0x0d", "IR_OUT(005)=0x00", "25   TMS=0 TDI=0 TDO=0      Shift-IR", "27   TMS"},
+         {"31   TMS=1 TDI=0 TDO=0      Exit1-IR", "43 DR_IN (004)=0x3", "DR_OUT(004)=0x0"}},
+        // At level 2 only scans: no records and no edges, above the rows or among them.
+        {2, 2, {"23 IR_IN (005)=0x0d", "IR_OUT(005)=0x00", "43 DR_IN (004)=0x3", "DR_OUT(004)=0x0", ""}, {}},
+        // The first line of the list has nothing above it.
+        {1, 0, {"3   TMS=1 TDI=0 TDO=0      Test-Logic-Reset"}, {}},
+    };
+    WIN_SetCurrentWindow(list);
+    ProtocolContext* c = const_cast<ProtocolContext*>(PROTO_ListContext(list));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.top);
+        while (c->displayLevel > k.level) ASSERT_TRUE(PROTO_ListMoreLess(true));
+        while (c->displayLevel < k.level) ASSERT_TRUE(PROTO_ListMoreLess(false));
+        list->scrollLine = k.top;
+        Draw(list);
+        auto text = [&](int line) {
+            std::string t = Line(list, line);
+            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+            return t;
+        };
+        for (std::size_t i = 0; i < k.first.size(); ++i)
+            EXPECT_EQ(text(static_cast<int>(i)).substr(0, k.first[i].size()), k.first[i]) << i;
+        for (std::size_t i = 0; i < k.last.size(); ++i) {
+            const int line = 12 - static_cast<int>(k.last.size() - i);
+            EXPECT_EQ(text(line).substr(0, k.last[i].size()), k.last[i]) << line;
+        }
+    }
 }
 
 TEST_F(ProtoCommands, FindStepsFromHitToHit) {

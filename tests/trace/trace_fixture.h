@@ -5,6 +5,9 @@
 #include <string>
 
 #include "../views/list_fixture.h"
+#include "debug/go.h"
+#include "link/emu_state.h"
+#include "trace/analyzer.h"
 #include "trace/analysis/statistic.h"
 #include "trace/list.h"
 #include "trace/search/search.h"
@@ -48,4 +51,16 @@ protected:
         WIN_SetPendingScroll(0, lines);
         w->scrollProc(w, 1);
     }
+#ifdef ZQ7_E2E_PROGRAMS
+    // The analysis program run from its start to its end with every function marked.
+    void RunAnalysisProgram() {
+        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.SetFunc"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+#endif
 };

@@ -18,6 +18,7 @@
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
 #include "debug/address.h"
+#include "debug/popup.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
@@ -27,6 +28,7 @@
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
+#include "trace/timing/timing.h"
 #include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
@@ -172,6 +174,77 @@ protected:
         e->handler(e->value);
     }
 };
+
+TEST_F(TraceWindowActions, TheListsMenuEndsWithTheAddressPopupOfTheClickedRecord) {
+    ASSERT_EQ(Run("Trace.List Address CYcle"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    // The first program fetch and the first data access shown, each clicked in turn.
+    bool fetchSeen = false, dataSeen = false;
+    for (int line = 1; line < 30 && !(fetchSeen && dataSeen); ++line) {
+        const std::int32_t record = *Live()->firstRecord + w->scrollLine + line - 1;
+        TraceRecord r;
+        Live()->readRecord(record, &r);
+        const bool fetch = TRACE_IsFetch(r);
+        if (fetch ? fetchSeen : dataSeen) continue;
+        (fetch ? fetchSeen : dataSeen) = true;
+        SCOPED_TRACE(record);
+        w->cursorLine = static_cast<std::int16_t>(w->scrollLine + line);
+        WIN_SetCurrentWindow(w);
+        ASSERT_EQ(w->windowProc(w, 2), 1);
+        // The list's own entries first, then the pop-up titled by the record's access class.
+        ASSERT_NE(Entry(w->localMenu, "[:setref]Set Ref"), nullptr);
+        ASSERT_NE(Entry(w->localMenu, "[:here]Set PC &Here"), nullptr);
+        EXPECT_NE(Entry(w->localMenu, fetch ? "Program Address" : "Data Address"), nullptr);
+        EXPECT_EQ(EMU_PopupSelection().address.offset, r.address.offset);
+        if (!fetch) continue;
+        // Set PC Here puts the PC (stopped elsewhere) on the fetched instruction.
+        ASSERT_EQ(Run("PRINT Register(PC)"), "");
+        EXPECT_NE(std::stoul(WIN_MessageLineText(), nullptr, 16), r.address.offset);
+        Press(w, Entry(w->localMenu, "[:here]Set PC &Here"));
+        ASSERT_EQ(Run("PRINT Register(PC)"), "");
+        EXPECT_EQ(std::stoul(WIN_MessageLineText(), nullptr, 16), r.address.offset);
+    }
+    EXPECT_TRUE(fetchSeen && dataSeen);
+}
+
+TEST_F(TraceWindowActions, ViewListAndTimingOpenOnTheRecordTheyAreGiven) {
+    const std::int32_t record = (*Live()->firstRecord + *Live()->lastRecord) / 2;
+    for (char letter : {'V', 'L', 'T'}) {
+        SCOPED_TRACE(letter);
+        const int windows = WIN_WindowCount();
+        ASSERT_EQ(Run(TRACE_ActionOpenView(Live(), record, letter)), "");
+        EXPECT_EQ(WIN_WindowCount(), windows + 1);
+    }
+    // Timing ALL: the address and data fields and every port line of the records.
+    const TimingView* v = TRACE_TimingViewOf(Newest());
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->lines.size(), 2u + 8 * sizeof(TraceRecord::raw));
+    EXPECT_EQ(v->lines[0].name, "Address");
+    EXPECT_EQ(v->lines[2].kind, TL_PORT);
+    EXPECT_EQ(v->lines.back().index, static_cast<int>(8 * sizeof(TraceRecord::raw)) - 1);
+    TRACE_ResetTimingForTests();
+}
+
+TEST_F(TraceWindowActions, TheCpuStateListHasItsOwnBarWhoseButtonsRunTheContextsCommands) {
+    ASSERT_EQ(Run("Analyzer.ListCts"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_CPU_STATE));
+    EXPECT_FALSE(Line(w, 1).empty());
+    // [TREE] opens the call tree of the trace context, [Chart] its chart.
+    int windows = WIN_WindowCount();
+    Press(w, Entry(w->buttonMenu, "[:perf]TREE"));
+    EXPECT_EQ(WIN_WindowCount(), ++windows);
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    EXPECT_TRUE(TRACE_LastStatView()->ctx.cts);
+    Press(w, Entry(w->buttonMenu, "[:achart]Chart"));
+    EXPECT_EQ(WIN_WindowCount(), ++windows);
+    EXPECT_EQ(TRACE_StatChartMode(Newest()), STATCHART_SYMBOL);
+    TRACE_ResetTimingForTests();
+}
 
 TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {
     ASSERT_EQ(Run("Trace.List Address CYcle"), "");
@@ -466,13 +539,7 @@ protected:
     void SetUp() override {
         TraceViews::SetUp();
         ASSERT_EQ(Run("Trace.RESet"), "");
-        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
-        ASSERT_EQ(Run("Break.SetFunc"), "");
-        ASSERT_EQ(Run("Break.Set _start_stop"), "");
-        ASSERT_EQ(Run("Register.Set PC _start"), "");
-        ASSERT_EQ(Run("Go"), "");
-        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
-        ANA_LiveSource()->queryState(0);
+        RunAnalysisProgram();
     }
     // The window line whose first word is the name, -1 when none.
     static int LineOf(WindowRecord* w, const std::string& name) {

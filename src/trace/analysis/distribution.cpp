@@ -118,6 +118,7 @@ int TRACE_AnalyseDistribution(StatContext& c) {
         if (!(c.distKind == DIST_ITEMS && !c.before) && c.current < 0) {
             c.current = OtherClass(c);
             c.lastTime = start;
+            TRACE_NoteStatActivity(c, first, start, c.current);
         }
     }
     const std::uint32_t began = HOST_GetTickCount();
@@ -142,6 +143,7 @@ int TRACE_AnalyseDistribution(StatContext& c) {
             Credit(c.entries[static_cast<std::size_t>(to)], interval, n == first);
         }
         if ((!visit || cls != c.current) && TRACE_HasTime(r.time)) c.lastTime = r.time;
+        TRACE_NoteStatActivity(c, n, TRACE_HasTime(r.time) ? r.time : c.lastTime, cls);
         c.current = cls;
     }
     c.next = last + 1;

@@ -5,6 +5,7 @@
 #include "core/timing.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/task_states.h"
+#include "trace/analysis/var_states.h"
 #include "trace/cts/cts_calls.h"
 
 namespace {
@@ -80,6 +81,7 @@ struct Engine {
             f.event = c.events.size();
             c.events.push_back(NestingEvent{n, c.depth, false, e, f.entryTime, f.entryTime, f.entryTime});
         }
+        TRACE_NoteStatActivity(c, n, f.entryTime, e);
     }
 
     // The trace began inside the function that returns here: its call lasts from the start of the
@@ -99,6 +101,9 @@ struct Engine {
         c.frames[2].function = r.address.offset;
         root.called = root.intr = root.task = 0;
         c.depth = 2;
+        // The function ran from the start: what was active at the root so far was it.
+        for (StatActivity& a : c.activity)
+            if (a.entry == -1) a.entry = e;
         return true;
     }
 
@@ -172,6 +177,7 @@ struct Engine {
             if (f.event != NestingFrame::kNoEvent) c.events[f.event].partnerTime = TimeOf(r);
         }
         Leave(TimeOf(r), r.address.offset, true);
+        TRACE_NoteStatActivity(c, n, TimeOf(r), c.frames[static_cast<std::size_t>(c.depth)].entry);
     }
 
     void AddAnalysedTime() {
@@ -274,6 +280,7 @@ struct Engine {
             if (first <= last) {
                 s->readRecord(first, &r);
                 c.frames[1].entryTime = TimeOf(r);
+                TRACE_NoteStatActivity(c, first, TimeOf(r), -1);
             }
         }
         const std::uint32_t start = HOST_GetTickCount();
@@ -307,13 +314,15 @@ int TRACE_AnalyseNesting(StatContext& c, bool forced) {
     return e.Run(forced);
 }
 
+int TRACE_AnalyseStep(StatContext& c) {
+    if (c.kind == STAT_DISTRIBUTION) return TRACE_AnalyseDistribution(c);
+    if (c.kind == STAT_TASK_STATES) return TRACE_AnalyseTaskStates(c);
+    if (c.kind == STAT_VAR_STATES) return TRACE_AnalyseVarStates(c);
+    return TRACE_AnalyseNesting(c, true);
+}
+
 void TRACE_AnalyseFully(StatContext& c) {
-    const auto step = [&] {
-        if (c.kind == STAT_DISTRIBUTION) return TRACE_AnalyseDistribution(c);
-        if (c.kind == STAT_TASK_STATES) return TRACE_AnalyseTaskStates(c);
-        return TRACE_AnalyseNesting(c, true);
-    };
-    while (!step()) {
+    while (!TRACE_AnalyseStep(c)) {
         if (HOST_CheckBreakSilent(0)) {
             c.interrupted = true;
             c.closed = true;   // what was counted so far stays

@@ -10,6 +10,8 @@
 // 1 done, 0 the slice of 100 ms is used up (call again). Only one context analyses at a time: a
 // call for another returns 1 at once unless forced.
 int TRACE_AnalyseNesting(StatContext& c, bool forced);
+// One slice of the context's engine (the nesting engine forced): 1 done, 0 call again.
+int TRACE_AnalyseStep(StatContext& c);
 // Runs the context's engine in slices until done or a user break ("interrupted", the results so
 // far kept).
 void TRACE_AnalyseFully(StatContext& c);

@@ -58,6 +58,7 @@ int TRACE_AnalyseProtocolClasses(StatContext& c) {
         c.frames[1].entryTime = start;
         if (c.current < 0) c.current = ClassOf(c, kOther);
         c.lastTime = start;
+        TRACE_NoteStatActivity(c, first, start, c.current);
     }
     const std::int32_t items = p ? PROTO_StatItemCount(p) : 0;
     const std::uint32_t began = HOST_GetTickCount();
@@ -79,6 +80,7 @@ int TRACE_AnalyseProtocolClasses(StatContext& c) {
         const int to = c.before ? cls : c.current;
         Credit(c.entries[static_cast<std::size_t>(to)], time > c.lastTime ? time - c.lastTime : 0, c.next == 0);
         c.lastTime = time;
+        if (c.logActivity) TRACE_NoteStatActivity(c, RecordAt(s, at), time, cls);
         c.current = cls;
     }
     c.next = items;

@@ -46,6 +46,15 @@ void TRACE_ResetStatContext(StatContext& c, bool full) {
     c.statusRecord = TRACE_NOT_GIVEN;
     c.interrupted = false;
     c.events.clear();
+    c.activity.clear();
+    c.activityStates.clear();
+}
+
+void TRACE_NoteStatActivity(StatContext& c, std::int32_t n, std::uint64_t time, int entry) {
+    if (!c.logActivity || (!c.activity.empty() && c.activity.back().entry == entry)) return;
+    // Changes within one record leave what holds after them.
+    if (!c.activity.empty() && c.activity.back().record == n) c.activity.back().entry = entry;
+    else c.activity.push_back(StatActivity{n, time, entry});
 }
 
 void TRACE_NameStatEntry(StatEntry& e) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "trace/search/search.h"
@@ -20,7 +21,9 @@ inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 inline constexpr int STAT_FRAMES = 200;
 inline constexpr std::uint32_t STAT_RATIO_WHOLE = 100000;   // 100.000 %
 
-enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TASK_STATES = 5, STAT_TREE = 7 };
+enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TASK_STATES = 5, STAT_TREE = 7, STAT_VAR_STATES = 9 };
+// A variable whose value no access has shown yet.
+inline constexpr std::uint64_t STAT_NO_VALUE = 0x7162432412345677ull;
 enum StatStatus : std::uint8_t {
     STAT_OK = 0, STAT_FUNCTION_OVERFLOW = 1, STAT_STACK_OVERFLOW = 2, STAT_STACK_UNDERFLOW = 3,
     STAT_TASK_OVERFLOW = 4, STAT_MEMORY_OVERFLOW = 10, STAT_MEMORY_RESIZED = 11,
@@ -49,6 +52,11 @@ struct StatEntry {
     std::uint64_t stateTime[5] = {}, stateMax[5] = {};
     std::uint8_t state = 0;
     std::uint64_t changed = 0;
+    // Variable states: the bytes the variable takes (0: no type, only its accesses count) and its
+    // value as the accesses so far left it.
+    std::uint8_t varSize = 0;
+    std::uint64_t varValue = STAT_NO_VALUE;
+    std::vector<std::pair<std::int32_t, std::uint64_t>> varHistory;   // each change: its record, the value after
 
     std::uint64_t Internal() const { return sum - esum; }
 };
@@ -76,6 +84,16 @@ struct NestingEvent {
     // The time of the other end of the call: the exit's of an entry (none while the call is
     // open), the entry's of an exit.
     std::uint64_t partnerTime = TRACE_NO_TIME;
+};
+
+// A change of what is active, for the charts over time: from the record on the entry runs (-1
+// none); for task states also the state of every task then, taken from the context's state pool
+// (stateCount codes from states on).
+struct StatActivity {
+    std::int32_t record;
+    std::uint64_t time;
+    int entry;
+    std::uint32_t states = 0, stateCount = 0;
 };
 
 struct StatContext {
@@ -114,6 +132,9 @@ struct StatContext {
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
     bool logEvents = false;              // the engine notes its entries and exits in events
     std::vector<NestingEvent> events;    // by record
+    bool logActivity = false;            // the engine notes each change of the active entry
+    std::vector<StatActivity> activity;  // by record
+    std::vector<std::uint8_t> activityStates;
     bool interrupted = false;
 };
 
@@ -125,6 +146,9 @@ void TRACE_ResetStatContext(StatContext& c, bool full);
 int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent);
 // The entry's name: the function (or nearest symbol) holding the address, else the address.
 void TRACE_NameStatEntry(StatEntry& e);
+// Notes that the entry is active from record n on (a change only: the same entry again is kept,
+// a second change at the same record replaces the first).
+void TRACE_NoteStatActivity(StatContext& c, std::int32_t n, std::uint64_t time, int entry);
 // Ratios of the entries to the analysed time.
 void TRACE_ComputeStatRatios(StatContext& c);
 // The status text ("stack overflow at -123." and the like), empty when fine.

@@ -49,6 +49,14 @@ void Change(StatContext& c, int task, std::uint8_t state, std::uint64_t now) {
     else if (c.current == task) c.current = -1;
 }
 
+// For the charts: the state of every task from record n on.
+void NoteStates(StatContext& c, std::int32_t n, std::uint64_t now) {
+    if (!c.logActivity) return;
+    c.activity.push_back(StatActivity{n, now, c.current, static_cast<std::uint32_t>(c.activityStates.size()),
+                                      static_cast<std::uint32_t>(c.entries.size())});
+    for (const StatEntry& e : c.entries) c.activityStates.push_back(e.state);
+}
+
 }  // namespace
 
 TraceTaskHooks& TRACE_TaskHooks() { return g_hooks; }
@@ -86,6 +94,7 @@ int TRACE_AnalyseTaskStates(StatContext& c) {
         // A second task running makes the one running so far ready.
         if (state == TS_RUN && c.current >= 0 && c.current != t) Change(c, c.current, TS_RDY, now);
         Change(c, t, state, now);
+        NoteStates(c, n, now);
     }
     c.next = std::max(c.next, last + 1);
     std::uint64_t end = c.frames[1].entryTime;

@@ -1,6 +1,9 @@
 #include "trace/display/actions.h"
 
 #include <cstring>
+#include <vector>
+
+#include "debug/popup.h"
 
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
@@ -200,4 +203,22 @@ const CommandEntry* TRACE_ListButtonBar(const TraceSource* s) {
     return TRACE_ButtonBar(port ? TRACE_BAR_PORT : TRACE_BAR_LIST);
 }
 
-const CommandEntry* TRACE_ListLocalMenu(bool ignored) { return ignored ? kIgnoredRecordMenu : kUsedRecordMenu; }
+const CommandEntry* TRACE_ListLocalMenu(bool ignored) {
+    // The debugger's address pop-up on the record's address follows the list's own entries.
+    const TraceSource* s = g_selection.source;
+    const std::int32_t n = g_selection.record;
+    if (s && n >= *s->firstRecord && n <= *s->lastRecord) {
+        TraceRecord r{};
+        s->readRecord(n, &r);
+        EMU_SelectPopupAddress(r.address);
+    } else {
+        EMU_ClearPopupSelection();
+    }
+    EMU_OpenAddressPopup();
+    static std::vector<CommandEntry> own, menu;
+    own.clear();
+    for (const CommandEntry* e = ignored ? kIgnoredRecordMenu : kUsedRecordMenu; e->flags; ++e) own.push_back(*e);
+    own.push_back(kSeparator);
+    own.push_back(kEnd);
+    return EMU_MenuWithAddressPopup(own.data(), menu);
+}

@@ -1,5 +1,5 @@
-// The PROtocol group of the trace commands: List, STATistic, Find and EXPORT decode the lines of
-// the current trace source through a decoder and show, search or write its events.
+// The PROtocol group of the trace commands: List, STATistic, Chart, Find and EXPORT decode the lines
+// of the current trace source through a decoder and show, chart, search or write its events.
 #include "trace/protocol/commands.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
 #include "trace/search/search.h"
+#include "trace/timing/timing.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -100,6 +101,55 @@ void BuildRows(ProtoListWindow& w) {
     }
 }
 
+void AddEventRows(ProtocolContext* c, std::int32_t e, std::vector<ListRow>& out) {
+    const ProtocolEvent& ev = c->events[static_cast<std::size_t>(e)];
+    const int n = static_cast<int>(PROTO_ItemLines(c, ev.level, ev.item).size());
+    for (int l = 0; l < n; ++l) out.push_back(ListRow{ev.record, e, l});
+}
+
+// The events before a row (the row's own event when the row continues it) and after it.
+std::int32_t EventBefore(const ProtocolContext* c, const ListRow& row) {
+    if (row.event >= 0) return row.line > 0 ? row.event : row.event - 1;
+    return PROTO_FindEvent(c, row.record, true);
+}
+std::int32_t EventAfter(const ProtocolContext* c, const ListRow& row) {
+    return row.event >= 0 ? row.event + 1 : PROTO_FindEvent(c, row.record, true) + 1;
+}
+
+// The lines a window of `count` lines shows from row `top` on: the events that enclose the rows
+// above them, even when they lie far before, the rows that fit, and below them the events of the
+// higher levels that follow.
+std::vector<ListRow> ShownRows(ProtoListWindow& lw, std::size_t top, int count) {
+    ProtocolContext* c = lw.context.get();
+    const std::vector<ListRow>& rows = lw.rows;
+    std::vector<ListRow> head, tail;
+    if (top > 0 && top < rows.size()) {
+        const std::vector<std::int32_t> found = PROTO_EnclosingEvents(c, EventBefore(c, rows[top]), false);
+        for (auto it = found.rbegin(); it != found.rend(); ++it) AddEventRows(c, *it, head);
+    }
+    if (static_cast<int>(head.size()) >= count) head.clear();
+    // The rows shown decide which events follow them, and those the room left for rows.
+    int body = count - static_cast<int>(head.size());
+    constexpr int kSettle = 4;
+    for (int k = 0; k < kSettle; ++k) {
+        tail.clear();
+        const std::size_t last = top + static_cast<std::size_t>(body) - 1;
+        if (body <= 0 || last + 1 >= rows.size()) break;
+        for (std::int32_t e : PROTO_EnclosingEvents(c, EventAfter(c, rows[last]), true)) AddEventRows(c, e, tail);
+        const int fitted = count - static_cast<int>(head.size() + tail.size());
+        if (fitted == body || fitted <= 0) break;
+        body = fitted;
+    }
+    if (body <= 0 || static_cast<int>(head.size() + tail.size()) + body > count) {
+        tail.clear();
+        body = count - static_cast<int>(head.size());
+    }
+    std::vector<ListRow> shown = std::move(head);
+    for (std::size_t i = top; i < rows.size() && i < top + static_cast<std::size_t>(body); ++i) shown.push_back(rows[i]);
+    shown.insert(shown.end(), tail.begin(), tail.end());
+    return shown;
+}
+
 void PutRecordNumber(std::int32_t record, bool first) {
     char text[32];
     if (first) std::snprintf(text, sizeof text, "%*d ", kRecordColumn - 1, record);
@@ -114,12 +164,17 @@ int ListRedraw(WindowRecord* w) {
     ProtocolContext* c = lw.context.get();
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    // The body's positions are content lines: the rows from the window's top line down.
+    // The body's positions are content lines: the rows from the window's top line down; within
+    // the window's view the rows it shows with their enclosing events.
     const OutputDevice& out = WIN_Output();
+    const int top = w->scrollLine, count = w->geometry.height - w->geometry.headerLines;
+    const bool inView = out.clipTop >= top && out.clipBottom < top + count;
+    const std::vector<ListRow> shown = inView ? ShownRows(lw, static_cast<std::size_t>(top), count) : std::vector<ListRow>{};
     for (int line = std::max(0, out.clipTop); line <= out.clipBottom; ++line) {
-        const std::size_t at = static_cast<std::size_t>(line);
-        if (at >= lw.rows.size()) break;
-        const ListRow& row = lw.rows[at];
+        const std::size_t at = static_cast<std::size_t>(inView ? line - top : line);
+        const std::vector<ListRow>& from = inView ? shown : lw.rows;
+        if (at >= from.size()) break;
+        const ListRow& row = from[at];
         WIN_SetPosition(0, line);
         PutRecordNumber(row.record, row.line == 0);
         if (row.event < 0) {
@@ -173,6 +228,15 @@ int StatisticCommand(CommandValue) {
     auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
     if (!c) return 0;
     TRACE_OpenProtocolStatistic(std::move(c));
+    return 1;
+}
+
+// The chart of the items' texts over time, one line per text.
+int ChartCommand(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
+    if (!c) return 0;
+    TRACE_OpenStatChart(STATCHART_PROTOCOL, std::shared_ptr<ProtocolContext>(std::move(c)));
     return 1;
 }
 
@@ -230,6 +294,7 @@ CommandEntry kProtocolTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:a.proto.l"},
     {S, "STAT", "STATISTIC", "STATistic", 0, StatisticCommand, "emu:a.proto.stat"},
+    {S, "C", "CHART", "  Chart  ", 0, ChartCommand, "emu:a.proto.c"},
     {S, "F", "FIND", "  Find   ", 0, FindCommand, "emu:a.proto.f"},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ExportCommand, "emu:a.proto.export"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -94,6 +94,18 @@ int PROTO_NextEvent(ProtocolContext* c, std::int32_t* cursor, std::int32_t* reco
     }
 }
 
+std::vector<std::int32_t> PROTO_EnclosingEvents(const ProtocolContext* c, std::int32_t from, bool forwards) {
+    std::vector<std::int32_t> out;
+    int level = std::max(c->displayLevel, 1);
+    for (std::int32_t i = from; level <= c->passCount && i >= 0 && i < EventCount(c); i += forwards ? 1 : -1) {
+        const ProtocolEvent& e = c->events[static_cast<std::size_t>(i)];
+        if (e.level < level) continue;
+        out.push_back(i);
+        level = e.level + 1;
+    }
+    return out;
+}
+
 const char* PROTO_GetItemValue(ProtocolContext* c, std::int32_t index, std::int64_t* position) {
     if (!c->statistic.fn) return nullptr;
     const int level = c->statistic.level & PROTO_LEVELS;

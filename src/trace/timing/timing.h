@@ -20,6 +20,10 @@ struct TraceItem;
 // The search terms of a chart's Filter (FilterA) and FilterB (timing_options.h).
 struct TimingFilters;
 struct TimingLineHooks;
+struct ProtocolContext;
+struct StatChart;
+struct StatContext;
+struct SearchTerm;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).
@@ -103,10 +107,23 @@ struct TimingView {
     std::int64_t followedTime = 0;
     std::int32_t followedRecord = TRACE_NOT_GIVEN;
     bool ctsOption = false;
+    // Statistic charts: the analysis whose entries are the lines, the name column and the title.
+    std::shared_ptr<StatChart> statChart;
+    int nameEnd = 0;                  // the column a line's name ends in; 0 the waveforms'
+    const char* title = nullptr;      // the title row's text; null the chart kind's
 };
 
 // Chart kinds of a value chart.
 enum : int { CHART_TIMING = 0, CHART_DRAW = 1, CHART_RATE = 4, CHART_DISTANCE = 5, CHART_DURATION = 6 };
+// The arguments a statistic chart reads: a record range and a time per column, no items.
+inline constexpr int CHART_STATISTIC = 8;
+
+// Statistic modes of a chart (the activity of functions, tasks, classes of a distribution).
+enum : int {
+    STATCHART_FUNC = 4, STATCHART_TASKFUNC = 0x104, STATCHART_TASK = 0x204, STATCHART_TASKSRV = 0x304,
+    STATCHART_TASKSTATE = 0x206, STATCHART_VARSTATE = 9, STATCHART_DISTRIB = 8, STATCHART_DISTRIB_ADDRESS = 0x18, STATCHART_LINE = 0x38,
+    STATCHART_SYMBOL = 0x78, STATCHART_PROTOCOL = 0x88,
+};
 
 // What a window shows besides its lines: the chart kind and its value axis request.
 struct ChartRequest {
@@ -120,7 +137,9 @@ struct ChartRequest {
     std::shared_ptr<const TimingFilters> filters;   // null: none
     int fill = 0;
     std::array<std::uint32_t, 8> cycles{};
-    bool cts = false;
+    bool cts = false;          // a function chart of the calls the trace context found
+    int statMode = 0;          // a statistic chart's mode, 0 none
+    std::shared_ptr<ProtocolContext> protocol;   // the decoded protocol of a protocol chart
 };
 
 // Whether a chart takes the record: every record without a Filter, else those the filter matches.
@@ -187,6 +206,26 @@ void TRACE_ZoomValueFull(WindowRecord* w);
 int TRACE_ChartCommand(CommandValue);
 // The value axis a new chart window starts with.
 void TRACE_SetUpValueAxis(WindowRecord* w, TimingView& v, const ChartRequest& chart);
+
+// ---- Statistic charts ----------------------------------------------------------------------
+// A statistic chart's analysis over the window's source, set up from its mode (its lines, for a
+// distribution by items, are the items).
+void TRACE_SetUpStatChart(WindowRecord* w, TimingView& v, const ChartRequest& chart);
+// Runs the analysis a slice at a time, then paints the activity of the lines first..last over
+// the columns start..end - 1; returns the columns finished (0 while the analysis runs).
+int TRACE_PaintStatChart(WindowRecord* w, int endColumn, int lastLine, int startColumn, int firstLine);
+// The width of a statistic chart's name area: the symbol name column's setting.
+int TRACE_StatChartColumns();
+// What a statistic chart's line shows at a record, for the change search: whether its entry is the
+// active one, or its variable's value or its task's state then (STAT_NO_VALUE none yet).
+std::uint64_t TRACE_StatLineValue(const WindowRecord* w, int line, std::int32_t record);
+// The statistic chart's analysis (null for other windows) and its mode (0 for other windows).
+const StatContext* TRACE_StatChartContext(const WindowRecord* w);
+int TRACE_StatChartMode(const WindowRecord* w);
+// A statistic chart of the current source with the default options (the decoded protocol of a
+// protocol chart given).
+void TRACE_OpenStatChart(int mode, std::shared_ptr<ProtocolContext> protocol = nullptr);
+void TRACE_ResetChartModesForTests();
 
 // New data or settings of the sources: every Timing window is drawn again.
 void TRACE_MarkTimingForUpdate();

@@ -22,6 +22,8 @@ TimingOptions g_opt;
 const TimingInstrument* g_instrument = nullptr;
 
 constexpr int kMaxLines = 600;
+constexpr std::intptr_t kAllLines = -2;
+constexpr int kRecordPortLines = 8 * static_cast<int>(sizeof(TraceRecord::raw));
 constexpr int kDecodeNumbers = 7;
 constexpr std::uint32_t kUnsetCycle = 0x12345678;
 constexpr int kAddressBytes = 4, kDataBytes = 2;
@@ -129,6 +131,7 @@ CommandEntry* Option(const char* keyword) {
 const CommandEntry kItemTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "DEF", "DEFAULT", " DEFault ", -1, nullptr, nullptr},
+    {K, "ALL", nullptr, "   ALL   ", kAllLines, nullptr, nullptr},
     {K, "A", "ADDRESS", " Address ", TL_ADDRESS, nullptr, nullptr},
     {K, "D", "DATA", "  Data   ", TL_DATA, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -150,6 +153,14 @@ TimingLine FieldLine(TimingLineKind kind) {
 
 std::vector<TimingLine> DefaultLines() { return {FieldLine(TL_ADDRESS), FieldLine(TL_DATA)}; }
 
+TimingLine PortLine(int line) {
+    TimingLine l;
+    l.kind = TL_PORT;
+    l.index = line;
+    l.name = NAME_LineName(line) + (NAME_Line(line).inverted ? "-" : "");
+    return l;
+}
+
 // A port line at the cursor: "p." and its number or its user's name.
 bool TryPortLine(std::vector<TimingLine>* out) {
     const char* c = CBF_Cursor();
@@ -167,11 +178,7 @@ bool TryPortLine(std::vector<TimingLine>* out) {
     }
     if (line < 0 || line >= NAME_PORT_LINES) CBF_RaiseError("##cbf_serror");
     CBF_SetCursor(end);
-    TimingLine l;
-    l.kind = TL_PORT;
-    l.index = line;
-    l.name = NAME_LineName(line) + (NAME_Line(line).inverted ? "-" : "");
-    out->push_back(l);
+    out->push_back(PortLine(line));
     return true;
 }
 
@@ -224,6 +231,8 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
             const std::intptr_t item = CBF_LastKeyword()->value;
             if (item < 0) {
                 for (const TimingLine& l : DefaultLines()) a.lines.push_back(l);
+                // ALL: the fields and every port line of the records' own port bytes.
+                for (int n = 0; item == kAllLines && n < kRecordPortLines; ++n) a.lines.push_back(PortLine(n));
             } else {
                 a.lines.push_back(FieldLine(static_cast<TimingLineKind>(item)));
             }

@@ -35,11 +35,15 @@ std::int32_t TRACE_SearchChange(WindowRecord* w, int line, bool backwards) {
         --r;
     }
     const TimingLine& l = v->lines[static_cast<std::size_t>(line)];
-    const std::uint32_t start = TRACE_TimingLineValue(l, Read(s, r));
+    // A statistic chart's line changes with the activity of its entry, variable or task.
+    auto value = [&](std::int32_t n) -> std::uint64_t {
+        return v->statChart ? TRACE_StatLineValue(w, line, n) : TRACE_TimingLineValue(l, Read(s, n));
+    };
+    const std::uint64_t start = value(r);
     const std::int32_t range = backwards ? r - first : last - r;
     for (std::int32_t n = r, done = 0; backwards ? n > first : n < last; ++done) {
         n += backwards ? -1 : 1;
-        if (TRACE_TimingLineValue(l, Read(s, n)) != start) {
+        if (value(n) != start) {
             const std::int32_t found = backwards ? n + 1 : n;
             if (v->tracking == 0) v->tracking = 4;
             TRACE_SetCurrentRecord(s, found);

@@ -184,7 +184,8 @@ std::string CursorValue(const TimingView& v, const TimingLine& l) {
 void PaintNames(WindowRecord* w, const TimingView& v) {
     int first = 0, last = -1;
     VisibleLines(w, v, &first, &last);
-    const bool values = w->selected && v.selectedLine < 0 && v.pendingZoom == 0;
+    const bool values = w->selected && v.selectedLine < 0 && v.pendingZoom == 0 && !v.statChart;
+    const int nameEnd = v.nameEnd ? v.nameEnd : kNameEnd;
     for (int row = 0; row < BodyRows(w); ++row) {
         const int line = HeaderRows(w) + row;
         FillRow(w, line, 0, FixedColumns(w), WIN_PLAIN_TEXT | ' ');
@@ -194,8 +195,8 @@ void PaintNames(WindowRecord* w, const TimingView& v) {
         // The first two cells: the value at the cursor while the window is worked in, else the
         // trigger condition the line's instrument has set on it.
         PutAt(w, 0, line, values ? CursorValue(v, l) : TRACE_TimingMarkerText(v, l), kMarkerText);
-        std::string name = l.name.substr(0, kNameEnd - 2);
-        PutAt(w, kNameEnd - static_cast<int>(name.size()), line, name, WIN_PLAIN_TEXT);
+        std::string name = l.name.substr(0, static_cast<std::size_t>(std::max(nameEnd - 2, 0)));
+        PutAt(w, nameEnd - static_cast<int>(name.size()), line, name, WIN_PLAIN_TEXT);
     }
 }
 
@@ -221,7 +222,8 @@ void PaintStatus(WindowRecord* w, const TimingView& v, const std::string& tag, s
     }
     if (w->bufferLines > kTitleRow) {
         FillRow(w, kTitleRow, 0, w->bufferColumns, kTitleFill);
-        const std::string title = v.chartKind == CHART_RATE ? " events/s"
+        const std::string title = v.title                       ? v.title
+                                  : v.chartKind == CHART_RATE ? " events/s"
                                   : v.chartKind == CHART_DISTANCE || v.chartKind == CHART_DURATION ? "     time"
                                   : v.chartKind == CHART_DRAW && !v.lines.empty() ? v.lines[0].name
                                                                                   : "line";
@@ -442,7 +444,8 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     int start = 0, end = 0, first = 0, last = -1;
     VisibleLines(w, v, &first, &last);
     if (NextSpan(v, columns, &start, &end)) {
-        const int finished = v.chartKind != CHART_TIMING ? TRACE_PaintChart(w, end, start)
+        const int finished = v.statChart                    ? TRACE_PaintStatChart(w, end, last, start, first)
+                             : v.chartKind != CHART_TIMING ? TRACE_PaintChart(w, end, start)
                              : last >= first                ? TRACE_PaintTimingLines(w, end, last, start, first)
                                                             : end - start;
         for (int c = start; c < std::min(end, start + finished); ++c) v.done[static_cast<std::size_t>(c)] = 1;
@@ -480,7 +483,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     constexpr std::uint32_t kChartFlags = WIN_CF_GRAPHIC28 | WIN_CF_REUSE | WIN_CF_SCROLLBAR_OPT1 | WIN_CF_SCROLLBAR_OPT2;
     constexpr int kHeader = 4;
     const bool value = chart.kind != CHART_TIMING;
-    const int fixed = value ? 16 : 17;
+    const int fixed = value ? 16 : chart.statMode ? TRACE_StatChartColumns() : 17;
     TRACE_DecodeMask() = 15;
     WindowRecord* w = WIN_CreateWindow(value ? kChartFlags : kTimingFlags, fixed, kHeader, fixed, 2, 0);
     if (!w) return nullptr;
@@ -499,6 +502,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     // Filters and durations read the records' marks and fields beyond the lines.
     constexpr std::uint32_t kLinesOnly = 14, kWholeRecord = 15;
     v.decodeRequest = chart.kind == CHART_DURATION || v.filters ? kWholeRecord : kLinesOnly;
+    if (chart.statMode) TRACE_SetUpStatChart(w, v, chart);
     v.scale = TRACE_HasTimeStamps(s) ? scale : TS_RECORDS;
     TRACE_ResetZoom(v);
     bool valid = s->queryState(1) != -1 && *s->lastRecord >= *s->firstRecord;
@@ -526,7 +530,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.lastBase = !valid ? start : v.scale == TS_RECORDS ? -static_cast<std::int64_t>(*s->firstRecord) * kRecordUnits
                                                         : static_cast<std::int64_t>(*s->zeroTime);
     v.bodyAttribute = static_cast<std::uint32_t>(w->slotId & 0xFF) + (value ? 0xF800 : 0xF000);
-    w->title = value ? "Trace.Chart" : "Trace.Timing";
+    w->title = value || chart.statMode ? "Trace.Chart" : "Trace.Timing";
     if (value) v.horizontalReuse = false;
     w->redraw = Redraw;
     w->checkProc = TRACE_CheckTimingWindow;

@@ -1,0 +1,177 @@
+// The Chart group's statistic modes on the simulator: which mode each command opens with the
+// options it takes, the timed modes locked for an Analyzer without time stamps, and the function
+// chart of the analysis program against its calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "debug/go.h"
+#include "link/emu_state.h"
+#include "trace/analyzer.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/timing/timing.h"
+#include "trace_fixture.h"
+#include "win/window.h"
+
+namespace {
+
+class ChartOnSim : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+    }
+    void TearDown() override {
+        TRACE_ResetChartModesForTests();
+        TRACE_ResetTimingForTests();
+        TraceViews::TearDown();
+    }
+    // Runs a chart command in a window of the height given and paints it to the end.
+    WindowRecord* Chart(const std::string& command, int height, int width = 120) {
+        WIN_NextWindowPos().height = static_cast<std::int16_t>(height);
+        WIN_NextWindowPos().width = static_cast<std::int16_t>(width);
+        EXPECT_EQ(Run(command), "");
+        WindowRecord* w = WIN_WindowAt(0);
+        for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
+        }
+        EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+        return w;
+    }
+};
+
+TEST_F(ChartOnSim, EachModeOpensItsChartWithTheOptionsItTakes) {
+    struct Case {
+        const char* command;
+        const char* error;
+        int mode;
+        const char* title;
+    } cases[] = {
+        {"Analyzer.Chart", "", STATCHART_SYMBOL, "address"},
+        {"Trace.Chart.sYmbol /Track", "", STATCHART_SYMBOL, "address"},
+        {"Analyzer.Chart.Func /CTS /RecScale", "", STATCHART_FUNC, "  range"},
+        {"Analyzer.Chart.TASKState", "", STATCHART_TASKSTATE, "  range"},
+        {"Analyzer.Chart.DistriB", "", STATCHART_DISTRIB_ADDRESS, "address"},
+        {"Analyzer.Chart.DistriB Data", "", STATCHART_DISTRIB, "  class"},
+        {"Analyzer.Chart.Line 1ms", "", STATCHART_LINE, "address"},
+        {"Analyzer.Chart.VarState", "", STATCHART_VARSTATE, "  range"},
+        {"Analyzer.Chart.Func /ATOA", "##cbf_lockcomm", 0, nullptr},
+        {"Analyzer.Chart.sYmbol /Steps", "##cbf_lockcomm", 0, nullptr},
+        {"Analyzer.Chart.TASK /FILL", "##cbf_lockcomm", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int before = WIN_WindowCount();
+        ASSERT_EQ(Run(c.command), c.error);
+        if (*c.error) {
+            EXPECT_EQ(WIN_WindowCount(), before);
+            continue;
+        }
+        WindowRecord* w = WIN_WindowAt(0);
+        EXPECT_EQ(TRACE_StatChartMode(w), c.mode);
+        EXPECT_EQ(TRACE_TimingViewOf(w)->title, std::string(c.title));
+    }
+}
+
+TEST_F(ChartOnSim, AnAnalyzerWithoutTimeStampsLocksTheTimedModesForGood) {
+    TraceSource* s = ANA_LiveSource();
+    const std::uint32_t flags = s->viewFlags;
+    s->viewFlags |= 1;
+    EXPECT_EQ(Run("Analyzer.Chart"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("Analyzer.Chart.TASKState"), "");
+    s->viewFlags = flags;
+    for (const char* mode : {"sYmbol", "Func", "TASKFunc", "TASK"})
+        EXPECT_EQ(Run(std::string("Analyzer.Chart.") + mode), "##cbf_lockcomm") << mode;
+    EXPECT_EQ(Run("Analyzer.Chart.Line"), "");
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+TEST_F(ChartOnSim, TheFunctionChartBarsEachFunctionOverItsCalls) {
+    RunAnalysisProgram();
+    WindowRecord* w = Chart("Analyzer.Chart.Func /RecScale", 20);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    const StatContext& c = *TRACE_StatChartContext(w);
+    // The same engine as STATistic.Func: the calls counted, one line per function met.
+    int leafLine = -1, leafEntry = -1;
+    for (std::size_t line = 0; line < v.lines.size(); ++line)
+        if (v.lines[line].name == "leaf") leafLine = static_cast<int>(line);
+    for (std::size_t e = 0; e < c.entries.size(); ++e) {
+        if (c.entries[e].name == "leaf") {
+            leafEntry = static_cast<int>(e);
+            EXPECT_EQ(c.entries[e].count, 10u);
+        }
+        if (c.entries[e].name == "fact") {
+            EXPECT_EQ(c.entries[e].count, 12u);
+        }
+    }
+    ASSERT_GE(leafLine, 0);
+    ASSERT_GE(leafEntry, 0);
+    // Whole view in record scale: each leaf entry's pixel shows the leaf, the first pixel not.
+    const int h = TRACE_CellPixels(w);
+    auto planes = [&](std::int64_t x) {
+        const std::uint8_t* cell = TRACE_TimingCell(w, leafLine, static_cast<int>(x / h));
+        const std::uint8_t bit = static_cast<std::uint8_t>((1u << (h - 1)) >> (x % h));
+        return cell ? (cell[0] & bit ? 1 : 0) | (cell[1] & bit ? 2 : 0) | (cell[2] & bit ? 4 : 0) : -1;
+    };
+    EXPECT_EQ(planes(0), 0);
+    int entries = 0;
+    for (const StatActivity& a : c.activity) {
+        if (a.entry != leafEntry) continue;
+        ++entries;
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(a.record, &r);
+        EXPECT_NE(planes(TRACE_RecordPixel(v, a.record, r)), 0) << a.record;
+    }
+    EXPECT_EQ(entries, 10);
+}
+
+TEST_F(ChartOnSim, AFilterTakesOnlyTheRecordsItSelects) {
+    RunAnalysisProgram();
+    EXPECT_EQ(Run("Analyzer.Chart.Func /Filter Address leaf"), "##cbf_lockcomm");
+    WindowRecord* all = Chart("Analyzer.Chart.sYmbol", 20);
+    const std::size_t lines = TRACE_TimingViewOf(all)->lines.size();
+    WindowRecord* w = Chart("Analyzer.Chart.sYmbol /Filter Address V.RANGE(leaf)", 20);
+    std::vector<std::string> names;
+    for (const TimingLine& l : TRACE_TimingViewOf(w)->lines) names.push_back(l.name);
+    // Until the first record taken the time is the catch-all class's, as in the statistic.
+    EXPECT_EQ(names, (std::vector<std::string>{"(other)", "leaf"}));
+    EXPECT_GT(lines, 3u);
+}
+
+TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {
+    RunAnalysisProgram();
+    WindowRecord* vars = Chart("Analyzer.Chart.VarState /RecScale", 60);
+    // A variable's line as text: its characters, '=' band, '|' crossing, ' ' nothing.
+    auto cells = [&](const char* name, int bytes) {
+        const TimingView& vv = *TRACE_TimingViewOf(vars);
+        const auto line = std::find_if(vv.lines.begin(), vv.lines.end(), [&](const TimingLine& l) { return l.name == name; });
+        std::string out;
+        if (line == vv.lines.end() || line->bytes != bytes) return out;
+        for (int col = 0; col < TRACE_BodyColumns(vars); ++col) {
+            const std::uint8_t* cell = TRACE_TimingCell(vars, static_cast<int>(line - vv.lines.begin()), col);
+            out += !cell ? '?' : cell[7] ? static_cast<char>(cell[7]) : cell[2] ? '=' : (cell[0] | cell[1]) ? '|' : ' ';
+        }
+        return out;
+    };
+    // counter, two bytes, ends as the sum of the leaf's arguments, 45, written into its last
+    // band, which runs to the end of the records; before its first access its line is empty.
+    const std::string counter = cells("counter", 2);
+    ASSERT_FALSE(counter.empty());
+    EXPECT_EQ(counter.front(), ' ') << counter;
+    const std::size_t text = counter.rfind("002D");
+    ASSERT_NE(text, std::string::npos) << counter;
+    const std::string after = counter.substr(text + 4);
+    EXPECT_EQ(after.substr(0, after.find_last_not_of(' ') + 1).find_first_not_of('='), std::string::npos) << counter;
+    // even counts up to 5, each value in its band; in a narrower window its bands are shorter
+    // than its text, which ends in "." there.
+    const std::string even = cells("even", 2);
+    EXPECT_TRUE(std::regex_search(even, std::regex("0001=+0002=+0003=+0004=+0005"))) << even;
+    vars = Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 45);
+    const std::string narrow = cells("even", 2);
+    EXPECT_TRUE(std::regex_search(narrow, std::regex("=[0-9A-F]{1,3}\\.="))) << narrow;
+}
+#endif
+
+}  // namespace

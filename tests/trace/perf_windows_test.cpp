@@ -99,6 +99,26 @@ TEST_F(PerfWindows, TheListShowsEachRowsRangeLeftUnderItsStatusRow) {
     EXPECT_EQ(Line(w, 5, true), "");
 }
 
+// The name and the bar can be resized by their column borders, the ratio cannot; a column the
+// user narrowed to nothing is gone from the header and the rows.
+TEST_F(PerfWindows, TheColumnsTakeTheWidthsTheUserGaveThem) {
+    WindowRecord* w = Open("PERF.List", 20);
+    const std::int32_t fixed = static_cast<std::int32_t>(0x80000000u);
+    ASSERT_EQ(w->columnLayout, (std::vector<std::int32_t>{41, 9 | fixed, 52, -1}));
+    EXPECT_TRUE(w->changeFlags & WIN_CH_COLUMN_LAYOUT);
+    w->columnLayout[0] = 12;
+    Draw(w);
+    EXPECT_EQ(Line(w, 2), "0x1000--0x1");
+    EXPECT_EQ(HeaderLine(w, 1).substr(19, 18), "name        ratio ");
+    w->columnLayout[0] = 0;
+    Draw(w);
+    EXPECT_EQ(HeaderLine(w, 1).substr(19, 7), "ratio  ");
+    // New columns lay the window out anew.
+    ASSERT_EQ(Run("PERF.LISTCONFIG Name Hits"), "");
+    Draw(w);
+    EXPECT_EQ(w->columnLayout, (std::vector<std::int32_t>{41, 11 | fixed, -1}));
+}
+
 // Rows: "(other)", then the segments from 0x0000 on.
 TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     ASSERT_EQ(Run("PERF.List /Track"), "");

@@ -161,12 +161,21 @@ std::string Cell(int code, const PerfRange& r, int i) {
     }
 }
 
-// The columns side by side, each in its width (the last one unpadded).
-std::string Row(const std::vector<std::string>& cells) {
+// The columns' widths: as the table gives them, or as the user dragged a window's column borders.
+using Widths = std::vector<int>;
+Widths TableWidths() {
+    Widths out;
+    for (int code : g_columns) out.push_back(ColumnOf(code).width);
+    return out;
+}
+
+// The columns side by side, each in its width (the last one unpadded); a column of width 0 is
+// not shown.
+std::string Row(const std::vector<std::string>& cells, const Widths& widths) {
     std::string out;
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const int code = g_columns[k];
-        const int width = ColumnOf(code).width;
+    for (std::size_t k = 0; k < cells.size() && k < widths.size(); ++k) {
+        const int width = widths[k];
+        if (width <= 0) continue;
         std::string c = cells[k].substr(0, static_cast<std::size_t>(width - 1));
         if (k + 1 < cells.size()) c.resize(static_cast<std::size_t>(width), ' ');
         out += c;
@@ -175,11 +184,41 @@ std::string Row(const std::vector<std::string>& cells) {
     return out;
 }
 
-// A list window: whether it follows the track address, and the address it is to show.
+// A list window: whether it follows the track address, the address it is to show, and the
+// columns its column layout was made for.
 struct ListWindow {
     bool track = false, pending = false, tracked = false;
     std::uint32_t address = 0, lastTrack = 0;
+    std::vector<int> laidOut;
 };
+
+// The column layout the display draws the column borders from: only the name and the bars can
+// be resized, the other columns' widths carry the fixed-cell bit.
+constexpr std::int32_t kFixedCell = static_cast<std::int32_t>(0x80000000u);
+bool Resizable(int code) { return code == COL_NAME || (code >= COL_BAR && code <= COL_DBAR_LIN); }
+
+void LayOut(WindowRecord* w, ListWindow& l) {
+    if (l.laidOut == g_columns && !w->columnLayout.empty()) return;
+    l.laidOut = g_columns;
+    w->columnLayout.clear();
+    for (int code : g_columns) w->columnLayout.push_back(ColumnOf(code).width | (Resizable(code) ? 0 : kFixedCell));
+    w->columnLayout.push_back(-1);
+    w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+}
+
+Widths WindowWidths(const WindowRecord* w) {
+    Widths out = TableWidths();
+    for (std::size_t k = 0; k < out.size() && k < w->columnLayout.size() && w->columnLayout[k] != -1; ++k)
+        out[k] = w->columnLayout[k] & ~kFixedCell;
+    return out;
+}
+
+std::string HeaderText(const Widths& widths) {
+    std::vector<std::string> cells;
+    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
+    return Row(cells, widths);
+}
+std::string LineText(int row, const Widths& widths);
 std::map<const WindowRecord*, ListWindow> g_lists;
 const WindowRecord* g_gotoList = nullptr;   // the list whose goto dialog is open
 
@@ -217,7 +256,7 @@ int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
 }
 
 // The header: the status row over the columns' headers, "address" over the left part.
-void DrawHeader() {
+void DrawHeader(const Widths& widths) {
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, 0);
     WIN_FillToEndOfLine(WIN_BlankCell());
@@ -229,7 +268,7 @@ void DrawHeader() {
     WIN_PutText(PERF_ListStatusText());
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SetPosition(0, kHeaderLines - 1);
-    WIN_PutText(PERF_ListHeaderText());
+    WIN_PutText(HeaderText(widths));
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
@@ -256,19 +295,21 @@ int Redraw(WindowRecord* w) {
     } else if (t && PERF_Settings().scan && PERF_Settings().sort != PERF_SORT_OFF) {
         PERF_ScanStep(*t);
     }
-    DrawHeader();
+    LayOut(w, l);
+    const Widths widths = WindowWidths(w);
+    DrawHeader(widths);
     // Only the rows in view are written: a list may hold thousands of ranges.
     WIN_SelectOutputArea(3);
     const int top = std::max(WIN_Output().clipTop, 0), bottom = WIN_Output().clipBottom;
     for (int row = top; row <= bottom; ++row) {
-        const bool other = t && row < count && PERF_Settings().mode != PERF_TREE && RowRange(*t, row) == 0;
+        const bool other = t && row < count && (PERF_Settings().mode & PERF_RANGE_MODES) && RowRange(*t, row) == 0;
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, row);
         WIN_PutText(row < count ? PERF_ListAddressText(row) : std::string());
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, row);
-        WIN_PutText(row < count ? PERF_ListLine(row) : std::string(), other ? kOtherAttribute : WIN_PLAIN_TEXT);
+        WIN_PutText(row < count ? LineText(row, widths) : std::string(), other ? kOtherAttribute : WIN_PLAIN_TEXT);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     return 1;
@@ -412,11 +453,7 @@ int PERF_ListLineCount() {
     return static_cast<int>(t->tree.entries.size());
 }
 
-std::string PERF_ListHeaderText() {
-    std::vector<std::string> cells;
-    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
-    return Row(cells);
-}
+std::string PERF_ListHeaderText() { return HeaderText(TableWidths()); }
 
 std::string PERF_ListStatusText() {
     const PerfStatus s = PERF_Status();
@@ -455,7 +492,11 @@ std::string PERF_ListAddressText(int row) {
     return std::string(text, static_cast<std::size_t>(EMU_FormatRangeFixed(text, a, b)));
 }
 
-std::string PERF_ListLine(int row) {
+std::string PERF_ListLine(int row) { return LineText(row, TableWidths()); }
+
+namespace {
+
+std::string LineText(int row, const Widths& widths) {
     std::vector<std::string> cells;
     const PerfTable* t = PERF_Table();
     if (!t || row < 0) return "";
@@ -465,17 +506,20 @@ std::string PERF_ListLine(int row) {
         const int k = row;
         if (k >= static_cast<int>(t->tree.entries.size())) return "";
         const int i = PERF_TreeRange(*t, k);
-        for (int code : g_columns) {
-            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
+        for (std::size_t c = 0; c < g_columns.size() && c < widths.size(); ++c) {
+            const int code = g_columns[c];
+            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], std::max(widths[c] - 1, 0), nullptr));
             else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
         }
-        return Row(cells);
+        return Row(cells, widths);
     }
     const int i = RowRange(*t, row);
     if (i < 0) return "";
     for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
-    return Row(cells);
+    return Row(cells, widths);
 }
+
+}  // namespace
 
 std::vector<std::string> PERF_ListLines() {
     std::vector<std::string> out = {PERF_ListHeaderText()};
@@ -529,7 +573,9 @@ int PERF_ListCommand(CommandValue) {
     if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", kLeftWidth, kHeaderLines, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
         w->checkProc = Check, w->windowProc = ListProc, w->footerProc = Footer;
         w->localMenu = EMU_MenuWithAddressPopup(kRowMenu, g_rowMenu);
-        g_lists[w] = ListWindow{.track = g_trackRead};
+        ListWindow fresh;
+        fresh.track = g_trackRead;
+        g_lists[w] = fresh;
     }
     return 1;
 }

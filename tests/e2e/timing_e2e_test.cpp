@@ -54,7 +54,8 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string name, ratio;
-        if (!(words >> name >> ratio)) continue;
+        // A row's measured range stands left of its name.
+        if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio)) continue;
         if (name == "_hot") hot = std::stod(ratio);
         if (name == "_cold") cold = std::stod(ratio);
     }

@@ -112,7 +112,8 @@ TEST_F(VothE2e, BusSnoopCountsEachInstructionIntoItsFunction) {
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string name, ratio;
-        if (!(words >> name >> ratio)) continue;
+        // A row's measured range stands left of its name.
+        if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio)) continue;
         if (name == "_hot") hot = std::stod(ratio);
         if (name == "_cold") cold = std::stod(ratio);
     }

@@ -221,6 +221,13 @@ TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
         return "(none)";
     };
     ASSERT_EQ(Run("PERF.View 0x1234"), "");
+    // In the window the labels stand left, the values right, under "values ".
+    WindowRecord* view = Newest();
+    Draw(view);
+    EXPECT_EQ(HeaderLine(view, 0), std::string(12, ' ') + "values");
+    EXPECT_EQ(Line(view, 0, true), std::string(" symbolname\x10") + "0x1000--0x1FFF");
+    EXPECT_EQ(Line(view, 3), " 50.000%");
+    EXPECT_EQ(Line(view, 10, true), "breakpoints\x10");
     std::vector<std::string> lines = PERF_ViewLines(0x1234, false);
     EXPECT_EQ(lines[0], "values ");
     EXPECT_EQ(value(lines, " symbolname"), "0x1000--0x1FFF");
@@ -232,16 +239,16 @@ TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
     WindowRecord* list = WIN_CurrentWindow();
     ASSERT_TRUE(list && list->windowProc);
     ASSERT_EQ(Run("PERF.View /Track"), "");
-    for (int row : {2, 3}) {
+    for (int row : {1, 2}) {
         list->cursorLine = static_cast<std::int16_t>(row);
         ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
-        EXPECT_EQ(PERF_SelectedRange(), row - 1);
-        EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), t.ranges[static_cast<std::size_t>(row - 1)].name);
+        EXPECT_EQ(PERF_SelectedRange(), row);
+        EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), t.ranges[static_cast<std::size_t>(row)].name);
     }
-    // The header row selects nothing.
+    // Row 0 is "(other)": nothing while it has no whole gate.
     list->cursorLine = 0;
     list->windowProc(list, WIN_MSG_PRESS);
-    EXPECT_EQ(PERF_SelectedRange(), -1);
+    EXPECT_EQ(PERF_SelectedRange(), 0);
     EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), "");
 }
 
@@ -453,6 +460,10 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         EXPECT_EQ(covered, stopAndGo);
         EXPECT_EQ(ran, stopAndGo);
         EXPECT_EQ(fails, !stopAndGo);
+        // The list's status row tells the same at its fixed columns.
+        const std::string row = PERF_ListStatusText();
+        EXPECT_EQ(row.find("coverage: "), stopAndGo ? 22u : std::string::npos) << row;
+        EXPECT_EQ(row.find("runtime: "), stopAndGo ? 42u : std::string::npos) << row;
     }
 }
 
@@ -479,8 +490,8 @@ TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
     EXPECT_EQ(row("_hot"), -1);
     PerfTable& t = *PERF_Table();
     EXPECT_FALSE(t.ranges[static_cast<std::size_t>(PERF_TreeRange(t, module - 1))].measured);
-    // A press on the marker opens the module.
-    list->cursorLine = static_cast<std::int16_t>(module);
+    // A press on the marker opens the module (lines count the header, rows do not).
+    list->cursorLine = static_cast<std::int16_t>(module - 1);
     list->cursorColumn = 0;
     ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
     const int hot = row("_hot");
@@ -489,7 +500,7 @@ TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
     const int range = PERF_TreeRange(t, hot - 1);
     ASSERT_GT(range, 0);
     EXPECT_EQ(PERF_FindRange(t, Symbol(program, "_hot")), range);
-    list->cursorLine = static_cast<std::int16_t>(hot);
+    list->cursorLine = static_cast<std::int16_t>(hot - 1);
     list->cursorColumn = 10;
     list->windowProc(list, WIN_MSG_PRESS);
     EXPECT_EQ(PERF_SelectedRange(), range);
@@ -509,7 +520,7 @@ TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
     EXPECT_EQ(lines[300].find('#'), std::string::npos);
     // A press after the symbols were loaded again acts on the new tree, not on the old entries.
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
-    list->cursorLine = static_cast<std::int16_t>(module);
+    list->cursorLine = static_cast<std::int16_t>(module - 1);
     list->cursorColumn = 10;
     list->windowProc(list, WIN_MSG_PRESS);
     EXPECT_EQ(t.tree.entries.size(), 3u);
@@ -535,6 +546,11 @@ TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
     EXPECT_EQ(t.ranges[0].name, "(other)");
     EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
     for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
+    // A value stands left of its row as 8 hexadecimal digits, "(other)" with nothing.
+    const std::string left = PERF_ListAddressText(1);
+    ASSERT_EQ(left.size(), 8u) << left;
+    EXPECT_EQ(std::stoul(left, nullptr, 16), t.ranges[1].start);
+    EXPECT_EQ(PERF_ListAddressText(0), "");
 }
 // VarState: the values of the variable at the snoop address, each named as its type shows it.
 TEST_F(Perf, VarStateNamesTheValuesByTheVariablesType) {

@@ -81,13 +81,45 @@ TEST_F(PerfWindows, TheListConfigDialogSetsTheColumnsOfTheList) {
     Operate(d, "", "Name,BAR.LIN");
     EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 9}));
     Draw(w);
-    EXPECT_NE(Line(w, 0).find("linear scale"), std::string::npos) << Line(w, 0);
+    EXPECT_NE(HeaderLine(w, 1).find("linear scale"), std::string::npos) << HeaderLine(w, 1);
     // A locked column changes nothing.
     EXPECT_EQ(Run("PERF.LISTCONFIG Name AVeRage"), "##cbf_lockcomm");
     EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{1, 9}));
 }
 
-// Rows: the header, "(other)", then the segments from 0x0000 on.
+// Each row's measured range stands left of it, "(other)" apart with none; the header holds the
+// status row over the columns' headers.
+TEST_F(PerfWindows, TheListShowsEachRowsRangeLeftUnderItsStatusRow) {
+    WindowRecord* w = Open("PERF.List", 20);
+    EXPECT_EQ(HeaderLine(w, 0), "");
+    EXPECT_EQ(HeaderLine(w, 1).substr(0, 23), "     address       name");
+    EXPECT_EQ(Line(w, 0, true), std::string(19, ' ') + "(other)");
+    EXPECT_EQ(Line(w, 2, true).substr(0, 29), "  P:001000--001FFF 0x1000--0x");
+    EXPECT_NE(Attr(w, 19, 0), Attr(w, 19, 1));
+    EXPECT_EQ(Line(w, 5, true), "");
+}
+
+// The name and the bar can be resized by their column borders, the ratio cannot; a column the
+// user narrowed to nothing is gone from the header and the rows.
+TEST_F(PerfWindows, TheColumnsTakeTheWidthsTheUserGaveThem) {
+    WindowRecord* w = Open("PERF.List", 20);
+    const std::int32_t fixed = static_cast<std::int32_t>(0x80000000u);
+    ASSERT_EQ(w->columnLayout, (std::vector<std::int32_t>{41, 9 | fixed, 52, -1}));
+    EXPECT_TRUE(w->changeFlags & WIN_CH_COLUMN_LAYOUT);
+    w->columnLayout[0] = 12;
+    Draw(w);
+    EXPECT_EQ(Line(w, 2), "0x1000--0x1");
+    EXPECT_EQ(HeaderLine(w, 1).substr(19, 18), "name        ratio ");
+    w->columnLayout[0] = 0;
+    Draw(w);
+    EXPECT_EQ(HeaderLine(w, 1).substr(19, 7), "ratio  ");
+    // New columns lay the window out anew.
+    ASSERT_EQ(Run("PERF.LISTCONFIG Name Hits"), "");
+    Draw(w);
+    EXPECT_EQ(w->columnLayout, (std::vector<std::int32_t>{41, 11 | fixed, -1}));
+}
+
+// Rows: "(other)", then the segments from 0x0000 on.
 TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     ASSERT_EQ(Run("PERF.List /Track"), "");
     WindowRecord* tracking = Newest();
@@ -96,7 +128,7 @@ TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     ASSERT_EQ(Run("Data.GOTO P:0x2345"), "");
     Refresh(tracking);
     Refresh(plain);
-    EXPECT_EQ(tracking->cursorLine, 4);
+    EXPECT_EQ(tracking->cursorLine, 3);
     EXPECT_EQ(plain->cursorLine, 0);
     // Without /Track the goto dialog's address moves the list, while the dialog is open.
     Press(plain, plain->buttonMenu, "[:jumpto]Goto...");
@@ -104,14 +136,14 @@ TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     EXPECT_EQ(d->title, "Perf Goto");
     Operate(d, "", "P:0x1010");
     Refresh(plain);
-    EXPECT_EQ(plain->cursorLine, 3);
+    EXPECT_EQ(plain->cursorLine, 2);
     Operate(d, " Cancel  ");
     EXPECT_FALSE(PERF_GotoDialogOpen());
     ASSERT_EQ(Run("Data.GOTO P:0x3000"), "");
     Refresh(plain);
     Refresh(tracking);
-    EXPECT_EQ(plain->cursorLine, 3);
-    EXPECT_EQ(tracking->cursorLine, 5);
+    EXPECT_EQ(plain->cursorLine, 2);
+    EXPECT_EQ(tracking->cursorLine, 4);
     // The list may close before its dialog does.
     Press(plain, plain->buttonMenu, "[:jumpto]Goto...");
     d = Newest();
@@ -120,16 +152,16 @@ TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     EXPECT_FALSE(PERF_GotoDialogOpen());
 }
 
-// Scrolled down, the list shows the rows in view: 256 segments, line 100 the 99th range.
+// Scrolled down, the list shows the rows in view: 256 segments, row 100 the one from 0x6300.
 TEST_F(PerfWindows, AScrolledListShowsTheRowsInView) {
     ASSERT_EQ(Run("PERF.Address 0x0--0xFFFF"), "");
     ASSERT_EQ(Run("PERF.Mode S100"), "");
     WindowRecord* w = Open("PERF.List", 20);
-    EXPECT_EQ(w->contentHeight, 1 + 257);
+    EXPECT_EQ(w->contentHeight, 257);
     w->scrollLine = 100;
     Draw(w);
-    EXPECT_EQ(Line(w, 0).substr(0, 14), "0x6200--0x62FF");
-    EXPECT_EQ(Line(w, 1).substr(0, 14), "0x6300--0x63FF");
+    EXPECT_EQ(Line(w, 0).substr(0, 14), "0x6300--0x63FF");
+    EXPECT_EQ(Line(w, 1).substr(0, 14), "0x6400--0x64FF");
 }
 
 // 32,768 segments, a table of 16,384 ranges: without a sort key the ranges slide with the rows
@@ -141,19 +173,19 @@ TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
     ASSERT_EQ(t.count, PERF_MAX_RANGES);
     EXPECT_EQ(PERF_FindRange(t, 0x7FFF5), -1);
     WindowRecord* w = Open("PERF.List /Track", 20);
-    EXPECT_EQ(w->contentHeight, 2 + 32768);
-    // Line n shows segment n - 2.
-    auto segment = [](int line) {
+    EXPECT_EQ(w->contentHeight, 1 + 32768);
+    // Row n shows segment n - 1.
+    auto segment = [](int row) {
         char text[40];
-        std::snprintf(text, sizeof text, "0x%X--0x%X", (line - 2) * 0x10, (line - 2) * 0x10 + 0xF);
+        std::snprintf(text, sizeof text, "0x%X--0x%X", (row - 1) * 0x10, (row - 1) * 0x10 + 0xF);
         return std::string(text);
     };
-    auto shows = [&](int line) { return Line(w, line - w->scrollLine).substr(0, segment(line).size()); };
+    auto shows = [&](int row) { return Line(w, row - w->scrollLine).substr(0, segment(row).size()); };
     for (int scroll : {30000, 30007, 29990, 0}) {
         SCOPED_TRACE(scroll);
         w->scrollLine = scroll;
         Draw(w);
-        for (int line : {std::max(scroll, 2), scroll + 10}) EXPECT_EQ(shows(line), segment(line)) << line;
+        for (int row : {std::max(scroll, 1), scroll + 10}) EXPECT_EQ(shows(row), segment(row)) << row;
         EXPECT_GT(PERF_FindRange(t, static_cast<std::uint32_t>((scroll + 3) * 0x10)), 0);
     }
     EXPECT_EQ(PERF_FindRange(t, 0x4FFF5), -1);
@@ -161,7 +193,7 @@ TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
     ASSERT_EQ(Run("Data.GOTO P:0x4FFF5"), "");
     w->checkProc(w);
     Draw(w);
-    EXPECT_EQ(w->cursorLine, 2 + 0x4FFF);
+    EXPECT_EQ(w->cursorLine, 1 + 0x4FFF);
     EXPECT_EQ(shows(w->cursorLine), segment(w->cursorLine));
     EXPECT_GT(PERF_FindRange(t, 0x4FFF5), 0);
     // Sorted by ratio: the lower half of the measured ranges takes the next entries.
@@ -183,14 +215,19 @@ TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
     }
     EXPECT_NE(std::find(status.begin(), status.end(), "0."), status.end());
     EXPECT_NE(std::find(status.begin(), status.end(), "curr.scan   74.996%"), status.end()) << ::testing::PrintToString(status);
+    // So does the list's status row; without SCAN the entries not loaded stay out.
+    EXPECT_EQ(HeaderLine(w, 0), std::string(19, ' ') + "scan:    0.  74.996%");
+    ASSERT_EQ(Run("PERF.SCAN OFF"), "");
+    Draw(w);
+    EXPECT_EQ(HeaderLine(w, 0), std::string(19, ' ') + "scan: stop");
 }
 
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {
     ASSERT_EQ(Run("PERF.List"), "");
     WindowRecord* w = Newest();
     Draw(w);
-    // Row 3 is the segment from 0x1000.
-    w->cursorLine = 3;
+    // Row 2 is the segment from 0x1000.
+    w->cursorLine = 2;
     ASSERT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
     EXPECT_EQ(PERF_SelectedRange(), 2);
     Press(w, w->localMenu, "[:aview]View");

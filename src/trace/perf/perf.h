@@ -123,6 +123,17 @@ void PERF_ApplyPending(PerfTable& t);
 void PERF_ScanStep(PerfTable& t);
 // The list row (from 0, "(other)" first) of the source entry holding the address; -1 none.
 std::int64_t PERF_SourceRowOfAddress(const PerfTable& t, std::uint32_t address);
+// How far the measurement got, as the list's status row and the setup window show it: SCAN's
+// passes and the current pass's progress (range modes with a sort key), the share of the run
+// time the ranges covered and the share of host time the target ran (StopAndGo), and the samples
+// the trace could not give. Ratios in 1/100,000; -1 where a figure does not apply.
+struct PerfStatus {
+    bool scanning = false, full = false;   // range modes with a sort key; the table full
+    int passes = 0;
+    std::int32_t progress = -1, coverage = -1, runTime = -1;
+    std::int32_t fails = 0;
+};
+PerfStatus PERF_Status();
 // TREE mode: the tree built over the address window, its ranges loaded when it changed or was
 // never loaded; each entry a range ("(other)" first), the modules unmeasured.
 void PERF_UpdateTree(PerfTable& t);
@@ -191,9 +202,15 @@ void PERF_ListGotoDialogOpened(const WindowRecord* list);
 std::string PERF_PercentText(std::int32_t ratio);
 // The list's footer: the selected range's start, a program address with its symbol.
 std::string PERF_ListFooterText();
-// The list's lines: the column header, then a row per range (per tree entry in TREE mode).
+// The list's rows: row 0 "(other)", then a range per row (a tree entry per row in TREE mode).
+// A row's measured range is its left part, its columns the rest; the status row and the column
+// header head the list.
 int PERF_ListLineCount();
-std::string PERF_ListLine(int line);
+std::string PERF_ListLine(int row);
+std::string PERF_ListAddressText(int row);
+std::string PERF_ListHeaderText();
+std::string PERF_ListStatusText();
+// The column header, then every row's columns (tests).
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();

@@ -26,6 +26,14 @@
 namespace {
 
 constexpr std::size_t kMaxColumns = 120;
+// The left part: a measured range as the debugger prints it, and a blank before the columns.
+constexpr int kRangeWidth = 18, kLeftWidth = kRangeWidth + 1;
+// The header: the status row, then the columns' headers.
+constexpr int kHeaderLines = 2;
+// Where the status row's figures stand, from the end of the left part.
+constexpr int kCoverageColumn = 22, kRunTimeColumn = 42;
+// "(other)", the samples outside every range, stands apart from the ranges.
+constexpr std::uint32_t kOtherAttribute = 0x2001000;
 constexpr int kWidestWindow = 160;
 constexpr int kBarCells = 50;
 constexpr std::uint32_t kFullRatio = 100000;
@@ -153,12 +161,21 @@ std::string Cell(int code, const PerfRange& r, int i) {
     }
 }
 
-// The columns side by side, each in its width (the last one unpadded).
-std::string Row(const std::vector<std::string>& cells) {
+// The columns' widths: as the table gives them, or as the user dragged a window's column borders.
+using Widths = std::vector<int>;
+Widths TableWidths() {
+    Widths out;
+    for (int code : g_columns) out.push_back(ColumnOf(code).width);
+    return out;
+}
+
+// The columns side by side, each in its width (the last one unpadded); a column of width 0 is
+// not shown.
+std::string Row(const std::vector<std::string>& cells, const Widths& widths) {
     std::string out;
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const int code = g_columns[k];
-        const int width = ColumnOf(code).width;
+    for (std::size_t k = 0; k < cells.size() && k < widths.size(); ++k) {
+        const int width = widths[k];
+        if (width <= 0) continue;
         std::string c = cells[k].substr(0, static_cast<std::size_t>(width - 1));
         if (k + 1 < cells.size()) c.resize(static_cast<std::size_t>(width), ' ');
         out += c;
@@ -167,21 +184,50 @@ std::string Row(const std::vector<std::string>& cells) {
     return out;
 }
 
-// A list window: whether it follows the track address, and the address it is to show.
+// A list window: whether it follows the track address, the address it is to show, and the
+// columns its column layout was made for.
 struct ListWindow {
     bool track = false, pending = false, tracked = false;
     std::uint32_t address = 0, lastTrack = 0;
+    std::vector<int> laidOut;
 };
+
+// The column layout the display draws the column borders from: only the name and the bars can
+// be resized, the other columns' widths carry the fixed-cell bit.
+constexpr std::int32_t kFixedCell = static_cast<std::int32_t>(0x80000000u);
+bool Resizable(int code) { return code == COL_NAME || (code >= COL_BAR && code <= COL_DBAR_LIN); }
+
+void LayOut(WindowRecord* w, ListWindow& l) {
+    if (l.laidOut == g_columns && !w->columnLayout.empty()) return;
+    l.laidOut = g_columns;
+    w->columnLayout.clear();
+    for (int code : g_columns) w->columnLayout.push_back(ColumnOf(code).width | (Resizable(code) ? 0 : kFixedCell));
+    w->columnLayout.push_back(-1);
+    w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+}
+
+Widths WindowWidths(const WindowRecord* w) {
+    Widths out = TableWidths();
+    for (std::size_t k = 0; k < out.size() && k < w->columnLayout.size() && w->columnLayout[k] != -1; ++k)
+        out[k] = w->columnLayout[k] & ~kFixedCell;
+    return out;
+}
+
+std::string HeaderText(const Widths& widths) {
+    std::vector<std::string> cells;
+    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
+    return Row(cells, widths);
+}
+std::string LineText(int row, const Widths& widths);
 std::map<const WindowRecord*, ListWindow> g_lists;
 const WindowRecord* g_gotoList = nullptr;   // the list whose goto dialog is open
 
 // Without a sort key a list of the address window slides its ranges along with the rows in view.
 bool Sliding(const PerfTable& t) { return t.windowed && PERF_Settings().sort == PERF_SORT_OFF; }
 
-// The range a line shows (the header is line 0, "(other)" line 1); -1 for none. A sliding list
-// shows each source entry of the window on its own row, blank while it is not loaded.
-int RowRange(const PerfTable& t, int line) {
-    const int row = line - 1;
+// The range a row shows ("(other)" on row 0); -1 for none. A sliding list shows each source
+// entry of the window on its own row, blank while it is not loaded.
+int RowRange(const PerfTable& t, int row) {
     if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, row);
     if (Sliding(t) && row > 0) {
         const std::int64_t position = t.windowFirst + row - t.windowTop;
@@ -190,18 +236,40 @@ int RowRange(const PerfTable& t, int line) {
     return row >= 0 && row < t.count ? t.order[static_cast<std::size_t>(row)] : -1;
 }
 
-// The first line whose measured range holds the address; -1 none.
+// The first row whose measured range (pending range while it is loaded) holds the address; -1
+// none.
 int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
     if (Sliding(t)) {
         const std::int64_t row = PERF_SourceRowOfAddress(t, address);
-        return row > 0 && row + 1 < rows ? static_cast<int>(row + 1) : -1;
+        return row > 0 && row < rows ? static_cast<int>(row) : -1;
     }
-    for (int line = 1; line < rows; ++line) {
-        const int i = RowRange(t, line);
+    for (int row = 1; row < rows; ++row) {
+        const int i = RowRange(t, row);
         const PerfRange* r = i > 0 ? &t.ranges[static_cast<std::size_t>(i)] : nullptr;
-        if (r && r->measured && r->start <= address && address <= r->end) return line;
+        if (!r) continue;
+        const bool pending = r->state == 2;
+        if ((pending ? r->pendingMeasured : r->measured) && (pending ? r->pendingStart : r->start) <= address &&
+            address <= (pending ? r->pendingEnd : r->end))
+            return row;
     }
     return -1;
+}
+
+// The header: the status row over the columns' headers, "address" over the left part.
+void DrawHeader(const Widths& widths) {
+    WIN_SelectOutputArea(0);
+    WIN_SetPosition(0, 0);
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetPosition(0, kHeaderLines - 1);
+    WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address");
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, 0);
+    WIN_PutText(PERF_ListStatusText());
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetPosition(0, kHeaderLines - 1);
+    WIN_PutText(HeaderText(widths));
+    WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
 int Redraw(WindowRecord* w) {
@@ -210,7 +278,7 @@ int Redraw(WindowRecord* w) {
     if (l.pending && PERF_Table()) {
         // The row of the address goes to the middle of the view, the cursor on it.
         l.pending = false;
-        if (const int row = RowOfAddress(*PERF_Table(), count, l.address); row > 0) {
+        if (const int row = RowOfAddress(*PERF_Table(), count, l.address); row >= 0) {
             w->cursorLine = static_cast<std::int16_t>(std::min(row, static_cast<int>(INT16_MAX)));
             w->scrollLine = std::max(0, row - std::max(0, w->geometry.height - w->geometry.headerLines) / 2);
         }
@@ -220,19 +288,28 @@ int Redraw(WindowRecord* w) {
     const int visible = std::max(1, w->geometry.height - w->geometry.headerLines);
     if (t && Sliding(*t)) {
         // The loaded ranges follow the rows in view, those that came into view pending first.
-        const std::int64_t first = std::max(1, w->scrollLine - 1), o = t->windowTop - t->windowFirst;
+        const std::int64_t first = std::max(1, w->scrollLine), o = t->windowTop - t->windowFirst;
         if (const std::int64_t below = first + visible - o - t->count; below > 0) PERF_ShiftWindow(*t, below);
         else if (first - o < 1) PERF_ShiftWindow(*t, first - o - 1);
         PERF_ApplyPending(*t);
     } else if (t && PERF_Settings().scan && PERF_Settings().sort != PERF_SORT_OFF) {
         PERF_ScanStep(*t);
     }
+    LayOut(w, l);
+    const Widths widths = WindowWidths(w);
+    DrawHeader(widths);
     // Only the rows in view are written: a list may hold thousands of ranges.
     WIN_SelectOutputArea(3);
-    const OutputDevice& out = WIN_Output();
-    for (int line = std::max(out.clipTop, 0); line <= out.clipBottom; ++line) {
-        WIN_SetPosition(0, line);
-        WIN_PutText(line < count ? PERF_ListLine(line) : std::string());
+    const int top = std::max(WIN_Output().clipTop, 0), bottom = WIN_Output().clipBottom;
+    for (int row = top; row <= bottom; ++row) {
+        const bool other = t && row < count && (PERF_Settings().mode & PERF_RANGE_MODES) && RowRange(*t, row) == 0;
+        WIN_SelectOutputArea(2);
+        WIN_SetPosition(0, row);
+        WIN_PutText(row < count ? PERF_ListAddressText(row) : std::string());
+        WIN_FillToEndOfLine(WIN_BlankCell());
+        WIN_SelectOutputArea(3);
+        WIN_SetPosition(0, row);
+        WIN_PutText(row < count ? LineText(row, widths) : std::string(), other ? kOtherAttribute : WIN_PLAIN_TEXT);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     return 1;
@@ -335,7 +412,7 @@ int ListProc(WindowRecord* w, int message) {
     const bool tree = PERF_Settings().mode == PERF_TREE;
     // A new symbol database since the last redraw: the tree is built anew first.
     if (tree) PERF_UpdateTree(*t);
-    const int entry = w->cursorLine - 1;
+    const int entry = w->cursorLine;
     if (tree && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
         int marker = 0;
         SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(entry)], ColumnOf(COL_NAME).width - 1, &marker);
@@ -369,42 +446,85 @@ int ListProc(WindowRecord* w, int message) {
 
 int PERF_ListLineCount() {
     PerfTable* t = PERF_Table();
-    if (!t) return 1;
-    if (Sliding(*t)) return static_cast<int>(std::min<std::int64_t>(2 + t->windowCount, INT32_MAX));
-    if (PERF_Settings().mode != PERF_TREE) return 1 + t->count;
+    if (!t) return 0;
+    if (Sliding(*t)) return static_cast<int>(std::min<std::int64_t>(1 + t->windowCount, INT32_MAX));
+    if (PERF_Settings().mode != PERF_TREE) return t->count;
     PERF_UpdateTree(*t);
-    return 1 + static_cast<int>(t->tree.entries.size());
+    return static_cast<int>(t->tree.entries.size());
 }
 
-std::string PERF_ListLine(int line) {
+std::string PERF_ListHeaderText() { return HeaderText(TableWidths()); }
+
+std::string PERF_ListStatusText() {
+    const PerfStatus s = PERF_Status();
+    std::string out;
+    if (s.scanning && s.full) {
+        char text[64];
+        if (PERF_Settings().scan) std::snprintf(text, sizeof text, "scan:%5d. %s", s.passes, PERF_PercentText(std::max(s.progress, 0)).c_str());
+        else std::snprintf(text, sizeof text, "scan: stop          ");
+        out = text;
+    }
+    auto at = [&out](std::size_t column, const std::string& text) {
+        if (out.size() < column) out.resize(column, ' ');
+        out += text;
+    };
+    if (s.coverage >= 0) at(kCoverageColumn, "coverage: " + PERF_PercentText(s.coverage));
+    if (s.runTime >= 0 && PERF_RunTotals().run) at(kRunTimeColumn, "runtime: " + PERF_PercentText(s.runTime));
+    if (s.fails) at(kRunTimeColumn, "fails: " + std::to_string(s.fails) + ".");
+    return out;
+}
+
+std::string PERF_ListAddressText(int row) {
+    const PerfTable* t = PERF_Table();
+    if (!t || row < 0) return "";
+    const int i = PERF_Settings().mode == PERF_TREE ? PERF_TreeRange(*t, row) : RowRange(*t, row);
+    if (i < 0) return "";
+    const PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
+    if (!r.measured || r.state == 2 || r.measuredStart == PERF_NOT_MEASURED) return "";
+    char text[kRangeWidth + 8] = {};
+    if (PERF_Settings().mode & PERF_VALUE_MODES) {
+        std::snprintf(text, sizeof text, "%08X", r.start);
+        return text;
+    }
+    AddressValue a{r.measuredStart, 0}, b{r.measuredEnd, 0};
+    EMU_ApplyProgramClass(&a);
+    EMU_ApplyProgramClass(&b);
+    return std::string(text, static_cast<std::size_t>(EMU_FormatRangeFixed(text, a, b)));
+}
+
+std::string PERF_ListLine(int row) { return LineText(row, TableWidths()); }
+
+namespace {
+
+std::string LineText(int row, const Widths& widths) {
     std::vector<std::string> cells;
     const PerfTable* t = PERF_Table();
-    if (line == 0 || !t) {
-        for (int code : g_columns) cells.push_back(ColumnOf(code).header);
-        return line == 0 ? Row(cells) : "";
-    }
+    if (!t || row < 0) return "";
     if (PERF_Settings().mode == PERF_TREE) {
         // A row per tree entry, its name indented under its module; an entry whose range did not
         // fit shows only its name.
-        const int k = line - 1;
+        const int k = row;
         if (k >= static_cast<int>(t->tree.entries.size())) return "";
         const int i = PERF_TreeRange(*t, k);
-        for (int code : g_columns) {
-            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
+        for (std::size_t c = 0; c < g_columns.size() && c < widths.size(); ++c) {
+            const int code = g_columns[c];
+            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], std::max(widths[c] - 1, 0), nullptr));
             else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
         }
-        return Row(cells);
+        return Row(cells, widths);
     }
-    const int i = RowRange(*t, line);
+    const int i = RowRange(*t, row);
     if (i < 0) return "";
     for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
-    return Row(cells);
+    return Row(cells, widths);
 }
 
+}  // namespace
+
 std::vector<std::string> PERF_ListLines() {
-    std::vector<std::string> out;
+    std::vector<std::string> out = {PERF_ListHeaderText()};
     const int n = PERF_ListLineCount();
-    for (int line = 0; line < n; ++line) out.push_back(PERF_ListLine(line));
+    for (int row = 0; row < n; ++row) out.push_back(PERF_ListLine(row));
     return out;
 }
 
@@ -450,10 +570,12 @@ int PERF_ListCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     int width = 0;
     for (int code : g_columns) width += ColumnOf(code).width;
-    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", kLeftWidth, kHeaderLines, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
         w->checkProc = Check, w->windowProc = ListProc, w->footerProc = Footer;
         w->localMenu = EMU_MenuWithAddressPopup(kRowMenu, g_rowMenu);
-        g_lists[w] = ListWindow{.track = g_trackRead};
+        ListWindow fresh;
+        fresh.track = g_trackRead;
+        g_lists[w] = fresh;
     }
     return 1;
 }

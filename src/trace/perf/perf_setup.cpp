@@ -18,12 +18,11 @@ constexpr TraceFormKind kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE, kB
                         kEdit = TRACE_FORM_EDIT;
 
 constexpr std::uint32_t kTextSize = 256;
-constexpr std::int32_t kFullRatio = 100000;
 
 
 // The settings as the form's fields read them.
 struct Shown {
-    std::uint8_t mode = 0, method = 0, sort = 0, anyAccess = 0, prefetch = 0, scan = 0;
+    std::uint8_t mode = 0, method = 0, sort = 0, anyAccess = 0, prefetch = 0, entry = 0, scan = 0;
     std::int64_t gate = 0;
     char file[kTextSize] = {}, window[kTextSize] = {}, snoop[kTextSize] = {};
     char scans[kTextSize] = {}, scanned[kTextSize] = {}, coverage[kTextSize] = {}, runTime[kTextSize] = {}, fails[kTextSize] = {};
@@ -86,12 +85,14 @@ const FormField* SetupForm() {
         const char* const buttons[][2] = {{"[:program]Program", "PERF.P"}, {"ToProgram", "PERF.TP"}, {"[:pperf]List", "PERF.L"},
                                           {"[:init]Init", "PERF.I"}, {"  RESet  ", "PERF.RES"}};
         for (int i = 0; i < 5; ++i) f.push_back(Field(18, 1 + i, kButton, buttons[i][0], buttons[i][1]));
-        f.push_back(TRACE_FormGroup(17, 7, 14, 5, "  options"));
+        f.push_back(TRACE_FormGroup(17, 7, 14, 6, "  options"));
         f.push_back(Field(18, 8, kFlag, "AnyAccess", "PERF.AA", &g_shown.anyAccess, 1));
         f.push_back(Field(18, 9, kFlag, "PreFetch", "PERF.PF", &g_shown.prefetch, 1));
-        f.push_back(Field(18, 10, kFlag, "SCAN", "PERF.SCAN", &g_shown.scan, 1));
-        f.push_back(TRACE_FormGroup(17, 12, 14, 3, "   Gate"));
-        f.push_back(TRACE_FormSized(Field(18, 13, kEdit, "", "PERF.G ", &g_shown.gate, 0, WIN_FieldTimeText), 12));
+        // Entries are not counted on these systems: the box stays clear.
+        f.push_back(Field(18, 10, kFlag, "Entry", "PERF.E", &g_shown.entry, 1));
+        f.push_back(Field(18, 11, kFlag, "SCAN", "PERF.SCAN", &g_shown.scan, 1));
+        f.push_back(TRACE_FormGroup(17, 13, 14, 3, "   Gate"));
+        f.push_back(TRACE_FormSized(Field(18, 14, kEdit, "", "PERF.G ", &g_shown.gate, 0, WIN_FieldTimeText), 12));
         f.push_back(TRACE_FormGroup(32, 0, 14, 6, "   Sort"));
         for (int i = 0; i < 4; ++i)
             f.push_back(Field(33, 1 + i, kChoice, kSorts[i].label, kSorts[i].command, &g_shown.sort,
@@ -132,27 +133,19 @@ void Refresh(std::uint32_t) {
     std::snprintf(g_shown.window, sizeof g_shown.window, "0x%X--0x%X", p.windowStart, p.windowEnd);
     std::snprintf(g_shown.snoop, sizeof g_shown.snoop, "D:0x%X", p.snoopAddress);
     g_shown.snoopSize = p.snoopSize == 4 ? 2 : p.snoopSize == 2 ? 1 : 0;
-    // How much of the run the samples covered, how long the target ran of the time measured, and
-    // the samples the trace could not give.
-    const PerfRunTotals& totals = PERF_RunTotals();
-    const PerfTable* t = PERF_Table();
-    const bool stopAndGo = p.method == PERF_STOPANDGO;
+    // SCAN's passes over the source list and how far the current one got, how much of the run
+    // the samples covered, how long the target ran of the time measured, and the samples the
+    // trace could not give.
+    const PerfStatus status = PERF_Status();
     g_shown.scans[0] = g_shown.scanned[0] = g_shown.coverage[0] = g_shown.runTime[0] = g_shown.fails[0] = 0;
-    // SCAN's passes over the source list, and how far the current one got.
-    if (t && (p.mode & PERF_RANGE_MODES) && p.sort != PERF_SORT_OFF) {
-        if (t->count < t->capacity) std::snprintf(g_shown.scans, kTextSize, "no scan");
-        else std::snprintf(g_shown.scans, kTextSize, "%d.", t->scanPasses);
-        if (t->windowCount > t->capacity - 1)
-            std::snprintf(g_shown.scanned, kTextSize, "curr.scan  %s",
-                          PERF_PercentText(static_cast<std::int32_t>((t->nextSource - t->windowFirst) * kFullRatio / t->windowCount)).c_str());
+    if (status.scanning) {
+        if (!status.full) std::snprintf(g_shown.scans, kTextSize, "no scan");
+        else std::snprintf(g_shown.scans, kTextSize, "%d.", status.passes);
     }
-    if (t && t->count && (p.mode & PERF_RANGE_MODES) && stopAndGo && totals.run)
-        std::snprintf(g_shown.coverage, kTextSize, "cov.time  %s", PERF_PercentText(kFullRatio - t->ranges[0].gateRatio).c_str());
-    if (stopAndGo && totals.host)
-        std::snprintf(g_shown.runTime, kTextSize, "run.time  %s",
-                      PERF_PercentText(static_cast<std::int32_t>(std::min<std::int64_t>(kFullRatio, totals.run * kFullRatio / totals.host))).c_str());
-    if (p.method == PERF_ANALYZER || totals.fails)
-        std::snprintf(g_shown.fails, kTextSize, "snoop.fails  %d.", totals.fails);
+    if (status.progress >= 0) std::snprintf(g_shown.scanned, kTextSize, "curr.scan  %s", PERF_PercentText(status.progress).c_str());
+    if (status.coverage >= 0) std::snprintf(g_shown.coverage, kTextSize, "cov.time  %s", PERF_PercentText(status.coverage).c_str());
+    if (status.runTime >= 0) std::snprintf(g_shown.runTime, kTextSize, "run.time  %s", PERF_PercentText(status.runTime).c_str());
+    if (p.method == PERF_ANALYZER || status.fails) std::snprintf(g_shown.fails, kTextSize, "snoop.fails  %d.", status.fails);
 }
 
 }  // namespace

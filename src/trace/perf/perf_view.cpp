@@ -1,6 +1,7 @@
 // PERF.View: the results of one range, the one that holds the view's address or, tracking, the
 // range selected in the list.
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "core/args.h"
@@ -8,6 +9,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "core/numformat.h"
+#include "debug/address.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "win/output.h"
@@ -16,9 +18,11 @@
 namespace {
 
 constexpr char kSeparator = 0x10;
-constexpr int kViewWidth = 60;
+// The labels and their separator stand left, the values right: wide enough for a name or a range.
+constexpr int kLabelWidth = 12, kValueWidth = 41;
 const char* const kLabels[] = {" symbolname", "       time", "  watchtime", "      ratio", "    average", "     dratio",
                                "   daverage", "       hits", "     entrys", "    address", "breakpoints"};
+constexpr int kLines = static_cast<int>(std::size(kLabels));
 
 struct View {
     std::uint32_t address = 0;
@@ -62,7 +66,8 @@ std::string Formatted(int (*format)(char*, std::int64_t), std::int64_t value) {
     return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
-std::vector<std::string> ViewLines(const View& v) {
+// One value per label: the blanks are figures these systems do not measure.
+std::vector<std::string> ViewValues(const View& v) {
     std::vector<std::string> values(std::size(kLabels));
     const int i = Shown(v);
     if (i >= 0) {
@@ -79,26 +84,31 @@ std::vector<std::string> ViewLines(const View& v) {
             values[9] = buf;
         }
     }
-    std::vector<std::string> out = {"values "};
-    for (std::size_t k = 0; k < std::size(kLabels); ++k) {
-        std::string line = std::string(kLabels[k]) + kSeparator + values[k];
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
+    return values;
 }
 
 int Redraw(WindowRecord* w) {
     auto it = g_views.find(w);
     if (it == g_views.end()) return 0;
-    const std::vector<std::string> lines = ViewLines(it->second);
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < w->bufferLines; ++i) {
-        WIN_SetPosition(0, static_cast<int>(i));
-        WIN_PutText(lines[i]);
+    const std::vector<std::string> values = ViewValues(it->second);
+    WIN_SelectOutputArea(0);
+    WIN_SetPosition(0, 0);
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, 0);
+    WIN_PutText("values ");
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    for (int k = 0; k < kLines; ++k) {
+        WIN_SelectOutputArea(2);
+        WIN_SetPosition(0, k);
+        WIN_PutText(std::string(kLabels[k]) + kSeparator);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+        WIN_SelectOutputArea(3);
+        WIN_SetPosition(0, k);
+        WIN_PutText(values[static_cast<std::size_t>(k)]);
+        WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    w->contentHeight = static_cast<std::int32_t>(lines.size());
+    w->contentHeight = kLines;
     return 1;
 }
 
@@ -116,20 +126,34 @@ void Destroyed(WindowRecord* w) { g_views.erase(w); }
 void PERF_SelectRange(int range) { g_selected = range; }
 int PERF_SelectedRange() { return g_selected; }
 
-std::vector<std::string> PERF_ViewLines(std::uint32_t address, bool track) { return ViewLines(View{address, track}); }
+std::vector<std::string> PERF_ViewLines(std::uint32_t address, bool track) {
+    const std::vector<std::string> values = ViewValues(View{address, track});
+    std::vector<std::string> out = {"values "};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::string line = std::string(kLabels[k]) + kSeparator + values[k];
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
 
 int PERF_ViewCommand(CommandValue) {
     View v;
-    const std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
+    // A plain number is an address as well.
+    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
     const ExprValue& e = CBF_Result();
-    if (type == PAR_BIT_ADDRESS) v.address = static_cast<std::uint32_t>(e.value.adr.address);
-    if (type == PAR_BIT_ADDRRANGE) v.address = static_cast<std::uint32_t>(e.value.adrr.elemente[0].address);
+    if (type & PAR_BIT_ADDRESS) v.address = static_cast<std::uint32_t>(e.value.adr.address);
+    else if (type & PAR_BIT_ADDRRANGE) v.address = static_cast<std::uint32_t>(e.value.adrr.elemente[0].address);
+    else if (type & PAR_BITS_INTCLASS) v.address = static_cast<std::uint32_t>(e.value.u);
     g_trackRead = false;
     CBF_ReadSlashOptions(kViewOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     v.track = g_trackRead;
-    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", 0, 1, kViewWidth, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", kLabelWidth, 1, kValueWidth, Redraw, Destroyed)) {
+        // Its pan goes with it into [store].
+        w->creationFlags |= WIN_CF_STORE_PAN;
+        w->contentHeight = kLines;
         w->checkProc = Check;
         g_views[w] = v;
     }

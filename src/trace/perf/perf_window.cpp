@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::uint32_t kStepMs = 100;
+constexpr std::int64_t kFullRatio = 100000;
 
 // The slot's next entry, measured once PERF_ApplyPending takes it over.
 void LoadPending(PerfRange& r, const PerfSource& e) {
@@ -104,4 +105,24 @@ std::int64_t PERF_SourceRowOfAddress(const PerfTable& t, std::uint32_t address) 
         if (e.measured && e.start <= address && address <= e.end) return k - t.windowFirst + 1;
     }
     return -1;
+}
+
+PerfStatus PERF_Status() {
+    PerfStatus s;
+    const PerfSettings& p = PERF_Settings();
+    const PerfTable* t = PERF_Table();
+    const PerfRunTotals& totals = PERF_RunTotals();
+    const bool ranges = t && (p.mode & PERF_RANGE_MODES);
+    s.fails = totals.fails;
+    if (ranges && p.sort != PERF_SORT_OFF) {
+        s.scanning = true;
+        s.full = t->count >= t->capacity;
+        s.passes = t->scanPasses;
+        if (t->windowCount > 0 && t->windowCount > t->capacity - 1)
+            s.progress = static_cast<std::int32_t>((t->nextSource - t->windowFirst) * kFullRatio / t->windowCount);
+    }
+    if (p.method != PERF_STOPANDGO) return s;
+    if (ranges && t->count && totals.run) s.coverage = kFullRatio - t->ranges[0].gateRatio;
+    if (totals.host) s.runTime = static_cast<std::int32_t>(std::min<std::int64_t>(kFullRatio, totals.run * kFullRatio / totals.host));
+    return s;
 }

@@ -84,6 +84,9 @@ void Unbind(Context& c) {
 // ---- Register reconciliation with the target -------------------------------------------------
 
 const std::uint32_t* TargetRegisters40() {
+    // While the context is shown the current set holds its registers and the spare the target's:
+    // the idle growth processes with the context shown.
+    if (Shown()) return LINK_Registers(-2).w;
     RegisterBlock& b = LINK_Registers(0);
     if (!b.w[REG_VALID]) LINK_ReadRegisters(0, b, 0);
     return b.w;

@@ -205,6 +205,8 @@ std::uint32_t HOST_WaitForClear(volatile std::uint32_t* flag, std::uint32_t time
     std::uint32_t deadline = Now() + timeoutMs;
     while (*flag && static_cast<std::int32_t>(Now() - deadline) < 0) {
         WIN_FlushDisplay();
+        // Datagrams of other instances and clients arrive only in the display poll's reply.
+        HOST_Display().displayPoll();
         if (dispatchAll) {
             while (!WIN_QueueEmpty() && *flag) {
                 WIN_GetInputEvent();

@@ -32,6 +32,8 @@ struct RemoteState {
     std::uint8_t eventMask = 0;
     LinkMessage* pendingWrite = nullptr;
     void (*notify)(int) = nullptr;
+    bool notified = false;
+    std::uint32_t notifiedRun = 0;   // the target's change count at the last notification
 };
 RemoteState g_remote;
 EmuRemoteHooks g_hooks;
@@ -388,6 +390,12 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
 }
 
 void EMU_SendRemoteEvents() {
+    // A stop is broadcast by the link's poll and again by the debugger's run poll: the clients
+    // hear of it once, until the target runs again.
+    const std::uint32_t run = EMU_TargetChangeCount();
+    if (!g_remote.eventMask || (g_remote.notified && g_remote.notifiedRun == run)) return;
+    g_remote.notified = true;
+    g_remote.notifiedRun = run;
     for (int client = 0; client < kClients; ++client)
         if (g_remote.eventMask >> client & 1 && g_remote.notify) g_remote.notify(client);
 }

@@ -12,6 +12,7 @@
 #include "link/transport/adapter_driver.h"
 #include "link/transport/sockets.h"
 #include "win/profile.h"
+#include "win/remote_answer.h"
 #include "link/backends/dll.h"
 #include "link/backends/monitor.h"
 #include "link/transport/udp.h"
@@ -54,6 +55,11 @@ void LINK_Register() {
     HOST_Link().assistSend = LINK_AssistSend;
     HOST_Link().assistReceive = LINK_AssistReceive;
     HOST_Link().interComSend = LINK_InterComSend;
+    HOST_Link().assistSendNotify = LINK_AssistSendNotify;
+    HOST_Link().sendRemoteMessage = WIN_SendRemoteMessage;
+    HOST_Link().assistSetModeNotify = LINK_AssistSetModeNotify;
+    HOST_Link().assistSetModeDirect = LINK_AssistSetModeDirect;
+    HOST_Link().assistSetModeMerge = LINK_AssistSetModeMerge;
     // The PROfile charts of the link's statistics read the debug interface's counters.
     PRO_SetCounterSource(ProfileCounterSource{LINK_ReadInterfaceStatistics, [](int statistic) {
         return LINK_InterfaceStatistic(statistic);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/services.h"
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/general.h"
@@ -309,6 +310,23 @@ TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {
     ASSERT_EQ(TEST_RemoteMessages().size(), 1u);   // served although behind the key
     EXPECT_EQ(WIN_QueueLength(), 1);
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
+}
+
+TEST_F(MainLoop, AWaitPollsTheDisplaySoThatRequestsOfOtherInstancesArrive) {
+    // Other instances' datagrams come in the reply of the display poll: the poll here brings one
+    // remote request, which the wait serves.
+    HostDisplayServices saved = HOST_Display();
+    static int polls;
+    polls = 0;
+    HOST_Display().displayPoll = [] {
+        if (polls++ == 0) PostRemote(0x70, {0, 0x42});
+    };
+    std::uint32_t flag = 1;
+    HOST_WaitForClear(&flag, 30, 0);
+    HOST_Display() = saved;
+    EXPECT_GT(polls, 0);
+    ASSERT_EQ(TEST_RemoteMessages().size(), 1u);
+    EXPECT_EQ(TEST_RemoteMessages()[0].code, 0x4200);
 }
 
 TEST_F(MainLoop, AlwaysAndTimeEvents) {

@@ -1,0 +1,238 @@
+// The RCL instance of the NETASSIST driver with a client on 127.0.0.1: connect and
+// synchronisation, the client's requests joining the display's reply, the answers and
+// notifications going back, and what the instance does with datagrams it must not trust.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/driver.h"
+#include "fuzz_support.h"
+#include "link/drivers/assist_peer.h"
+#include "link/drivers/netassist.h"
+#include "link/farend/rcl_client.h"
+#include "link/link_fixture.h"
+#include "link/transport/sockets.h"
+#include "link/transport/udp.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RclInstance : public LinkFixture {
+protected:
+    std::uint8_t request[64] = {};
+    std::uint8_t reply[17000] = {};
+    std::uint32_t word = 0;
+    std::uint16_t port = 0;
+    RclClient client;
+
+    void SetUp() override {
+        LinkFixture::SetUp();
+        LINK_ResetAssistForTests();
+        Driver(DRV_CONFIG, "PORT=0");
+        EXPECT_EQ(Driver(DRV_INIT), 0);
+        LINK_AssistSetModeNotify(0);
+        port = LINK_AssistPort(0);
+    }
+    void TearDown() override {
+        LINK_ResetAssistForTests();
+        LinkFixture::TearDown();
+    }
+    int Driver(std::uint8_t code, const std::string& text = "") {
+        HOST_PutU16(request, static_cast<std::uint32_t>(text.size() + 2));
+        request[2] = code;
+        std::memcpy(request + 3, text.c_str(), text.size() + 1);
+        LINK_AssistDriver(request, reply, &word);
+        return HOST_GetU16(reply);
+    }
+    // Host requests as the router hands them to the pumps: {u16 length, slot, code, payload}.
+    static Bytes HostRequest(std::uint8_t code, const Bytes& payload = {}) {
+        Bytes r{0, 0, 0, code};
+        r.insert(r.end(), payload.begin(), payload.end());
+        HOST_PutU16(r.data(), static_cast<std::uint32_t>(r.size() - 2));
+        return r;
+    }
+    void Route(const Bytes& r, int waitUs = 0) {
+        LINK_AssistSend(0, r.data());
+        LINK_AssistReceive(0, reply, waitUs);
+    }
+    // Routed requests take the waiting connect while the client synchronises.
+    void Connect(RclClient& c) {
+        bool done = false, ok = false;
+        std::thread t([&] { ok = c.Connect(port), done = true; });
+        const Bytes poll = HostRequest(32);
+        for (int i = 0; i < 2000 && !done; ++i) {
+            LINK_AssistSend(0, poll.data());
+            usleep(1000);
+        }
+        t.join();
+        ASSERT_TRUE(ok);
+    }
+    // The display list's reply as the Host driver leaves it: its 4 answer bytes.
+    void DisplayReply(const Bytes& answer = {0xFF, 0xFF, 0xFF, 0xFF}) {
+        HOST_PutU16(reply, 4);
+        std::memcpy(reply + 2, answer.data(), 4);
+    }
+    Bytes ReplyBytes() const { return Bytes(reply + 2, reply + 2 + HOST_GetU16(reply)); }
+};
+
+TEST_F(RclInstance, AClientsRequestJoinsTheDisplayReplyAndItsAnswerGoesBack) {
+    Connect(client);
+    // A stranger's fragment with the right number is not heard.
+    LoopbackSocket stranger;
+    stranger.SendTo(port, {0x11, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x52, 9});
+    client.SendEvents(RclClient::Event(0x10, 7));
+    usleep(20000);
+    DisplayReply();
+    Route(HostRequest(33, {1, 2, 3}));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x10, 7}));
+
+    // The answer (Host request 34) reaches the client; with a wait the reply takes its next
+    // request.
+    Bytes answerRequest = HostRequest(34, {0x00, 0x07, 2});
+    std::thread next([&] {
+        const RclClient::Answer a = client.Read();
+        EXPECT_EQ(a.status, 0x0700);
+        EXPECT_EQ(a.data, Bytes{2});
+        client.SendEvents(RclClient::Event(0x22, 8));
+    });
+    DisplayReply();
+    Route(answerRequest, 500000);
+    next.join();
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x22, 8}));
+
+    // A numbered answer for this client arrives as a plain one; the notification too.
+    Route(HostRequest(37, {0, 0x00, 0x09, 5, 6}));
+    const RclClient::Answer numbered = client.Read();
+    EXPECT_EQ(numbered.status, 0x0900);
+    EXPECT_EQ(numbered.data, (Bytes{5, 6}));
+    LINK_AssistSendNotify(0);
+    client.TakeType(0xEE);
+    EXPECT_EQ(client.notifications, 1);
+}
+
+TEST_F(RclInstance, AReconnectRestartsTheSendNumbersAndAnswersTheConnect) {
+    Connect(client);
+    Route(HostRequest(34, {0x00, 0x01}));
+    Route(HostRequest(34, {0x00, 0x02}));
+    Bytes first = client.TakeType(1), second = client.TakeType(1);
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(second[2], first[2] + 1);
+    // The client connects again from its port: the instance answers 0x13.
+    client.socket.SendTo(port, RclClient::Control(3, 1, client.socket.port, client.socket.port));
+    usleep(20000);
+    DisplayReply();
+    Route(HostRequest(33));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_FALSE(client.TakeType(0x13).empty());
+    Route(HostRequest(34, {0x00, 0x03}));
+    const Bytes third = client.TakeType(1);
+    ASSERT_GE(third.size(), 4u);
+    EXPECT_EQ(third[2] | third[3] << 8, 1);
+}
+
+TEST_F(RclInstance, TheDisplayStatusOfTheClientMergesIntoTheDisplays) {
+    Connect(client);
+    struct Row {
+        Bytes display, status, merged;
+        bool events;
+    } rows[] = {
+        {{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 1, 2, 3}, {0xFF, 0xFF, 0xFF, 0xFF}, true},   // nothing of the client's
+        {{1, 5, 5, 5}, {9, 9, 0, 0}, {1, 5, 5, 5}, true},                              // a new size stands
+        {{9, 9, 0, 0}, {1, 80, 25, 0}, {2, 9, 0, 0}, false},                           // the client's new size
+        {{0xFF, 0xFF, 0xFF, 0xFF}, {20, 10, 4, 2}, {20, 10, 4, 2}, true},              // only the client's damage
+        {{20, 10, 4, 2}, {30, 5, 6, 1}, {30, 10, 4, 1}, true},                         // the union of both
+    };
+    for (const Row& r : rows) {
+        Bytes m(16, 0);
+        RclClient::Put16(&m[10], 4 + 4);
+        std::memcpy(&m[12], r.status.data(), 4);
+        const Bytes e = RclClient::Event(0x52, 1);
+        m.insert(m.end(), e.begin(), e.end());
+        Bytes d{0x11, 0, 0, 0};
+        RclClient::Put16(&d[2], client.sendSeq++);
+        d.insert(d.end(), m.begin(), m.end());
+        client.socket.SendTo(port, d);
+        usleep(10000);
+        DisplayReply(r.display);
+        Route(HostRequest(33));
+        Bytes expected = r.merged;
+        if (r.events) expected.insert(expected.end(), e.begin(), e.end());
+        EXPECT_EQ(ReplyBytes(), expected);
+    }
+}
+
+TEST_F(RclInstance, LengthsPastTheMessageOrTheReplyAreCut) {
+    Connect(client);
+    // The message claims more events than it holds: only those that came are taken.
+    Bytes m(16, 0);
+    RclClient::Put16(&m[10], 4000);
+    std::memset(&m[12], 0xFF, 4);
+    const Bytes e = RclClient::Event(0x50, 3);
+    m.insert(m.end(), e.begin(), e.end());
+    Bytes d{0x11, 0, 0, 0};
+    RclClient::Put16(&d[2], client.sendSeq++);
+    d.insert(d.end(), m.begin(), m.end());
+    client.socket.SendTo(port, d);
+    usleep(10000);
+    DisplayReply();
+    Route(HostRequest(33));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x50, 3}));
+    // A reply that cannot take the events any more keeps the display's answer and the
+    // queue-overflow event.
+    client.SendEvents(e);
+    usleep(10000);
+    DisplayReply();
+    HOST_PutU16(reply, 8702);
+    Route(HostRequest(33));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20}));
+}
+
+TEST_F(RclInstance, WithoutAPeerNothingGoesOutAndNothingIsTaken) {
+    client.SendEvents(RclClient::Event(0x10, 1));   // events without a connect
+    usleep(10000);
+    Route(HostRequest(34, {0x00, 0x01}));
+    DisplayReply();
+    Route(HostRequest(33));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_TRUE(client.socket.Take().empty());
+}
+
+// The peer's datagrams through the receive of one message, on a socket pair of this process:
+// whatever comes, the message stays within its bounds and the receive returns.
+TEST(AssistPeerFuzz, DatagramsOfThePeerNeverReadPastTheirBytes) {
+    LoopbackSocket own, peer;
+    const std::vector<std::string> seeds = {
+        std::string("\x11\x00\x00\x00\x00\x00\x00\x00\x00\x00\x08\x00\xFF\xFF\xFF\xFF\x02\x74\x10\x01", 20),
+        std::string("\x11\x01\x00\x00" "abcdefgh", 12),
+        std::string("\x03\x01\x01\x00\x00\x00\x00\x00QUARNEX\0", 16),
+        std::string("\x04\x00\x00\x00\x00\x00\x00\x00QUARNEX\0", 16),
+        std::string("\x06\x00\x00\x00\x00\x00\x00\x00QUARNEX\0", 16),
+    };
+    fuzz::Mutator mutator(134, seeds);
+    fuzz::Run(mutator, seeds, {400, std::chrono::seconds(5)}, [&](const std::string& input) {
+        AssistPeer p;
+        p.fd = own.fd;
+        p.connected = true;
+        p.peer = LINK_SocketAddress(INADDR_LOOPBACK, peer.port);
+        p.transmitPort = peer.port;
+        p.expectSeq = 0;
+        peer.SendTo(own.port, Bytes(input.begin(), input.end()));
+        // A datagram of another type ends any message at once.
+        peer.SendTo(own.port, {0x55, 0, 0, 0, 0});
+        const Bytes message = LINK_AssistReceiveData(p);
+        EXPECT_LE(message.size(), static_cast<std::size_t>(UDP_MAX_MESSAGE));
+        while (LINK_AssistDataWaiting(p, 0)) {
+            std::uint8_t d[2048];
+            recv(own.fd, d, sizeof d, 0);
+        }
+        p.fd = -1;
+    });
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "link/backend.h"
 #include "link/drivers/comports.h"
+#include "link/drivers/ifconfig.h"
 #include "link/drivers/netassist.h"
 #include "link/drivers/netlink.h"
 #include "link/transport/adapter_driver.h"
@@ -41,7 +42,7 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetIfconfigForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
                            LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();

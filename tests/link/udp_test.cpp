@@ -135,9 +135,11 @@ TEST_F(UdpTransport, TheInterfaceStatisticsFeedTheProfileCounters) {
     far.dropAnswers = 1;
     ExpectRoundTrip(8);   // one resynchronisation of the host's own
     LINK_ReadInterfaceStatistics();
-    const std::uint32_t expected[ADAPTER_STATISTICS] = {1, 2 + 1, 3, 4, 5, 6, 7};
+    const std::uint32_t expected[ADAPTER_STATISTICS] = {1, 2 + 1, 3, 4, 5, 6, 7 * 1024};
     for (int i = 0; i < ADAPTER_STATISTICS; ++i) EXPECT_EQ(LINK_InterfaceStatistic(i), expected[i]) << i;
     EXPECT_EQ(PRO_GetLinkStatistic(4), 5);
+    // The chart of the kilobytes divides the bytes once.
+    EXPECT_EQ(PRO_GetLinkStatistic(6), 7);
 }
 
 TEST_F(UdpTransport, StaleAnswersAndStreamFragmentsAreSkipped) {

@@ -6,6 +6,7 @@
 #include "core/args.h"
 #include "core/timing.h"
 #include "link/adapter.h"
+#include "link/drivers/ifconfig.h"
 #include "link/message.h"
 #include "win/msgline.h"
 
@@ -106,6 +107,7 @@ int LINK_IfTestCommand(CommandValue) {
 const CommandEntry* LINK_GeneralCommandTable() {
     static const CommandEntry table[] = {
         {CMD_COMMAND, "IFTEST", nullptr, " IFTEST  ", 0, LINK_IfTestCommand, ":iftest"},
+        {CMD_GROUP, "IFCONFIG", nullptr, "IFCONFIG ", CBF_TableValue(LINK_IfconfigGroup()), CBF_DispatchGroup, ":ifconfig"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return table;

@@ -8,5 +8,5 @@ enum : std::uint8_t { IFTEST_UPLOAD = 21, IFTEST_DOWNLOAD = 22, IFTEST_WARP = 23
 inline constexpr int IFTEST_BLOCK = 15360;
 
 int LINK_IfTestCommand(CommandValue value);
-// The link's general commands (IFTEST).
+// The link's general commands (IFTEST, IFCONFIG).
 const CommandEntry* LINK_GeneralCommandTable();

@@ -30,6 +30,10 @@ public:
     std::atomic<bool> staleFirst{false}, streamFirst{false};
     std::atomic<bool> noLoopback{false};
     int packetLength = 1024;
+    // The network configuration it answers (command 6) and the ones written to it (command 7);
+    // set and read while no request runs.
+    Bytes configRecord = Bytes(48, 0);
+    std::vector<Bytes> configWrites;
 
     FarInterface() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -155,6 +159,15 @@ private:
             v[24] = 0;
             v[25] = 7 * 4;   // 7,168 bytes
             return v;
+        }
+        case 6: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return configRecord;
+        }
+        case 7: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            configWrites.push_back(p);
+            return {1};
         }
         case 8: return noLoopback ? Bytes{} : (p.size() == 1 ? Bytes{0} : p);
         default: return {1};

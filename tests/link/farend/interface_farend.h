@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,6 +38,9 @@ public:
 
     FarInterface() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        // A discovery model may share the port (on any address, for the broadcasts).
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in self{};
         self.sin_family = AF_INET;
         inet_pton(AF_INET, "127.0.0.1", &self.sin_addr);
@@ -236,4 +240,64 @@ private:
             }
         }
     }
+};
+
+// The interfaces' answer to the host's discovery broadcasts on the interface port: to a request by
+// the name it goes by (or by Ethernet address, when it has one) it answers with its IPv4 address
+// 127.0.0.1. Every request it saw is kept.
+class FarDiscovery {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    std::string name = "box7";
+    std::atomic<bool> answersEther{true};
+
+    explicit FarDiscovery(std::uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(port);
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FarDiscovery() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool Ok() const { return ok_; }
+    std::vector<Bytes> Requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            std::uint8_t b[2048];
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t n = recvfrom(fd_, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (n < 17 || b[0] != 0xAA) continue;
+            const Bytes request(b, b + n);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            const bool byEther = b[4] == 1;
+            if (byEther ? !answersEther : std::string(reinterpret_cast<const char*>(b + 16), strnlen(reinterpret_cast<const char*>(b + 16), static_cast<std::size_t>(n - 16))) != name) continue;
+            std::uint8_t a[16] = {0xBB, 0, 0, 0, 127, 0, 0, 1};
+            std::memcpy(a + 8, "QUARNEX", 8);
+            sendto(fd_, a, sizeof a, 0, reinterpret_cast<sockaddr*>(&from), size);
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Bytes> requests_;
 };

@@ -56,6 +56,7 @@ protected:
         PLAT_SetClock(&clock);
     }
     void TearDown() override {
+        LINK_SetWarpBlockCount(0);
         LINK_AdapterSetTransport(nullptr);
         LINK_ResetUdpForTests();
         DebugFixture::TearDown();
@@ -86,6 +87,23 @@ TEST_F(IfTest, LatencyAloneAndAllTests) {
     EXPECT_GT(up, 0u);
     EXPECT_EQ(all.find("warp"), std::string::npos);
     EXPECT_EQ(Over("/Upload 3", [] { LINK_IfTestCommand(0); }), "##cbf_nomorearg");
+}
+
+TEST_F(IfTest, TheWarpStepStreamsTheTraceUploadsBlocks) {
+    // Without a block count there is no warp result.
+    ASSERT_EQ(Over("/Warp", [] { LINK_IfTestCommand(0); }), "");
+    EXPECT_EQ(WIN_MessageLineText(), "");
+    LINK_SetWarpBlockCount(4);
+    ASSERT_EQ(Over("/Warp", [] { LINK_IfTestCommand(0); }), "");
+    unsigned rate = 0;
+    const std::string line = WIN_MessageLineText();
+    ASSERT_EQ(std::sscanf(line.c_str(), "warp 4: %uKByte/sec, ", &rate), 1) << line;
+    EXPECT_GT(rate, 0u);
+    EXPECT_EQ(Count(IFTEST_DOWNLOAD) + Count(IFTEST_UPLOAD), 0);
+    // A block that ends with another number fails the step.
+    far.badWarpTrailer = true;
+    ASSERT_EQ(Over("/Warp", [] { LINK_IfTestCommand(0); }), "");
+    EXPECT_EQ(WIN_MessageLineText(), "warp 4: ERRORS ");
 }
 
 // The IFCONFIG window: its fields by label (the switches and buttons) or by the text they show.

@@ -30,6 +30,7 @@ public:
     std::atomic<int> dropAnswers{0};           // answers to drop
     std::atomic<bool> staleFirst{false}, streamFirst{false};
     std::atomic<bool> noLoopback{false};
+    std::atomic<bool> badWarpTrailer{false};   // warp blocks end with a wrong number
     int packetLength = 1024;
     // The network configuration it answers (command 6) and the ones written to it (command 7);
     // set and read while no request runs.
@@ -190,6 +191,20 @@ private:
         if (m[6] == 255) {
             const char texts[] = "fcc.zq7\0" "far end 1.0";
             return Answer(Bytes(texts, texts + sizeof texts));
+        }
+        // IFTEST's warp message (command byte 23): status 1, then the number of stream blocks its
+        // byte 9 asks for, each the interface's 3,968 bytes.
+        if (payload.size() >= 16 && payload[8] == 23) {
+            Bytes a(payload.begin(), payload.begin() + 16);
+            a[12] = 1;
+            Answer(a);
+            std::uint16_t seq = static_cast<std::uint16_t>(answerSeq_ * 256);
+            for (int i = 0; i < payload[9]; ++i) {
+                const std::uint16_t first = seq;
+                SendStream(Bytes(3968, static_cast<std::uint8_t>(i)), first, badWarpTrailer ? static_cast<std::uint16_t>(first + 1) : first);
+                seq = static_cast<std::uint16_t>(seq + (3968 + 2 + packetLength - 5) / (packetLength - 4));
+            }
+            return;
         }
         Answer(onMessage ? onMessage(address, m[6], payload) : Bytes{});
     }

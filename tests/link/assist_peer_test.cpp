@@ -57,9 +57,10 @@ protected:
         HOST_PutU16(r.data(), static_cast<std::uint32_t>(r.size() - 2));
         return r;
     }
+    int instance = 0;
     void Route(const Bytes& r, int waitUs = 0) {
-        LINK_AssistSend(0, r.data());
-        LINK_AssistReceive(0, reply, waitUs);
+        LINK_AssistSend(instance, r.data());
+        LINK_AssistReceive(instance, reply, waitUs);
     }
     // Routed requests take the waiting connect while the client synchronises.
     void Connect(RclClient& c) {
@@ -67,7 +68,7 @@ protected:
         std::thread t([&] { ok = c.Connect(port), done = true; });
         const Bytes poll = HostRequest(32);
         for (int i = 0; i < 2000 && !done; ++i) {
-            LINK_AssistSend(0, poll.data());
+            LINK_AssistSend(instance, poll.data());
             usleep(1000);
         }
         t.join();
@@ -201,6 +202,39 @@ TEST_F(RclInstance, WithoutAPeerNothingGoesOutAndNothingIsTaken) {
     Route(HostRequest(33));
     EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(client.socket.Take().empty());
+}
+
+// The ASSIST instance: a second display that gets the display requests and whose input joins
+// the reply.
+TEST_F(RclInstance, TheAssistingDisplayGetsTheDisplayRequestsAndItsInputJoinsTheReply) {
+    instance = 9;
+    word = 9;
+    Driver(DRV_CONFIG, "PORT=0");
+    ASSERT_EQ(Driver(DRV_INIT), 0);
+    LINK_AssistSetModeDirect(9);
+    port = LINK_AssistPort(9);
+    Connect(client);
+    // A display list goes to it; its answer's damage merges and its events follow.
+    std::thread display([&] {
+        const RclClient::Answer list = client.Read();
+        EXPECT_EQ(list.code, 33);
+        EXPECT_EQ(list.status, 0x0807);   // the list's bytes behind the code
+        EXPECT_EQ(list.data, (Bytes{9, 9}));
+        client.SendEvents(RclClient::Event(0x52, 2));
+    });
+    DisplayReply();
+    Route(HostRequest(33, {7, 8, 9, 9}));
+    display.join();
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x52, 2}));
+    // A screen request: its status bytes and events behind the reply's own.
+    std::thread screen([&] {
+        EXPECT_EQ(client.Read().code, 35);
+        client.SendEvents(RclClient::Event(0x50, 3));
+    });
+    HOST_PutU16(reply, 0);
+    Route(HostRequest(35, {1, 0, 5}));
+    screen.join();
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x74, 0x50, 3}));
 }
 
 // The peer's datagrams through the receive of one message, on a socket pair of this process:

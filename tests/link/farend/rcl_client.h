@@ -12,7 +12,8 @@
 struct RclClient {
     using Bytes = std::vector<std::uint8_t>;
     struct Answer {
-        int status = -1;   // the status word: request id << 8 | status
+        int code = -1;     // the Host request: 34 an answer, others forwarded to an assisting display
+        int status = -1;   // the status word of an answer: request id << 8 | status
         Bytes data;
     };
     LoopbackSocket socket;
@@ -90,8 +91,9 @@ struct RclClient {
             if (!(d[1] & 1)) break;
         }
         // The message header, then {u16 length, slot, code, status word, data}.
-        if (m.size() < 8 + 6 || m[8 + 3] != 34) return {};
+        if (m.size() < 8 + 6) return {};
         Answer a;
+        a.code = m[8 + 3];
         a.status = m[12] | m[13] << 8;
         a.data.assign(m.begin() + 14, m.end());
         return a;

@@ -36,9 +36,13 @@ void Submit(std::uint8_t code, const std::uint8_t* body, int length) {
 void WIN_SendRemoteMessage(std::uint16_t code, const std::uint8_t* data, int length) {
     if (length < 0 || length + 6 > static_cast<int>(HOST_TRANSFER_AREA)) return;
     static std::uint8_t body[HOST_TRANSFER_AREA];
-    HOST_PutU16(body, code);
-    if (length) std::memcpy(body + 2, data, static_cast<std::size_t>(length));
-    Submit(WIN_REMOTE_ANSWER, body, length + 2);
+    // A numbered client's answer carries its number first.
+    const int client = HOST_RemoteClient();
+    const int at = client >= 0 ? 1 : 0;
+    body[0] = static_cast<std::uint8_t>(client);
+    HOST_PutU16(body + at, code);
+    if (length) std::memcpy(body + at + 2, data, static_cast<std::size_t>(length));
+    Submit(client >= 0 ? WIN_REMOTE_NUMBERED_ANSWER : WIN_REMOTE_ANSWER, body, at + length + 2);
 }
 
 void WIN_SendRemoteNotification(int client) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/services.h"
+#include "win/remote_answer.h"
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/general.h"
@@ -299,6 +300,28 @@ TEST_F(MainLoop, InterComRequests) {
     EXPECT_EQ(HOST_CommandLineDevice(), TEST_DebuggerDevice());
     // No remote client's tag is taken over by an InterCom request.
     EXPECT_EQ(HOST_RemoteRequestTag(), -1);
+}
+
+// The Host requests the answers to remote clients become, as the slot-0 driver receives them.
+std::vector<std::vector<std::uint8_t>> g_hostRequests;
+
+TEST_F(MainLoop, AClientMarkNumbersTheAnswersForThatClient) {
+    HOST_SetSlot(HOST_SLOT_HOST, [](std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
+        g_hostRequests.emplace_back(request + 2, request + 2 + HOST_GetU16(request));
+        HOST_PutU16(reply, 0);
+    });
+    g_hostRequests.clear();
+    const std::uint8_t data[2] = {0xAB, 0xCD};
+    WIN_SendRemoteMessage(0x0700, data, 2);
+    // Client 3's mark, then its request: the answer is numbered for it.
+    PostRemote(0x77, {3});
+    WIN_GetInputEvent();
+    HOST_DispatchEvent();
+    EXPECT_EQ(HOST_RemoteClient(), 3);
+    WIN_SendRemoteMessage(0x0800, data, 2);
+    ASSERT_EQ(g_hostRequests.size(), 2u);
+    EXPECT_EQ(g_hostRequests[0], (std::vector<std::uint8_t>{34, 0x00, 0x07, 0xAB, 0xCD}));
+    EXPECT_EQ(g_hostRequests[1], (std::vector<std::uint8_t>{37, 3, 0x00, 0x08, 0xAB, 0xCD}));
 }
 
 TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {

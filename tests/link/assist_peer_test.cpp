@@ -204,6 +204,33 @@ TEST_F(RclInstance, WithoutAPeerNothingGoesOutAndNothingIsTaken) {
     EXPECT_TRUE(client.socket.Take().empty());
 }
 
+TEST_F(RclInstance, SeveralClientsEventsAreMarkedAndTheirNumberedAnswersReachOnlyThem) {
+    Connect(client);
+    instance = 1;
+    word = 1;
+    Driver(DRV_CONFIG, "PORT=0");
+    ASSERT_EQ(Driver(DRV_INIT), 0);
+    LINK_AssistSetModeNotify(1);   // a second client: every client's events carry its mark
+    port = LINK_AssistPort(1);
+    RclClient second;
+    Connect(second);
+    second.SendEvents(RclClient::Event(0x10, 4));
+    usleep(10000);
+    DisplayReply();
+    Route(HostRequest(33));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x77, 0x01, 0x00, 0x02, 0x74, 0x10, 4}));
+    // The answer numbered for client 1 goes to the second client only, as a plain answer; the
+    // first instance forwards no numbered answer of another client.
+    const Bytes numbered = HostRequest(37, {1, 0x00, 0x04, 2});
+    LINK_AssistSend(0, numbered.data());
+    LINK_AssistSend(1, numbered.data());
+    const RclClient::Answer a = second.Read();
+    EXPECT_EQ(a.code, 34);
+    EXPECT_EQ(a.status, 0x0400);
+    EXPECT_EQ(a.data, Bytes{2});
+    EXPECT_TRUE(client.socket.Take().empty());
+}
+
 // The ASSIST instance: a second display that gets the display requests and whose input joins
 // the reply.
 TEST_F(RclInstance, TheAssistingDisplayGetsTheDisplayRequestsAndItsInputJoinsTheReply) {

@@ -41,7 +41,7 @@ constexpr std::uint8_t kHostSlot = 0, kScreenSlot = 4, kHostPoll = 32, kDisplayL
                        kScreenRequest = 35, kNumberedAnswer = 37;
 constexpr int kDisplayAnswer = 4;
 constexpr int kHeldLimit = 4352, kReplyLimit = 8704;
-constexpr std::uint16_t kQueueOverflow = 0x2000, kClientMark = 0x7700;
+constexpr std::uint16_t kQueueOverflow = 0x2000, kClientMark = 0x7701;
 // Pending kinds besides the request codes: an answer asked for later, to the first client or
 // to the numbered one.
 constexpr int kAskLater = 0x100, kAskLaterNumbered = 0x101;
@@ -272,8 +272,10 @@ void PeerReceive(int instance, std::uint8_t* reply, int waitUs) {
     if (length <= 4) return;
     std::vector<std::uint8_t> events;
     if (instance < 8 && g_merging) {
-        events.resize(2);
-        HOST_PutU16(events.data(), static_cast<std::uint32_t>(kClientMark + instance));
+        // The client mark: a one-byte client event naming the instance whose events follow.
+        events.resize(4);
+        HOST_PutU16(events.data(), kClientMark);
+        HOST_PutU16(events.data() + 2, static_cast<std::uint32_t>(instance));
     }
     events.insert(events.end(), answer.begin() + ASSIST_ANSWER_DATA_AT, answer.begin() + ASSIST_ANSWER_STATUS_AT + length);
     AppendToReply(reply, events.data(), static_cast<int>(events.size()), kDisplayAnswer);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -192,6 +193,18 @@ TEST_F(RclInstance, LengthsPastTheMessageOrTheReplyAreCut) {
     HOST_PutU16(reply, 8702);
     Route(HostRequest(33));
     EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20}));
+}
+
+TEST_F(RclInstance, AStrangersDatagramDoesNotHoldUpTheDisplay) {
+    Connect(client);
+    LoopbackSocket stranger;
+    stranger.SendTo(port, {0x11, 0, 0, 0, 1, 2, 3, 4});
+    usleep(10000);
+    DisplayReply();
+    const auto start = std::chrono::steady_clock::now();
+    Route(HostRequest(33));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(RclInstance, WithoutAPeerNothingGoesOutAndNothingIsTaken) {

@@ -148,11 +148,11 @@ bool LINK_AssistSendData(AssistPeer& p, const std::uint8_t* data, int length) {
     return true;
 }
 
-std::vector<std::uint8_t> LINK_AssistReceiveData(AssistPeer& p) {
+std::vector<std::uint8_t> LINK_AssistReceiveData(AssistPeer& p, int firstMs) {
     std::vector<std::uint8_t> message;
     std::uint8_t d[UDP_MAX_MESSAGE + kHeader];
     for (;;) {
-        const int n = LINK_AssistReceivePacket(p, d, p.packetLength, kReceiveMs);
+        const int n = LINK_AssistReceivePacket(p, d, p.packetLength, message.empty() ? firstMs : kReceiveMs);
         if (n <= kHeader || d[0] != ASSIST_FROM_PEER) return {};
         if (Get16(d + 2) != p.expectSeq) continue;   // an old or a foreign number
         ++p.expectSeq;

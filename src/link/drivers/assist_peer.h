@@ -43,8 +43,10 @@ bool LINK_AssistWaitSync(AssistPeer& p);
 // Synchronises up to 20 times; reports and forgets the peer when none succeeds.
 bool LINK_AssistResync(AssistPeer& p);
 bool LINK_AssistSendData(AssistPeer& p, const std::uint8_t* data, int length);
-// One message of the peer (empty when none came or it was malformed).
-std::vector<std::uint8_t> LINK_AssistReceiveData(AssistPeer& p);
+// One message of the peer (empty when none came or it was malformed): its first fragment within
+// firstMs (0 when the caller saw a datagram waiting, which may be a stranger's), the others
+// within the receive time-out.
+std::vector<std::uint8_t> LINK_AssistReceiveData(AssistPeer& p, int firstMs = 500);
 // Sends the host request as a message, resynchronising and repeating it while tries remain. What
 // the peer sends of its own accord is received as one message (LINK_AssistReceiveData): a peer
 // whose fragment was lost sends the message again itself.

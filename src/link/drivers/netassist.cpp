@@ -257,7 +257,9 @@ void PeerReceive(int instance, std::uint8_t* reply, int waitUs) {
     } else if (pending != kDisplayList && pending != kScreenRequest) {
         return;
     }
-    const std::vector<std::uint8_t> answer = LINK_AssistReceiveData(p);
+    // Only the assisting display was asked for an answer; the others' data were seen waiting.
+    const bool asked = p.mode == ASSIST_MODE_ASSIST && (pending == kDisplayList || pending == kScreenRequest);
+    const std::vector<std::uint8_t> answer = LINK_AssistReceiveData(p, asked ? UDP_RECEIVE_MS : 0);
     if (answer.size() < ASSIST_ANSWER_DATA_AT) return;
     const int rest = HOST_GetU16(answer.data() + ASSIST_ANSWER_LENGTH_AT);
     // A length past the answer's own bytes is the peer's fault: only what came is read.

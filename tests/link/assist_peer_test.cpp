@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +196,28 @@ TEST_F(RclInstance, LengthsPastTheMessageOrTheReplyAreCut) {
     HOST_PutU16(reply, 8702);
     Route(HostRequest(33));
     EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20}));
+}
+
+TEST_F(RclInstance, TheTraceShowsTheConnectAndEveryDatagram) {
+    const std::string file = ::testing::TempDir() + "assist_diag_" + std::to_string(getpid()) + ".txt";
+    EXPECT_EQ(Driver(DRV_CONFIG, "DIAG=" + file), 0);
+    Connect(client);
+    Route(HostRequest(34, {0x00, 0x05}));
+    EXPECT_EQ(client.Read().status, 0x0500);
+    EXPECT_EQ(Driver(DRV_SHUTDOWN), 0);   // closes the trace
+    std::ifstream in(file);
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    const std::string peer = "127.0.0.1:" + std::to_string(client.socket.port);
+    for (const std::string& line : {"receive port: " + std::to_string(client.socket.port) + ", transmit port: " +
+                                        std::to_string(client.socket.port) + "\n",
+                                    "connect response send to: " + peer + " len: 16 msg: 13 00 01 00",
+                                    "receive maxlen: 1024, from: " + peer + " len: 16 msg: 02 00 01 00",
+                                    "transmit sync to: " + peer + " len: 16 msg: 12 00 01 00",
+                                    "transmit to: " + peer + " len: 18 msg: 01 00 01 00 10 0e 00 00 00 00 00 00 04 00 00 22 00 05 o.k.\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+    // A file that cannot be opened is refused.
+    EXPECT_EQ(Driver(DRV_CONFIG, "DIAG=/no/such/dir/diag.txt"), 32);
 }
 
 TEST_F(RclInstance, AStrangersDatagramDoesNotHoldUpTheDisplay) {

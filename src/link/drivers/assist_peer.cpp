@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include "core/driver.h"
+#include "link/drivers/assist_trace.h"
 #include "link/transport/interface.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
@@ -22,15 +23,17 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
 }
 bool HasProduct(const std::uint8_t* d, int n) { return n >= kControl && std::memcmp(d + 8, IF_PRODUCT, 8) == 0; }
 
-bool SendToPeer(const AssistPeer& p, const std::uint8_t* d, int n) {
-    return sendto(p.fd, d, static_cast<std::size_t>(n), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof p.peer) == n;
+bool SendToPeer(const AssistPeer& p, const std::uint8_t* d, int n, const char* purpose) {
+    const bool ok = sendto(p.fd, d, static_cast<std::size_t>(n), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof p.peer) == n;
+    LINK_AssistTraceSent(purpose, p.peer, d, n, ok);
+    return ok;
 }
 
-bool SendControl(const AssistPeer& p, std::uint8_t type, std::uint16_t seq) {
+bool SendControl(const AssistPeer& p, std::uint8_t type, std::uint16_t seq, const char* purpose) {
     std::uint8_t d[kControl] = {type};
     Put16(d + 2, seq);
     std::memcpy(d + 8, IF_PRODUCT, 8);
-    return SendToPeer(p, d, kControl);
+    return SendToPeer(p, d, kControl, purpose);
 }
 
 // The peer sends from its transmit port and receives on its receive port: both are its own.
@@ -41,9 +44,9 @@ bool FromPeer(const AssistPeer& p, const sockaddr_in& from) {
 }
 
 // The connect's own answer: the datagram back with type 0x13.
-void AnswerConnect(const AssistPeer& p, std::uint8_t* d, int n) {
+void AnswerConnect(const AssistPeer& p, std::uint8_t* d, int n, const char* purpose) {
     d[0] = ASSIST_CONNECT_ANSWER;
-    SendToPeer(p, d, n < p.packetLength ? n : p.packetLength);
+    SendToPeer(p, d, n < p.packetLength ? n : p.packetLength, purpose);
 }
 
 void AcceptClient(AssistPeer& p, std::uint8_t* d, int n, const sockaddr_in& from) {
@@ -56,7 +59,8 @@ void AcceptClient(AssistPeer& p, std::uint8_t* d, int n, const sockaddr_in& from
     p.connected = true;
     p.sendSeq = 1;
     p.tries = ASSIST_TRIES;
-    AnswerConnect(p, d, n);
+    LINK_AssistTrace("receive port: %d, transmit port: %d\n", receivePort, p.transmitPort);
+    AnswerConnect(p, d, n, "connect response send");
     LINK_AssistResync(p);
 }
 
@@ -66,10 +70,11 @@ bool TakesNewClients(const AssistPeer& p) {
 
 }  // namespace
 
-int LINK_AssistReceivePacket(AssistPeer& p, std::uint8_t* d, int room, int ms) {
+int LINK_AssistReceivePacket(AssistPeer& p, std::uint8_t* d, int room, int ms, const char* purpose) {
     for (;;) {
         sockaddr_in from{};
         const int n = LINK_ReceiveDatagram(p.fd, d, room, ms, &from);
+        LINK_AssistTraceReceived(purpose, room, from, d, n);
         if (n < 0) return 0;
         if (n < kHeader) continue;
         if (!FromPeer(p, from)) {
@@ -86,7 +91,7 @@ int LINK_AssistReceivePacket(AssistPeer& p, std::uint8_t* d, int room, int ms) {
             return -1;
         }
         p.sendSeq = 1;
-        AnswerConnect(p, d, n);
+        AnswerConnect(p, d, n, "connect2 response send");
         return -1;
     }
 }
@@ -100,7 +105,7 @@ bool LINK_AssistDataWaiting(const AssistPeer& p, int ms) {
 void LINK_AssistPollConnect(AssistPeer& p) {
     if (p.connected || !LINK_AssistDataWaiting(p, 0)) return;
     std::uint8_t d[UDP_DEFAULT_PACKET];
-    LINK_AssistReceivePacket(p, d, sizeof d, 0);
+    LINK_AssistReceivePacket(p, d, sizeof d, 0, "receive poll");
 }
 
 bool LINK_AssistWaitSync(AssistPeer& p) {
@@ -108,12 +113,12 @@ bool LINK_AssistWaitSync(AssistPeer& p) {
     p.syncing = true;
     std::uint8_t d[UDP_DEFAULT_PACKET];
     bool synchronised = false;
-    const int n = LINK_AssistReceivePacket(p, d, sizeof d, kReceiveMs);
+    const int n = LINK_AssistReceivePacket(p, d, sizeof d, kReceiveMs, "receive");
     if (n == kControl && d[0] == ASSIST_SYNC && HasProduct(d, n)) {
         p.expectSeq = Get16(d + 2);
-        if (SendControl(p, ASSIST_SYNC_ANSWER, p.sendSeq)) {
+        if (SendControl(p, ASSIST_SYNC_ANSWER, p.sendSeq, "transmit sync")) {
             for (int i = 0; i < kConfirmReceives && !synchronised; ++i) {
-                const int m = LINK_AssistReceivePacket(p, d, sizeof d, kReceiveMs);
+                const int m = LINK_AssistReceivePacket(p, d, sizeof d, kReceiveMs, "receive");
                 synchronised = m == kControl && d[0] == ASSIST_SYNC_CONFIRM && HasProduct(d, m);
             }
         }
@@ -142,7 +147,7 @@ bool LINK_AssistSendData(AssistPeer& p, const std::uint8_t* data, int length) {
         d[1] = at + n < length ? kMoreFlag : 0;
         Put16(d + 2, p.sendSeq++);
         std::memcpy(d + kHeader, data + at, static_cast<std::size_t>(n));
-        if (!SendToPeer(p, d, n + kHeader)) return false;
+        if (!SendToPeer(p, d, n + kHeader, "transmit")) return false;
         at += n;
     } while (at < length);
     return true;
@@ -152,7 +157,7 @@ std::vector<std::uint8_t> LINK_AssistReceiveData(AssistPeer& p, int firstMs) {
     std::vector<std::uint8_t> message;
     std::uint8_t d[UDP_MAX_MESSAGE + kHeader];
     for (;;) {
-        const int n = LINK_AssistReceivePacket(p, d, p.packetLength, message.empty() ? firstMs : kReceiveMs);
+        const int n = LINK_AssistReceivePacket(p, d, p.packetLength, message.empty() ? firstMs : kReceiveMs, "receive");
         if (n <= kHeader || d[0] != ASSIST_FROM_PEER) return {};
         if (Get16(d + 2) != p.expectSeq) continue;   // an old or a foreign number
         ++p.expectSeq;
@@ -169,7 +174,7 @@ void LINK_AssistDropPeer(AssistPeer& p) {
 }
 
 void LINK_AssistSendNotifyTo(AssistPeer& p) {
-    if (p.connected && p.mode == ASSIST_MODE_RCL) SendControl(p, ASSIST_NOTIFY, 0);
+    if (p.connected && p.mode == ASSIST_MODE_RCL) SendControl(p, ASSIST_NOTIFY, 0, "transmit notify");
 }
 
 bool LINK_AssistTransactSend(AssistPeer& p, const std::uint8_t* request, int length) {

@@ -36,7 +36,7 @@ struct AssistPeer {
 
 // One datagram for the instance within ms: its length, 0 on silence, -1 when it was a connect or
 // a disconnect that the instance handled.
-int LINK_AssistReceivePacket(AssistPeer& p, std::uint8_t* buffer, int room, int ms);
+int LINK_AssistReceivePacket(AssistPeer& p, std::uint8_t* buffer, int room, int ms, const char* purpose = "receive");
 // Takes a connect that is waiting without waiting for one.
 void LINK_AssistPollConnect(AssistPeer& p);
 bool LINK_AssistWaitSync(AssistPeer& p);

@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/timing.h"
 #include "link/drivers/assist_peer.h"
+#include "link/drivers/assist_trace.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
@@ -68,6 +69,7 @@ void Failure(std::uint8_t* reply, Instance& in, int code, std::string text) {
 
 void Init(Instance& in, std::uint8_t* reply) {
     if (in.link.fd >= 0) return;
+    LINK_AssistTrace("init client %d\n", in.link.instance);
     LinkOpenResult r;
     LINK_NetStartup(&r);
     in.link.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -92,6 +94,7 @@ void Close(Instance& in) {
     if (in.watched) HOST_UnwatchSocket(in.link.fd);
     in.watched = false;
     LINK_NetCloseSocket(in.link.fd);
+    LINK_AssistCloseTrace();
 }
 
 bool Config(Instance& in, const std::string& line) {
@@ -99,7 +102,9 @@ bool Config(Instance& in, const std::string& line) {
     if (line.rfind("PORT=", 0) == 0 && digits(line.c_str() + 5)) in.port = static_cast<std::uint16_t>(std::atoi(line.c_str() + 5));
     else if (line.rfind("PACKLEN=", 0) == 0 && digits(line.c_str() + 8)) in.link.packetLength = std::atoi(line.c_str() + 8);
     else if (line.rfind("BIND=", 0) == 0) in.bind = line.substr(5);
-    else return line == "DIAG" || line.rfind("DIAG=", 0) == 0;
+    // The trace of every instance: the file named, or standard output.
+    else if (line == "DIAG" || line.rfind("DIAG=", 0) == 0) return LINK_AssistOpenTrace(line.size() > 5 ? line.substr(5) : "");
+    else return false;
     return true;
 }
 
@@ -278,6 +283,7 @@ void PeerReceive(int instance, std::uint8_t* reply, int waitUs) {
         events.resize(4);
         HOST_PutU16(events.data(), kClientMark);
         HOST_PutU16(events.data() + 2, static_cast<std::uint32_t>(instance));
+        LINK_AssistTrace("merging client %d, length: %d\n", instance, length - 4);
     }
     events.insert(events.end(), answer.begin() + ASSIST_ANSWER_DATA_AT, answer.begin() + ASSIST_ANSWER_STATUS_AT + length);
     AppendToReply(reply, events.data(), static_cast<int>(events.size()), kDisplayAnswer);
@@ -325,6 +331,7 @@ void InterComReceive(std::uint8_t* reply, int waitUs) {
         sockaddr_in from{};
         const int n = LINK_ReceiveDatagram(in.link.fd, d, in.link.packetLength, waitMs, &from);
         if (n < 0) return;
+        LINK_AssistTraceReceived("receive merge", in.link.packetLength, from, d, n);
         // Not an InterCom datagram, or one longer than an input event holds: skipped.
         if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
         const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;
@@ -363,7 +370,8 @@ void LINK_InterComSend(const std::uint8_t* packet, int length, const std::uint8_
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = network;
     to.sin_port = htons(Get16(target + 6));
-    sendto(in.link.fd, d, static_cast<std::size_t>(length + 4), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const bool ok = sendto(in.link.fd, d, static_cast<std::size_t>(length + 4), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == length + 4;
+    LINK_AssistTraceSent("transmit intercom", to, d, length + 4, ok);
 }
 
 bool LINK_InterComResolve(const char* text, std::uint8_t* target) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "core/driver.h"
 #include "core/error.h"
 #include "core/general.h"
 #include "app/mainloop.h"
@@ -25,7 +26,6 @@ struct RemoteState {
     volatile std::uint32_t answerPending = 0;
     int tag = -1;
     bool guiAwaitingAck = false;
-    std::uint8_t answerMode = 0;
     HostRemoteHandler requestHandler = nullptr;      // kind 0x74
     HostInterComHandler handlers[16] = {};           // InterCom, by instance (0: default)
 };
@@ -113,7 +113,8 @@ void ServeOne() {
             break;
         }
         case 0x77:
-            g_rem.answerMode = static_cast<std::uint8_t>(value);
+            // The client whose events follow: its answers are numbered for it.
+            HOST_SetRemoteClient(value);
             break;
         case 0x7E:
         case 0x7F: {
@@ -205,6 +206,8 @@ std::uint32_t HOST_WaitForClear(volatile std::uint32_t* flag, std::uint32_t time
     std::uint32_t deadline = Now() + timeoutMs;
     while (*flag && static_cast<std::int32_t>(Now() - deadline) < 0) {
         WIN_FlushDisplay();
+        // Datagrams of other instances and clients arrive only in the display poll's reply.
+        HOST_Display().displayPoll();
         if (dispatchAll) {
             while (!WIN_QueueEmpty() && *flag) {
                 WIN_GetInputEvent();
@@ -330,7 +333,6 @@ void HOST_ResetRemoteState() {
     g_rem.answerPending = 0;
     g_rem.tag = -1;
     g_rem.guiAwaitingAck = false;
-    g_rem.answerMode = 0;
     g_rem.requestHandler = nullptr;
     for (auto& h : g_rem.handlers) h = nullptr;
 }

@@ -28,6 +28,7 @@
 #include "trigger/register.h"
 #include "views/register.h"
 #include "win/register.h"
+#include "win/remote_answer.h"
 
 void APP_Wire() {
     static bool wired = false;
@@ -45,6 +46,8 @@ void APP_Wire() {
     EMU_Register();
     // Remote-control requests (event kind 0x74) are the debugger's.
     HOST_SetRemoteRequestHandler(EMU_DispatchRemoteRequest);
+    // Their stop notifications go to the clients through the Host driver.
+    EMU_SetRemoteNotifier(WIN_SendRemoteNotification);
     // InterCom requests of class 0x10 too; the extension debug stub waits in the host's events.
     HOST_SetRemoteHandler(EMU_RemoteServiceHandler);
     PPCSIM_SetStubPump([](volatile std::uint32_t* waiting, int timeoutMs) {

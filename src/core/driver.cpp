@@ -23,6 +23,7 @@ struct DriverState {
     bool assist = false;
     bool interCom = false;
     int remoteSlot = 0;
+    int remoteClient = -1;
     // Both transfer buffers live for the whole run: the start sequence sends before the main loop
     // (which "allocates" them) starts.
     std::uint8_t requestBuffer[HOST_TRANSFER_SIZE] = {};
@@ -103,6 +104,7 @@ void HOST_ResetDrivers() {
     g_drv.remoteControlCount = 0;
     g_drv.assist = g_drv.interCom = false;
     g_drv.remoteSlot = 0;
+    g_drv.remoteClient = -1;
 }
 
 DriverSlot& HOST_Slot(int slot) {
@@ -135,6 +137,8 @@ void HOST_SetLinkInstances(int remoteControlCount, bool assist, bool interCom) {
 }
 int HOST_RemoteSlot() { return g_drv.remoteSlot; }
 void HOST_SetRemoteSlot(int slot) { g_drv.remoteSlot = slot; }
+int HOST_RemoteClient() { return g_drv.remoteClient; }
+void HOST_SetRemoteClient(int client) { g_drv.remoteClient = client; }
 bool HOST_DisplayInFlight() { return g_drv.displayInFlight; }
 void HOST_SetDisplayInFlight(bool on) { g_drv.displayInFlight = on; }
 

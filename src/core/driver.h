@@ -84,6 +84,11 @@ int HOST_PollListCount();
 void HOST_SetLinkInstances(int remoteControlCount, bool assist, bool interCom);
 int HOST_RemoteSlot();                          // slot of the REMOTE section, 0 when none
 void HOST_SetRemoteSlot(int slot);
+// The remote-control client whose requests are being served, as the client-mark event (kind
+// 0x77) of merged clients names it; -1 while requests come from one client only. Answers to a
+// numbered client carry its number.
+int HOST_RemoteClient();
+void HOST_SetRemoteClient(int client);
 
 // Transfer buffers.
 void HOST_AllocTransferBuffers();

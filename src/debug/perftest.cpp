@@ -54,7 +54,8 @@ int EMU_PerfTestCommand(CommandValue) {
     // The test writes go out asynchronously as the link allows; their completions run after.
     start = HOST_GetTickCount();
     while (Since(start) < kPeriodMs) {
-        EMU_WriteMemory(a, kBlock, 4, block.data(), 0, LINK_AsyncMode());
+        // Each write's answer is collected when it completes, or its ring slot stays taken.
+        LINK_SetCompletion(EMU_WriteMemory(a, kBlock, 4, block.data(), 0, LINK_AsyncMode()), [](LinkMessage*, std::uintptr_t) {}, 0);
         ++writes;
     }
     LINK_DrainCompletions();

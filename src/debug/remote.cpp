@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/driver.h"
 #include "core/services.h"
 #include "debug/access.h"
 #include "debug/address.h"
@@ -32,6 +33,8 @@ struct RemoteState {
     std::uint8_t eventMask = 0;
     LinkMessage* pendingWrite = nullptr;
     void (*notify)(int) = nullptr;
+    bool notified = false;
+    std::uint32_t notifiedRun = 0;   // the target's change count at the last notification
 };
 RemoteState g_remote;
 EmuRemoteHooks g_hooks;
@@ -311,12 +314,15 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
         Reply(id, 1, &state, 1);
         break;
     }
-    case REMOTE_EVENTS:
-        // One client is served here: its number is 0.
-        if (in.Word() & 1) g_remote.eventMask |= 1;
-        else g_remote.eventMask &= static_cast<std::uint8_t>(~1);
+    case REMOTE_EVENTS: {
+        // The bit of the client being served (the only one, 0, unless clients are merged).
+        const int client = HOST_RemoteClient() >= 0 && HOST_RemoteClient() < kClients ? HOST_RemoteClient() : 0;
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << client);
+        if (in.Word() & 1) g_remote.eventMask |= bit;
+        else g_remote.eventMask &= static_cast<std::uint8_t>(~bit);
         Reply(id, 1);
         break;
+    }
     case REMOTE_CPU: {
         std::uint8_t out[22] = {};
         char name[64] = {};
@@ -388,6 +394,12 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
 }
 
 void EMU_SendRemoteEvents() {
+    // A stop is broadcast by the link's poll and again by the debugger's run poll: the clients
+    // hear of it once, until the target runs again.
+    const std::uint32_t run = EMU_TargetChangeCount();
+    if (!g_remote.eventMask || (g_remote.notified && g_remote.notifiedRun == run)) return;
+    g_remote.notified = true;
+    g_remote.notifiedRun = run;
     for (int client = 0; client < kClients; ++client)
         if (g_remote.eventMask >> client & 1 && g_remote.notify) g_remote.notify(client);
 }

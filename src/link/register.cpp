@@ -7,11 +7,13 @@
 
 #include "link/backend.h"
 #include "link/drivers/comports.h"
+#include "link/drivers/ifconfig.h"
 #include "link/drivers/netassist.h"
 #include "link/drivers/netlink.h"
 #include "link/transport/adapter_driver.h"
 #include "link/transport/sockets.h"
 #include "win/profile.h"
+#include "win/remote_answer.h"
 #include "link/backends/dll.h"
 #include "link/backends/monitor.h"
 #include "link/transport/udp.h"
@@ -40,7 +42,7 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetIfconfigForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
                            LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
@@ -54,6 +56,11 @@ void LINK_Register() {
     HOST_Link().assistSend = LINK_AssistSend;
     HOST_Link().assistReceive = LINK_AssistReceive;
     HOST_Link().interComSend = LINK_InterComSend;
+    HOST_Link().assistSendNotify = LINK_AssistSendNotify;
+    HOST_Link().sendRemoteMessage = WIN_SendRemoteMessage;
+    HOST_Link().assistSetModeNotify = LINK_AssistSetModeNotify;
+    HOST_Link().assistSetModeDirect = LINK_AssistSetModeDirect;
+    HOST_Link().assistSetModeMerge = LINK_AssistSetModeMerge;
     // The PROfile charts of the link's statistics read the debug interface's counters.
     PRO_SetCounterSource(ProfileCounterSource{LINK_ReadInterfaceStatistics, [](int statistic) {
         return LINK_InterfaceStatistic(statistic);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/services.h"
+#include "win/remote_answer.h"
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/general.h"
@@ -300,6 +302,28 @@ TEST_F(MainLoop, InterComRequests) {
     EXPECT_EQ(HOST_RemoteRequestTag(), -1);
 }
 
+// The Host requests the answers to remote clients become, as the slot-0 driver receives them.
+std::vector<std::vector<std::uint8_t>> g_hostRequests;
+
+TEST_F(MainLoop, AClientMarkNumbersTheAnswersForThatClient) {
+    HOST_SetSlot(HOST_SLOT_HOST, [](std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
+        g_hostRequests.emplace_back(request + 2, request + 2 + HOST_GetU16(request));
+        HOST_PutU16(reply, 0);
+    });
+    g_hostRequests.clear();
+    const std::uint8_t data[2] = {0xAB, 0xCD};
+    WIN_SendRemoteMessage(0x0700, data, 2);
+    // Client 3's mark, then its request: the answer is numbered for it.
+    PostRemote(0x77, {3});
+    WIN_GetInputEvent();
+    HOST_DispatchEvent();
+    EXPECT_EQ(HOST_RemoteClient(), 3);
+    WIN_SendRemoteMessage(0x0800, data, 2);
+    ASSERT_EQ(g_hostRequests.size(), 2u);
+    EXPECT_EQ(g_hostRequests[0], (std::vector<std::uint8_t>{34, 0x00, 0x07, 0xAB, 0xCD}));
+    EXPECT_EQ(g_hostRequests[1], (std::vector<std::uint8_t>{37, 3, 0x00, 0x08, 0xAB, 0xCD}));
+}
+
 TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {
     WIN_PostKey(0x0041);
     PostRemote(0x70, {0, 0x41});
@@ -309,6 +333,23 @@ TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {
     ASSERT_EQ(TEST_RemoteMessages().size(), 1u);   // served although behind the key
     EXPECT_EQ(WIN_QueueLength(), 1);
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
+}
+
+TEST_F(MainLoop, AWaitPollsTheDisplaySoThatRequestsOfOtherInstancesArrive) {
+    // Other instances' datagrams come in the reply of the display poll: the poll here brings one
+    // remote request, which the wait serves.
+    HostDisplayServices saved = HOST_Display();
+    static int polls;
+    polls = 0;
+    HOST_Display().displayPoll = [] {
+        if (polls++ == 0) PostRemote(0x70, {0, 0x42});
+    };
+    std::uint32_t flag = 1;
+    HOST_WaitForClear(&flag, 30, 0);
+    HOST_Display() = saved;
+    EXPECT_GT(polls, 0);
+    ASSERT_EQ(TEST_RemoteMessages().size(), 1u);
+    EXPECT_EQ(TEST_RemoteMessages()[0].code, 0x4200);
 }
 
 TEST_F(MainLoop, AlwaysAndTimeEvents) {

@@ -3,6 +3,7 @@
 
 #include "runcontrol_fixture.h"
 #include "core/error.h"
+#include "link/message.h"
 #include "win/msgline.h"
 
 namespace {
@@ -26,6 +27,12 @@ TEST_F(PerfTest, RatesOfAnAnsweringLinkAndTheTimeoutOfASilentOne) {
     EXPECT_GT(download, 0u);
     EXPECT_EQ(Run("PERFTEST 0x1000"), "");
     EXPECT_EQ(Run("PERFTEST 0x1000 0x2000"), "##cbf_nomorearg");
+    // With the link's asynchronous mode the test writes are collected as they complete: the
+    // message ring never fills with answers nobody takes.
+    LINK_SetAsyncMode(1);
+    EXPECT_EQ(Run("PERFTEST"), "");
+    EXPECT_NE(std::string(WIN_MessageLineText()).find("bytes/sec download."), std::string::npos);
+    LINK_SetAsyncMode(0);
 
     emu.statusFor[LINK_CMD_READ] = 0;   // every read stays pending and is never answered
     emu.neverAnswer = true;

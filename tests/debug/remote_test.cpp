@@ -3,6 +3,7 @@
 
 #include "core/services.h"
 #include "debug/breakpoints.h"
+#include "debug/device.h"
 #include "debug/mapper.h"
 #include "debug/remote.h"
 #include "link/backend.h"
@@ -115,9 +116,16 @@ TEST_F(RemoteRequests, BreakpointsStateAndNotifications) {
     Request(REMOTE_EVENTS, 5, {1});
     EMU_SendRemoteEvents();
     EXPECT_EQ(g_notified, std::vector<int>{0});
-    Request(REMOTE_EVENTS, 6, {0});
+    // The same stop broadcast again is not told twice; the next run's stop is.
     EMU_SendRemoteEvents();
     EXPECT_EQ(g_notified.size(), 1u);
+    EMU_MarkTargetChanged();
+    EMU_SendRemoteEvents();
+    EXPECT_EQ(g_notified.size(), 2u);
+    Request(REMOTE_EVENTS, 6, {0});
+    EMU_MarkTargetChanged();
+    EMU_SendRemoteEvents();
+    EXPECT_EQ(g_notified.size(), 2u);
 }
 
 TEST_F(RemoteRequests, ModesTraceAndUnknownCodes) {

@@ -14,12 +14,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/config.h"
 #include "e2e_support.h"
+#include "link/firmware_file.h"
 #include "link/adapter.h"
 #include "link/farend/interface_farend.h"
 #include "link/farend/monitor_farend.h"
+#include "link/farend/simulated_adapter.h"
 #include "link/message.h"
 
 using namespace e2e;
@@ -55,25 +59,11 @@ TEST(LinkE2e, AcceptedModuleListsLeaveTheProgramRunning) {
     EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
 }
 
-namespace {
-
-// The Ethernet debug interface of the section RXN= NET: a far end in this process answers as the
-// interface, with this process's simulated adapter behind it.
-std::vector<std::uint8_t> PassToAdapter(std::uint16_t address, std::uint8_t code, const std::vector<std::uint8_t>& payload) {
-    static LinkMessage m;
-    std::memset(m.bytes, 0, sizeof m.bytes);
-    std::memcpy(m.bytes, payload.data(), std::min(payload.size(), sizeof m.bytes));
-    LINK_SimAdapterExchange(code, &m, static_cast<std::uint32_t>(payload.size()), address == 0xFFFF ? -1 : address);
-    return {m.bytes, m.bytes + std::max<std::size_t>(payload.size(), LINK_HEADER_SIZE)};
-}
-
-}  // namespace
-
 TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
     FarInterface far;
     far.firmwareRuns = true;
     LINK_SimAdapterSetModules({12, 170});
-    far.onMessage = PassToAdapter;
+    far.onMessage = LINK_FarEndSimulatedAdapter;
     Dir dir;
     dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
     dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
@@ -145,4 +135,35 @@ TEST(LinkE2e, AMonitorOnASerialLine) {
     }
     close(slave);
     close(master);
+}
+
+// The VOTH emulator's controller behind the Ethernet interface (the far end in this process passes
+// every message to its simulated adapter, which holds no target memory): the system comes up and
+// PERFTEST measures the link, its asynchronous writes collected as they complete.
+TEST(LinkE2e, TheSystemComesUpOverTheEthernetInterfaceAndPerftestMeasuresIt) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({48});
+    far.onMessage = LINK_FarEndSimulatedAdapter;
+    Dir dir;
+    std::filesystem::create_directory(dir.path / "sys");
+    WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+    std::filesystem::copy_file(std::string(ZQ7_BINARY_DIR) + "/man.zq7", dir.path / "sys" / "man.zq7");
+    // The simulated controller reads its firmware where the program does.
+    HOST_SetSystemDir((dir.path / "sys").string().c_str());
+    dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm",
+              "SYStem.Up\nPRINT \"@up \" SYSTEM.UP()\nPERFTEST\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
+    HOST_SetSystemDir("");
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("@up TRUE"), std::string::npos) << res.out;
+    unsigned long long packets = 0, up = 0, down = 0;
+    const auto line = res.out.find("packets/sec");
+    ASSERT_NE(line, std::string::npos) << res.out;
+    const std::string perf = res.out.substr(res.out.rfind('\n', line) + 1);
+    ASSERT_EQ(std::sscanf(perf.c_str(), "%llu packets/sec, %llu bytes/sec upload, %llu bytes/sec download.", &packets, &up, &down), 3) << perf;
+    EXPECT_GT(packets, 0u);
+    EXPECT_GT(up, 0u);
+    EXPECT_GT(down, 0u);
 }

@@ -194,3 +194,8 @@ if(TARGET jam_fixtures)
   add_dependencies(test_e2e jam_fixtures)
   target_compile_definitions(test_e2e PRIVATE ZQ7_JAM_DIR="${PROJECT_BINARY_DIR}/jam")
 endif()
+# The remote-control client's test debugs the demo program.
+if(TARGET demo)
+  add_dependencies(test_e2e demo)
+  target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_PROGRAM="${PROJECT_BINARY_DIR}/demo.coff")
+endif()

@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "link/farend/interface_farend.h"
 #include "link/link_fixture.h"
+#include "core/services.h"
 #include "link/transport/adapter_driver.h"
 #include "link/transport/interface.h"
 #include "link/transport/udp.h"
@@ -135,9 +136,11 @@ TEST_F(UdpTransport, TheInterfaceStatisticsFeedTheProfileCounters) {
     far.dropAnswers = 1;
     ExpectRoundTrip(8);   // one resynchronisation of the host's own
     LINK_ReadInterfaceStatistics();
-    const std::uint32_t expected[ADAPTER_STATISTICS] = {1, 2 + 1, 3, 4, 5, 6, 7};
+    const std::uint32_t expected[ADAPTER_STATISTICS] = {1, 2 + 1, 3, 4, 5, 6, 7 * 1024};
     for (int i = 0; i < ADAPTER_STATISTICS; ++i) EXPECT_EQ(LINK_InterfaceStatistic(i), expected[i]) << i;
     EXPECT_EQ(PRO_GetLinkStatistic(4), 5);
+    // The chart of the kilobytes divides the bytes once.
+    EXPECT_EQ(PRO_GetLinkStatistic(6), 7);
 }
 
 TEST_F(UdpTransport, StaleAnswersAndStreamFragmentsAreSkipped) {
@@ -190,6 +193,88 @@ TEST_F(UdpTransport, RefusalsNameWhoHoldsTheInterface) {
         EXPECT_EQ(result.text, r.text);
         EXPECT_FALSE(LINK_UdpConnected());
     }
+}
+
+// The warning boxes a pool's connect shows.
+std::vector<std::string> g_boxes;
+
+TEST_F(UdpTransport, APoolTriesItsNamesInTurnAndShowsEachOutcome) {
+    HostFrontServices saved = HOST_Front();
+    HOST_Front().warningBox = [](const char* text) { g_boxes.push_back(text); };
+    g_boxes.clear();
+    AdapterConfig& c = LINK_AdapterConfigurationForTests();
+    c.pool = true;
+    c.nodes = {"no-such-node.invalid", "127.0.0.1"};
+    far.firmwareRuns = true;
+    const LinkOpenResult r = LINK_UdpConnect(0, -1);
+    HOST_Front() = saved;
+    EXPECT_EQ(r.result, 0) << r.text;
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[0].rfind("no-such-node.invalid: node name (no-such-node.invalid) unknown", 0), 0u) << g_boxes[0];
+    EXPECT_EQ(g_boxes[1], "127.0.0.1: connected.");
+}
+
+// Whether this host delivers a broadcast to a socket of its own (a host with only the loopback
+// interface has nowhere to send one).
+bool BroadcastsArrive() {
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0), sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    socklen_t size = sizeof any;
+    bind(receiver, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    getsockname(receiver, reinterpret_cast<sockaddr*>(&any), &size);
+    const int on = 1;
+    setsockopt(sender, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in all = any;
+    all.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const std::uint8_t probe = 1;
+    bool arrived = sendto(sender, &probe, 1, 0, reinterpret_cast<sockaddr*>(&all), sizeof all) == 1;
+    pollfd p{receiver, POLLIN, 0};
+    arrived = arrived && poll(&p, 1, 300) > 0;
+    close(sender);
+    close(receiver);
+    return arrived;
+}
+
+TEST_F(UdpTransport, ABroadcastFindsTheInterfaceByNameOrGivesItAnAddress) {
+    FarDiscovery discovery(far.Port());
+    if (!discovery.Ok() || !BroadcastsArrive()) GTEST_SKIP() << "no broadcasts on this host";
+    AdapterConfig& c = LINK_AdapterConfigurationForTests();
+    far.firmwareRuns = true;
+    c.broadcast = true;
+    c.node = "box7";
+    LinkOpenResult r = LINK_UdpConnect(0, -1);
+    EXPECT_EQ(r.result, 0) << r.text;
+    ASSERT_FALSE(discovery.Requests().empty());
+    Bytes byName = discovery.Requests().back();
+    EXPECT_EQ(byName.size(), 17u + 4);
+    EXPECT_EQ(byName[4], 0);
+    EXPECT_EQ(std::string(byName.begin() + 16, byName.end() - 1), "box7");
+
+    // An unknown name is not answered.
+    LINK_ResetUdpForTests();
+    c.node = "box8";
+    r = LINK_UdpConnect(0, -1);
+    EXPECT_EQ(r.result, ADAPTER_OPEN_SOCKET);
+    EXPECT_EQ(r.text, "no response to broadcast name (box8)");
+
+    // With an Ethernet address the interface found by its name is given the address.
+    LINK_ResetUdpForTests();
+    c.broadcast = false;
+    c.node = "127.0.0.1";
+    c.etherGiven = true;
+    const std::uint8_t ether[6] = {0, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::memcpy(c.etherAddress, ether, 6);
+    r = LINK_UdpConnect(0, -1);
+    EXPECT_EQ(r.result, 0) << r.text;
+    const Bytes byEther = discovery.Requests().back();
+    ASSERT_EQ(byEther.size(), 26u);
+    EXPECT_EQ(byEther[4], 1);
+    EXPECT_EQ(Bytes(byEther.begin() + 16, byEther.end()), (Bytes{127, 0, 0, 1, 0, 0x11, 0x22, 0x33, 0x44, 0x55}));
+    LINK_ResetUdpForTests();
+    discovery.answersEther = false;
+    r = LINK_UdpConnect(0, -1);
+    EXPECT_EQ(r.text, "no response to broadcast etheraddress");
 }
 
 TEST_F(UdpTransport, ASilentInterfaceIsNotResponding) {

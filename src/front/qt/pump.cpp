@@ -6,10 +6,14 @@
 // runs the loop (the core's own waits leave that to the front end), so that input arriving in it
 // is posted; leaving it restores "running".
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "front/qt/frame.h"
 #include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
@@ -23,8 +27,19 @@ namespace {
 enum : int { kIdleTimer = 257, kWaitTimer = 258, kScrollTimer = 259, kHoverTimer = 260, kDragTimer = 261 };
 constexpr int kTimerCount = 5;
 
+// A socket of the link's that the loop watches: its notifier wakes the loop when a datagram
+// waits. It then stays quiet until the next pass, since the core reads the socket in its own time
+// (in the reply of its next Host request) and a waiting datagram would wake the loop at once again.
+struct SocketWatch {
+    int fd;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 struct PumpState {
     std::uint32_t elapse = 100;
+    std::vector<SocketWatch> sockets;
+    std::unique_ptr<QTimer> socketTimer;   // wakes the loop while sockets are watched
+    int socketWakes = 0;
     std::unique_ptr<QTimer> timers[kTimerCount];
     bool quitPosted = false;
     int quitCode = 0;
@@ -53,9 +68,35 @@ void Kill(int id) {
     if (g_pump.timers[id - kIdleTimer]) g_pump.timers[id - kIdleTimer]->stop();
 }
 
+// The loop watches the sockets the link registered (and no more those it gave up); while any is
+// watched it wakes at least every HOST_SOCKET_WAKE_MS, so that the link's pumps run while idle.
+void WatchSockets() {
+    const std::vector<int>& fds = HOST_WatchedSockets();
+    std::erase_if(g_pump.sockets, [&](const SocketWatch& w) { return std::find(fds.begin(), fds.end(), w.fd) == fds.end(); });
+    for (int fd : fds) {
+        auto same = [fd](const SocketWatch& w) { return w.fd == fd; };
+        if (std::find_if(g_pump.sockets.begin(), g_pump.sockets.end(), same) != g_pump.sockets.end()) continue;
+        auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QSocketNotifier* raw = n.get();
+        QObject::connect(raw, &QSocketNotifier::activated, [raw] {
+            ++g_pump.socketWakes;
+            raw->setEnabled(false);
+        });
+        g_pump.sockets.push_back({fd, std::move(n)});
+    }
+    for (SocketWatch& w : g_pump.sockets) w.notifier->setEnabled(true);
+    if (fds.empty()) {
+        if (g_pump.socketTimer) g_pump.socketTimer->stop();
+        return;
+    }
+    if (!g_pump.socketTimer) g_pump.socketTimer = std::make_unique<QTimer>();
+    if (!g_pump.socketTimer->isActive()) g_pump.socketTimer->start(static_cast<int>(HOST_SOCKET_WAKE_MS));
+}
+
 // Runs the loop once (blocking for an event when asked), then ends the process if the quit
 // message came, and throws again what the core threw inside an event handler.
 void Pass(bool block) {
+    WatchSockets();
     const int saved = GUI_DispatchState();
     if (saved == GUI_STATE_RUNNING) GUI_SetDispatchState(GUI_STATE_WAITING);
     QApplication::processEvents(block ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
@@ -143,11 +184,15 @@ bool GUI_TimerRunning(int id) {
            g_pump.timers[id - kIdleTimer]->isActive();
 }
 std::uint32_t GUI_WaitElapse() { return g_pump.elapse; }
+int GUI_SocketWakes() { return g_pump.socketWakes; }
+bool GUI_SocketTimerRunning() { return g_pump.socketTimer && g_pump.socketTimer->isActive(); }
 std::uint64_t GUI_MicrosecondClock() { return PLAT_Clock().Microseconds() & 0xFFFFFFFFu; }
 void GUI_Sleep(std::uint32_t ms) { PLAT_Clock().SleepMs(ms); }
 
 void GUI_ResetPump() {
     for (auto& t : g_pump.timers) t.reset();
+    g_pump.sockets.clear();
+    g_pump.socketTimer.reset();
     g_pump = PumpState{};
 }
 

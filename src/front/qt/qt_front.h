@@ -52,6 +52,9 @@ void GUI_RequestFrameUpdate();               // at the next wait: report the scr
 void GUI_RequestStatusEvent();               // at the next wait: the status-bar event
 bool GUI_TimerRunning(int id);
 std::uint32_t GUI_WaitElapse();
+// How often a watched socket of the link woke the loop; whether the sockets' wake timer runs.
+int GUI_SocketWakes();
+bool GUI_SocketTimerRunning();
 std::uint64_t GUI_MicrosecondClock();
 void GUI_Sleep(std::uint32_t ms);
 void GUI_ResetPump();

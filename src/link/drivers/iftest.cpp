@@ -6,7 +6,10 @@
 #include "core/args.h"
 #include "core/timing.h"
 #include "link/adapter.h"
+#include "link/drivers/ifconfig.h"
 #include "link/message.h"
+#include "link/transport/adapter_driver.h"
+#include "link/transport/udp.h"
 #include "win/msgline.h"
 
 namespace {
@@ -17,6 +20,7 @@ constexpr int kEchoBytes = 20, kDownloadAnswer = 32;
 enum : int { TEST_DOWNLOAD = 1, TEST_UPLOAD = 2, TEST_LATENCY = 4, TEST_WARP = 8, TEST_ALL = 15 };
 
 int g_tests = TEST_ALL;
+int g_warpBlocks = 0;   // the trace upload's stream blocks per transfer; 0: no warp step
 
 int Option(CommandValue v) {
     g_tests = static_cast<int>(v);
@@ -52,6 +56,29 @@ void Download(int n) {
     m->bytes[LM_COMMAND] = IFTEST_DOWNLOAD;
     const int sent = n ? LINK_HEADER_SIZE + n : 16;
     LINK_SendAdapterMessageTo(m, LINK_Lengths(static_cast<std::uint32_t>(sent), kDownloadAnswer), kInterface);
+}
+
+// The warp transfer: the interface answers the message, then streams the blocks it was asked
+// for; the receiver counts them down and goes after the last. False when one did not arrive.
+int g_warpLeft = 0;
+bool g_warpFailed = false;
+void CountWarpBlock(const std::uint8_t* block, int) {
+    if (!block) g_warpFailed = true;
+    else if (--g_warpLeft <= 0) LINK_UdpSetStreamReceiver(nullptr);
+}
+
+bool Warp(int blocks) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    m->bytes[LM_COMMAND] = IFTEST_WARP;
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(blocks);
+    LINK_SendAdapterMessageTo(m, LINK_Lengths(16, 16), kInterface);
+    if (LINK_Status(m) != 1) return false;
+    g_warpLeft = blocks;
+    g_warpFailed = false;
+    LINK_UdpSetStreamReceiver(CountWarpBlock);
+    while (g_warpLeft > 0 && !g_warpFailed)
+        if (LINK_UdpReceiveStream() < 0) return false;
+    return !g_warpFailed;
 }
 
 void Upload() {
@@ -93,19 +120,38 @@ int LINK_IfTestCommand(CommandValue) {
     }
     if (g_tests & TEST_DOWNLOAD) download = KBytesPerSecond(Repeat([] { Download(IFTEST_BLOCK); }, &elapsed), elapsed);
     if (g_tests & TEST_UPLOAD) upload = KBytesPerSecond(Repeat(Upload, &elapsed), elapsed);
-    // The warp transfer needs the block count a trace upload sets; none does here, so it has no result.
+    // The warp transfer runs in the blocks the trace upload streams, over Ethernet only.
+    std::uint32_t warp = 0;
+    bool warpFailed = false;
+    const int blocks = g_warpBlocks;
+    if ((g_tests & TEST_WARP) && blocks > 0 && LINK_UdpConnected() && !LINK_AdapterConfiguration().noWarp) {
+        std::uint32_t count = 0;
+        const std::uint32_t start = HOST_GetTickCount();
+        do {
+            warpFailed = !Warp(blocks);
+            ++count;
+            elapsed = HOST_GetTickCount() - start;
+        } while (!warpFailed && elapsed < kTestMs);
+        if (!warpFailed && elapsed)
+            warp = static_cast<std::uint32_t>(std::uint64_t{count} * static_cast<std::uint32_t>(blocks) * IFTEST_WARP_BLOCK / 1024 * 1000 / elapsed);
+    }
     std::string line;
     char part[64];
     if (download) line += (std::snprintf(part, sizeof part, "download: %uKByte/sec, ", download), part);
     if (upload) line += (std::snprintf(part, sizeof part, "upload: %uKByte/sec, ", upload), part);
+    if (warpFailed) line += (std::snprintf(part, sizeof part, "warp %d: ERRORS ", blocks), part);
+    else if (warp) line += (std::snprintf(part, sizeof part, "warp %d: %uKByte/sec, ", blocks, warp), part);
     if (latency) line += (std::snprintf(part, sizeof part, "latency: %uusec", latency), part);
     WIN_PrintInfo(line.c_str());
     return 1;
 }
 
+void LINK_SetWarpBlockCount(int blocks) { g_warpBlocks = blocks; }
+
 const CommandEntry* LINK_GeneralCommandTable() {
     static const CommandEntry table[] = {
         {CMD_COMMAND, "IFTEST", nullptr, " IFTEST  ", 0, LINK_IfTestCommand, ":iftest"},
+        {CMD_GROUP, "IFCONFIG", nullptr, "IFCONFIG ", CBF_TableValue(LINK_IfconfigGroup()), CBF_DispatchGroup, ":ifconfig"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return table;

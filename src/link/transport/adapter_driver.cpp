@@ -285,22 +285,26 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
     }
 }
 
+int LINK_InterfaceCommand(std::uint8_t code, std::uint8_t* buffer, int length, int* hostResyncs) {
+    if (g_drv.config.usb && LINK_UsbConnected()) {
+        if (hostResyncs) *hostResyncs = LINK_UsbResyncCount();
+        return LINK_UsbExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, code, buffer, length, 0);
+    }
+    if (g_drv.config.ethernet && LINK_UdpConnected()) {
+        if (hostResyncs) *hostResyncs = LINK_UdpResyncCount();
+        return LINK_UdpExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, code, buffer, length);
+    }
+    return -1;
+}
+
 void LINK_ReadInterfaceStatistics() {
     std::uint8_t record[UDP_MAX_PAYLOAD] = {};
-    int n = 0, hostResyncs = 0;
-    if (g_drv.config.usb && LINK_UsbConnected()) {
-        n = LINK_UsbExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1, 0);
-        hostResyncs = LINK_UsbResyncCount();
-    } else if (g_drv.config.ethernet && LINK_UdpConnected()) {
-        n = LINK_UdpExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1);
-        hostResyncs = LINK_UdpResyncCount();
-    } else {
-        return;
-    }
+    int hostResyncs = 0;
+    const int n = LINK_InterfaceCommand(IF_CMD_STATISTICS, record, 1, &hostResyncs);
+    if (n < 0) return;
     for (int i = 0; i < ADAPTER_STATISTICS; ++i)
         g_drv.statistics[i] = 4 * i + 4 <= n ? HOST_GetU32(record + 4 * i) : 0;
     g_drv.statistics[1] += static_cast<std::uint32_t>(hostResyncs);
-    g_drv.statistics[6] /= 1024;
 }
 
 std::uint32_t LINK_InterfaceStatistic(int index) {

@@ -51,8 +51,12 @@ int LINK_AdapterInstance();
 // The lock names: the adapter's and, for a further instance, the instance's.
 std::string LINK_AdapterLockName(int instance);
 
+// One interface command to the USB or the Ethernet debug interface: the answer's length in the
+// buffer, -1 without a connected interface. The transport's own resynchronisations so far go to
+// hostResyncs when given.
+int LINK_InterfaceCommand(std::uint8_t code, std::uint8_t* buffer, int length, int* hostResyncs = nullptr);
 // The debug interface's statistics (interface command 5): resyncs, retries (the host's own
-// resynchronisations added), errors, sent and received packets, collisions, kilobytes; all 0
+// resynchronisations added), errors, sent and received packets, collisions, bytes; all 0
 // without a debug interface.
 inline constexpr int ADAPTER_STATISTICS = 7;
 void LINK_ReadInterfaceStatistics();

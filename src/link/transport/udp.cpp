@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "core/services.h"
 #include "link/message.h"
 #include "link/transport/adapter_driver.h"
 
@@ -137,20 +138,16 @@ LinkOpenResult SocketFailure(const char* text) {
     return r;
 }
 
-LinkOpenResult OpenSocket(const AdapterConfig& c) {
-    LinkOpenResult r;
-    const std::uint32_t address = LINK_ResolveNodeAddress(c.node.c_str(), &r);
-    if (address == 0xFFFFFFFFu) return r;
-    g_udp.dest = LINK_SocketAddress(address, c.netPort);
+// The socket, once: bound to the address that reaches the first destination (or BIND=), so that
+// only its network can send here.
+LinkOpenResult OpenSocket(const AdapterConfig& c, const sockaddr_in& towards) {
     g_udp.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (g_udp.fd < 0) return SocketFailure("cannot create socket");
-    // Bound to the address that reaches the interface (or BIND=), so that only its network
-    // can send here.
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(c.hostPort);
     if (!c.bind.empty()) inet_pton(AF_INET, c.bind.c_str(), &local.sin_addr);
-    else local.sin_addr = LINK_LocalAddressFor(g_udp.dest);
+    else local.sin_addr = LINK_LocalAddressFor(towards);
     if (bind(g_udp.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return SocketFailure("cannot bind socket");
     socklen_t size = sizeof local;
     if (getsockname(g_udp.fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) return SocketFailure("cannot identify port");
@@ -159,7 +156,72 @@ LinkOpenResult OpenSocket(const AdapterConfig& c) {
     if (receive > 0 && receive < g_udp.packetLength) g_udp.packetLength = receive;
     if (!LINK_RaiseSocketBuffer(g_udp.fd, SO_RCVBUF, UDP_SOCKET_BUFFER)) return SocketFailure("cannot alloc buffer for rcvsocket");
     if (!LINK_RaiseSocketBuffer(g_udp.fd, SO_SNDBUF, UDP_SOCKET_BUFFER)) return SocketFailure("cannot alloc buffer for sndsocket");
-    return r;
+    return {};
+}
+
+// A discovery request to every interface on the port: by name (the node name behind the
+// template) or by Ethernet address (the IPv4 address to give it and its Ethernet address). The
+// answer may come from any address: it names the interface's. -1 when none came.
+std::int64_t Discover(const AdapterConfig& c, bool byEther, const std::string& name, std::uint32_t give, LinkOpenResult* r) {
+    const int on = 1;
+    if (setsockopt(g_udp.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        *r = SocketFailure("cannot broadcast on socket");
+        return -1;
+    }
+    std::vector<std::uint8_t> d(UDP_CONTROL, 0);
+    d[0] = UDP_DISCOVER;
+    d[4] = byEther ? 1 : 0;
+    Put16(&d[6], g_udp.hostPort);
+    std::memcpy(&d[8], IF_PRODUCT, 8);
+    if (byEther) {
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(give >> (24 - 8 * i)));
+        d.insert(d.end(), c.etherAddress, c.etherAddress + 6);
+    } else {
+        d.insert(d.end(), name.begin(), name.end());
+        d.push_back(0);
+    }
+    const sockaddr_in all = LINK_SocketAddress(INADDR_BROADCAST, c.netPort);
+    if (sendto(g_udp.fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&all), sizeof all) != static_cast<ssize_t>(d.size())) {
+        *r = SocketFailure("cannot send broadcast");
+        return -1;
+    }
+    std::uint8_t answer[UDP_DEFAULT_PACKET];
+    for (;;) {
+        const int n = LINK_ReceiveDatagram(g_udp.fd, answer, sizeof answer, UDP_RECEIVE_MS, nullptr);
+        if (n < 0) break;
+        if (n >= UDP_CONTROL && answer[0] == UDP_DISCOVERED && HasProduct(answer, n))
+            return std::uint32_t{answer[4]} << 24 | answer[5] << 16 | answer[6] << 8 | answer[7];
+    }
+    *r = {ADAPTER_OPEN_SOCKET, byEther ? "no response to broadcast etheraddress" : "no response to broadcast name (" + name + ")"};
+    return -1;
+}
+
+// Finds the interface of the name (by a broadcast or the resolver, and with ETHERADDRESS= gives
+// it the address found) and connects: 1 accepted, else the result is set.
+int Reach(const AdapterConfig& c, const std::string& name, LinkOpenResult* r) {
+    const bool broadcast = c.broadcast || c.etherGiven;
+    std::uint32_t address = 0;
+    if (!c.broadcast) {
+        address = LINK_ResolveNodeAddress(name.c_str(), r);
+        if (address == 0xFFFFFFFFu) return 0;
+    }
+    if (g_udp.fd < 0) {
+        *r = OpenSocket(c, LINK_SocketAddress(broadcast ? INADDR_BROADCAST : address, c.netPort));
+        if (r->result) return 0;
+    }
+    if (c.broadcast) {
+        const std::int64_t found = Discover(c, false, name, 0, r);
+        if (found < 0) return 0;
+        address = static_cast<std::uint32_t>(found);
+    }
+    if (c.etherGiven && Discover(c, true, name, address, r) < 0) return 0;
+    g_udp.dest = LINK_SocketAddress(address, c.netPort);
+    std::string refusal;
+    int opened = 0;
+    for (int attempt = 0; attempt < kConnectAttempts && opened == 0; ++attempt) opened = OpenConnection(&refusal);
+    if (opened < 0) *r = {ADAPTER_OPEN_SOCKET, refusal};
+    if (opened == 0) *r = {ADAPTER_OPEN_MISSING, "QUARNEX (" + name + ") not responding"};
+    return opened > 0;
 }
 
 int Exchange(int kind, std::uint16_t address, std::uint8_t code, std::uint8_t* buffer, int length) {
@@ -180,19 +242,19 @@ LinkOpenResult LINK_UdpConnect(int, std::int32_t mask) {
     if (g_udp.fd < 0) {
         g_udp.packetLength = c.packetLength;
         LINK_NetStartup(&r);
-        r = OpenSocket(c);
-        if (r.result != 0) {
-            LINK_NetCloseSocket(g_udp.fd);
-            return r;
-        }
     }
-    std::string refusal;
-    int opened = 0;
-    for (int attempt = 0; attempt < kConnectAttempts && opened == 0; ++attempt) opened = OpenConnection(&refusal);
-    if (opened <= 0) {
+    // A pool's names are tried in turn with the one socket; each outcome is shown.
+    const std::vector<std::string> names = c.pool ? c.nodes : std::vector<std::string>{c.node};
+    bool reached = false;
+    for (const std::string& name : names) {
+        r = {};
+        reached = Reach(c, name, &r);
+        if (c.pool) HOST_Front().warningBox((name + ": " + (reached ? std::string("connected.") : r.text)).c_str());
+        if (reached) break;
+    }
+    if (!reached) {
         LINK_NetCloseSocket(g_udp.fd);
-        if (opened < 0) return {ADAPTER_OPEN_SOCKET, refusal};
-        return {ADAPTER_OPEN_MISSING, "QUARNEX (" + c.node + ") not responding"};
+        return r;
     }
     while (!Resync()) HOST_ReportLinkError("Communication with QUARNEX failed, trying...");
 

@@ -12,7 +12,7 @@ enum : std::uint8_t {
     UDP_SYNC = 2, UDP_CONNECT = 3, UDP_DISCONNECT = 4, UDP_SYNC_AGAIN = 5, UDP_REQUEST = 8,
     UDP_SYNC_ANSWER = 0x12, UDP_REFUSED_HOST = 0x13, UDP_ANSWER = 0x18, UDP_STREAM = 0x19,
     UDP_SYNC_CONFIRM = 0x22, UDP_REFUSED = 0x23, UDP_ACCEPTED_2 = 0x33, UDP_ACCEPTED_3 = 0x43,
-    UDP_ACCEPTED = 0x53,
+    UDP_ACCEPTED = 0x53, UDP_DISCOVER = 0xAA, UDP_DISCOVERED = 0xBB,
 };
 inline constexpr int UDP_HEADER = 4;             // fragment header
 inline constexpr int UDP_CONTROL = 16;           // control datagrams

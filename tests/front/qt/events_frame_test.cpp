@@ -5,6 +5,10 @@
 #include <QScrollBar>
 #include <QPlainTextEdit>
 
+#include <chrono>
+
+#include "core/timing.h"
+#include "link/farend/loopback_socket.h"
 #include "qt_fixture.h"
 
 using qttest::Posted;
@@ -197,4 +201,26 @@ TEST_F(QtFront, WaitTimers) {
     EXPECT_EQ(qtfe::GUI_WaitElapse(), 200u);
     qtfe::GUI_KillWaitTimers();
     EXPECT_FALSE(qtfe::GUI_TimerRunning(258));
+}
+
+TEST_F(QtFront, AWatchedSocketWakesTheLoopAndTheWakeTimerRunsWhileAnyIsWatched) {
+    LoopbackSocket socket, sender;
+    HOST_WatchSocket(socket.fd);
+    qtfe::GUI_DrainMessages(0);
+    EXPECT_TRUE(qtfe::GUI_SocketTimerRunning());
+    // A wait without a time-out ends with the datagram, long before the wake timer.
+    sender.SendTo(socket.port, {1});
+    const auto start = std::chrono::steady_clock::now();
+    qtfe::GUI_WaitMessageTimed(0, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(qtfe::GUI_SocketWakes(), 1);
+    // Unread, it wakes the next pass again; once read, it does not.
+    qtfe::GUI_DrainMessages(0);
+    EXPECT_EQ(qtfe::GUI_SocketWakes(), 2);
+    EXPECT_EQ(socket.Take(), std::vector<std::uint8_t>{1});
+    qtfe::GUI_DrainMessages(0);
+    EXPECT_EQ(qtfe::GUI_SocketWakes(), 2);
+    HOST_UnwatchSocket(socket.fd);
+    qtfe::GUI_DrainMessages(0);
+    EXPECT_FALSE(qtfe::GUI_SocketTimerRunning());
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,10 +30,18 @@ public:
     std::atomic<int> dropAnswers{0};           // answers to drop
     std::atomic<bool> staleFirst{false}, streamFirst{false};
     std::atomic<bool> noLoopback{false};
+    std::atomic<bool> badWarpTrailer{false};   // warp blocks end with a wrong number
     int packetLength = 1024;
+    // The network configuration it answers (command 6) and the ones written to it (command 7);
+    // set and read while no request runs.
+    Bytes configRecord = Bytes(48, 0);
+    std::vector<Bytes> configWrites;
 
     FarInterface() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        // A discovery model may share the port (on any address, for the broadcasts).
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in self{};
         self.sin_family = AF_INET;
         inet_pton(AF_INET, "127.0.0.1", &self.sin_addr);
@@ -156,6 +165,15 @@ private:
             v[25] = 7 * 4;   // 7,168 bytes
             return v;
         }
+        case 6: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return configRecord;
+        }
+        case 7: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            configWrites.push_back(p);
+            return {1};
+        }
         case 8: return noLoopback ? Bytes{} : (p.size() == 1 ? Bytes{0} : p);
         default: return {1};
         }
@@ -173,6 +191,20 @@ private:
         if (m[6] == 255) {
             const char texts[] = "fcc.zq7\0" "far end 1.0";
             return Answer(Bytes(texts, texts + sizeof texts));
+        }
+        // IFTEST's warp message (command byte 23): status 1, then the number of stream blocks its
+        // byte 9 asks for, each the interface's 3,968 bytes.
+        if (payload.size() >= 16 && payload[8] == 23) {
+            Bytes a(payload.begin(), payload.begin() + 16);
+            a[12] = 1;
+            Answer(a);
+            std::uint16_t seq = static_cast<std::uint16_t>(answerSeq_ * 256);
+            for (int i = 0; i < payload[9]; ++i) {
+                const std::uint16_t first = seq;
+                SendStream(Bytes(3968, static_cast<std::uint8_t>(i)), first, badWarpTrailer ? static_cast<std::uint16_t>(first + 1) : first);
+                seq = static_cast<std::uint16_t>(seq + (3968 + 2 + packetLength - 5) / (packetLength - 4));
+            }
+            return;
         }
         Answer(onMessage ? onMessage(address, m[6], payload) : Bytes{});
     }
@@ -223,4 +255,64 @@ private:
             }
         }
     }
+};
+
+// The interfaces' answer to the host's discovery broadcasts on the interface port: to a request by
+// the name it goes by (or by Ethernet address, when it has one) it answers with its IPv4 address
+// 127.0.0.1. Every request it saw is kept.
+class FarDiscovery {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    std::string name = "box7";
+    std::atomic<bool> answersEther{true};
+
+    explicit FarDiscovery(std::uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(port);
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FarDiscovery() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool Ok() const { return ok_; }
+    std::vector<Bytes> Requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            std::uint8_t b[2048];
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t n = recvfrom(fd_, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (n < 17 || b[0] != 0xAA) continue;
+            const Bytes request(b, b + n);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            const bool byEther = b[4] == 1;
+            if (byEther ? !answersEther : std::string(reinterpret_cast<const char*>(b + 16), strnlen(reinterpret_cast<const char*>(b + 16), static_cast<std::size_t>(n - 16))) != name) continue;
+            std::uint8_t a[16] = {0xBB, 0, 0, 0, 127, 0, 0, 1};
+            std::memcpy(a + 8, "QUARNEX", 8);
+            sendto(fd_, a, sizeof a, 0, reinterpret_cast<sockaddr*>(&from), size);
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Bytes> requests_;
 };

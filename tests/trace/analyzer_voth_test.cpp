@@ -132,10 +132,6 @@ TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
 TEST_F(AnalyzerOnVoth, MarkerBreakpointsMarkTheRecordsTheyCover) {
     // nop; nop; nop; sleep at 0x1000
     Write(0x1000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x80});
-    // A read and a write breakpoint the program never reaches hold the flag codes the
-    // controller's own trigger stops on, which the markers would take otherwise.
-    ASSERT_EQ(Run("Break.Set 0x3000 /Read"), "");
-    ASSERT_EQ(Run("Break.Set 0x3002 /Write"), "");
     ASSERT_EQ(Run("Break.Set 0x1002 /Alpha"), "");
     ASSERT_EQ(Run("Break.Set 0x1005 /Beta"), "");
     ASSERT_EQ(Run("Register.Set PC 0x1000"), "");

@@ -148,9 +148,8 @@ int CodeIndex(std::uint32_t type) {
 }
 
 // Gives every coded type in use a code no other type has, keeping the codes of the last plan
-// and preferring code 1 for read and code 2 for write (the controller's own trigger stops on
-// them without an analyzer program). -1 with more types than codes, 1 when the codes changed,
-// else 0. Each record gets its flag byte.
+// (the trigger program, compiled with them, then needs no recompilation). -1 with more types than
+// codes, 1 when the codes changed, else 0. Each record gets its flag byte.
 int AssignFlagCodes(std::array<BreakpointList, BREAKMEM_LISTS>& lists) {
     std::uint32_t used = 0;
     for (BreakpointList& l : lists)
@@ -167,7 +166,6 @@ int AssignFlagCodes(std::array<BreakpointList, BREAKMEM_LISTS>& lists) {
     for (int i = 0; i < kCodedCount; ++i) {
         if (!(used & kCodedTypes[i]) || codes[static_cast<std::size_t>(i)]) continue;
         std::uint8_t pick = 0;
-        if (i < 2 && !(taken & kCodes[i])) pick = kCodes[i];
         for (std::uint8_t c : kCodes)
             if (!pick && !(taken & c)) pick = c;
         if (!pick) return -1;

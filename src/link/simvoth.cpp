@@ -35,8 +35,19 @@ constexpr std::int64_t kPulseStep = 12800;   // the pulse generator's resolution
 // Mapper sub-codes that mark flag memory, and the one that takes it away; the break-memory table.
 constexpr std::uint8_t kMapNoFlag = 16, kMapReadFlag = 17, kMapWriteFlag = 18, kMapBreakTable = 4;
 constexpr std::uint32_t kBreakEntrySize = 20;
-// The break-memory flag codes the controller's own trigger stops on.
-constexpr std::uint8_t kBreakRead = 1, kBreakWrite = 2;
+// The analyzer's trigger RAM: per level a block of words addressed by the bus status lines
+// (bits 0-3, _ST0 high on a read) and the ten multiplexers' outputs (bit 4 + n); bit 1 of a word
+// breaks the program. Each multiplexer selects one input line of its window by the control
+// block's selection byte.
+constexpr std::uint32_t kTriggerLevelWords = 16384, kTriggerBreakBit = 0x2, kReadStatus = 0x1;
+constexpr int kMultiplexers = 10, kMuxSelections = 6;
+constexpr int kMuxWindow[kMultiplexers][5] = {{12, 13, 14, 15, 16}, {14, 15, 16, 17, 18}, {17, 18, 19, 20, -1},
+                                              {19, 20, 21, 22, -1}, {21, 22, 23, 24, 25}, {23, 24, 25, 26, 27},
+                                              {26, 27, 28, 29, -1}, {28, 29, 30, 31, -1}, {30, 31, 32, 33, -1},
+                                              {32, 33, 12, 13, -1}};
+// The input lines the break memory drives (one per flag code 1, 2, 4, 8) and the foreground line.
+constexpr int kBreakLines[4] = {14, 20, 27, 33};
+constexpr int kForegroundLine = 18;
 // Status byte bits of the poll answer.
 constexpr std::uint8_t kRunning = 0x01, kPower = 0x02;
 
@@ -440,11 +451,32 @@ void FlagWrite(LinkMessage* m) {
     Recompute(start, end < start ? kSpaceMask : end);
 }
 
-// The simulator stops at the accesses the break memory's read and write codes mark.
+// Whether the trigger logic breaks the program on a data access to bytes of break-memory flag
+// `flag` in the trigger unit's current level: the break lines carry the flag's codes, _ST0 the
+// direction, the foreground line is high (the program runs) and every other input is low. Without
+// a trigger program nothing breaks.
+bool TriggerBreaks(std::uint8_t flag, bool read) {
+    const std::vector<std::uint8_t>& control = g_voth.log.controlBlock;
+    if (control.size() < static_cast<std::size_t>(kMuxSelections + kMultiplexers)) return false;
+    std::uint32_t address = read ? kReadStatus : 0;
+    for (int n = 0; n < kMultiplexers; ++n) {
+        const std::uint8_t select = control[static_cast<std::size_t>(kMuxSelections + n)];
+        const int line = select < 5 ? kMuxWindow[n][select] : -1;
+        bool high = line == kForegroundLine;
+        for (int code = 0; code < 4; ++code) high = high || (line == kBreakLines[code] && (flag >> code & 1));
+        if (high) address |= 1u << (4 + n);
+    }
+    const std::size_t word = std::size_t{LINK_SimVothTrace().level} * kTriggerLevelWords + address;
+    const std::vector<std::uint32_t>& ram = g_voth.log.triggerRam;
+    return word < ram.size() && (ram[word] & kTriggerBreakBit);
+}
+
+// The simulator stops at the accesses whose break-memory flags the trigger logic breaks on.
 void PushBreakMemory() {
     std::vector<SimAccessBreak> ranges;
     for (const BreakRange& r : g_voth.breakMemory) {
-        const std::uint32_t kinds = ((r.flag & kBreakRead) ? SIM_BREAK_READ : 0) | ((r.flag & kBreakWrite) ? SIM_BREAK_WRITE : 0);
+        const std::uint32_t kinds = (TriggerBreaks(r.flag, true) ? SIM_BREAK_READ : 0) |
+                                    (TriggerBreaks(r.flag, false) ? SIM_BREAK_WRITE : 0);
         if (!kinds) continue;
         SimAccessBreak b;
         b.start = r.start;
@@ -634,7 +666,9 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_SOFT_BREAK: SoftBreak(m); break;
     case LINK_CMD_PC_SNOOP: LINK_SimVothPcSnoop(m); break;
     case LINK_CMD_TRIGGER_BLOCK:
+        // The control block ends a programming: the break memory's stops follow the new program.
         g_voth.log.controlBlock.assign(d, d + std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_TRIGGER_CONTROL));
+        PushBreakMemory();
         break;
     case LINK_CMD_CONTROLLER_READ: {
         const std::uint32_t bank = LINK_Get32(m, LM_ADDRESS) >> 16, length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), 256);

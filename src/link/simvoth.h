@@ -4,8 +4,8 @@
 // run at its clock), the clock, the exception lines and pulses, the mapper requests, the counter
 // select, the module list and the flag memory, whose read and write flags the simulator's
 // accesses record per byte in the regions the mapper marked, and the break memory, whose flag
-// codes 1 (read) and 2 (write) stop the run at the access as its trigger does without an
-// analyzer program; and the DORORur's sampler (simsnoop.h).
+// codes drive the trigger logic's break lines: a data access stops the run where the trigger
+// RAM's word for it breaks the program; and the DORORur's sampler (simsnoop.h).
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -83,7 +83,11 @@ int QueryUploadState();
 
 int QuerySimState(int) {
     if (Voth()) return QueryUploadState();
-    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) return -1;
+    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) {
+        // Not readable while recording, but the range grows with the records so far.
+        TakeOverRange();
+        return -1;
+    }
     if (!g_ana.newData) return 0;
     g_ana.newData = false;
     ANA_InvalidateTraceData();

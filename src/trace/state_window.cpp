@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "core/numformat.h"
 #include "trace/access_class.h"
 #include "trace/analyzer.h"
 #include "trace/sources/upload.h"
@@ -27,8 +28,10 @@ constexpr TraceFormKind kGroup = TRACE_FORM_GROUP, kFlag = TRACE_FORM_FLAG, kCho
                         kButton = TRACE_FORM_BUTTON, kEdit = TRACE_FORM_EDIT, kPlain = TRACE_FORM_PLAIN,
                         kGauge = TRACE_FORM_GAUGE;
 
-// The recorded records the window shows, taken over at every update.
+// The recorded records the window shows, taken over at every update, and whether they are the
+// count so far of a recording whose data is not yet taken over.
 std::int32_t g_records = 0;
+bool g_recording = false;
 
 FormField Field(int column, int line, TraceFormKind kind, const char* label, const char* command = nullptr,
                 void* variable = nullptr, std::uint32_t value = 0, FormFieldProc procedure = nullptr) {
@@ -52,6 +55,13 @@ int DisplayOnly(const FormField* f, char* buffer, std::uint8_t* state) {
 int Used(const FormField*, char* buffer, std::uint8_t*) {
     if (!buffer) return 0;
     return TRACE_GaugeText(buffer, g_records, ANA_Settings().size);
+}
+
+// The records in the second style while the recording goes on.
+int RecordsText(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    *state = g_recording ? 2 : 3;
+    return WIN_FormatDecimalDot(buffer, g_records);
 }
 
 // The class addresses taken from the trace get ("A.ACCESS " with the text typed).
@@ -106,7 +116,7 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(15, top + 8, kFlag, "PC", "A.PC", &s.pcSampling, 1),
         Group(29, top, 26, 4, "used"),
         Field(30, top + 1, kGauge, "", nullptr, nullptr, 0, Used),
-        Sized(Field(42, top + 1, kPlain, "", nullptr, &g_records, 0, WIN_FieldDecimalText), 12),
+        Sized(Field(42, top + 1, kPlain, "", nullptr, nullptr, 0, RecordsText), 12),
         Field(30, top + 2, kPlain, "SIZE"),
         Sized(Field(36, top + 2, kEdit, "", "A.SIZE ", &s.size, 0, WIN_FieldDecimalText), 12),
         Group(29, top + 4, 26, 6, "Mode"),
@@ -178,7 +188,8 @@ int Update(WindowRecord* w) {
 
 void RefreshAnalyzer(std::uint32_t) {
     TraceSource* s = ANA_LiveSource();
-    g_records = s->queryState(1) == -1 ? 0 : std::max(0, *s->lastRecord - *s->firstRecord + 1);
+    g_recording = s->queryState(1) == -1;
+    g_records = std::max(0, *s->lastRecord - *s->firstRecord + 1);
     if (ANA_StatusFromEmulator()) ANA_ReadAnalyzerStatus(nullptr);
 }
 void RefreshTrace(std::uint32_t id) {

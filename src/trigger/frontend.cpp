@@ -109,14 +109,19 @@ void ANA_CompileTriggerProgram() {
 
 int ANA_RecompileTriggerProgram() {
     FlowState& s = FANA_State();
-    if (TRIG_IcdSystem() || !s.hasStoredText) return 1;
+    if (TRIG_IcdSystem()) return 1;
     const bool rearm = ANA_Settings().state == ANA_ARM;
     if (rearm) ANA_StopRecording(0);
     const bool failedBefore = CBF_Failed();
+    // Until a program text compiled the empty program is the current one: it too takes the new
+    // flag codes, since read and write breakpoints stop the program through it.
+    const bool empty = !s.hasStoredText;
     s.quiet = true;
-    const std::string text = s.storedText;
+    s.builtIn = empty;
+    const std::string text = empty ? kEmptyProgram : s.storedText;
     const bool ok = Catching([&] { FANA_CompileText(text.c_str(), true); });
     s.quiet = false;
+    s.builtIn = false;
     CBF_SetFailed(failedBefore);
     if (!ok) return 1;
     ANA_RecordingOff();

@@ -21,8 +21,9 @@ int ANA_ProgramCmd(CommandValue);
 int ANA_ReProgramCmd(CommandValue);
 // The analyzer's reset: the empty (flow) or default (icd) program.
 void ANA_CompileTriggerProgram();
-// The flow analyser's recompilation of the stored text (address marks not placed again); nonzero
-// when there is no stored text or the compile failed, which leaves the previous image.
+// The flow analyser's recompilation of the stored text, or of the empty program while no text is
+// stored (address marks not placed again); nonzero when the compile failed, which leaves the
+// previous image.
 int ANA_RecompileTriggerProgram();
 
 void FANA_CompileFromEditor(const char* name, const char* text);

@@ -706,10 +706,16 @@ TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
     EXPECT_EQ(ANA_Settings().autoArm, 0);
     WIN_ActivateField(w, FieldLabelled(w, "Arm"));
     EXPECT_EQ(ANA_Settings().state, ANA_ARM);
-    // Armed, nothing can be read: no records used.
+    // Armed anew: the ring starts empty, no records so far.
     w->checkProc(w);
     EXPECT_EQ(FormText(w).find("\n" + std::to_string(records) + ".\n"), std::string::npos);
     EXPECT_NE(FormText(w).find("\n0.\n"), std::string::npos);
+    // Without AutoArm the break leaves the recording on: the window counts the records so far,
+    // in the second style, until they are taken over.
+    GoAndWait();
+    ASSERT_EQ(ANA_Settings().state, ANA_ARM);
+    w->checkProc(w);
+    EXPECT_EQ(StyleOf(w, std::to_string(records) + "."), 2) << FormText(w);
     // Trace alone: the method choice above the Analyzer's form.
     ASSERT_EQ(Run("Trace"), "");
     WindowRecord* t = Newest();

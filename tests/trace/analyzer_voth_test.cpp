@@ -12,6 +12,7 @@
 #include "trace/analyzer.h"
 #include "trace/module_hooks.h"
 #include "trace/sources/upload.h"
+#include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 #include "trace_fixture.h"
 
@@ -113,6 +114,45 @@ TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     readers = saved;
 }
 
+// While the recording goes on the state window shows the records so far, in the second style,
+// and its gauge fills; once the data is taken over the count shows plain.
+TEST_F(AnalyzerOnVoth, TheStateWindowCountsTheRecordsWhileArmed) {
+    Write(0x1000, {0x40, 0xFE});   // bra .
+    ASSERT_EQ(Run("Analyzer.AutoArm OFF"), "");
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    std::uint32_t count = 0;
+    for (int polls = 0; count < 10; ++polls) {
+        ASSERT_LT(polls, 100000);
+        EMU_WaitForStop(1);
+        ANA_ReadRecordCount(&count);
+    }
+    ASSERT_EQ(ANA_Settings().state, ANA_ARM);
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    w->checkProc(w);
+    ANA_ReadRecordCount(&count);
+    const std::string shown = std::to_string(count) + ".";
+    EXPECT_EQ(StyleOf(w, shown), 2) << FormText(w);
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == TRACE_FORM_GAUGE) {
+            char gauge[WIN_FORM_TEXT_MAX + 1] = {};
+            std::uint8_t state = 0;
+            ASSERT_EQ(f->procedure(f, gauge, &state), 2);
+            EXPECT_GE(gauge[1], 1);
+        }
+    ASSERT_EQ(Run("Break"), "");
+    LINK_PollEmulatorState(0);   // the recording ended with the target
+    ASSERT_EQ(ANA_Settings().state, ANA_BREAK);
+    w->checkProc(w);
+    TraceSource* live = ANA_LiveSource();
+    const std::string taken = std::to_string(*live->lastRecord - *live->firstRecord + 1) + ".";
+    EXPECT_EQ(StyleOf(w, taken), 3) << FormText(w);
+    EXPECT_NE(taken, "0.");
+}
+
 // The status's record count is what the count request reads.
 TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
     Write(0x1000, {0x01, 0x80});
@@ -132,10 +172,6 @@ TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
 TEST_F(AnalyzerOnVoth, MarkerBreakpointsMarkTheRecordsTheyCover) {
     // nop; nop; nop; sleep at 0x1000
     Write(0x1000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x80});
-    // A read and a write breakpoint the program never reaches hold the flag codes the
-    // controller's own trigger stops on, which the markers would take otherwise.
-    ASSERT_EQ(Run("Break.Set 0x3000 /Read"), "");
-    ASSERT_EQ(Run("Break.Set 0x3002 /Write"), "");
     ASSERT_EQ(Run("Break.Set 0x1002 /Alpha"), "");
     ASSERT_EQ(Run("Break.Set 0x1005 /Beta"), "");
     ASSERT_EQ(Run("Register.Set PC 0x1000"), "");

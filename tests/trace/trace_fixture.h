@@ -30,6 +30,17 @@ inline std::string FormText(WindowRecord* w) {
     return out;
 }
 
+// The style (2 emphasised, 3 plain) a form's plain field showing `text` draws it in, 0 when no
+// such field shows it.
+inline int StyleOf(WindowRecord* w, const std::string& text) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure && f->kind == 17 && f->procedure(f, buffer, &state) > 0 && text == buffer) return state;
+    }
+    return 0;
+}
+
 class TraceViews : public SimViews {
 protected:
     static const FormField* FieldLabelled(WindowRecord* w, const char* label) {

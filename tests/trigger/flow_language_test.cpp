@@ -144,10 +144,18 @@ TEST_F(FlowLanguage, AddressDeclarationsCarryBreakpointOptionsToEachOfTheirMarks
     EXPECT_NE(Flow("ADDR AB 0x2000 /EXclude junk\nTrigger.A IF AB\n"), "");
 }
 
-TEST_F(FlowLanguage, TheRecompilationWithoutAStoredTextFailsAtOnce) {
+// While no text is stored the empty program is recompiled, and it stays the built-in one: a
+// failed program afterwards leaves nothing to recompile but the empty program again.
+TEST_F(FlowLanguage, TheRecompilationWithoutAStoredTextRecompilesTheEmptyProgram) {
     ANA_CompileTriggerProgram();
-    const std::vector<std::uint32_t> before = FANA_State().ram;
-    EXPECT_EQ(ANA_RecompileTriggerProgram(), 1);
+    // The reset wrote every block; a recompilation writes the one the empty program computes.
+    const std::vector<std::uint32_t> before(FANA_State().ram.begin(), FANA_State().ram.begin() + FANA_BLOCK_WORDS);
+    EXPECT_EQ(ANA_RecompileTriggerProgram(), 0);
+    EXPECT_EQ(FANA_State().ram, before);
+    EXPECT_FALSE(FANA_State().hasStoredText);
+    EXPECT_NE(Flow("GOTO nowhere\n"), "");
+    EXPECT_EQ(ANA_RecompileTriggerProgram(), 0);
+    EXPECT_FALSE(FANA_State().hasStoredText);
     EXPECT_EQ(FANA_State().ram, before);
 }
 

@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "../debug/voth_fixture.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
 #include "link/simvoth_trace.h"
+#include "sim/access_break.h"
 #include "trace/trigger_ram.h"
 #include "trigger_fixture.h"
 
@@ -49,10 +52,10 @@ TEST_F(TriggerOnVoth, ABreakpointChangeRecompilesTheStoredProgram) {
     const SimVothLog& log = LINK_SimVothLog();
     // Read breakpoints: the break memory takes them while the system is down (a planning that
     // fails writing a break opcode ends before the recompilation).
-    // No program compiled yet: the recompilation fails at once and writes nothing.
+    // No program compiled yet: the empty program is compiled again with the read's code.
     int chunks = log.triggerChunks;
     ASSERT_EQ(Run("Break.Set 0x1000 /Read"), "");
-    EXPECT_EQ(log.triggerChunks, chunks);
+    EXPECT_GT(log.triggerChunks, chunks);
     InTempDir tmp;
     std::ofstream("prog.ts") << "ADDR AB 0x2000\nTrigger.A IF AB\n";
     ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
@@ -63,6 +66,42 @@ TEST_F(TriggerOnVoth, ABreakpointChangeRecompilesTheStoredProgram) {
     ASSERT_EQ(Run("Break.Delete 0x2000"), "");
     ASSERT_EQ(Run("Break.Set 0x1200 /Read"), "");
     for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) EXPECT_FALSE(r->types & 0x20);
+}
+
+// The controller stops a data access where the trigger program's word for it breaks: the empty
+// program breaks on the read and write breakpoints in their direction only, never on a marker,
+// which a program breaks on only when it says so.
+TEST_F(TriggerOnVoth, TheControllerStopsWhereTheTriggerProgramBreaks) {
+    InTempDir tmp;
+    const struct {
+        const char* program;   // nullptr: the empty program
+        const char* breakpoints;
+        std::uint32_t kinds;   // the simulator's stops at 0x1000
+    } cases[] = {
+        {nullptr, "Break.Set 0x1000 /Read", SIM_BREAK_READ},
+        {nullptr, "Break.Set 0x1000 /Write", SIM_BREAK_WRITE},
+        {nullptr, "Break.Set 0x1000 /Alpha", 0},
+        {nullptr, "Break.Set 0x1000 /Alpha\nBreak.Set 0x1000 /Beta\nBreak.Set 0x1000 /Charly", 0},
+        {nullptr, "Break.Set 0x1000 /Alpha\nBreak.Set 0x1002 /Read", 0},
+        {"BREAK.PROGRAM IF AlphaBreak\n", "Break.Set 0x1000 /Alpha", SIM_BREAK_READ | SIM_BREAK_WRITE},
+        {"BREAK.PROGRAM IF BetaBreak\n", "Break.Set 0x1000 /Alpha\nBreak.Set 0x1000 /Beta", SIM_BREAK_READ | SIM_BREAK_WRITE},
+        {"BREAK.PROGRAM IF BetaBreak\n", "Break.Set 0x1000 /Alpha", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run("Break.Delete"), "");
+        if (c.program) {
+            std::ofstream("prog.ts") << c.program;
+            ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "") << c.program;
+        } else {
+            ASSERT_EQ(Run("Analyzer.ReProgram"), "");
+        }
+        std::istringstream lines(c.breakpoints);
+        for (std::string line; std::getline(lines, line);) ASSERT_EQ(Run(line), "") << line;
+        std::uint32_t kinds = 0;
+        for (const SimAccessBreak& r : SIM_AccessBreakRanges())
+            if (r.start <= 0x1000 && r.end >= 0x1000) kinds |= r.kinds;
+        EXPECT_EQ(kinds, c.kinds) << (c.program ? c.program : "") << c.breakpoints;
+    }
 }
 
 // PLOAD writes the whole file as the trigger RAM: runs and literal words over several chunks.

@@ -28,12 +28,13 @@ struct Zq7Run {
 Zq7Run TracedRun(const std::string& lines) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
-    // A script's WAIT leaves the debugger idle; typed lines follow each other without a pause.
+    // A script's WAIT leaves the debugger idle; typed lines follow each other without a pause, and
+    // a typed WAIT does not wait, so the run to the stop is a script too.
     dir.Write("idle.cmm", "WAIT 3.s\n");
-    const std::string start = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) +
-                              "/ctslong-h8300s.coff /INT16\nRegister.Set PC _start\nBreak.Set _start_stop\nGo\n"
-                              "WAIT !STATE.RUN() 20.s\nPRINT \"n=\" A.RECORDS()\n";
-    Result r = RunZq7(dir, {"-c", "c.zq7"}, start + lines + "QUIT\n", {}, 120);
+    dir.Write("start.cmm", "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) +
+                               "/ctslong-h8300s.coff /INT16\nRegister.Set PC _start\nBreak.Set _start_stop\nGo\n"
+                               "WAIT !STATE.RUN() 20.s\nPRINT \"n=\" A.RECORDS()\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "DO start.cmm\n" + lines + "QUIT\n", {}, 120);
     EXPECT_EQ(r.code, 0) << r.err;
     Zq7Run run;
     run.out = r.out;

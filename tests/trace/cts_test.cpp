@@ -486,6 +486,20 @@ TEST_F(CtsHand, CallBoundariesPairEntriesWithExits) {
     EXPECT_TRUE(EMU_CtsActive());
 }
 
+TEST_F(CtsHand, SymbolsLoadedAnewBuildTheNodesAnew) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const cts::Node* entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags, cts::NODE_ENTRY);
+    // work is gone from the symbols now: its first instruction enters no function.
+    SYM_Reset();
+    SYM_AddUserFunction(0x100, 0x107, "main");
+    SYM_FinishUserSymbols();
+    entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    EXPECT_TRUE(!entry || !(entry->flags & cts::NODE_ENTRY));
+}
+
 TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
     CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-struct FunctionRecord;
-
 namespace cts {
 
 inline constexpr std::uint8_t NODE_LINE = 0x01, NODE_ENTRY = 0x02, NODE_EXIT = 0x04, NODE_EXCEPTION = 0x40;
@@ -25,7 +23,6 @@ struct Node {
     std::uint32_t address;
     std::uint8_t flags;
     std::uint16_t fold;
-    const FunctionRecord* function;
     std::vector<std::string> params;    // an entry's parameters as passed
     std::vector<std::string> before;    // a line's values before it
     std::vector<std::string> after;     // the values a line changed

@@ -12,7 +12,9 @@
 #include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
+#include "link/stepping_clock.h"
 #include "link/target.h"
+#include "trace/analysis/nesting.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
@@ -498,6 +500,51 @@ TEST_F(CtsHand, SymbolsLoadedAnewBuildTheNodesAnew) {
     SYM_FinishUserSymbols();
     entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
     EXPECT_TRUE(!entry || !(entry->flags & cts::NODE_ENTRY));
+}
+
+TEST_F(CtsHand, StatisticsOverTheContextProcessTheTraceInSlices) {
+    CallingLoop(trace, 2000, false);   // four blocks, 2,000 calls of work
+    cts::GotoRecordKind(cts::RUN_GOTO, 100, 0);
+    const std::uint32_t pc = LINK_Registers(0).w[REG_PC];
+    const std::int32_t shown = cts::Current()->record;
+    // Each look at the clock takes 40 ms: a slice of 100 ms processes about a block.
+    SteppingClock clock;
+    clock.stepUs = 40000;
+    PLAT_SetClock(&clock);
+    struct Restore {
+        ~Restore() { PLAT_SetClock(nullptr); }
+    } restore;
+    StatContext c;
+    TRACE_InitStatContext(c, &trace.source, STAT_FUNC, false);
+    c.cts = true;
+    int slices = 1;
+    for (; !TRACE_AnalyseStep(c); ++slices) {
+        ASSERT_LT(slices, 50);
+        // The first slice has not reached the trace's last block.
+        if (slices == 1) {
+            EXPECT_FALSE(cts::Current()->snapshots.back());
+        }
+        // Between the slices the context shows its record as before.
+        ASSERT_TRUE(EMU_CtsActive());
+        EXPECT_EQ(cts::Current()->record, shown);
+        EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+    }
+    EXPECT_GT(slices, 2);
+    EXPECT_FALSE(c.interrupted);
+    const auto work = std::find_if(c.entries.begin(), c.entries.end(), [](const StatEntry& e) { return e.address == 0x200; });
+    ASSERT_NE(work, c.entries.end());
+    EXPECT_EQ(work->count, 2000u);
+    EXPECT_EQ(cts::Current()->record, shown);
+    // While the target runs the context cannot take its registers: nothing is counted.
+    EMU_State().runState = 1;
+    StatContext running;
+    TRACE_InitStatContext(running, &trace.source, STAT_FUNC, false);
+    running.cts = true;
+    trace.Fetch(0x100, 0x5C00);   // a new trace
+    ++trace.last;
+    TRACE_AnalyseFully(running);
+    EMU_State().runState = 0;
+    EXPECT_TRUE(running.interrupted);
 }
 
 TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {

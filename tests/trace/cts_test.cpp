@@ -15,7 +15,9 @@
 #include "link/stepping_clock.h"
 #include "link/target.h"
 #include "trace/analysis/nesting.h"
+#include "trace/cts/cts_calls.h"
 #include "trace/cts/cts.h"
+#include "trace/cts/cts_format.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
 #include "views/disasm.h"
@@ -654,6 +656,50 @@ TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
     EXPECT_EQ(shown(), 1) << Lines(w, 3);
     w->buttonMenu[0].handler(w->buttonMenu[0].value);
     EXPECT_EQ(shown(), 21) << Lines(w, 3);
+}
+
+// A display line as "kind record depth": entry, exit, record (numbered), repeated (a record's
+// further line).
+std::vector<std::string> Shown(const cts::DisplayLines& d) {
+    std::vector<std::string> out;
+    for (const cts::DisplayLine& l : d.lines) {
+        const char* kind = l.kind == cts::LINE_ENTRY ? "entry" : l.kind == cts::LINE_EXIT ? "exit"
+                           : l.kind == cts::LINE_RECORD ? "record" : l.kind == cts::LINE_REPEATED ? "repeated" : "other";
+        out.push_back(std::string(kind) + " " + std::to_string(l.record) + " " + std::to_string(l.depth));
+    }
+    return out;
+}
+using Lines_ = std::vector<std::string>;
+
+TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);
+    // main's entry, then every call of work one level in.
+    cts::DisplayLines d = cts::FormatNestingLines(0, 0, 5);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 0 0", "entry 3 1", "exit 4 1", "entry 10 1", "exit 11 1"}));
+    EXPECT_EQ(d.lines[1].marks, "-|  ");
+    EXPECT_EQ(d.lines[1].text, "work");
+    EXPECT_FALSE(d.incomplete);
+    // Lines in front of a record: those of the call before it.
+    d = cts::FormatNestingLines(7 * 5 + 3, 2, 1);
+    EXPECT_EQ(d.anchor, 2u);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 31 1", "exit 32 1", "entry 38 1"}));
+    // A collapsed call shows its entry alone, also to a walk that starts inside it.
+    ASSERT_TRUE(cts::NestingQuery(17, 0, cts::CALL_HIDE_ALL));
+    EXPECT_EQ(Shown(cts::FormatNestingLines(10, 0, 4)), (Lines_{"entry 10 1", "exit 11 1", "entry 17 1", "entry 24 1"}));
+    d = cts::FormatNestingLines(18, 1, 1);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 17 1", "entry 24 1"}));
+    EXPECT_EQ(d.lines[0].marks, "+'+'");
+    // With the instructions shown the fetches follow their node inside its call; the record of
+    // a line above keeps its number there alone; data cycles stay out.
+    for (int step = 0; step < 3; ++step) cts::NestingEnds(0);
+    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 6)),
+              (Lines_{"entry 0 0", "repeated 0 1", "record 1 1", "entry 3 1", "repeated 3 2", "exit 4 1"}));
+    // A walk past its deadline stops and says so.
+    d = cts::FormatNestingLines(0, 0, 50, cts::kTraceEnd, 0);
+    EXPECT_TRUE(d.incomplete);
+    EXPECT_LT(d.lines.size(), 50u);
 }
 
 TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {

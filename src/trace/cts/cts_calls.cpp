@@ -68,6 +68,10 @@ int CTS_ProcessTrace(const TraceSource* source) {
     return g_calls.source == source ? 1 : 0;
 }
 
+namespace cts {
+const std::vector<BlockItem>& ProcessedCalls() { return g_calls.items; }
+}  // namespace cts
+
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,
                   std::int32_t last, int maximum, bool all) {
     const TraceSource* source = g_calls.source;

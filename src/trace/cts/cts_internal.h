@@ -202,6 +202,8 @@ void Reset();
 int OpenWindow();
 
 // ---- Call nesting -------------------------------------------------------------------------
+// The entries and exits of the trace the views had processed last (CTS_ProcessTrace).
+const std::vector<BlockItem>& ProcessedCalls();
 // CTS.List: the calls of the processed trace nested by their entries and exits.
 int ListCommand(CommandValue);
 

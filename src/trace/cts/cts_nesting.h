@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct CommandEntry;
+
 namespace cts {
 
 inline constexpr std::uint8_t NODE_LINE = 0x01, NODE_ENTRY = 0x02, NODE_EXIT = 0x04, NODE_EXCEPTION = 0x40;
@@ -57,6 +59,8 @@ enum LineFold {
     LINE_NESTED_LINES = 5, LINE_HIDE_FUNCTIONS = 6, LINE_HIDE_INSTRUCTIONS = 7, LINE_ALL_CYCLES = 8,
 };
 bool NestingQuery(std::int32_t record, int menu, int operation);
+// The local menu of those folds on the call (else the source line) at the record.
+const CommandEntry* FoldMenu(bool call, std::int32_t record);
 // The tree marks of a node, as an entry's or (line) its source line's: two pairs of characters,
 // "-|" open, "+'" folded.
 std::string ListMarks(const Node& n, bool line = false);

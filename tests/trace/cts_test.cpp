@@ -702,6 +702,15 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
     EXPECT_LT(d.lines.size(), 50u);
 }
 
+TEST_F(CtsHand, WithoutFunctionsTheNestedDisplayListsEveryRecord) {
+    trace.CountingLoop(2000);   // four blocks, no symbols
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);
+    const cts::DisplayLines d = cts::FormatNestingLines(10000, 2, 2);
+    EXPECT_FALSE(d.incomplete);
+    EXPECT_EQ(Shown(d), (Lines_{"record 9998 0", "record 9999 0", "record 10000 0", "record 10001 0"}));
+}
+
 TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {
     trace.CountingLoop(55000);   // 107 blocks: the first growth still ends at the window's end
     cts::GotoRecordKind(cts::RUN_GOTO, 400000, 0);

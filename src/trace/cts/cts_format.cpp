@@ -203,8 +203,13 @@ DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std:
         std::int32_t from = record;
         for (int step = before;; step *= 2) {
             for (int i = 0; i < step && from > s->first; ++i) {
+                // Without a node before it every record is a line of its own.
                 const Node* n = FindNode(from, FIND_BEFORE);
-                from = n ? n->record : s->first;
+                if (!n) {
+                    from = static_cast<std::int32_t>(std::max<std::int64_t>(s->first, std::int64_t{from} - step));
+                    break;
+                }
+                from = n->record;
             }
             for (std::int32_t e : OpenCalls(from)) {
                 const Node* n = FindNode(e, FIND_AT);

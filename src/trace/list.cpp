@@ -535,7 +535,8 @@ void Scroll(WindowRecord* w, int) {
     const ListedSource listed(lw.source);
     if ((!dy && !thumb) || !ExtentOf(lw, &extent)) return;
     const int rows = BodyRows(w);
-    if (lw.cpuState) {
+    // The nested display moves only over a trace the context has processed.
+    if (lw.cpuState && CTS_ProcessTrace(lw.source) == 1) {
         ListPosition& top = lw.nestedTop;
         if (top.anchor == TRACE_NOT_GIVEN) top = ListPosition{extent.first, 0};
         if (dy == -WIN_SCROLL_END) top = ListPosition{extent.first, 0};
@@ -549,6 +550,7 @@ void Scroll(WindowRecord* w, int) {
         w->changeFlags |= WIN_CH_REDRAW;
         return;
     }
+    if (lw.cpuState) return;
     // Where the window stands now, its placements done.
     lw.bottom = LayOut(lw, extent, rows, 0).Bottom();
     if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) lw.toEnd = dy > 0 ? 1 : -1;
@@ -603,7 +605,7 @@ int WindowProc(WindowRecord* w, int message) {
     const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
     // In the CPU-state list an entry's or a source line's tree marks fold it, and its local menu
     // holds the folds.
-    if (lw.cpuState && static_cast<std::size_t>(row) < lw.nested.size()) {
+    if (lw.cpuState && static_cast<std::size_t>(row) < lw.nested.size() && CTS_ProcessTrace(lw.source) == 1) {
         const std::uint16_t kind = lw.nested[static_cast<std::size_t>(row)].kind;
         const bool call = kind == cts::LINE_ENTRY, line = kind == cts::LINE_SOURCE;
         constexpr int kMarks = static_cast<int>(kRecordWidth) + 1, kMarkCells = 4;

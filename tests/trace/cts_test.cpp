@@ -703,6 +703,7 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
 }
 
 TEST_F(CtsHand, WithoutFunctionsTheNestedDisplayListsEveryRecord) {
+    SYM_Reset();
     trace.CountingLoop(2000);   // four blocks, no symbols
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
     ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);

@@ -549,6 +549,38 @@ TEST_F(CtsHand, StatisticsOverTheContextProcessTheTraceInSlices) {
     EXPECT_TRUE(running.interrupted);
 }
 
+// A record of a window around it lies beyond what the first slices of the whole trace reach: the
+// context hides meanwhile and shows the record again at the end, unless the user hid it.
+TEST_F(CtsHand, AContextHiddenBetweenSlicesShowsItsRecordAgainUnlessTheUserHidIt) {
+    CallingLoop(trace, 5000, false);   // nine blocks: processed at first around the record
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off);
+        CTS_Reset();
+        cts::GotoRecordKind(cts::RUN_GOTO, 30000, 0);
+        ASSERT_TRUE(cts::Current()->busy);
+        const std::int32_t shown = cts::Current()->record;
+        SteppingClock clock;
+        clock.stepUs = 40000;
+        PLAT_SetClock(&clock);
+        struct Restore {
+            ~Restore() { PLAT_SetClock(nullptr); }
+        } restore;
+        StatContext c;
+        TRACE_InitStatContext(c, &trace.source, STAT_FUNC, false);
+        c.cts = true;
+        ASSERT_EQ(TRACE_AnalyseStep(c), 0);
+        EXPECT_FALSE(EMU_CtsActive());
+        if (off) {
+            ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+        }
+        for (int slices = 0; !TRACE_AnalyseStep(c); ++slices) ASSERT_LT(slices, 1000);
+        EXPECT_EQ(EMU_CtsActive() != 0, !off);
+        if (!off) {
+            EXPECT_EQ(cts::Current()->record, shown);
+        }
+    }
+}
+
 TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
     CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);

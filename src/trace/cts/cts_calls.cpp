@@ -22,9 +22,11 @@ struct Calls {
 };
 Calls g_calls;
 
+// The calls are known while the state still covers the whole trace they were collected from.
 bool Processed(const TraceSource* source) {
     const cts::State* s = cts::Current();
     return s && s->source == source && s->identity == g_calls.identity && g_calls.source == source &&
+           cts::Whole(*s) && !s->snapshots.empty() && s->snapshots.back() &&
            s->identity == TRACE_SourceStamp(const_cast<TraceSource*>(source));
 }
 
@@ -70,6 +72,7 @@ int CTS_ProcessTrace(const TraceSource* source) {
 
 namespace cts {
 const std::vector<BlockItem>& ProcessedCalls() { return g_calls.items; }
+void ForgetViewsGoal() { g_calls.hiddenGoal = TRACE_NOT_GIVEN; }
 }  // namespace cts
 
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,

@@ -201,7 +201,8 @@ DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std:
     bool expired = false;
     if (before > 0) {
         std::int32_t from = record;
-        for (int step = before;; step *= 2) {
+        constexpr int kMaxStep = 1 << 20;
+        for (int step = before;; step = std::min(2 * step, kMaxStep)) {
             for (int i = 0; i < step && from > s->first; ++i) {
                 // Without a node before it every record is a line of its own.
                 const Node* n = FindNode(from, FIND_BEFORE);

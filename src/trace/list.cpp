@@ -541,7 +541,10 @@ void Scroll(WindowRecord* w, int) {
         if (top.anchor == TRACE_NOT_GIVEN) top = ListPosition{extent.first, 0};
         if (dy == -WIN_SCROLL_END) top = ListPosition{extent.first, 0};
         else if (dy == WIN_SCROLL_END) top = MoveNested(extent, ListPosition{extent.last, 0}, -(rows - 1));
-        else if (thumb) top = ListPosition{std::min(extent.last, extent.first + (w->thumbPosition[1] << WIN_ScrollShift(w, 1))), 0};
+        else if (thumb) {
+            const std::int64_t at = std::int64_t{extent.first} + (std::int64_t{w->thumbPosition[1]} << WIN_ScrollShift(w, 1));
+            top = ListPosition{static_cast<std::int32_t>(std::clamp<std::int64_t>(at, extent.first, std::max(extent.first, extent.last))), 0};
+        }
         else {
             int moved = 0;
             top = MoveNested(extent, top, dy, &moved);

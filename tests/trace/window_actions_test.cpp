@@ -298,6 +298,16 @@ TEST_F(TraceWindowActions, TheCpuStateListNestsTheCallsAndFoldsThemByItsMarksMen
     draw();
     EXPECT_NE(Line(w, line).find("[]"), std::string::npos) << draw();
     EXPECT_NE(Line(w, line + 1).find("fetch"), std::string::npos) << draw();
+    // The thumb held at its top places the trace's first record on the top line.
+    const std::string top = Line(w, 0);
+    ScrollBy(w, 5);
+    draw();
+    ASSERT_NE(Line(w, 0), top);
+    w->thumbPosition[1] = 0;
+    ScrollBy(w, 0);
+    w->thumbPosition[1] = -1;
+    draw();
+    EXPECT_EQ(Line(w, 0), top);
 }
 
 TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {

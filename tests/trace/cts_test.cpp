@@ -581,6 +581,20 @@ TEST_F(CtsHand, AContextHiddenBetweenSlicesShowsItsRecordAgainUnlessTheUserHidIt
     }
 }
 
+TEST_F(CtsHand, ViewsOfAnotherTraceWaitWhileTheContextIsShownOnThisOne) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 20, 0);
+    TraceSource other = trace.source;   // the same records as another source
+    EXPECT_EQ(CTS_ProcessTrace(&other), -1);
+    EXPECT_EQ(cts::Current()->source, &trace.source);
+    EXPECT_TRUE(EMU_CtsActive());
+    // Hidden, the context goes over to the trace the views ask for.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    EXPECT_EQ(CTS_ProcessTrace(&other), 1);
+    EXPECT_EQ(cts::Current()->source, &other);
+    EXPECT_FALSE(EMU_CtsActive());
+}
+
 TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
     CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);

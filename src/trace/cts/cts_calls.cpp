@@ -42,11 +42,12 @@ bool Reachable(const cts::State& s, std::int32_t record) {
 
 int CTS_ProcessTrace(const TraceSource* source) {
     if (Processed(source)) return 1;
-    if (cts::NeedsStoppedTarget()) return -1;
+    // The context shown on another trace stays there.
+    const cts::State* s = cts::Current();
+    if (cts::NeedsStoppedTarget() || (s && s->source && s->source != source && cts::Shown())) return -1;
     // A run of the context is under way further up (a window redrawn while it polls).
     if (cts::EngineBusy()) return 0;
     // The record to go back to: the one shown now, or the one an earlier slice left hidden.
-    const cts::State* s = cts::Current();
     std::int32_t goal = cts::Shown() && s ? s->record : TRACE_NOT_GIVEN;
     if (!cts::Shown() && g_calls.hiddenGoal != TRACE_NOT_GIVEN) goal = g_calls.hiddenGoal;
     g_calls.hiddenGoal = TRACE_NOT_GIVEN;

@@ -15,6 +15,9 @@
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
+#include "trace/cts/cts_calls.h"
+#include "trace/cts/cts_format.h"
+#include "trace/cts/cts_nesting.h"
 #include "trace/display/actions.h"
 #include "trace/items.h"
 #include "trace/item_ops.h"
@@ -63,6 +66,11 @@ struct ListWindow {
     // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
     std::shared_ptr<StatContext> nesting;
     SourceStamp stamp;
+    // The CPU-state list: its lines are the trace context's nested display, placed by the record
+    // of its top line and the lines of that record above the window; the lines on show.
+    bool cpuState = false;
+    ListPosition nestedTop;
+    std::vector<cts::DisplayLine> nested;
 };
 
 // Whether an item is one of the columns of the function nesting.
@@ -183,6 +191,7 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
 
 constexpr const char* kStatusRecord = "     record";
 constexpr const char* kStatusProcessing = "  PROCESSING";
+constexpr const char* kStatusWorking = "  WORKING   ";
 // The corner's texts that say why the body is empty or incomplete: their wide form, and without
 // their blanks where the labels leave less room (when that fits eight characters).
 constexpr const char *kStatusNoAccess = "  NOACCESS  ", *kStatusTracking = "  TRACKING  ", *kStatusPerformance = "performance ";
@@ -302,6 +311,8 @@ ListLayout LayOut(ListWindow& lw, const ListExtent& e, int rows, int move) {
 }
 
 constexpr int kNotFinished = 3;   // a redraw that an analysis still holds up
+constexpr int kMoreBelow = 2;     // a redraw whose lines go on below the window
+constexpr std::int32_t kScrollLineLimit = 0x40000000;   // a scroll line counter that never overflows
 
 // The list's source is the current one while the list reads it; the commands' own after that.
 struct ListedSource {
@@ -318,6 +329,101 @@ int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     return 1;
+}
+
+// A line of the nested display: the record lines with the list's columns, the others behind the
+// record-number column (the record number on a record's first line, a source line's number),
+// the tree marks and the indentation of their call depth.
+std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
+    if (l.kind == cts::LINE_RECORD) return LineText(items, l.record);
+    if (l.kind == cts::LINE_REPEATED) return TrimRight(std::string(kRecordWidth, ' ') + LineText(items, l.record).substr(kRecordWidth));
+    std::string head(kRecordWidth, ' ');
+    if (l.kind & cts::LINE_NUMBERED) head = TRACE_PrintRecordNumber(l.record, static_cast<int>(kRecordWidth));
+    else if (l.kind == cts::LINE_SOURCE && l.lineNumber > 0) {
+        const std::string number = std::to_string(l.lineNumber);
+        head.replace(kRecordWidth - std::min(kRecordWidth, number.size()), std::string::npos, number);
+    }
+    return TrimRight(head + " " + l.marks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + l.text);
+}
+
+// The nested display's top line moved by `lines` (up when negative), within the display's lines;
+// how far it went to `moved`.
+ListPosition MoveNested(const ListExtent& e, ListPosition top, int lines, int* moved = nullptr) {
+    const cts::DisplayLines d =
+        cts::FormatNestingLines(top.anchor, lines < 0 ? -lines : 0, top.below + std::max(lines, 0) + 1, e.last);
+    if (moved) *moved = 0;
+    if (d.lines.empty()) return top;
+    const std::int64_t from = static_cast<std::int64_t>(d.anchor) + top.below;
+    const std::int64_t at = std::clamp<std::int64_t>(from + lines, 0, static_cast<std::int64_t>(d.lines.size()) - 1);
+    if (moved) *moved = static_cast<int>(at - from);
+    std::size_t i = static_cast<std::size_t>(at);
+    const std::int32_t record = d.lines[i].record;
+    int below = 0;
+    while (i > 0 && d.lines[i - 1].record == record) --i, ++below;
+    return ListPosition{record, below};
+}
+
+// Where the nested display starts: the placements the command asked for, the tracked record.
+void PlaceNested(ListWindow& lw, const ListExtent& e, int rows) {
+    ListPosition& top = lw.nestedTop;
+    const std::int32_t asked = lw.takeOver.anchor != TRACE_NOT_GIVEN ? lw.takeOver.anchor
+                               : lw.startTop != TRACE_NOT_GIVEN     ? lw.startTop
+                               : lw.middle != TRACE_NOT_GIVEN       ? lw.middle
+                                                                    : TRACE_NOT_GIVEN;
+    if (asked != TRACE_NOT_GIVEN) top = ListPosition{std::clamp(asked, e.first, std::max(e.first, e.last)), 0};
+    if (lw.middle != TRACE_NOT_GIVEN && lw.takeOver.anchor == TRACE_NOT_GIVEN) top = MoveNested(e, top, -(rows / 2));
+    lw.takeOver = ListPosition{};
+    lw.middle = lw.startTop = TRACE_NOT_GIVEN;
+    if (top.anchor == TRACE_NOT_GIVEN) top = ListPosition{e.first, 0};
+    const TraceSource* s = lw.source;
+    const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
+    if (asked != TRACE_NOT_GIVEN) lw.tracked = current;
+    if (lw.track && (!s->currentSet || *s->currentSet) && current >= e.first && current <= e.last && current != lw.tracked) {
+        top = ListPosition{current, 0};
+        lw.tracked = current;
+    }
+}
+
+// The CPU-state list: once the trace context has processed the trace, the lines its nested
+// display shows from the top line on. Lines that the formatting's deadline left out come at a
+// later redraw.
+int RedrawNested(WindowRecord* w, ListWindow& lw, const ListExtent& extent) {
+    if (CTS_ProcessTrace(lw.source) <= 0) {
+        lw.retry = true;
+        DrawNothing(w, lw, kStatusWorking);
+        return kNotFinished;
+    }
+    DrawHeader(w, lw.items, IdleStatus());
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    const int rows = BodyRows(w);
+    PlaceNested(lw, extent, rows);
+    // One line more than fit: whether a printed page goes on.
+    const cts::DisplayLines d = cts::FormatNestingLines(lw.nestedTop.anchor, 0, lw.nestedTop.below + rows + 2, extent.last);
+    lw.retry = d.incomplete;
+    lw.shown.clear();
+    lw.nested.clear();
+    // The line the status line covers only on a printed page.
+    const int lines = rows < w->bufferLines - w->maxHeaderLines ? rows + 1 : rows;
+    std::int32_t widest = 0;
+    std::size_t i = d.anchor + static_cast<std::size_t>(lw.nestedTop.below);
+    for (; i < d.lines.size() && static_cast<int>(lw.nested.size()) < lines; ++i) {
+        const cts::DisplayLine& l = d.lines[i];
+        const std::string text = NestedText(lw.items, l);
+        widest = std::max(widest, static_cast<std::int32_t>(text.size()));
+        WIN_SetPosition(0, w->scrollLine + static_cast<int>(lw.nested.size()));
+        WIN_PutText(text, WIN_PLAIN_TEXT);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+        lw.shown.emplace_back(l.record, l.kind == cts::LINE_SOURCE ? l.address : 0);
+        lw.nested.push_back(l);
+    }
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->contentWidth = widest;
+    const std::int32_t shownRecords = lw.nested.empty() ? 0 : lw.nested.back().record - lw.nested.front().record + 1;
+    WIN_SetVScrollRange(extent.last - extent.first + 1, lw.nestedTop.anchor - extent.first, shownRecords);
+    WIN_SetHScrollRange(widest, w->scrollColumn, w->geometry.width - w->geometry.fixedColumns);
+    if (d.incomplete) return kNotFinished;
+    return i < d.lines.size() ? kMoreBelow : 1;
 }
 
 int Redraw(WindowRecord* w) {
@@ -342,6 +448,10 @@ int Redraw(WindowRecord* w) {
     if ((UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) || !AnalyseNesting(lw)) {
         DrawNothing(w, lw, kStatusProcessing);
         return kNotFinished;
+    }
+    if (lw.cpuState) {
+        const NestingScope nesting(lw);
+        return RedrawNested(w, lw, extent);
     }
     DrawHeader(w, lw.items, IdleStatus());
     WIN_SelectOutputArea(3);
@@ -405,7 +515,6 @@ int Redraw(WindowRecord* w) {
     const std::int32_t anchors = shown.empty() ? 0 : shown.back().anchor - topAnchor + 1;
     WIN_SetVScrollRange(extent.Bottom() - extent.Top() + 1, topAnchor - extent.Top(), anchors);
     WIN_SetHScrollRange(widest, w->scrollColumn, w->geometry.width - w->geometry.fixedColumns);
-    constexpr int kMoreBelow = 2;
     return layout.Next() ? kMoreBelow : 1;
 }
 
@@ -426,6 +535,25 @@ void Scroll(WindowRecord* w, int) {
     const ListedSource listed(lw.source);
     if ((!dy && !thumb) || !ExtentOf(lw, &extent)) return;
     const int rows = BodyRows(w);
+    // The nested display moves only over a trace the context has processed.
+    if (lw.cpuState && CTS_ProcessTrace(lw.source) == 1) {
+        ListPosition& top = lw.nestedTop;
+        if (top.anchor == TRACE_NOT_GIVEN) top = ListPosition{extent.first, 0};
+        if (dy == -WIN_SCROLL_END) top = ListPosition{extent.first, 0};
+        else if (dy == WIN_SCROLL_END) top = MoveNested(extent, ListPosition{extent.last, 0}, -(rows - 1));
+        else if (thumb) {
+            const std::int64_t at = std::int64_t{extent.first} + (std::int64_t{w->thumbPosition[1]} << WIN_ScrollShift(w, 1));
+            top = ListPosition{static_cast<std::int32_t>(std::clamp<std::int64_t>(at, extent.first, std::max(extent.first, extent.last))), 0};
+        }
+        else {
+            int moved = 0;
+            top = MoveNested(extent, top, dy, &moved);
+            w->scrollLine = std::clamp(w->scrollLine + moved, 0, kScrollLineLimit);
+        }
+        w->changeFlags |= WIN_CH_REDRAW;
+        return;
+    }
+    if (lw.cpuState) return;
     // Where the window stands now, its placements done.
     lw.bottom = LayOut(lw, extent, rows, 0).Bottom();
     if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) lw.toEnd = dy > 0 ? 1 : -1;
@@ -433,7 +561,6 @@ void Scroll(WindowRecord* w, int) {
     const bool placed = lw.toEnd || lw.thumbTop != TRACE_NOT_GIVEN;
     const ListLayout moved = LayOut(lw, extent, rows, placed ? 0 : dy);
     lw.bottom = moved.Bottom();
-    constexpr std::int64_t kScrollLineLimit = 0x40000000;   // a counter that never overflows
     w->scrollLine = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{w->scrollLine} + moved.Moved(), 0, kScrollLineLimit));
     w->changeFlags |= WIN_CH_REDRAW;
 }
@@ -479,6 +606,23 @@ int WindowProc(WindowRecord* w, int message) {
     const int row = w->cursorLine;   // the body's line under the mouse, from the window's top
     if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
     const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
+    // In the CPU-state list an entry's or a source line's tree marks fold it, and its local menu
+    // holds the folds.
+    if (lw.cpuState && static_cast<std::size_t>(row) < lw.nested.size() && CTS_ProcessTrace(lw.source) == 1) {
+        const std::uint16_t kind = lw.nested[static_cast<std::size_t>(row)].kind;
+        const bool call = kind == cts::LINE_ENTRY, line = kind == cts::LINE_SOURCE;
+        constexpr int kMarks = static_cast<int>(kRecordWidth) + 1, kMarkCells = 4;
+        if ((call || line) && message == WIN_MSG_CONTEXT) {
+            TRACE_SelectActionRecord(w, lw.source, record);
+            w->localMenu = cts::FoldMenu(call, record);
+            return 0;
+        }
+        if ((call || line) && message == WIN_MSG_PRESS && w->cursorColumn >= kMarks && w->cursorColumn < kMarks + kMarkCells) {
+            cts::NestingQuery(record, call ? 0 : 1, 0);
+            w->changeFlags |= WIN_CH_REDRAW;
+            return 1;
+        }
+    }
     switch (message) {
         case WIN_MSG_CONTEXT:
         case WIN_MSG_PRESS:
@@ -640,8 +784,9 @@ int TRACE_ListCommand(CommandValue kind) {
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = TRACE_ListModes(lw.items);
-    // The CPU-state list nests its lines by the calls the trace context found.
-    if (cpuState || std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
+    // The CPU-state list's FUNC columns count the calls the trace context found.
+    lw.cpuState = cpuState;
+    if (std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
         lw.nesting = std::make_shared<StatContext>();
         TRACE_InitStatContext(*lw.nesting, lw.source, STAT_FUNC, false);
         lw.nesting->logEvents = true;
@@ -673,7 +818,9 @@ void TRACE_ListMoreLess(bool less) {
     WindowRecord* w = WIN_CurrentWindow();
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return;
-    it->second.modes = TRACE_StepListDetail(it->second.modes, less);
+    // The CPU-state list opens or folds the levels of its calls.
+    if (it->second.cpuState) cts::NestingEnds(less ? 1 : 0);
+    else it->second.modes = TRACE_StepListDetail(it->second.modes, less);
     w->changeFlags |= WIN_CH_REDRAW;
 }
 

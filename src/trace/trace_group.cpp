@@ -88,6 +88,7 @@ CommandEntry kTraceTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
     {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:t.list"},
+    {S, "LC", "LISTCTS", "         ", TRACE_LIST_CPU_STATE, ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
     {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},

@@ -184,6 +184,41 @@ TEST(CtsE2e, TheCallListNestsEntriesAndExitsWithTheValuesOfTheLines) {
     // The listing leaves the shown record where it was.
     EXPECT_GE(LiveIndex(StateLines(r.out).at(0)), 0);
 }
+// The CPU-state list printed page by page from the first record of a range on: the calls nested by depth with the
+// parameters as passed below their entry, the source lines with their numbers, each record
+// number once.
+TEST(CtsE2e, TheCpuStateListPrintsTheNestedCallsPageByPage) {
+    Dir dir;
+    const std::string sources = std::string(ZQ7_SOURCE_DIR) + "/tests/e2e/programs";
+    Result r = TracedRun("sYmbol.SourcePATH.SetDir " + sources + "\nPRinTer.FILE cpu.lst\n"
+                         "WinPrint.Trace.ListCts -9000.--8700.\n",
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string listed = Read(dir.path / "cpu.lst");
+    std::istringstream in(listed);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 60u) << listed;   // more than a page
+    std::map<std::string, int> numbered;
+    std::size_t sum = 0, twice = 0;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.size() > 11 && l[0] == '-') {
+            EXPECT_EQ(numbered[l.substr(0, 11)]++, 0) << l;
+        }
+        if (l.find("-|     _sum") != std::string::npos) {
+            ++sum;
+            EXPECT_NE(lines[i + 1].find("                     a="), std::string::npos) << lines[i + 1];
+            EXPECT_NE(lines[i + 2].find("                     b="), std::string::npos) << lines[i + 2];
+        }
+        if (l.find("-|       _twice") != std::string::npos) ++twice;
+    }
+    EXPECT_GE(sum, 2u) << listed;
+    EXPECT_EQ(twice, sum) << listed;
+    EXPECT_NE(listed.find("         15 ()       int s = a + twice(b) - b;"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("_twice exit"), std::string::npos) << listed;
+}
+
 // The words of each printed statistic line by its first word.
 std::map<std::string, std::vector<std::string>> Words(const std::string& text) {
     std::map<std::string, std::vector<std::string>> out;

@@ -112,6 +112,24 @@ TEST(SnoopE2e, TheTriggerValueStopsTheProgramAndTheStoredSettingsReplay) {
     EXPECT_NE(a.find("SNOOP.TVALUE 0y0000000001xxxxxx\n"), std::string::npos) << a;
 }
 
+// PULSE and BUSA act outside the program: it runs on to its end after the trigger. The host
+// samples only where the emulator has no pulse generator, so PULSE sends it nothing.
+TEST(SnoopE2e, PulseAndBusaTriggerWithoutStoppingTheProgram) {
+    for (const char* tout : {"PULSE", "BUSA"}) {
+        SCOPED_TRACE(tout);
+        Dir dir;
+        Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 1000.\n"
+                                             "SNOOP.TValue 0y0000000001xxxxxx\nSNOOP.TOut ") +
+                                     tout + "\n" + kGo + "PRINT \"c=\" V.VALUE(counter) \" state=\" SNOOP.STATE()\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("fatal"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("emulator reset"), std::string::npos) << r.out;
+        // The program's last value, and the sampler stopped after its delay.
+        EXPECT_NE(r.out.find("\nc=18F state=3"), std::string::npos) << r.out;
+    }
+}
+
 TEST(SnoopE2e, AStackOfTenStopsAfterTenSamplesWithoutAMessage) {
     Dir dir;
     Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long _level %Word _counter %Long\nSNOOP.Rate 1000.\n"

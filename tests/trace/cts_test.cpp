@@ -12,8 +12,12 @@
 #include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
+#include "link/stepping_clock.h"
 #include "link/target.h"
+#include "trace/analysis/nesting.h"
+#include "trace/cts/cts_calls.h"
 #include "trace/cts/cts.h"
+#include "trace/cts/cts_format.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
 #include "views/disasm.h"
@@ -486,6 +490,111 @@ TEST_F(CtsHand, CallBoundariesPairEntriesWithExits) {
     EXPECT_TRUE(EMU_CtsActive());
 }
 
+TEST_F(CtsHand, SymbolsLoadedAnewBuildTheNodesAnew) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const cts::Node* entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags, cts::NODE_ENTRY);
+    // work is gone from the symbols now: its first instruction enters no function.
+    SYM_Reset();
+    SYM_AddUserFunction(0x100, 0x107, "main");
+    SYM_FinishUserSymbols();
+    entry = cts::FindNode(7 * 4 + 3, cts::FIND_AT);
+    EXPECT_TRUE(!entry || !(entry->flags & cts::NODE_ENTRY));
+}
+
+TEST_F(CtsHand, StatisticsOverTheContextProcessTheTraceInSlices) {
+    CallingLoop(trace, 2000, false);   // four blocks, 2,000 calls of work
+    cts::GotoRecordKind(cts::RUN_GOTO, 100, 0);
+    const std::uint32_t pc = LINK_Registers(0).w[REG_PC];
+    const std::int32_t shown = cts::Current()->record;
+    // Each look at the clock takes 40 ms: a slice of 100 ms processes about a block.
+    SteppingClock clock;
+    clock.stepUs = 40000;
+    PLAT_SetClock(&clock);
+    struct Restore {
+        ~Restore() { PLAT_SetClock(nullptr); }
+    } restore;
+    StatContext c;
+    TRACE_InitStatContext(c, &trace.source, STAT_FUNC, false);
+    c.cts = true;
+    int slices = 1;
+    for (; !TRACE_AnalyseStep(c); ++slices) {
+        ASSERT_LT(slices, 50);
+        // The first slice has not reached the trace's last block.
+        if (slices == 1) {
+            EXPECT_FALSE(cts::Current()->snapshots.back());
+        }
+        // Between the slices the context shows its record as before.
+        ASSERT_TRUE(EMU_CtsActive());
+        EXPECT_EQ(cts::Current()->record, shown);
+        EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+    }
+    EXPECT_GT(slices, 2);
+    EXPECT_FALSE(c.interrupted);
+    const auto work = std::find_if(c.entries.begin(), c.entries.end(), [](const StatEntry& e) { return e.address == 0x200; });
+    ASSERT_NE(work, c.entries.end());
+    EXPECT_EQ(work->count, 2000u);
+    EXPECT_EQ(cts::Current()->record, shown);
+    // While the target runs the context cannot take its registers: nothing is counted.
+    EMU_State().runState = 1;
+    StatContext running;
+    TRACE_InitStatContext(running, &trace.source, STAT_FUNC, false);
+    running.cts = true;
+    trace.Fetch(0x100, 0x5C00);   // a new trace
+    ++trace.last;
+    TRACE_AnalyseFully(running);
+    EMU_State().runState = 0;
+    EXPECT_TRUE(running.interrupted);
+}
+
+// A record of a window around it lies beyond what the first slices of the whole trace reach: the
+// context hides meanwhile and shows the record again at the end, unless the user hid it.
+TEST_F(CtsHand, AContextHiddenBetweenSlicesShowsItsRecordAgainUnlessTheUserHidIt) {
+    CallingLoop(trace, 5000, false);   // nine blocks: processed at first around the record
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off);
+        CTS_Reset();
+        cts::GotoRecordKind(cts::RUN_GOTO, 30000, 0);
+        ASSERT_TRUE(cts::Current()->busy);
+        const std::int32_t shown = cts::Current()->record;
+        SteppingClock clock;
+        clock.stepUs = 40000;
+        PLAT_SetClock(&clock);
+        struct Restore {
+            ~Restore() { PLAT_SetClock(nullptr); }
+        } restore;
+        StatContext c;
+        TRACE_InitStatContext(c, &trace.source, STAT_FUNC, false);
+        c.cts = true;
+        ASSERT_EQ(TRACE_AnalyseStep(c), 0);
+        EXPECT_FALSE(EMU_CtsActive());
+        if (off) {
+            ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+        }
+        for (int slices = 0; !TRACE_AnalyseStep(c); ++slices) ASSERT_LT(slices, 1000);
+        EXPECT_EQ(EMU_CtsActive() != 0, !off);
+        if (!off) {
+            EXPECT_EQ(cts::Current()->record, shown);
+        }
+    }
+}
+
+TEST_F(CtsHand, ViewsOfAnotherTraceWaitWhileTheContextIsShownOnThisOne) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 20, 0);
+    TraceSource other = trace.source;   // the same records as another source
+    EXPECT_EQ(CTS_ProcessTrace(&other), -1);
+    EXPECT_EQ(cts::Current()->source, &trace.source);
+    EXPECT_TRUE(EMU_CtsActive());
+    // Hidden, the context goes over to the trace the views ask for.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    EXPECT_EQ(CTS_ProcessTrace(&other), 1);
+    EXPECT_EQ(cts::Current()->source, &other);
+    EXPECT_FALSE(EMU_CtsActive());
+}
+
 TEST_F(CtsHand, BlocksAreBuiltWhenAskedAndTheLeastRecentlyUsedGiveTheirNodesBack) {
     CallingLoop(trace, 2000, false);   // 14,000 records: four blocks
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
@@ -593,6 +702,60 @@ TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
     EXPECT_EQ(shown(), 1) << Lines(w, 3);
     w->buttonMenu[0].handler(w->buttonMenu[0].value);
     EXPECT_EQ(shown(), 21) << Lines(w, 3);
+}
+
+// A display line as "kind record depth": entry, exit, record (numbered), repeated (a record's
+// further line).
+std::vector<std::string> Shown(const cts::DisplayLines& d) {
+    std::vector<std::string> out;
+    for (const cts::DisplayLine& l : d.lines) {
+        const char* kind = l.kind == cts::LINE_ENTRY ? "entry" : l.kind == cts::LINE_EXIT ? "exit"
+                           : l.kind == cts::LINE_RECORD ? "record" : l.kind == cts::LINE_REPEATED ? "repeated" : "other";
+        out.push_back(std::string(kind) + " " + std::to_string(l.record) + " " + std::to_string(l.depth));
+    }
+    return out;
+}
+using Lines_ = std::vector<std::string>;
+
+TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
+    CallingLoop(trace, 10, false);
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);
+    // main's entry, then every call of work one level in.
+    cts::DisplayLines d = cts::FormatNestingLines(0, 0, 5);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 0 0", "entry 3 1", "exit 4 1", "entry 10 1", "exit 11 1"}));
+    EXPECT_EQ(d.lines[1].marks, "-|  ");
+    EXPECT_EQ(d.lines[1].text, "work");
+    EXPECT_FALSE(d.incomplete);
+    // Lines in front of a record: those of the call before it.
+    d = cts::FormatNestingLines(7 * 5 + 3, 2, 1);
+    EXPECT_EQ(d.anchor, 2u);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 31 1", "exit 32 1", "entry 38 1"}));
+    // A collapsed call shows its entry alone, also to a walk that starts inside it.
+    ASSERT_TRUE(cts::NestingQuery(17, 0, cts::CALL_HIDE_ALL));
+    EXPECT_EQ(Shown(cts::FormatNestingLines(10, 0, 4)), (Lines_{"entry 10 1", "exit 11 1", "entry 17 1", "entry 24 1"}));
+    d = cts::FormatNestingLines(18, 1, 1);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 17 1", "entry 24 1"}));
+    EXPECT_EQ(d.lines[0].marks, "+'+'");
+    // With the instructions shown the fetches follow their node inside its call; the record of
+    // a line above keeps its number there alone; data cycles stay out.
+    for (int step = 0; step < 3; ++step) cts::NestingEnds(0);
+    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 6)),
+              (Lines_{"entry 0 0", "repeated 0 1", "record 1 1", "entry 3 1", "repeated 3 2", "exit 4 1"}));
+    // A walk past its deadline stops and says so.
+    d = cts::FormatNestingLines(0, 0, 50, cts::kTraceEnd, 0);
+    EXPECT_TRUE(d.incomplete);
+    EXPECT_LT(d.lines.size(), 50u);
+}
+
+TEST_F(CtsHand, WithoutFunctionsTheNestedDisplayListsEveryRecord) {
+    SYM_Reset();
+    trace.CountingLoop(2000);   // four blocks, no symbols
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);
+    const cts::DisplayLines d = cts::FormatNestingLines(10000, 2, 2);
+    EXPECT_FALSE(d.incomplete);
+    EXPECT_EQ(Shown(d), (Lines_{"record 9998 0", "record 9999 0", "record 10000 0", "record 10001 0"}));
 }
 
 TEST_F(CtsHand, AWindowElsewhereDropsTheBackgroundStateThatDoesNotHoldIt) {

@@ -246,6 +246,70 @@ TEST_F(TraceWindowActions, TheCpuStateListHasItsOwnBarWhoseButtonsRunTheContexts
     TRACE_ResetTimingForTests();
 }
 
+TEST_F(TraceWindowActions, TheCpuStateListNestsTheCallsAndFoldsThemByItsMarksMenusAndButtons) {
+    ASSERT_EQ(Run("sYmbol.SourcePATH.SetDir " + std::string(ZQ7_SOURCE_DIR) + "/tests/e2e/programs"), "");
+    WindowRecord* w = Open("Analyzer.ListCts", 30);
+    ASSERT_NE(w, nullptr);
+    auto draw = [&] {
+        for (int i = 0; i < 5 && w->redraw(w) == 3; ++i) {}
+        return Lines(w, 30);
+    };
+    auto row = [&](const std::string& text) {
+        const std::string lines = draw();
+        int n = 0;
+        for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1, ++n)
+            if (lines.substr(at, end - at).find(text) != std::string::npos) return n;
+        return -1;
+    };
+    // The records before the first call, then main's entry with its marks, its source lines
+    // indented one level in, the call of loop a level deeper with its parameter and its lines
+    // with the values they use and change.
+    const int main = row("-|   _main");
+    ASSERT_GT(main, 0) << draw();
+    EXPECT_EQ(Line(w, main - 1).rfind("-00000", 0), 0u) << draw();
+    EXPECT_NE(Line(w, main + 1).find(" ()     {"), std::string::npos) << draw();
+    const int loop = row("-|     _loop");
+    ASSERT_GT(loop, main) << draw();
+    EXPECT_NE(Line(w, loop + 1).find("                     n="), std::string::npos) << draw();
+    EXPECT_GT(row("-> s=0"), loop) << draw();
+    // Scrolled by a line, the list moves one display line.
+    const std::string second = Line(w, 1);
+    ScrollBy(w, 1);
+    draw();
+    EXPECT_EQ(Line(w, 0), second);
+    ScrollBy(w, -1);
+    // Hide all on main: its entry alone, folded; More opens the calls again, and then their lines.
+    w->cursorLine = static_cast<std::int16_t>(row("-|   _main"));
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    Press(w, Entry(w->localMenu, "Hide all"));
+    EXPECT_GE(row("+'+' _main"), 0) << draw();
+    EXPECT_EQ(row("_loop"), -1) << draw();
+    TRACE_ListMoreLess(false);
+    EXPECT_GT(row("_loop"), 0) << draw();
+    EXPECT_EQ(row(" ()"), -1) << draw();
+    TRACE_ListMoreLess(false);
+    // A press on a source line's marks shows its instructions below it.
+    const int line = row(" ()     int r = loop(4);");
+    ASSERT_GT(line, 0) << draw();
+    EXPECT_EQ(Line(w, line + 1).find(" ()"), std::string::npos);
+    w->cursorLine = static_cast<std::int16_t>(line);
+    w->cursorColumn = static_cast<std::int16_t>(TRACE_RECORD_COLUMNS + 1);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    draw();
+    EXPECT_NE(Line(w, line).find("[]"), std::string::npos) << draw();
+    EXPECT_NE(Line(w, line + 1).find("fetch"), std::string::npos) << draw();
+    // The thumb held at its top places the trace's first record on the top line.
+    const std::string top = Line(w, 0);
+    ScrollBy(w, 5);
+    draw();
+    ASSERT_NE(Line(w, 0), top);
+    w->thumbPosition[1] = 0;
+    ScrollBy(w, 0);
+    w->thumbPosition[1] = -1;
+    draw();
+    EXPECT_EQ(Line(w, 0), top);
+}
+
 TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {
     ASSERT_EQ(Run("Trace.List Address CYcle"), "");
     WindowRecord* w = Newest();

@@ -236,13 +236,18 @@ struct Engine {
         if (c.status == STAT_OK && (m & TRACE_MARK_B)) Exit(r, n);
     }
 
-    // The calls the trace context found, in batches; false when the slice is used up. A context
-    // the user interrupted counts nothing.
+    // The calls the trace context found, in batches, once it has processed the trace in slices
+    // of its own; false when the slice is used up. A context that cannot process the trace while
+    // the target runs counts nothing.
     bool RunCalls(std::uint32_t start, std::int32_t last) {
-        if (c.next == *c.source->firstRecord && !CTS_ProcessTrace(c.source)) {
-            c.interrupted = true;
-            c.next = last + 1;
-            return true;
+        if (c.next == *c.source->firstRecord) {
+            const int processed = CTS_ProcessTrace(c.source);
+            if (processed == 0) return false;
+            if (processed < 0) {
+                c.interrupted = true;
+                c.next = last + 1;
+                return true;
+            }
         }
         TraceRecord batch[kCtsBatch];
         std::int32_t numbers[kCtsBatch];

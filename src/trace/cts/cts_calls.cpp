@@ -3,38 +3,78 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/timing.h"
 #include "sym/sym.h"
 #include "trace/cts/cts_internal.h"
 
 namespace {
+
+constexpr std::uint32_t kSliceMs = 100;   // what one call may spend processing
 
 // The calls of the trace they were collected for.
 struct Calls {
     const TraceSource* source = nullptr;
     SourceStamp identity;
     std::vector<cts::BlockItem> items;
+    // The record the context showed when a slice had to leave it hidden: shown again once the
+    // processing can reach it.
+    std::int32_t hiddenGoal = TRACE_NOT_GIVEN;
 };
 Calls g_calls;
+
+// The calls are known while the state still covers the whole trace they were collected from.
+bool Processed(const TraceSource* source) {
+    const cts::State* s = cts::Current();
+    return s && s->source == source && s->identity == g_calls.identity && g_calls.source == source &&
+           cts::Whole(*s) && !s->snapshots.empty() && s->snapshots.back() &&
+           s->identity == TRACE_SourceStamp(const_cast<TraceSource*>(source));
+}
+
+// Whether the state can show the record without processing what is still to do: its block has
+// its snapshot.
+bool Reachable(const cts::State& s, std::int32_t record) {
+    if (record < s.start || record > s.end || s.stage != 0) return false;
+    const auto block = static_cast<std::size_t>((record - s.start) / cts::kBlockRecords);
+    return block < s.snapshots.size() && s.snapshots[block];
+}
 
 }  // namespace
 
 int CTS_ProcessTrace(const TraceSource* source) {
+    if (Processed(source)) return 1;
+    // The context shown on another trace stays there.
     const cts::State* s = cts::Current();
-    if (s && s->source == source && s->identity == g_calls.identity && g_calls.source == source &&
-        s->identity == TRACE_SourceStamp(const_cast<TraceSource*>(source)))
-        return 1;
-    // Not now (the caller asks again): the target runs, or a run of the context is under way.
-    if (cts::NeedsStoppedTarget() || cts::EngineBusy()) return 0;
-    const bool shown = cts::Shown();
-    const std::int32_t record = s ? s->record : TRACE_NOT_GIVEN;
-    if (!cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0, true)) return 0;
-    g_calls.items = cts::CollectItems();
-    g_calls.source = cts::Current()->source;
-    g_calls.identity = cts::Current()->identity;
-    if (shown && record != TRACE_NOT_GIVEN) cts::GotoRecordKind(cts::RUN_GOTO, record, 0, true);
-    else if (!shown) cts::Deactivate(false);
+    if (cts::NeedsStoppedTarget() || (s && s->source && s->source != source && cts::Shown())) return -1;
+    // A run of the context is under way further up (a window redrawn while it polls).
+    if (cts::EngineBusy()) return 0;
+    // The record to go back to: the one shown now, or the one an earlier slice left hidden.
+    std::int32_t goal = cts::Shown() && s ? s->record : TRACE_NOT_GIVEN;
+    if (!cts::Shown() && g_calls.hiddenGoal != TRACE_NOT_GIVEN) goal = g_calls.hiddenGoal;
+    g_calls.hiddenGoal = TRACE_NOT_GIVEN;
+    cts::Deactivate(false);
+    const bool done =
+        cts::StartRun(source, cts::RUN_GOTO, cts::kTraceEnd, cts::WINDOW_WHOLE, HOST_GetTickCount() + kSliceMs) == 1;
+    if (done) {
+        g_calls.items = cts::CollectItems();
+        g_calls.source = cts::Current()->source;
+        g_calls.identity = cts::Current()->identity;
+    }
+    if (goal != TRACE_NOT_GIVEN) {
+        if (done || Reachable(*cts::Current(), goal)) {
+            cts::StartRun(source, cts::RUN_GOTO, goal, cts::WINDOW_KEEP, 0);
+            cts::Activate();
+        } else {
+            g_calls.hiddenGoal = goal;
+        }
+    }
+    if (!done) return 0;
     return g_calls.source == source ? 1 : 0;
 }
+
+namespace cts {
+const std::vector<BlockItem>& ProcessedCalls() { return g_calls.items; }
+void ForgetViewsGoal() { g_calls.hiddenGoal = TRACE_NOT_GIVEN; }
+}  // namespace cts
 
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,
                   std::int32_t last, int maximum, bool all) {

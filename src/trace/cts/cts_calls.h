@@ -5,9 +5,11 @@
 
 #include "trace/source.h"
 
-// Processes the whole of the source (the current trace) so that its calls are known: 1 done,
-// 0 not done (interrupted, the target running, or a run of the context under way). The shown
-// context stays as it was.
+// Processes the source (the current trace) so that its calls are known, one slice of about
+// 100 ms a call: 1 done, 0 not yet (call again), -1 not now: the target runs and the context
+// would take its registers or memory, or the context is shown on another trace. The shown
+// context stays as it was (hidden meanwhile when its record lies beyond what the slices have
+// reached).
 int CTS_ProcessTrace(const TraceSource* source);
 // Up to maximum records from first to last: a copy of the record for every entry or exit found
 // there, mark A for an entry (with C for an exception's) and B for an exit and the function's

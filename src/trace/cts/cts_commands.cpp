@@ -43,7 +43,10 @@ void Deactivate(bool keep) {
 
 bool Shown() { return EMU_CtsActive() != 0; }
 
-void Leave() { Deactivate(false); }
+void Leave() {
+    Deactivate(false);
+    ForgetViewsGoal();
+}
 
 void Reset() {
     Leave();

@@ -202,6 +202,10 @@ void Reset();
 int OpenWindow();
 
 // ---- Call nesting -------------------------------------------------------------------------
+// The entries and exits of the trace the views had processed last (CTS_ProcessTrace).
+const std::vector<BlockItem>& ProcessedCalls();
+// The context hidden by the user: the record the views' processing hid it at is not shown again.
+void ForgetViewsGoal();
 // CTS.List: the calls of the processed trace nested by their entries and exits.
 int ListCommand(CommandValue);
 

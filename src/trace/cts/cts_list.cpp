@@ -8,6 +8,7 @@
 #include "core/args.h"
 #include "sym/sym.h"
 #include "trace/display/text_lines.h"
+#include "trace/cts/cts_format.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
 #include "trace/list.h"
@@ -19,31 +20,6 @@
 namespace cts {
 
 namespace {
-
-std::string FunctionName(std::uint32_t address) {
-    const FunctionRecord* f = SYM_FindFunction(address);
-    if (!f || !f->name) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%x", address);
-        return text;
-    }
-    return std::string(f->name, f->nameLength);
-}
-
-std::string Joined(const std::vector<std::string>& values) {
-    std::string text;
-    for (const std::string& v : values) text += (text.empty() ? "" : ", ") + v;
-    return text;
-}
-
-std::string SourceText(std::uint32_t address) {
-    std::vector<std::pair<int, std::string>> lines;
-    std::uint32_t end = 0;
-    if (!LIST_SourceLines(address, &lines, &end) || lines.empty()) return "";
-    const std::string& t = lines.back().second;
-    const std::size_t from = t.find_first_not_of(" \t"), to = t.find_last_not_of(" \t\r");
-    return from == std::string::npos ? "" : t.substr(from, to - from + 1);
-}
 
 // The list's lines, each with the node it shows (its record and kind).
 struct ListLine {
@@ -102,9 +78,14 @@ int Redraw(WindowRecord* w) {
     return TRACE_DrawLines(w, text);
 }
 
-// The folds of the menus and the More and Less buttons act on the whole list, which follows.
+int g_windows = 0;   // the call lists open
+void Destroyed(WindowRecord*) { --g_windows; }
+
+// The folds of the menus and the More and Less buttons act on the whole list, which follows, as
+// do the CPU-state lists.
 void Refolded() {
-    Refill();
+    if (g_windows > 0) Refill();
+    TRACE_MarkListsForUpdate();
     WIN_GatherRefreshBits(0x7);
 }
 int Fold(CommandValue v) {
@@ -152,6 +133,11 @@ int WindowProc(WindowRecord* w, int message) {
 
 }  // namespace
 
+const CommandEntry* FoldMenu(bool call, std::int32_t record) {
+    g_selected = record;
+    return call ? kCallMenu : kLineMenu;
+}
+
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -163,7 +149,10 @@ int ListCommand(CommandValue) {
     Deactivate(false);
     Refill();
     if (wasShown && shown != TRACE_NOT_GIVEN) GotoRecordKind(RUN_GOTO, shown, 0, true);
-    if (WindowRecord* w = TRACE_OpenTextWindow("CTS.List", 0, 0, 80, Redraw, nullptr, kButtons)) w->windowProc = WindowProc;
+    if (WindowRecord* w = TRACE_OpenTextWindow("CTS.List", 0, 0, 80, Redraw, Destroyed, kButtons)) {
+        w->windowProc = WindowProc;
+        ++g_windows;
+    }
     return 1;
 }
 

@@ -29,6 +29,7 @@ struct Block {
 struct Nesting {
     const TraceSource* source = nullptr;
     SourceStamp identity;
+    std::uint32_t symbols = 0;   // the symbols' generation the nodes were built with
     std::int32_t start = 0;
     std::vector<Block> blocks;
     std::uint64_t stamp = 0;
@@ -141,7 +142,9 @@ void CompleteLineAt(int depth) {
 void Sink(std::int32_t record, std::uint32_t address, std::uint8_t call, bool line) {
     if (!line && !call) return;
     std::vector<Node>& nodes = *g_build.nodes;
-    Node n{record, address, 0, FOLD_DEFAULT, SYM_FindFunction(address), {}, {}, {}, {}};
+    Node n{record, address, 0, FOLD_DEFAULT, {}, {}, {}, {}};
+    // Looked up where used: a node outlives the symbols it was built with.
+    const FunctionRecord* function = SYM_FindFunction(address);
     if (line) n.flags |= NODE_LINE;
     if (call & ITEM_ENTRY) n.flags |= NODE_ENTRY;
     if (call & ITEM_EXIT) n.flags |= NODE_EXIT;
@@ -153,18 +156,18 @@ void Sink(std::int32_t record, std::uint32_t address, std::uint8_t call, bool li
         // The parameters as passed: printed after the prologue, at the function's next line.
         if (g_build.entry >= 0) {
             Node& entry = nodes[static_cast<std::size_t>(g_build.entry)];
-            entry.params = Values(Locals(entry.function, true));
+            entry.params = Values(Locals(SYM_FindFunction(entry.address), true));
             g_build.entry = -1;
         }
     }
     if (n.flags & NODE_EXIT) {
         CompleteLineAt(depth);
-        for (const std::string& name : Locals(n.function, false))
+        for (const std::string& name : Locals(function, false))
             if (std::optional<std::string> v = ValueText(name)) n.returns.push_back(*v);
     }
     std::vector<std::string> names;
     if (line) {
-        names = LineNames(address, n.function);
+        names = LineNames(address, function);
         n.before = Values(names);
     }
     const std::uint8_t flags = n.flags;
@@ -193,12 +196,16 @@ bool EnsureTable() {
         s = Current();
     }
     if (!s) return false;
-    if (g_nest.source != s->source || !(g_nest.identity == s->identity) || g_nest.blocks.empty()) {
+    // The nodes' functions and values are those of the symbols they were built with: symbols
+    // loaded anew build them anew.
+    if (g_nest.source != s->source || !(g_nest.identity == s->identity) || g_nest.symbols != SYM_Generation() ||
+        g_nest.blocks.empty()) {
         const int limit = g_nest.limit;
         g_nest = Nesting{};
         g_nest.limit = limit;
         g_nest.source = s->source;
         g_nest.identity = s->identity;
+        g_nest.symbols = SYM_Generation();
         g_nest.start = s->start;
         g_nest.blocks.resize(static_cast<std::size_t>(ProcessedBlocks()));
     }

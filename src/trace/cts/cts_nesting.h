@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct FunctionRecord;
+struct CommandEntry;
 
 namespace cts {
 
@@ -25,7 +25,6 @@ struct Node {
     std::uint32_t address;
     std::uint8_t flags;
     std::uint16_t fold;
-    const FunctionRecord* function;
     std::vector<std::string> params;    // an entry's parameters as passed
     std::vector<std::string> before;    // a line's values before it
     std::vector<std::string> after;     // the values a line changed
@@ -60,6 +59,8 @@ enum LineFold {
     LINE_NESTED_LINES = 5, LINE_HIDE_FUNCTIONS = 6, LINE_HIDE_INSTRUCTIONS = 7, LINE_ALL_CYCLES = 8,
 };
 bool NestingQuery(std::int32_t record, int menu, int operation);
+// The local menu of those folds on the call (else the source line) at the record.
+const CommandEntry* FoldMenu(bool call, std::int32_t record);
 // The tree marks of a node, as an entry's or (line) its source line's: two pairs of characters,
 // "-|" open, "+'" folded.
 std::string ListMarks(const Node& n, bool line = false);

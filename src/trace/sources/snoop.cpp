@@ -12,7 +12,6 @@
 #include "core/store.h"
 #include "core/timing.h"
 #include "debug/access.h"
-#include "debug/exception.h"
 #include "debug/go.h"
 #include "debug/trbus.h"
 #include "link/emu_state.h"
@@ -250,7 +249,8 @@ void SampleRound() {
             g_sn.afterTrigger = 0;
             WIN_PrintWarning("snoop triggered");
             if (g_sn.tout == TOUT_PROGRAM) EMU_Break();
-            if (g_sn.tout == TOUT_PULSE) EMU_SendSinglePulse(-1);
+            // PULSE has no generator to pulse here: the emulator's pulse generator is the VOTH
+            // emulator's, whose controller samples by itself and pulses it.
             if (g_sn.tout == TOUT_BUSA) EMU_SendTrBusConfig(1);
             if (g_sn.tdelay == 0) {
                 g_sn.state = SN_BREAK;

@@ -414,7 +414,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
     // A chart over the trace context waits until the context has gone through the recording.
-    if (v.ctsOption && HasRecords(s) && !CTS_ProcessTrace(s)) {
+    if (v.ctsOption && HasRecords(s) && CTS_ProcessTrace(s) <= 0) {
         PaintStatus(w, v, " WORKING  ", kWorking);
         return 3;
     }

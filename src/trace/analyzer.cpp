@@ -11,11 +11,13 @@
 #include "core/store.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/target.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
 #include "trace/access_class.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
@@ -264,6 +266,15 @@ int SizeCommand(CommandValue) {
     return 1;
 }
 
+// The trigger delay counts records within the recording's depth, and the next start programs it.
+int TDelayCommand(CommandValue v) {
+    EMU_TraceDepth() = g_ana.s.depthLimit;
+    if (!EMU_TriggerDelayCommand(v) || !CBF_ExecuteMode()) return 0;
+    if (ANA_Present()) ANA_RecordingOff();
+    MarkWindows();
+    return 1;
+}
+
 int ModeValue(CommandValue v) {
     if (!EndAndExecute()) return 0;
     ANA_StopRecording(0);
@@ -389,6 +400,9 @@ CommandEntry kAnalyzerTable[] = {
     {S, "PLOAD2", nullptr, nullptr, 0, ANA_PloadCommand, ANA_KEY("pload")},
     {S, "UPLOADTEST", nullptr, nullptr, 0, UploadTestCommand, nullptr},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
+    {S, "TD", "TDELAY", " TDelay  ", 0, TDelayCommand, ANA_KEY("td")},
+    {S, "TH", "THRESHOLD", "THreshold", 0, ANA_ThresholdCommand, ANA_KEY("th")},
+    {S, "TERM", "TERMINATION", "  TERM   ", 0, ANA_TerminationCommand, ANA_KEY("term")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
@@ -541,6 +555,7 @@ void ANA_ResetAnalyzer() {
         if (!Voth()) ControlSimulatorTrace(false);
         ANA_RecordingOff();
     }
+    if (!g_ana.firstResetDone) ANA_ResetInputs();
     if (ANA_TriggerHooks().compileDefault) ANA_TriggerHooks().compileDefault();
     g_ana.firstResetDone = true;
 }
@@ -638,4 +653,5 @@ int ANA_StoreSettings(CommandValue) {
 }
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
+    ANA_ResetInputs();
 }

@@ -7,6 +7,7 @@
 #include "core/exprvalue.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
@@ -244,6 +245,7 @@ FunctionEntry kFunctions[] = {
     {0, "A.COUNTER.EXTERN", FnCounter<kExternCounter>, nullptr, I, 1, 1, {PAR_STRING}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "A.THRESHOLD", ANA_FnThreshold, nullptr, PAR_FLOAT, 0, 0, {}},
     {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},
     {0, "L.STATE", LOGGER_FnState, nullptr, I, 0, 0, {}},
     {0, "L.REF", LOGGER_FnRef, nullptr, I, 0, 0, {}},

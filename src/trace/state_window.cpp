@@ -163,7 +163,7 @@ std::vector<FormField> AnalyzerFields(int top) {
         Sized(Field(42, top + 1, kPlain, "", nullptr, nullptr, 0, RecordsText), 12),
         Field(30, top + 2, kPlain, "SIZE"),
         Sized(Field(36, top + 2, kEdit, "", "A.SIZE ", nullptr, 0, SizeText), 12),
-        Group(29, top + 4, 26, 6, "Mode"),
+        Group(29, top + 4, 26, 7, "Mode"),
         Field(30, top + 5, kChoice, "Fifo", "A.M.F", &s.fifoMode, ANA_FIFO),
         Field(30, top + 6, kChoice, "Stack", "A.M.S", &s.fifoMode, ANA_STACK),
         Field(30, top + 7, kChoice, "Leach", "A.M.L", &s.fifoMode, ANA_LEACH),
@@ -172,8 +172,9 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(42, top + 7, kChoice, "FlowTrace", "A.M.FT", &s.traceKind, 2),
         Field(30, top + 8, kFlag, "Poststore", "A.M.P", &s.poststore, 1),
         Field(42, top + 8, kFlag, "PostTrace", "A.M.PT", &s.posttrace, 1),
+        Field(30, top + 9, kFlag, "SLAVE", "A.M.SLAVE", &s.slave, 1),
     };
-    const int below = top + 10;
+    const int below = top + 11;
     std::vector<FormField> unit = {
         Group(0, below, 28, 3, "level"),
         Sized(Field(1, below + 1, kPlain, "", "A.LV ", nullptr, 0, LevelText), 26),

@@ -96,6 +96,11 @@ int CounterText(const FormField* f, char* buffer, std::uint8_t* state) {
     return WIN_FormFieldText(buffer, state, line);
 }
 
+// The file the trigger program came from ("A.RP " with the text typed).
+int ProgramFileText(const FormField*, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, ANA_TriggerHooks().fileName());
+}
+
 FormField OfTriggerUnit(FormField f) {
     f.mask = kTriggerUnit;
     return f;
@@ -181,6 +186,10 @@ std::vector<FormField> AnalyzerFields(int top) {
         Group(29, below, 26, 3 + ANA_STATUS_COUNTERS, ""),
         Field(30, below + 1, kPlain, "symbol"),
         Field(43, below + 1, kPlain, "value"),
+        Group(0, below + 7, 55, 3, "analyzer program file"),
+        Sized(Field(1, below + 8, kEdit, "", "A.RP ", nullptr, 0, ProgramFileText), 30),
+        Field(33, below + 8, kButton, "edit", "A.P"),
+        Field(41, below + 8, kButton, "browse...", "A.P *"),
     };
     for (int c = 0; c < ANA_STATUS_COUNTERS; ++c)
         unit.push_back(Sized(Field(30, below + 2 + c, kPlain, "", nullptr, nullptr, static_cast<std::uint32_t>(c), CounterText), 24));
@@ -190,12 +199,12 @@ std::vector<FormField> AnalyzerFields(int top) {
         Group(0, below + 3, 28, 3, "TDelay"),
         Sized(Field(1, below + 4, kEdit, "", "A.TD ", nullptr, 0, DelayText), 12),
         Sized(Field(14, below + 4, kPlain, "", nullptr, nullptr, 0, DelayPercentText), 6),
-        Group(0, below + 7, 55, 3, "THreshold"),
-        Field(1, below + 8, kChoice, "VCC", "A.TH VCC", &in.thresholdMode, ANA_THRESHOLD_VCC),
-        Field(8, below + 8, kChoice, "CLOCK", "A.TH CLOCK", &in.thresholdMode, ANA_THRESHOLD_CLOCK),
-        Sized(Field(17, below + 8, kEdit, "", "A.TH ", nullptr, 0, ThresholdText), 8),
-        Field(26, below + 8, kPlain, "probe"),
-        Field(34, below + 8, kFlag, "TERMination", "A.TERM", &in.termination, 1),
+        Group(0, below + 10, 55, 3, "THreshold"),
+        Field(1, below + 11, kChoice, "VCC", "A.TH VCC", &in.thresholdMode, ANA_THRESHOLD_VCC),
+        Field(8, below + 11, kChoice, "CLOCK", "A.TH CLOCK", &in.thresholdMode, ANA_THRESHOLD_CLOCK),
+        Sized(Field(17, below + 11, kEdit, "", "A.TH ", nullptr, 0, ThresholdText), 8),
+        Field(26, below + 11, kPlain, "probe"),
+        Field(34, below + 11, kFlag, "TERMination", "A.TERM", &in.termination, 1),
     };
     for (const FormField& h : hardware) f.push_back(OfTraceHardware(h));
     return f;

@@ -90,10 +90,14 @@ TEST_F(AnalyzerOnVoth, ARefusedCountNumbersNoRecords) {
 }
 
 // The state window reads the status at every update: the trigger level by its name, else its
-// number, and the named counters with their values (the event counters travel as 32 bits).
+// number, and the named counters with their values (the event counters travel as 32 bits); the
+// trigger program's file shows with them.
 TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     AnaProgramInfoReaders& readers = ANA_ProgramInfoReaders();
     const AnaProgramInfoReaders saved = readers;
+    AnaTriggerHooks& trigger = ANA_TriggerHooks();
+    const AnaTriggerHooks savedTrigger = trigger;
+    trigger.fileName = [] { return "prog.ts"; };
     readers.levelName = [](int level) -> const char* { return level == 1 ? "SECOND" : ""; };
     readers.counterName = [](int index) -> const char* { return index == 0 ? "tm" : index == 3 ? "ev" : ""; };
     SimVothTraceSettings& unit = LINK_SimVothTrace();
@@ -108,6 +112,7 @@ TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     EXPECT_NE(shown.find("\nSECOND\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("tm           " + std::to_string(0x123456789Au) + "\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ev           9\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("analyzer program file\nprog.ts\nedit\nbrowse...\n"), std::string::npos) << shown;
     unit.level = 5;
     unit.counters[3] = 12;
     w->checkProc(w);
@@ -115,6 +120,7 @@ TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     EXPECT_NE(shown.find("\n(5)\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ev           12\n"), std::string::npos) << shown;
     readers = saved;
+    trigger = savedTrigger;
 }
 
 // While the recording goes on the state window shows the records so far, in the second style,

@@ -634,6 +634,13 @@ void StoreRecordingSettings() {
     COM_StoreOnOff("ANALYZER.AUTOSTART", s.autoStart);
     COM_StoreOnOff("ANALYZER.PC", s.pcSampling);
     ANA_StoreStatisticSettings();
+    // A program compiled from a file is compiled again from it; one that came from no file (none,
+    // or a built-in one named in parentheses) has nothing to replay.
+    const char* program = ANA_TriggerHooks().fileName();
+    if (program[0] && program[0] != '(') {
+        COM_StoreLine("IF A.CONFIG.STU()");
+        COM_StoreLine((std::string(" ANALYZER.REPROGRAM ") + program).c_str());
+    }
     COM_StoreLine("ANALYZER.INIT");
     COM_StoreLine(")");
     COM_StoreBlankLine();
@@ -642,13 +649,6 @@ void StoreRecordingSettings() {
 
 int ANA_StoreSettings(CommandValue) {
     if (ANA_Present()) StoreRecordingSettings();
-    if (ANA_TriggerHooks().compileDefault) {
-        // The trigger program is compiled again from its file.
-        const std::string name = ANA_TriggerHooks().fileName();
-        COM_StoreLine("IF A.CONFIG.STU()");
-        COM_StoreLine((" ANALYZER.REPROGRAM" + (name.empty() ? name : " " + name)).c_str());
-        COM_StoreBlankLine();
-    }
     return 1;
 }
 void ANA_ResetForTests() {

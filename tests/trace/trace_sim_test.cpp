@@ -1,5 +1,6 @@
 // The Analyzer on the built-in simulator: its SIZE bounds, its STOre lines replayed, and the
 // record-range and time-mark rules of a trace source.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/general.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
+#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -61,9 +63,7 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
         "ANALYZER.MODE.SLAVE ON", "ANALYZER.MODE.POSTSTORE OFF", "ANALYZER.MODE.POSTTRACE OFF",
         "ANALYZER.SIZE 5000.", "ANALYZER.AUTOARM OFF", "ANALYZER.AUTOTEST OFF", "ANALYZER.AUTOINIT OFF",
         "ANALYZER.AUTOSTART OFF", "ANALYZER.PC OFF", "ANALYZER.STATISTIC.SORT OFF",
-        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")",
-        // The trigger program's line: none was compiled from a file.
-        "IF A.CONFIG.STU()", "ANALYZER.REPROGRAM"};
+        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")"};
     std::vector<std::string> got;
     for (const std::string& l : lines) {
         std::string t = l;
@@ -73,10 +73,37 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
     EXPECT_EQ(got, want);
     ASSERT_EQ(Run("Analyzer.RESet"), "");
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);
-    for (std::size_t i = 2; i + 3 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
+    for (std::size_t i = 2; i + 1 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
     EXPECT_EQ(ANA_Settings().size, 5000u);
     EXPECT_EQ(ANA_Settings().autoArm, 0);
+}
+
+// The trigger program is compiled again only from a file it came from, inside the Analyzer's block
+// before its INIT: no file, or a built-in program named in parentheses, writes no line.
+TEST_F(AnalyzerOnSim, StoreRecompilesOnlyAProgramThatCameFromAFile) {
+    AnaTriggerHooks& trigger = ANA_TriggerHooks();
+    const AnaTriggerHooks saved = trigger;
+    static const char* g_program;
+    trigger.fileName = [] { return g_program; };
+    for (const char* program : {"", "(default)", "prog.ts"}) {
+        g_program = program;
+        std::vector<std::string> lines = Stored("ANALYZER");
+        for (std::string& l : lines) l.erase(0, l.find_first_not_of(' '));
+        const auto at = [&](const std::string& text) {
+            return std::find(lines.begin(), lines.end(), text) - lines.begin();
+        };
+        const std::ptrdiff_t stu = at("IF A.CONFIG.STU()"), init = at("ANALYZER.INIT");
+        ASSERT_LT(init, static_cast<std::ptrdiff_t>(lines.size())) << program;
+        if (program == std::string("prog.ts")) {
+            EXPECT_EQ(stu + 2, init);
+            EXPECT_EQ(at("ANALYZER.REPROGRAM prog.ts"), stu + 1);
+        } else {
+            EXPECT_EQ(stu, static_cast<std::ptrdiff_t>(lines.size())) << program;
+            for (const std::string& l : lines) EXPECT_EQ(l.find("REPROGRAM"), std::string::npos) << program;
+        }
+    }
+    trigger = saved;
 }
 
 // A source of records numbered first..last whose time is ten units per record number.

@@ -17,6 +17,8 @@
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 #include "trace_fixture.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -434,6 +436,35 @@ TEST_F(AnalyzerOnVoth, TheControllersStateEndsTheRecording) {
     ASSERT_EQ(live->queryState(0), 1);
     EXPECT_EQ(*live->firstRecord, 1);
     EXPECT_EQ(*live->lastRecord, 100);
+}
+
+// The emulator's status poll carries no program counter: the stopped target's is sampled, while
+// the program runs none is found and A.PC() gives -1 after its tries. Its port lines are the port
+// analyzer's, when the attach found it.
+TEST_F(AnalyzerOnVoth, PcIsSampledOnlyStoppedAndThePortLinesAreThePortAnalyzers) {
+    auto print = [&](const char* expression) {
+        EXPECT_EQ(Run(std::string("PRINT ") + expression), "") << expression;
+        std::string text = WIN_MessageLineText();
+        return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    Write(0x1000, {0x40, 0xFE});   // bra .
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    EXPECT_EQ(print("A.PC()"), "4096");
+    ASSERT_EQ(Run("Go"), "");
+    EMU_WaitForStop(1);
+    ASSERT_NE(EMU_State().runState, 0);
+    EXPECT_EQ(print("A.PC()"), "-1");
+    ASSERT_EQ(Run("Analyzer.PC"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is off");   // and nothing more
+    ASSERT_EQ(Run("Break"), "");
+
+    EXPECT_EQ(print("PORTANALYZER()"), "FALSE");
+    NameInstruments lines = NAME_InstrumentsPresent();
+    lines.portLines = true;
+    NAME_SetInstruments(lines);
+    EXPECT_EQ(print("PORTANALYZER()"), "TRUE");
+    lines.portLines = false;
+    NAME_SetInstruments(lines);
 }
 
 }  // namespace

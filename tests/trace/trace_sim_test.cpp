@@ -2,6 +2,7 @@
 // record-range and time-mark rules of a trace source.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "trace/source.h"
 #include "trace/trace_group.h"
 #include "trace/trigger_ram.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -77,6 +80,38 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
     EXPECT_EQ(ANA_Settings().size, 5000u);
     EXPECT_EQ(ANA_Settings().autoArm, 0);
+}
+
+// Analyzer.PC tells the switch; without ON or OFF it then samples the program counter, which
+// A.PC() reads too: the stopped target's, and while the simulator runs the one its poll left.
+TEST_F(AnalyzerOnSim, PcTellsTheSwitchAndSamplesTheProgramCounter) {
+    Write(0x1000, {0x00, 0x00, 0x40, 0xFC});   // nop; bra back to it
+    ASSERT_EQ(Run("sYmbol.NEW.Label spin 0x1000"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1002"), "");
+    ASSERT_EQ(Run("Analyzer.PC"), "");
+    EXPECT_EQ(AREA_LineText(0, 1), "analyzer PC is off");
+    EXPECT_EQ(AREA_LineText(0, 0), R"(  P:001002  \\User\Global\spin+0x2)");
+    EXPECT_EQ(ANA_Settings().pcSampling, 0);
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is on");
+    EXPECT_EQ(ANA_Settings().pcSampling, 1);
+    ASSERT_EQ(Run("PRINT A.PC()"), "");
+    EXPECT_EQ(std::stoul(WIN_MessageLineText()), 0x1002u);
+    ASSERT_EQ(Run("Go"), "");
+    std::set<unsigned long> seen;
+    for (int polls = 0; polls < 20; ++polls) {
+        EMU_WaitForStop(1);
+        ASSERT_NE(EMU_State().runState, 0);
+        ASSERT_EQ(Run("PRINT A.PC()"), "");
+        seen.insert(std::stoul(WIN_MessageLineText()));
+    }
+    ASSERT_EQ(Run("Break"), "");
+    for (unsigned long pc : seen) EXPECT_TRUE(pc == 0x1000 || pc == 0x1002) << std::hex << pc;
+    ASSERT_EQ(Run("Analyzer.PC OFF"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is off");
+    // The simulator's records carry its port lines.
+    ASSERT_EQ(Run("PRINT PORTANALYZER()"), "");
+    EXPECT_EQ(WIN_MessageLineText().rfind("TRUE", 0), 0u) << WIN_MessageLineText();
 }
 
 // The trigger program is compiled again only from a file it came from, inside the Analyzer's block

@@ -229,8 +229,8 @@ std::uint8_t* FlagOf(CommandValue v) {
                              &s.poststore, &s.posttrace, &s.prepost, &s.slave};
     return flags[v];
 }
-// PC [ON|OFF]: the switch, which the state line's sampled PC follows; without an argument the
-// PC sampled now, after the switch's state.
+// PC [ON|OFF]: the PC-sampling switch, told after every use; without an argument, the program
+// counter sampled now with the function it lies in.
 int PcCommand(CommandValue) {
     CBF_SkipBlanks();
     std::uint8_t value = g_ana.s.pcSampling;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "core/module.h"
+#include "debug/device.h"
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
@@ -112,6 +114,46 @@ TEST_F(AnalyzerOnSim, PcTellsTheSwitchAndSamplesTheProgramCounter) {
     // The simulator's records carry its port lines.
     ASSERT_EQ(Run("PRINT PORTANALYZER()"), "");
     EXPECT_EQ(WIN_MessageLineText().rfind("TRUE", 0), 0u) << WIN_MessageLineText();
+}
+
+// While the program runs, the state line's printer adds the sampled PC with its function after the
+// state line, only while the switch is on; with the switch off or the program stopped the state
+// line is all it gives.
+TEST_F(AnalyzerOnSim, TheStateLineShowsTheSampledPcWhileTheSwitchIsOn) {
+    auto stateLine = [] {
+        char text[600] = {};
+        EMU_DebuggerDescriptor()->formatStateLine(text, sizeof text);
+        return std::string(text);
+    };
+    Write(0x1000, {0x00, 0x00, 0x40, 0xFC});   // nop; bra back to it
+    ASSERT_EQ(Run("sYmbol.NEW.Label spin 0x1000"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    EMU_WaitForStop(1);
+    ASSERT_NE(EMU_State().runState, 0);
+    const std::string off = stateLine();
+    EXPECT_EQ(off.size(), 43u) << off;
+    EXPECT_EQ(off.rfind("running", 0), 0u) << off;
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    std::set<std::string> shown;
+    for (int polls = 0; polls < 20; ++polls) {
+        EMU_WaitForStop(1);
+        ASSERT_NE(EMU_State().runState, 0);
+        const std::string on = stateLine();
+        ASSERT_GT(on.size(), 43u) << on;
+        EXPECT_EQ(on.substr(0, 43), off);
+        shown.insert(on.substr(43));
+    }
+    for (const std::string& pc : shown)
+        EXPECT_TRUE(pc == R"(    P:001000  \\User\Global\spin)" || pc == R"(    P:001002  \\User\Global\spin+0x2)") << pc;
+    ASSERT_EQ(Run("Analyzer.PC OFF"), "");
+    EMU_WaitForStop(1);
+    EXPECT_EQ(stateLine(), off);
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    ASSERT_EQ(Run("Break"), "");
+    EMU_WaitForStop(1);
+    ASSERT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(stateLine().size(), 43u) << stateLine();
 }
 
 // The trigger program is compiled again only from a file it came from, inside the Analyzer's block

@@ -8,6 +8,7 @@
 #include "debug/onchip.h"
 #include "debug/empty.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +41,7 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/hostcalls.h"
+#include "win/output.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
@@ -73,8 +75,16 @@ struct DeviceState {
     std::uint32_t lastIdle = 0;
     int runKind = 1;       // 2 while a step over a call or a go to the return runs
     int nextRunKind = 1;
+    // The program-counter line's text, rebuilt only when its address changes: the symbol
+    // lookup is not repeated at every redraw of a target that sits in one place.
+    bool pcLineValid = false;
+    AddressValue pcLineAddress{};
+    std::string pcLineText;
 };
 DeviceState g_dev;
+
+constexpr int kPcLineSize = 512;
+constexpr std::uint32_t kPcLineAttribute = 0x200D000, kPlainAttribute = 0xD000;
 
 const char* const kSystemCodes[] = {"R ", "SB", "M ", "RD", "RU", "NP", "AI", "AE", "EI", "EE", "ND", "UP", "US"};
 
@@ -324,11 +334,17 @@ CommandEntry kDebuggerTable[] = {
 };
 constexpr std::size_t kRunControlInclude = sizeof kDebuggerTable / sizeof kDebuggerTable[0] - 2;
 
+// The state line followed, when there is one, by the program-counter line.
 void FormatStateLineHook(char* buffer, int size) {
     char text[64];
     std::uint8_t highlights[8];
-    int n = EMU_FormatStateLine(text, highlights);
-    std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s", n, text);
+    const int n = EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
+    char pc[kPcLineSize] = {};
+    const OutputDevice saved = WIN_Output();
+    WIN_OutputToText(pc, kPcLineSize - 1);
+    EMU_FormatStateLine(EMU_PC_LINE, nullptr, nullptr);
+    WIN_Output() = saved;
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s%s%s", n, text, pc[0] ? "  " : "", pc);
 }
 
 int SelectDevice(CommandValue value) {
@@ -598,7 +614,36 @@ void EMU_CleanupPoll() {
     EMU_EmptyResetStep();
 }
 
-int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
+namespace {
+
+// The program counter of the running target, when the analyzer samples it, in the fixed format
+// with the function it lies in.
+void PrintProgramCounterLine() {
+    const EmulatorState& st = EMU_State();
+    if (EMU_CtsActive() || st.runState == 0 || st.systemState < 5) return;
+    AddressValue pc{};
+    if (EMU_TraceHooks().samplePc(&pc) != 1) return;
+    if (!g_dev.pcLineValid || pc.offset != g_dev.pcLineAddress.offset || pc.access != g_dev.pcLineAddress.access) {
+        char fixed[16] = {};
+        const int n = EMU_FormatAddressFixed(fixed, pc);
+        char function[kPcLineSize] = {};
+        EMU_LineHooks().functionAt(pc, function, kPcLineSize);
+        g_dev.pcLineText = std::string(fixed, static_cast<std::size_t>(std::max(n, 0))) + "  " + function;
+        g_dev.pcLineAddress = pc;
+        g_dev.pcLineValid = true;
+    }
+    WIN_SetAttribute(kPcLineAttribute);
+    WIN_PutString(g_dev.pcLineText.c_str());
+    WIN_SetAttribute(kPlainAttribute);
+}
+
+}  // namespace
+
+int EMU_FormatStateLine(int mode, char* out, std::uint8_t* hl) {
+    if (mode == EMU_PC_LINE) {
+        PrintProgramCounterLine();
+        return 0;
+    }
     const EmulatorState& st = EMU_State();
     const SystemSettings& s = EMU_Settings();
     std::string line;
@@ -648,8 +693,8 @@ int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
     line += st.accessS ? 'S' : ' ';
     line += st.accessR ? 'R' : ' ';
     line += st.accessW ? 'W' : ' ';
-    const char* mode = (st.debugMode & 4) ? "FAST" : st.debugMode == 1 ? "MIX " : st.debugMode == 2 ? "HLL " : "ASM ";
-    line += mode;
+    const char* debugMode = (st.debugMode & 4) ? "FAST" : st.debugMode == 1 ? "MIX " : st.debugMode == 2 ? "HLL " : "ASM ";
+    line += debugMode;
     int sys = st.systemState >= 0 && st.systemState <= 12 ? st.systemState : 0;
     line += kSystemCodes[sys];
     std::memcpy(out, line.data(), line.size());

@@ -29,8 +29,11 @@ void EMU_ReadRegistersNow();
 void EMU_MarkTargetChanged();
 std::uint32_t EMU_TargetChangeCount();
 
-// The state line: 43 characters and a highlight byte per field.
-int EMU_FormatStateLine(char* text, std::uint8_t* highlights);
+// EMU_STATE_LINE fills the state line (43 characters, one highlight byte per field) and returns
+// its length; EMU_PC_LINE prints the program-counter line shown under it through the current
+// output routines (nothing when no address is known) and returns 0.
+enum : int { EMU_PC_LINE = 0, EMU_STATE_LINE = 1 };
+int EMU_FormatStateLine(int mode, char* text, std::uint8_t* highlights);
 
 // The script event of a stop: "PBREAKAT 0x..." when a script handles the PC, else "PBREAK".
 std::string EMU_StopEventName();

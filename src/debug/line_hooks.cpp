@@ -31,6 +31,7 @@ constexpr EmuLineHooks kAbsent{
     .pollWhileRunning = NoPoll,
     .sourceLine = NoSource,
     .variableAt = NoLineText,
+    .functionAt = NoLineText,
 };
 EmuLineHooks g_hooks = kAbsent;
 

@@ -30,6 +30,8 @@ struct EmuLineHooks {
     int (*sourceLine)(AddressValue address, char* file, int size, int* line);
     // The name of the static variable at the address, as a command names it; 1 found.
     int (*variableAt)(AddressValue address, char* name, int size);
+    // The function (else the symbol) holding the address, with the offset into it; "" none.
+    int (*functionAt)(AddressValue address, char* text, int size);
 };
 
 EmuLineHooks& EMU_LineHooks();

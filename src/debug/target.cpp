@@ -198,6 +198,7 @@ int EMU_TriggerDelayCommand(std::intptr_t) {
     const std::int64_t most = percent ? 100 : g_t.traceDepth;
     if (v < 0) CBF_RaiseError("##cbf_valtoosmall");
     if (v > most) CBF_RaiseError("##cbf_valtoolarge");
+    if (!CBF_ExecuteMode()) return 0;
     g_t.triggerDelay = static_cast<std::uint32_t>(percent ? v * g_t.traceDepth / 100 : v);
     g_t.analyzerChanged = true;
     return 1;

@@ -27,6 +27,9 @@ struct EmuTraceHooks {
     // Gives a selected address the access class by which the analyzer's setting reaches memory
     // (the address pop-up's commands); leaves it as it is without an analyzer.
     void (*applyAccessClass)(AddressValue* address);
+    // The program counter of the running target for the line under the state line: 1 with it
+    // while the analyzer's PC switch is on and the analyzer can sample it, else 0.
+    int (*samplePc)(AddressValue* pc);
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

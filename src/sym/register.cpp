@@ -51,6 +51,13 @@ int VariableAt(AddressValue a, char* name, int size) {
     return 1;
 }
 
+int FunctionAt(AddressValue a, char* buffer, int size) {
+    char text[4096] = {};
+    const int n = SYM_FormatAddressFunction(text, a.offset);
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", text);
+    return n;
+}
+
 int FormatLine(AddressValue a, char* buffer, int size) {
     char text[512] = {};
     int count = 0;
@@ -112,6 +119,7 @@ void SYM_Register() {
     lines.pollWhileRunning = SYM_PollAutoRelocation;
     lines.sourceLine = SourceLine;
     lines.variableAt = VariableAt;
+    lines.functionAt = FunctionAt;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;

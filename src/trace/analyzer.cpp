@@ -9,19 +9,26 @@
 #include "core/error.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "cpu/iss.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/mmu.h"
+#include "debug/target.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
+#include "link/target.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "sym/sym.h"
 #include "trace/access_class.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/module_hooks.h"
+#include "trace/names.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
@@ -35,6 +42,9 @@
 namespace {
 
 constexpr int kLevelNameLength = 255;
+constexpr int kPcSampleTries = 20;
+// The class a sampled program counter is translated from when the MMU is on.
+constexpr std::uint32_t kPhysicalProgramClass = 0x51000000u;
 constexpr std::uint32_t kPortRingStandin = 65536;
 
 struct Analyzer {
@@ -215,10 +225,32 @@ int TestCommand(CommandValue) {
 
 std::uint8_t* FlagOf(CommandValue v) {
     AnalyzerSettings& s = g_ana.s;
-    std::uint8_t* flags[] = {&s.autoArm, &s.autoInit, &s.autoTest, &s.autoStart, &s.pcSampling,
+    std::uint8_t* flags[] = {&s.autoArm, &s.autoInit, &s.autoTest, &s.autoStart,
                              &s.poststore, &s.posttrace, &s.prepost, &s.slave};
     return flags[v];
 }
+// PC [ON|OFF]: the PC-sampling switch, told after every use; without an argument, the program
+// counter sampled now with the function it lies in.
+int PcCommand(CommandValue) {
+    CBF_SkipBlanks();
+    std::uint8_t value = g_ana.s.pcSampling;
+    const bool given = !CBF_AtArgumentEnd() && CBF_ReadOnOff(&value);
+    if (!EndAndExecute()) return 0;
+    if (given) {
+        g_ana.s.pcSampling = value;
+        MarkWindows();
+    }
+    WIN_PrintInfo(g_ana.s.pcSampling ? "analyzer PC is on" : "analyzer PC is off");
+    AddressValue pc;
+    if (given || !ANA_SamplePC(&pc)) return 1;
+    char text[600] = {};
+    const int n = EMU_FormatAddressFixed(text, pc);
+    std::string line(text, static_cast<std::size_t>(std::max(n, 0)));
+    SYM_FormatAddressFunction(text, pc.offset);
+    WIN_PrintInfo((line + "  " + text).c_str());
+    return 1;
+}
+
 int AutoCommand(CommandValue v) {
     std::uint8_t value = *FlagOf(v) != 0;
     CBF_ReadOnOff(&value);
@@ -264,6 +296,15 @@ int SizeCommand(CommandValue) {
     return 1;
 }
 
+// The trigger delay counts records within the recording's depth, and the next start programs it.
+int TDelayCommand(CommandValue v) {
+    EMU_TraceDepth() = g_ana.s.depthLimit;
+    if (!EMU_TriggerDelayCommand(v) || !CBF_ExecuteMode()) return 0;
+    if (ANA_Present()) ANA_RecordingOff();
+    MarkWindows();
+    return 1;
+}
+
 int ModeValue(CommandValue v) {
     if (!EndAndExecute()) return 0;
     ANA_StopRecording(0);
@@ -281,7 +322,7 @@ int ModeFlag(CommandValue v) {
     ANA_StopRecording(0);
     *FlagOf(v) = value;
     MarkWindows();
-    if (v == 5 || v == 6) ANA_RecordingOff();
+    if (v == 4 || v == 5) ANA_RecordingOff();
     g_ana.s.recordMask = g_ana.s.slave ? 2 : 0;
     return 1;
 }
@@ -292,13 +333,13 @@ const CommandEntry kModeTable[] = {
     {K, "F", "FIFO", "  Fifo   ", ANA_FIFO, ModeValue, nullptr},
     {K, "S", "STACK", "  Stack  ", ANA_STACK, ModeValue, nullptr},
     {K, "L", "LEACH", "  Leach  ", ANA_LEACH, ModeValue, nullptr},
-    {KD, "P", "PRESTORE", "Prestore ", 5, ModeFlag, nullptr},
-    {K, "SLAVE", nullptr, "  SLAVE  ", 8, ModeFlag, nullptr},
-    {KH, "PREPOST", nullptr, " PrePost ", 7, ModeFlag, nullptr},
-    {K, "PRESTORE", nullptr, nullptr, 5, ModeFlag, nullptr},
-    {K, "P", "POSTSTORE", "Poststore", 5, ModeFlag, nullptr},
-    {K, "PRETRACE", nullptr, nullptr, 6, ModeFlag, nullptr},
-    {K, "PT", "POSTTRACE", "PostTrace", 6, ModeFlag, nullptr},
+    {KD, "P", "PRESTORE", "Prestore ", 4, ModeFlag, nullptr},
+    {K, "SLAVE", nullptr, "  SLAVE  ", 7, ModeFlag, nullptr},
+    {KH, "PREPOST", nullptr, " PrePost ", 6, ModeFlag, nullptr},
+    {K, "PRESTORE", nullptr, nullptr, 4, ModeFlag, nullptr},
+    {K, "P", "POSTSTORE", "Poststore", 4, ModeFlag, nullptr},
+    {K, "PRETRACE", nullptr, nullptr, 5, ModeFlag, nullptr},
+    {K, "PT", "POSTTRACE", "PostTrace", 5, ModeFlag, nullptr},
     {K, "BT", "BUSTRACE", "BusTrace ", 3, ModeValue, nullptr},
     {KD, "CT", "CLOCKTRACE", "ClockTrace", 4, ModeValue, nullptr},
     {KD, "FT", "FLOWTRACE", "FlowTrace", 5, ModeValue, nullptr},
@@ -357,7 +398,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
-    {S, "PC", nullptr, "   PC    ", 4, AutoCommand, ANA_KEY("pc")},
+    {S, "PC", nullptr, "   PC    ", 0, PcCommand, ANA_KEY("pc")},
     {S, "ACCESS", nullptr, " ACCESS  ", 0, ANA_AccessCommand, ANA_KEY("access")},
     {S, "DIS", "DISABLE", " DISable ", 0, DisableCommand, ANA_KEY("disable")},
     {S, "OFF", nullptr, "   OFF   ", 0, OffCommand, ANA_KEY("off")},
@@ -389,6 +430,9 @@ CommandEntry kAnalyzerTable[] = {
     {S, "PLOAD2", nullptr, nullptr, 0, ANA_PloadCommand, ANA_KEY("pload")},
     {S, "UPLOADTEST", nullptr, nullptr, 0, UploadTestCommand, nullptr},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
+    {S, "TD", "TDELAY", " TDelay  ", 0, TDelayCommand, ANA_KEY("td")},
+    {S, "TH", "THRESHOLD", "THreshold", 0, ANA_ThresholdCommand, ANA_KEY("th")},
+    {S, "TERM", "TERMINATION", "  TERM   ", 0, ANA_TerminationCommand, ANA_KEY("term")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
@@ -425,6 +469,39 @@ void ANA_DecodeSimRecord(TraceRecord* r) {
 std::uint8_t ANA_BreakpointMarks(AddressValue address, int bytes) {
     // The marker breakpoints Alpha, Beta and Charly sit one bit above the marks A, B and C.
     return static_cast<std::uint8_t>((EMU_BreakpointTypesAt(address, bytes) >> 1) & TRACE_MARKS);
+}
+
+bool ANA_PortLinesPresent() {
+    if (!ANA_Present()) return false;
+    // The emulator's lines are the port analyzer's, which its attach found or not.
+    return (LINK_SystemKind() & SK_SIMULATOR) || NAME_InstrumentsPresent().portLines;
+}
+
+int ANA_SampleCurrentPC(AddressValue* out) {
+    std::uint32_t pc = 0;
+    RegisterBlock& registers = LINK_Registers(0);
+    if (EMU_State().runState == 0 && LINK_ReadRegisters(0, registers, 0) == 1) {
+        pc = registers.w[REG_XPC];
+    } else if ((LINK_SystemKind() & SK_SIMULATOR) && EMU_State().runState != 0) {
+        // The simulator answers the status poll itself, between the slices it runs: its
+        // program counter is the one the poll left.
+        pc = ISS_Context().reg[ISS_PC];
+    } else {
+        // The emulator's poll carries no program counter, and its trace memory cannot be read
+        // while it records.
+        return 0;
+    }
+    std::uint32_t logical = pc, access = kPhysicalProgramClass;
+    if (EMU_MmuOn() && EMU_PhysicalToLogical(&logical, &access) == 0) pc = logical;
+    *out = AddressValue{pc, TRACE_ACCESS_P};
+    return 1;
+}
+
+bool ANA_SamplePC(AddressValue* out) {
+    if (!ANA_Present()) return false;
+    for (int tries = 0; tries < kPcSampleTries; ++tries)
+        if (ANA_SampleCurrentPC(out)) return true;
+    return false;
 }
 
 void ANA_InvalidateTraceData() {
@@ -541,6 +618,7 @@ void ANA_ResetAnalyzer() {
         if (!Voth()) ControlSimulatorTrace(false);
         ANA_RecordingOff();
     }
+    if (!g_ana.firstResetDone) ANA_ResetInputs();
     if (ANA_TriggerHooks().compileDefault) ANA_TriggerHooks().compileDefault();
     g_ana.firstResetDone = true;
 }
@@ -619,6 +697,13 @@ void StoreRecordingSettings() {
     COM_StoreOnOff("ANALYZER.AUTOSTART", s.autoStart);
     COM_StoreOnOff("ANALYZER.PC", s.pcSampling);
     ANA_StoreStatisticSettings();
+    // A program compiled from a file is compiled again from it; one that came from no file (none,
+    // or a built-in one named in parentheses) has nothing to replay.
+    const char* program = ANA_TriggerHooks().fileName();
+    if (program[0] && program[0] != '(') {
+        COM_StoreLine("IF A.CONFIG.STU()");
+        COM_StoreLine((std::string(" ANALYZER.REPROGRAM ") + program).c_str());
+    }
     COM_StoreLine("ANALYZER.INIT");
     COM_StoreLine(")");
     COM_StoreBlankLine();
@@ -627,15 +712,9 @@ void StoreRecordingSettings() {
 
 int ANA_StoreSettings(CommandValue) {
     if (ANA_Present()) StoreRecordingSettings();
-    if (ANA_TriggerHooks().compileDefault) {
-        // The trigger program is compiled again from its file.
-        const std::string name = ANA_TriggerHooks().fileName();
-        COM_StoreLine("IF A.CONFIG.STU()");
-        COM_StoreLine((" ANALYZER.REPROGRAM" + (name.empty() ? name : " " + name)).c_str());
-        COM_StoreBlankLine();
-    }
     return 1;
 }
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
+    ANA_ResetInputs();
 }

@@ -44,6 +44,13 @@ void ANA_RecordingOff();
 void ANA_ResetAnalyzer();
 void ANA_ConfigureTrace();
 void ANA_InvalidateTraceData();
+// Whether the Analyzer records port lines with its bus cycles (PORTANALYZER()).
+bool ANA_PortLinesPresent();
+// The program counter now, as a program address: the stopped target's, or the running
+// simulator's; 0 where nothing gives it.
+int ANA_SampleCurrentPC(AddressValue* out);
+// Up to 20 tries of it (A.PC() and Analyzer.PC); false without the Analyzer or when none gave one.
+bool ANA_SamplePC(AddressValue* out);
 // Whether the emulator, up, reports the analyzer's status (trigger level and counters).
 bool ANA_StatusFromEmulator();
 // The trigger program's counter `index` (value as the program published it): where the emulator

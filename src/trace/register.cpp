@@ -117,6 +117,7 @@ void TRACE_Register() {
         ANA_FollowPolledState(EMU_State().analyzerPolled);
     };
     h.applyAccessClass = ANA_ApplyAccessClass;
+    h.samplePc = [](AddressValue* pc) { return ANA_Settings().pcSampling && ANA_Present() ? ANA_SampleCurrentPC(pc) : 0; };
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/numformat.h"
+#include "core/softfloat.h"
+#include "debug/target.h"
 #include "trace/access_class.h"
 #include "trace/analyzer.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 #include "trace/trace_group.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr std::uint16_t kAll = 1;
 // The trigger unit's fields show where the emulator reports the analyzer's status.
 constexpr std::uint16_t kTriggerUnit = 4, kPlainMask = 0x03, kStatusMask = 0x0F;
+// The trigger delay and the input lines' threshold and termination belong to the emulator's trace
+// hardware, not to the simulator's ring.
+constexpr std::uint16_t kTraceHardware = 8;
 constexpr std::uint32_t kStateWindowId = 0x7A510001u, kTraceWindowId = 0x7A510002u;
 constexpr int kGaugeSteps = 200;
 constexpr std::uint32_t kChoicesCapacity = 64;   // the room of a choice list's texts
@@ -89,8 +96,50 @@ int CounterText(const FormField* f, char* buffer, std::uint8_t* state) {
     return WIN_FormFieldText(buffer, state, line);
 }
 
+// The file the trigger program came from ("A.RP " with the text typed).
+int ProgramFileText(const FormField*, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, ANA_TriggerHooks().fileName());
+}
+
 FormField OfTriggerUnit(FormField f) {
     f.mask = kTriggerUnit;
+    return f;
+}
+
+// An edit field's number with a decimal point; an edit runs the text typed.
+int DecimalEditText(char* buffer, std::uint8_t* state, std::uint32_t value) {
+    char text[32] = {};
+    WIN_FormatDecimalDot(text, static_cast<std::int32_t>(value));
+    return WIN_FormFieldText(buffer, state, text);
+}
+int SizeText(const FormField*, char* buffer, std::uint8_t* state) {
+    return DecimalEditText(buffer, state, ANA_Settings().size);
+}
+
+// The trigger delay in records, and as the nearest percentage of SIZE.
+int DelayText(const FormField*, char* buffer, std::uint8_t* state) {
+    return DecimalEditText(buffer, state, EMU_TriggerDelay());
+}
+int DelayPercentText(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    const std::uint64_t size = std::max<std::uint32_t>(ANA_Settings().size, 1);
+    const std::uint64_t percent = (std::uint64_t{EMU_TriggerDelay()} * 200 + size) / (2 * size);
+    return WIN_FormFieldText(buffer, state, std::to_string(percent) + "%");
+}
+
+// The threshold voltage with two decimals, empty while unset.
+int ThresholdText(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    const AnalyzerInputs& in = ANA_Inputs();
+    char text[FLOAT_FORMAT_MAX + 1] = {};
+    if (in.thresholdSet) FLOAT_Format(text, in.threshold, FLOAT_DIGITS_TEXT, 2);
+    const char* shown = text;
+    while (*shown == ' ') ++shown;
+    return WIN_FormFieldText(buffer, state, shown);
+}
+
+FormField OfTraceHardware(FormField f) {
+    f.mask = kTraceHardware;
     return f;
 }
 
@@ -118,8 +167,8 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(30, top + 1, kGauge, "", nullptr, nullptr, 0, Used),
         Sized(Field(42, top + 1, kPlain, "", nullptr, nullptr, 0, RecordsText), 12),
         Field(30, top + 2, kPlain, "SIZE"),
-        Sized(Field(36, top + 2, kEdit, "", "A.SIZE ", &s.size, 0, WIN_FieldDecimalText), 12),
-        Group(29, top + 4, 26, 6, "Mode"),
+        Sized(Field(36, top + 2, kEdit, "", "A.SIZE ", nullptr, 0, SizeText), 12),
+        Group(29, top + 4, 26, 7, "Mode"),
         Field(30, top + 5, kChoice, "Fifo", "A.M.F", &s.fifoMode, ANA_FIFO),
         Field(30, top + 6, kChoice, "Stack", "A.M.S", &s.fifoMode, ANA_STACK),
         Field(30, top + 7, kChoice, "Leach", "A.M.L", &s.fifoMode, ANA_LEACH),
@@ -128,18 +177,36 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(42, top + 7, kChoice, "FlowTrace", "A.M.FT", &s.traceKind, 2),
         Field(30, top + 8, kFlag, "Poststore", "A.M.P", &s.poststore, 1),
         Field(42, top + 8, kFlag, "PostTrace", "A.M.PT", &s.posttrace, 1),
+        Field(30, top + 9, kFlag, "SLAVE", "A.M.SLAVE", &s.slave, 1),
     };
-    const int below = top + 10;
+    const int below = top + 11;
     std::vector<FormField> unit = {
         Group(0, below, 28, 3, "level"),
         Sized(Field(1, below + 1, kPlain, "", "A.LV ", nullptr, 0, LevelText), 26),
         Group(29, below, 26, 3 + ANA_STATUS_COUNTERS, ""),
         Field(30, below + 1, kPlain, "symbol"),
         Field(43, below + 1, kPlain, "value"),
+        Group(0, below + 7, 55, 3, "analyzer program file"),
+        Sized(Field(1, below + 8, kEdit, "", "A.RP ", nullptr, 0, ProgramFileText), 30),
+        Field(33, below + 8, kButton, "edit", "A.P"),
+        Field(41, below + 8, kButton, "browse...", "A.P *"),
     };
     for (int c = 0; c < ANA_STATUS_COUNTERS; ++c)
         unit.push_back(Sized(Field(30, below + 2 + c, kPlain, "", nullptr, nullptr, static_cast<std::uint32_t>(c), CounterText), 24));
     for (FormField& u : unit) f.push_back(OfTriggerUnit(u));
+    AnalyzerInputs& in = ANA_Inputs();
+    const std::vector<FormField> hardware = {
+        Group(0, below + 3, 28, 3, "TDelay"),
+        Sized(Field(1, below + 4, kEdit, "", "A.TD ", nullptr, 0, DelayText), 12),
+        Sized(Field(14, below + 4, kPlain, "", nullptr, nullptr, 0, DelayPercentText), 6),
+        Group(0, below + 10, 55, 3, "THreshold"),
+        Field(1, below + 11, kChoice, "VCC", "A.TH VCC", &in.thresholdMode, ANA_THRESHOLD_VCC),
+        Field(8, below + 11, kChoice, "CLOCK", "A.TH CLOCK", &in.thresholdMode, ANA_THRESHOLD_CLOCK),
+        Sized(Field(17, below + 11, kEdit, "", "A.TH ", nullptr, 0, ThresholdText), 8),
+        Field(26, below + 11, kPlain, "probe"),
+        Field(34, below + 11, kFlag, "TERMination", "A.TERM", &in.termination, 1),
+    };
+    for (const FormField& h : hardware) f.push_back(OfTraceHardware(h));
     return f;
 }
 

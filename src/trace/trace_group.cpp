@@ -7,6 +7,7 @@
 #include "core/exprvalue.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
@@ -182,6 +183,11 @@ void FnDataWidths(void* r, void* const*) {
     std::memcpy(r, text, std::strlen(text) + 1);
 }
 void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
+void FnPortLines(void* r, void* const*) { PutU64(r, ANA_PortLinesPresent() ? 1 : 0); }
+void FnSampledPc(void* r, void* const*) {
+    AddressValue pc;
+    PutU64(r, CBF_ExecuteMode() && ANA_SamplePC(&pc) ? pc.offset : ~0ull);
+}
 
 // The trigger program's counters: 0 and 1 count time and 2 and 3 events, but every counter of the
 // icd analyser counts events; no counter counts external signals.
@@ -237,7 +243,9 @@ FunctionEntry kFunctions[] = {
     {0, "A.CONFIG.HAC", FnZero, nullptr, I, 0, 0, {}},
     {0, "A.CONFIG.HA120", FnZero, nullptr, I, 0, 0, {}},
     {0, "A.CONFIG.SA120", FnZero, nullptr, I, 0, 0, {}},
+    {0, "PORTANALYZER", FnPortLines, nullptr, B, 0, 0, {}},
     {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
+    {0, "A.PC", FnSampledPc, nullptr, I, 0, 0, {}},
     {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
     {0, "A.DSEL", FnDataWidths, nullptr, PAR_STRING, 0, 0, {}},
     {0, "A.COUNTER.EVENT", FnCounter<kEventCounter>, nullptr, I, 1, 1, {PAR_STRING}},
@@ -245,6 +253,7 @@ FunctionEntry kFunctions[] = {
     {0, "A.COUNTER.EXTERN", FnCounter<kExternCounter>, nullptr, I, 1, 1, {PAR_STRING}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "A.THRESHOLD", ANA_FnThreshold, nullptr, PAR_FLOAT, 0, 0, {}},
     {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},
     {0, "L.STATE", LOGGER_FnState, nullptr, I, 0, 0, {}},
     {0, "L.REF", LOGGER_FnRef, nullptr, I, 0, 0, {}},

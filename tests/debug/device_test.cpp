@@ -1,14 +1,19 @@
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/general_version.h"
 #include "core/module.h"
+#include "debug/line_hooks.h"
+#include "debug/trace_hooks.h"
 #include "debug_fixture.h"
 #include "core/hostcalls.h"
 #include "link/adapter.h"
 #include "link/hostcalls.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
+#include "win/output.h"
 
 namespace {
 
@@ -17,7 +22,7 @@ protected:
     std::string StateLine() {
         char text[64];
         std::uint8_t hl[8];
-        int n = EMU_FormatStateLine(text, hl);
+        int n = EMU_FormatStateLine(EMU_STATE_LINE, text, hl);
         EXPECT_EQ(n, 43);
         return std::string(text, static_cast<std::size_t>(n));
     }
@@ -120,6 +125,91 @@ TEST_F(Device, Functions) {
     EXPECT_EQ(n, 1);
     Eval("ADDRESS.OFFSET(P:0x1234)", &n);
     EXPECT_EQ(n, 0x1234);
+}
+
+// The line under the state line, with the analyzer's sampler and the symbol lookup stood in for
+// by the two hook entries it reads.
+class PcLine : public Device {
+protected:
+    static inline std::uint32_t sampled = 0;
+    static inline int samplerAnswer = 1, lookups = 0;
+    static inline std::uint32_t after = 0;   // the output attribute mode 0 left
+    void SetUp() override {
+        Device::SetUp();
+        sampled = 0x1002, samplerAnswer = 1, lookups = 0;
+        EMU_TraceHooks().samplePc = [](AddressValue* pc) {
+            *pc = AddressValue{sampled, ACCESS_P};
+            return samplerAnswer;
+        };
+        EMU_LineHooks().functionAt = [](AddressValue a, char* text, int size) {
+            ++lookups;
+            return std::snprintf(text, static_cast<std::size_t>(size), "spin+0x%x", a.offset - 0x1000);
+        };
+        LINK_SetAttached(1);
+        EMU_State().systemState = 11;
+        EMU_State().runState = 1;
+    }
+    void TearDown() override {
+        EMU_ResetTraceHooks();
+        EMU_ResetLineHooks();
+        Device::TearDown();
+    }
+    // What mode 0 prints, as cells.
+    static std::vector<ScreenCell> Printed() {
+        std::vector<ScreenCell> cells(80, 0);
+        const OutputDevice saved = WIN_Output();
+        WIN_OutputToCells(cells.data(), 80);
+        EXPECT_EQ(EMU_FormatStateLine(EMU_PC_LINE, nullptr, nullptr), 0);
+        after = WIN_Output().attribute;
+        WIN_Output() = saved;
+        while (!cells.empty() && cells.back() == 0) cells.pop_back();
+        return cells;
+    }
+    static std::string Text(const std::vector<ScreenCell>& cells) {
+        std::string text;
+        for (ScreenCell c : cells) text += static_cast<char>(c & 0xFF);
+        return text;
+    }
+    static std::string Hooked() {
+        char text[600] = {};
+        EMU_DebuggerDescriptor()->formatStateLine(text, sizeof text);
+        return text;
+    }
+};
+
+TEST_F(PcLine, TheRunningTargetsSampledPcFollowsTheStateLine) {
+    struct Case {
+        const char* what;
+        int runState, systemState, answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"running, sampled", 1, 11, 1, "  P:001002  spin+0x2"},
+        {"stopped", 0, 11, 1, ""},
+        {"running with the system down", 1, 4, 1, ""},
+        {"running, the analyzer samples none", 1, 11, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EMU_State().runState = c.runState;
+        EMU_State().systemState = c.systemState;
+        samplerAnswer = c.answer;
+        EXPECT_EQ(Text(Printed()), c.line);
+        const std::string state = StateLine();
+        EXPECT_EQ(Hooked(), *c.line ? state + "  " + c.line : state);
+    }
+}
+
+TEST_F(PcLine, PrintedHighlightedAndLookedUpOnlyForANewAddress) {
+    const std::vector<ScreenCell> cells = Printed();
+    ASSERT_FALSE(cells.empty());
+    for (ScreenCell c : cells) EXPECT_EQ(c & 0xFFFFFF00u, 0x200D000u);
+    EXPECT_EQ(after, 0xD000u);   // the output's attribute is given back
+    Printed();
+    EXPECT_EQ(lookups, 1);
+    sampled = 0x1000;
+    EXPECT_EQ(Text(Printed()), "  P:001000  spin+0x0");
+    EXPECT_EQ(lookups, 2);
 }
 
 TEST_F(Device, DescriptorAndVersionLines) {

@@ -704,6 +704,10 @@ TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
     WIN_ActivateField(w, FieldLabelled(w, "AutoArm"));
     EXPECT_EQ(ANA_Settings().autoArm, 0);
+    WIN_ActivateField(w, FieldLabelled(w, "SLAVE"));
+    EXPECT_EQ(ANA_Settings().slave, 0);
+    EXPECT_FALSE(WIN_FieldTicked(FieldLabelled(w, "SLAVE")));
+    ASSERT_EQ(Run("Analyzer.Mode.SLAVE ON"), "");
     WIN_ActivateField(w, FieldLabelled(w, "Arm"));
     EXPECT_EQ(ANA_Settings().state, ANA_ARM);
     // Armed anew: the ring starts empty, no records so far.

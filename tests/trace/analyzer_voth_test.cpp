@@ -5,16 +5,20 @@
 #include <map>
 
 #include "../debug/voth_fixture.h"
+#include "debug/target.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
 #include "link/target.h"
 #include "link/simvoth_trace.h"
 #include "trace/analyzer.h"
+#include "trace/analyzer_inputs.h"
 #include "trace/module_hooks.h"
 #include "trace/sources/upload.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 #include "trace_fixture.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -27,6 +31,7 @@ protected:
     }
     void TearDown() override {
         LINK_ResetSimVothForTests();
+        ANA_ResetForTests();   // the controller's depth is no capacity of the simulator's
         TraceViews::TearDown();
     }
     static const std::vector<std::uint8_t>& Last() { return LINK_SimVothTraceLog().configs.back(); }
@@ -87,10 +92,14 @@ TEST_F(AnalyzerOnVoth, ARefusedCountNumbersNoRecords) {
 }
 
 // The state window reads the status at every update: the trigger level by its name, else its
-// number, and the named counters with their values (the event counters travel as 32 bits).
+// number, and the named counters with their values (the event counters travel as 32 bits); the
+// trigger program's file shows with them.
 TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     AnaProgramInfoReaders& readers = ANA_ProgramInfoReaders();
     const AnaProgramInfoReaders saved = readers;
+    AnaTriggerHooks& trigger = ANA_TriggerHooks();
+    const AnaTriggerHooks savedTrigger = trigger;
+    trigger.fileName = [] { return "prog.ts"; };
     readers.levelName = [](int level) -> const char* { return level == 1 ? "SECOND" : ""; };
     readers.counterName = [](int index) -> const char* { return index == 0 ? "tm" : index == 3 ? "ev" : ""; };
     SimVothTraceSettings& unit = LINK_SimVothTrace();
@@ -105,6 +114,7 @@ TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     EXPECT_NE(shown.find("\nSECOND\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("tm           " + std::to_string(0x123456789Au) + "\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ev           9\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("analyzer program file\nprog.ts\nedit\nbrowse...\n"), std::string::npos) << shown;
     unit.level = 5;
     unit.counters[3] = 12;
     w->checkProc(w);
@@ -112,6 +122,7 @@ TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
     EXPECT_NE(shown.find("\n(5)\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ev           12\n"), std::string::npos) << shown;
     readers = saved;
+    trigger = savedTrigger;
 }
 
 // While the recording goes on the state window shows the records so far, in the second style,
@@ -151,6 +162,117 @@ TEST_F(AnalyzerOnVoth, TheStateWindowCountsTheRecordsWhileArmed) {
     const std::string taken = std::to_string(*live->lastRecord - *live->firstRecord + 1) + ".";
     EXPECT_EQ(StyleOf(w, taken), 3) << FormText(w);
     EXPECT_NE(taken, "0.");
+}
+
+// The trigger delay shows in records and as the nearest percentage of SIZE; an edit field runs
+// the text typed, not the value it showed.
+TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheTriggerDelay) {
+    ASSERT_EQ(Run("Analyzer.SIZE 1000."), "");
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* delay;
+        const char* percent;
+    } cases[] = {{"0.", "0%"}, {"334.", "33%"}, {"335.", "34%"}, {"1000.", "100%"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(std::string("Analyzer.TDelay ") + c.delay), "") << c.delay;
+        w->checkProc(w);
+        const std::string shown = FormText(w);
+        EXPECT_NE(shown.find(std::string("TDelay\n") + c.delay + "\n" + c.percent + "\n"), std::string::npos)
+            << shown;
+    }
+    for (const char* command : {"A.TD ", "A.SIZE "}) {
+        const FormField* f = FieldRunning(w, command);
+        ASSERT_NE(f, nullptr) << command;
+        char typed[WIN_FORM_TEXT_MAX + 1] = "500.";
+        std::uint8_t state = 1;
+        EXPECT_NE(f->procedure(f, typed, &state), 0) << command;
+        EXPECT_STREQ(typed, "500.") << command;
+    }
+}
+
+// The delay counts within SIZE (a percentage of it, or records up to it), and a new delay ends
+// the recording so that the next start programs it; a refused one changes nothing.
+TEST_F(AnalyzerOnVoth, TheTriggerDelayCountsWithinSizeAndEndsTheRecording) {
+    ASSERT_EQ(Run("Analyzer.SIZE 1000."), "");
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    ASSERT_EQ(ANA_Settings().state, ANA_ARM);
+    ASSERT_EQ(Run("Analyzer.TDelay 50.%"), "");
+    EXPECT_EQ(EMU_TriggerDelay(), 500u);
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);
+    EXPECT_EQ(At(ANACFG_PARAMETER), 1);   // the counters cleared
+    EXPECT_EQ(Run("Analyzer.TDelay 1001."), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("Analyzer.TDelay 101.%"), "##cbf_valtoolarge");
+    EXPECT_EQ(EMU_TriggerDelay(), 500u);
+}
+
+// THreshold follows VCC or CLOCK or takes a voltage, shown with two decimals (empty while unset);
+// TERMination is a check box; a second RESet keeps both.
+TEST_F(AnalyzerOnVoth, TheStateWindowSetsTheInputThresholdAndTermination) {
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    const FormField* voltage = FieldRunning(w, "A.TH ");
+    const FormField* vcc = FieldRunning(w, "A.TH VCC");
+    const FormField* clock = FieldRunning(w, "A.TH CLOCK");
+    ASSERT_TRUE(voltage && vcc && clock);
+    auto shownVoltage = [&] {
+        char text[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        voltage->procedure(voltage, text, &state);
+        return std::string(text);
+    };
+    // What scripts read: A.THRESHOLD() with two decimals.
+    auto function = [] {
+        std::string text;
+        CBF_ResetErrorState();
+        const bool ran = CBF_RunOverText("A.THRESHOLD()", [](void* p) {
+            PAR_Evaluate(PAR_BIT_FLOAT, 0);
+            char out[FLOAT_FORMAT_MAX + 1] = {};
+            FLOAT_Format(out, PAR_Result().value.f, FLOAT_DIGITS_TEXT, 2);
+            *static_cast<std::string*>(p) = out;
+        }, &text);
+        return ran ? text.substr(text.find_first_not_of(' ')) : std::string("(raised)");
+    };
+    EXPECT_EQ(WIN_FieldChoiceState(vcc), 1);
+    EXPECT_EQ(shownVoltage(), "");
+    const struct {
+        const char* command;
+        std::uint8_t mode;
+        const char* voltage;
+    } cases[] = {
+        {"Analyzer.THreshold 1.4", ANA_THRESHOLD_FIXED, "1.40"},
+        {"Analyzer.THreshold 5", ANA_THRESHOLD_FIXED, "1.40"},   // an integer is no voltage
+        {"Analyzer.THreshold CLOCK", ANA_THRESHOLD_CLOCK, ""},
+        {"Analyzer.THreshold 2.5", ANA_THRESHOLD_FIXED, "2.50"},
+        {"Analyzer.THreshold", ANA_THRESHOLD_VCC, ""},
+        {"Analyzer.THreshold VCC", ANA_THRESHOLD_VCC, ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.command), "") << c.command;
+        EXPECT_EQ(ANA_Inputs().thresholdMode, c.mode) << c.command;
+        EXPECT_EQ(shownVoltage(), c.voltage) << c.command;
+        EXPECT_EQ(function(), *c.voltage ? c.voltage : "0.00") << c.command;
+        EXPECT_EQ(WIN_FieldChoiceState(vcc), c.mode == ANA_THRESHOLD_VCC) << c.command;
+        EXPECT_EQ(WIN_FieldChoiceState(clock), c.mode == ANA_THRESHOLD_CLOCK) << c.command;
+    }
+    EXPECT_NE(Run("Analyzer.THreshold 1.2 3.4"), "");
+    EXPECT_EQ(ANA_Inputs().thresholdMode, ANA_THRESHOLD_VCC);
+
+    const FormField* termination = FieldRunning(w, "A.TERM");
+    ASSERT_NE(termination, nullptr);
+    EXPECT_TRUE(WIN_FieldTicked(termination));
+    WIN_ActivateField(w, termination);
+    EXPECT_EQ(ANA_Inputs().termination, 0);
+    EXPECT_FALSE(WIN_FieldTicked(termination));
+    ASSERT_EQ(Run("Analyzer.TERMination ON"), "");
+    EXPECT_EQ(ANA_Inputs().termination, 1);
+    ASSERT_EQ(Run("Analyzer.TERMination OFF"), "");
+    ASSERT_EQ(Run("Analyzer.THreshold 1.4"), "");
+    ASSERT_EQ(Run("Analyzer.RESet"), "");
+    EXPECT_EQ(ANA_Inputs().termination, 0);
+    EXPECT_EQ(shownVoltage(), "1.40");
 }
 
 // The status's record count is what the count request reads.
@@ -314,6 +436,35 @@ TEST_F(AnalyzerOnVoth, TheControllersStateEndsTheRecording) {
     ASSERT_EQ(live->queryState(0), 1);
     EXPECT_EQ(*live->firstRecord, 1);
     EXPECT_EQ(*live->lastRecord, 100);
+}
+
+// The emulator's status poll carries no program counter: the stopped target's is sampled, while
+// the program runs none is found and A.PC() gives -1 after its tries. Its port lines are the port
+// analyzer's, when the attach found it.
+TEST_F(AnalyzerOnVoth, PcIsSampledOnlyStoppedAndThePortLinesAreThePortAnalyzers) {
+    auto print = [&](const char* expression) {
+        EXPECT_EQ(Run(std::string("PRINT ") + expression), "") << expression;
+        std::string text = WIN_MessageLineText();
+        return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    Write(0x1000, {0x40, 0xFE});   // bra .
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    EXPECT_EQ(print("A.PC()"), "4096");
+    ASSERT_EQ(Run("Go"), "");
+    EMU_WaitForStop(1);
+    ASSERT_NE(EMU_State().runState, 0);
+    EXPECT_EQ(print("A.PC()"), "-1");
+    ASSERT_EQ(Run("Analyzer.PC"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is off");   // and nothing more
+    ASSERT_EQ(Run("Break"), "");
+
+    EXPECT_EQ(print("PORTANALYZER()"), "FALSE");
+    NameInstruments lines = NAME_InstrumentsPresent();
+    lines.portLines = true;
+    NAME_SetInstruments(lines);
+    EXPECT_EQ(print("PORTANALYZER()"), "TRUE");
+    lines.portLines = false;
+    NAME_SetInstruments(lines);
 }
 
 }  // namespace

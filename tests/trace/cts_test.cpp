@@ -118,7 +118,7 @@ protected:
     static std::string StateLine() {
         char text[256] = {};
         std::uint8_t highlights[256] = {};
-        const int n = EMU_FormatStateLine(text, highlights);
+        const int n = EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
         return std::string(text, static_cast<std::size_t>(n));
     }
 };

@@ -7,12 +7,23 @@
 
 namespace {
 
+// Each test starts from the units as they are before a detection, whatever an earlier test's
+// attach found (the VOTH emulator's reset finds no probe), and gives back the live readers it
+// replaced.
 class Pod : public TraceViews {
 protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        saved_ = POD_Units();
+        POD_ResetForTests();
+    }
     void TearDown() override {
+        POD_Units().probeLive = saved_.probeLive;
+        POD_Units().integratorLive = saved_.integratorLive;
         POD_ResetForTests();
         TraceViews::TearDown();
     }
+    PodUnits saved_;
 };
 
 TEST_F(Pod, LevelsFromVoltages) {

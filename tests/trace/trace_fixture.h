@@ -41,6 +41,13 @@ inline int StyleOf(WindowRecord* w, const std::string& text) {
     return 0;
 }
 
+// The first field of a form that runs `command`.
+inline const FormField* FieldRunning(WindowRecord* w, const std::string& command) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->command && command == f->command) return f;
+    return nullptr;
+}
+
 class TraceViews : public SimViews {
 protected:
     static const FormField* FieldLabelled(WindowRecord* w, const char* label) {

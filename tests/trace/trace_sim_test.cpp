@@ -1,10 +1,14 @@
 // The Analyzer on the built-in simulator: its SIZE bounds, its STOre lines replayed, and the
 // record-range and time-mark rules of a trace source.
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "trace_fixture.h"
+#include "core/module.h"
+#include "debug/device.h"
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
@@ -12,6 +16,9 @@
 #include "core/general.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
+#include "trace/trigger_ram.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -61,9 +68,7 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
         "ANALYZER.MODE.SLAVE ON", "ANALYZER.MODE.POSTSTORE OFF", "ANALYZER.MODE.POSTTRACE OFF",
         "ANALYZER.SIZE 5000.", "ANALYZER.AUTOARM OFF", "ANALYZER.AUTOTEST OFF", "ANALYZER.AUTOINIT OFF",
         "ANALYZER.AUTOSTART OFF", "ANALYZER.PC OFF", "ANALYZER.STATISTIC.SORT OFF",
-        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")",
-        // The trigger program's line: none was compiled from a file.
-        "IF A.CONFIG.STU()", "ANALYZER.REPROGRAM"};
+        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")"};
     std::vector<std::string> got;
     for (const std::string& l : lines) {
         std::string t = l;
@@ -73,10 +78,109 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
     EXPECT_EQ(got, want);
     ASSERT_EQ(Run("Analyzer.RESet"), "");
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);
-    for (std::size_t i = 2; i + 3 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
+    for (std::size_t i = 2; i + 1 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
     EXPECT_EQ(ANA_Settings().size, 5000u);
     EXPECT_EQ(ANA_Settings().autoArm, 0);
+}
+
+// Analyzer.PC tells the switch; without ON or OFF it then samples the program counter, which
+// A.PC() reads too: the stopped target's, and while the simulator runs the one its poll left.
+TEST_F(AnalyzerOnSim, PcTellsTheSwitchAndSamplesTheProgramCounter) {
+    Write(0x1000, {0x00, 0x00, 0x40, 0xFC});   // nop; bra back to it
+    ASSERT_EQ(Run("sYmbol.NEW.Label spin 0x1000"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1002"), "");
+    ASSERT_EQ(Run("Analyzer.PC"), "");
+    EXPECT_EQ(AREA_LineText(0, 1), "analyzer PC is off");
+    EXPECT_EQ(AREA_LineText(0, 0), R"(  P:001002  \\User\Global\spin+0x2)");
+    EXPECT_EQ(ANA_Settings().pcSampling, 0);
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is on");
+    EXPECT_EQ(ANA_Settings().pcSampling, 1);
+    ASSERT_EQ(Run("PRINT A.PC()"), "");
+    EXPECT_EQ(std::stoul(WIN_MessageLineText()), 0x1002u);
+    ASSERT_EQ(Run("Go"), "");
+    std::set<unsigned long> seen;
+    for (int polls = 0; polls < 20; ++polls) {
+        EMU_WaitForStop(1);
+        ASSERT_NE(EMU_State().runState, 0);
+        ASSERT_EQ(Run("PRINT A.PC()"), "");
+        seen.insert(std::stoul(WIN_MessageLineText()));
+    }
+    ASSERT_EQ(Run("Break"), "");
+    for (unsigned long pc : seen) EXPECT_TRUE(pc == 0x1000 || pc == 0x1002) << std::hex << pc;
+    ASSERT_EQ(Run("Analyzer.PC OFF"), "");
+    EXPECT_EQ(AREA_LineText(0, 0), "analyzer PC is off");
+    // The simulator's records carry its port lines.
+    ASSERT_EQ(Run("PRINT PORTANALYZER()"), "");
+    EXPECT_EQ(WIN_MessageLineText().rfind("TRUE", 0), 0u) << WIN_MessageLineText();
+}
+
+// While the program runs, the state line's printer adds the sampled PC with its function after the
+// state line, only while the switch is on; with the switch off or the program stopped the state
+// line is all it gives.
+TEST_F(AnalyzerOnSim, TheStateLineShowsTheSampledPcWhileTheSwitchIsOn) {
+    auto stateLine = [] {
+        char text[600] = {};
+        EMU_DebuggerDescriptor()->formatStateLine(text, sizeof text);
+        return std::string(text);
+    };
+    Write(0x1000, {0x00, 0x00, 0x40, 0xFC});   // nop; bra back to it
+    ASSERT_EQ(Run("sYmbol.NEW.Label spin 0x1000"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    EMU_WaitForStop(1);
+    ASSERT_NE(EMU_State().runState, 0);
+    const std::string off = stateLine();
+    EXPECT_EQ(off.size(), 43u) << off;
+    EXPECT_EQ(off.rfind("running", 0), 0u) << off;
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    std::set<std::string> shown;
+    for (int polls = 0; polls < 20; ++polls) {
+        EMU_WaitForStop(1);
+        ASSERT_NE(EMU_State().runState, 0);
+        const std::string on = stateLine();
+        ASSERT_GT(on.size(), 43u) << on;
+        EXPECT_EQ(on.substr(0, 43), off);
+        shown.insert(on.substr(43));
+    }
+    for (const std::string& pc : shown)
+        EXPECT_TRUE(pc == R"(    P:001000  \\User\Global\spin)" || pc == R"(    P:001002  \\User\Global\spin+0x2)") << pc;
+    ASSERT_EQ(Run("Analyzer.PC OFF"), "");
+    EMU_WaitForStop(1);
+    EXPECT_EQ(stateLine(), off);
+    ASSERT_EQ(Run("Analyzer.PC ON"), "");
+    ASSERT_EQ(Run("Break"), "");
+    EMU_WaitForStop(1);
+    ASSERT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(stateLine().size(), 43u) << stateLine();
+}
+
+// The trigger program is compiled again only from a file it came from, inside the Analyzer's block
+// before its INIT: no file, or a built-in program named in parentheses, writes no line.
+TEST_F(AnalyzerOnSim, StoreRecompilesOnlyAProgramThatCameFromAFile) {
+    AnaTriggerHooks& trigger = ANA_TriggerHooks();
+    const AnaTriggerHooks saved = trigger;
+    static const char* g_program;
+    trigger.fileName = [] { return g_program; };
+    for (const char* program : {"", "(default)", "prog.ts"}) {
+        g_program = program;
+        std::vector<std::string> lines = Stored("ANALYZER");
+        for (std::string& l : lines) l.erase(0, l.find_first_not_of(' '));
+        const auto at = [&](const std::string& text) {
+            return std::find(lines.begin(), lines.end(), text) - lines.begin();
+        };
+        const std::ptrdiff_t stu = at("IF A.CONFIG.STU()"), init = at("ANALYZER.INIT");
+        ASSERT_LT(init, static_cast<std::ptrdiff_t>(lines.size())) << program;
+        if (program == std::string("prog.ts")) {
+            EXPECT_EQ(stu + 2, init);
+            EXPECT_EQ(at("ANALYZER.REPROGRAM prog.ts"), stu + 1);
+        } else {
+            EXPECT_EQ(stu, static_cast<std::ptrdiff_t>(lines.size())) << program;
+            for (const std::string& l : lines) EXPECT_EQ(l.find("REPROGRAM"), std::string::npos) << program;
+        }
+    }
+    trigger = saved;
 }
 
 // A source of records numbered first..last whose time is ten units per record number.

@@ -31,7 +31,7 @@ protected:
     static std::string StateLine() {
         char text[256] = {};
         std::uint8_t highlights[64] = {};
-        EMU_FormatStateLine(text, highlights);
+        EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
         return std::string(text).substr(0, 21);
     }
 };

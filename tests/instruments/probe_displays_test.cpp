@@ -59,7 +59,7 @@ TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
     EXPECT_EQ(Values(-40), (std::vector<std::uint32_t>{0, 0, 1}));
     const TraceSource* live = View().source;
     // The options of other sources and of the trace context are refused.
-    for (const char* option : {" /CTS", " /HT"}) EXPECT_NE(Run(std::string("Analyzer.Timing x.0") + option), "") << option;
+    for (const char* option : {" /CTS", " /HT"}) EXPECT_EQ(Run(std::string("Analyzer.Timing x.0") + option), "##cbf_lockcomm") << option;
     // FILE shows the loaded file, whatever the probe records since.
     ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
     ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
@@ -119,6 +119,10 @@ TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
     TRACE_TimingViewOf(w)->cursorRecord = -7;
     EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
     EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
+    // The probe records no trace context: its record popup has no Set CTS.
+    w->cursorColumn = 10;
+    EXPECT_EQ(LinePopup(w, -1), (std::vector<std::string>{"Zoom Window-", "[:setref]Set Ref", "[:setzero]Set Zero",
+                                                           "[:aview]View", "[:alist]List", "[:atiming]Timing"}));
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
 }

@@ -148,10 +148,11 @@ void Finish() {
         r.trigger = j < r.count ? j - 1 : r.count - 1;
     }
     p.processing = false;
-    Number();
+    // The numbers count this recording's samples per record.
     p.recordedMap = p.d.lineMap;
     p.recordedShift = p.d.shift;
     p.recordedRateMode = static_cast<std::uint8_t>(p.s.rateMode);
+    Number();
     ++p.generation;
     ZB_RefreshLiveTimeMarks();
 }
@@ -178,10 +179,13 @@ int SourceState(int sliced) {
         ZB_PollStatus(&r.count);
         ZB_ResetProcessing();
         p.processing = true;
-        r.levels = p.levels;
-        // In Mux rate the upper lanes take another slot's lines in every record of a run.
+        // The lanes of lines that never changed are not sent but filled with their levels; every
+        // sub-sample of a record has its own lanes. In Mux rate the upper lanes take another
+        // slot's lines in every record of a run.
+        r.levels = ZB_ToLanes(p.levels);
         constexpr std::uint64_t kSlotLanes = 0xFFFFFFFF00000000ull;
-        r.laneWord = LaneWord(p.s.rateMode == ZB_RATE_MUX ? p.activity | kSlotLanes : p.activity);
+        const std::uint64_t active = ZB_ToLanes(p.activity);
+        r.laneWord = LaneWord(p.s.rateMode == ZB_RATE_MUX ? active | kSlotLanes : active);
         r.first = -(r.count << p.d.shift);
         r.last = -1;
         if (!ZB_ProcessRecords(sliced != 0)) return -1;

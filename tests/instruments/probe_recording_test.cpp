@@ -178,6 +178,11 @@ TEST_F(ProbeRecording, SubSamplesComeFromOneRecord) {
         EXPECT_EQ(q.data[0] & 0xFFFF, v);
         EXPECT_EQ(q.time, 10000u - 32u * static_cast<unsigned>(sub));
     }
+    // The earlier samples of a record at time 0 stay at 0.
+    ProbeRecord atZero = r;
+    atZero.time = 0;
+    ZB_TakeSubSample(&atZero, 1, 1, false, 0);
+    EXPECT_EQ(atZero.time, 0u);
     ProbeRecord first = r;
     first.status = 0xA0;
     ZB_TakeSubSample(&first, 1, 0, false, 0);

@@ -224,7 +224,9 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
     v = (v & ~(low & ~keep)) | moved;
     out->data[0] = static_cast<std::uint32_t>(v);
     out->data[1] = static_cast<std::uint32_t>(v >> 32);
-    out->time -= static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
+    // A recording that began at time 0 has no time before it for its first record's earlier samples.
+    const std::uint64_t back = static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
+    out->time = out->time > back ? out->time - back : 0;
 }
 
 void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,

@@ -580,9 +580,13 @@ void BuildDefinitions() {
 
     g_port = {end};
     g_simPorts.clear();
+    // A port recording lists its first 32 lines, as many as the emulator's analyzer records
+    // directly, unless the list names others.
+    constexpr int kListedPortLines = 32;
     for (int n = 0; n < NAME_PORT_LINES; ++n) {
         const std::string name = "p." + std::to_string(n);
-        g_simPorts.push_back(Make({TI_PORT_LINE | TI_SINGLE_LINE | TI_VALUE_ALL, name.c_str(), 5, PrintLevel, 0, LevelValue,
+        const std::uint32_t listed = n < kListedPortLines ? TI_LIST_DEFAULT : 0;
+        g_simPorts.push_back(Make({TI_PORT_LINE | TI_SINGLE_LINE | TI_VALUE_ALL | listed, name.c_str(), 5, PrintLevel, 0, LevelValue,
                                    Offset(PortByte(n)), static_cast<std::uint8_t>(1u << (n % 8)), 1, ParseLevel, MatchLevel,
                                    CompareLevel, n}));
     }

@@ -314,15 +314,6 @@ constexpr int kNotFinished = 3;   // a redraw that an analysis still holds up
 constexpr int kMoreBelow = 2;     // a redraw whose lines go on below the window
 constexpr std::int32_t kScrollLineLimit = 0x40000000;   // a scroll line counter that never overflows
 
-// The list's source is the current one while the list reads it; the commands' own after that.
-struct ListedSource {
-    explicit ListedSource(TraceSource* s) : before(TRACE_CurrentSource()) { TRACE_CurrentSource() = s; }
-    ~ListedSource() { TRACE_CurrentSource() = before; }
-    ListedSource(const ListedSource&) = delete;
-    ListedSource& operator=(const ListedSource&) = delete;
-    TraceSource* before;
-};
-
 // The status corner's texts while the list has nothing to show, or is not ready to.
 int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     DrawHeader(w, lw.items, status);
@@ -432,7 +423,7 @@ int Redraw(WindowRecord* w) {
     ListWindow& lw = it->second;
     TakeCellWidths(w, lw.items);
     TraceSource* s = lw.source;
-    const ListedSource listed(s);
+    const TraceSourceScope listed(s);
     TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
     ListExtent extent;
     const bool readable = ExtentOf(lw, &extent);
@@ -532,7 +523,7 @@ void Scroll(WindowRecord* w, int) {
     // The vertical thumb held: its position, whatever the delta it gave.
     const bool thumb = w->thumbPosition[1] >= 0 && !dx;
     ListExtent extent;
-    const ListedSource listed(lw.source);
+    const TraceSourceScope listed(lw.source);
     if ((!dy && !thumb) || !ExtentOf(lw, &extent)) return;
     const int rows = BodyRows(w);
     // The nested display moves only over a trace the context has processed.

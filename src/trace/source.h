@@ -95,6 +95,14 @@ inline constexpr std::uint32_t TRACE_DECODE_TRACKING = 0x200, TRACE_DECODE_NOACC
 TraceSource*& TRACE_CurrentSource();
 TraceSource*& TRACE_ListedSource();
 TraceSource*& TRACE_MethodFileSource();
+// A window's source is the current one while the window reads it; the commands' own after that.
+struct TraceSourceScope {
+    explicit TraceSourceScope(TraceSource* s) : before(TRACE_CurrentSource()) { TRACE_CurrentSource() = s; }
+    ~TraceSourceScope() { TRACE_CurrentSource() = before; }
+    TraceSourceScope(const TraceSourceScope&) = delete;
+    TraceSourceScope& operator=(const TraceSourceScope&) = delete;
+    TraceSource* before;
+};
 // The source option FILE: the method's file source for the command being read.
 int TRACE_FileSourceOption(std::intptr_t);
 

@@ -14,7 +14,6 @@
 #include "core/error.h"
 #include "core/history.h"
 #include "platform/clock.h"
-#include "win/display/dlist.h"
 #include "win/display/startup.h"
 #include "win/input_queue.h"
 #include "win/mouse_event.h"
@@ -232,7 +231,9 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
     switch (kind) {
         case 2:
             if (!header && Send(w, WIN_MSG_DRAG_TEXT) == 1 && Send(w, WIN_MSG_DRAG_QUERY)) {
-                d = WinArmedDrag{true, false, w->slotId, x, y, now};
+                // The window put its drag text into the shared buffer, which other events may
+                // overwrite before the mouse has moved far enough.
+                d = WinArmedDrag{true, false, w->slotId, x, y, now, WIN_SharedText()};
                 w->mouseState = 1;
                 return;
             }
@@ -261,7 +262,7 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
             if (d.armed && !d.started && d.slot == w->slotId) {
                 if (std::abs(y - d.y) > ch) {
                     d.started = true;
-                    WIN_SendDragText(0, "");
+                    WIN_StartDragDrop(d.text.c_str());
                     return;
                 }
                 if (now - d.time >= WIN_DRAG_ARM_MS && std::abs(x - d.x) > 3 * cw) click();

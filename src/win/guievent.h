@@ -68,6 +68,7 @@ struct WinArmedDrag {
     bool armed = false, started = false;
     int slot = -1, x = 0, y = 0;
     std::uint32_t time = 0;
+    std::string text;   // what the window offered to drag when it armed
 };
 const WinArmedDrag& WIN_ArmedDrag();
 

@@ -4,6 +4,8 @@
 // ghdl runs, and the settings are stored.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -142,6 +144,112 @@ TEST(ProbeE2e, TheUartsBitsAreRecordedListedSavedAndExported) {
     EXPECT_EQ(changes[1], std::make_pair(static_cast<long long>(steps[0]), '1'));
     for (std::size_t i = 0; i < kFirstFrame.size(); ++i)
         EXPECT_EQ(changes[i + 2].first - changes[i + 1].first, kFirstFrame[i]) << i;
+}
+
+// The rows of a printed list: the record number, whether the item in the header's column shows,
+// and the time to the row before in ns (-1 where none is printed).
+struct ListRow {
+    long number;
+    bool high;
+    long back;
+};
+std::vector<ListRow> ListRows(const std::string& list, const std::string& item) {
+    std::istringstream in(list);
+    std::vector<ListRow> rows;
+    std::size_t column = std::string::npos;
+    for (std::string line; std::getline(in, line);) {
+        if (column == std::string::npos) {
+            const std::size_t at = line.find(" " + item + " ");
+            if (at != std::string::npos) column = at + 1;
+            continue;
+        }
+        if (line.size() < 11 || line[0] != '-' || line[1] == '*') continue;
+        ListRow r{std::stol(line.substr(1, 10)) * -1, line.size() > column && line.compare(column, item.size(), item) == 0, -1};
+        const std::size_t us = line.find("us");
+        if (us != std::string::npos) {
+            const std::size_t from = line.find_last_of(" <", us) + 1;   // "<0.100us": 0
+            r.back = line[from - 1] == '<' ? 0 : std::lround(std::stod(line.substr(from, us - from)) * 1000);
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The times in ns at which the item changes level, from the first row listed.
+std::vector<long> Changes(const std::vector<ListRow>& rows) {
+    std::vector<long> at;
+    long now = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        now += std::max(rows[i].back, 0L);
+        if (rows[i].high != rows[i - 1].high) at.push_back(now);
+    }
+    return at;
+}
+
+// After the UART's first rise (its start-up) the changes lie whole bit times (10 us) apart, give
+// or take a microsecond.
+void ExpectBitTimes(const std::vector<long>& edges, const std::string& list) {
+    ASSERT_GE(edges.size(), 5u) << list;
+    for (std::size_t i = 2; i < edges.size(); ++i) {
+        const long gap = edges[i] - edges[i - 1], bits = std::lround(static_cast<double>(gap) / 10000.0);
+        EXPECT_GE(bits, 1) << gap << "\n" << list;
+        EXPECT_LE(std::labs(gap - bits * 10000), 1000) << gap << "\n" << list;
+    }
+}
+
+// The analyzer-type instruments of the debugger: the probe trace method records the UART's pin at
+// 200 MHz, two samples a record; its recording is listed, saved packed, loaded back and exported,
+// its settings stored; then the port analyzer records the same pin from the port ring.
+TEST(ProbeE2e, TheProbeMethodAndThePortAnalyzerRecordTheUartsPin) {
+    if (!kHaveProgram) GTEST_SKIP() << "the H8 cross tools were not found";
+    const std::string models = std::string(ZQ7_BINARY_DIR) + "/simmodels/";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80\n\n");
+    const std::string start = "Register.Set PC 0x100\nGo\nWAIT !STATE.RUN() 20.s\n";
+    dir.Write("run.cmm",
+              "SYStem.CPU H8S2377\nSYStem.Up\n"
+              "Data.LOAD.COFF " + kProgram + "\n"
+              "SIM.LOAD " + models + "timer.so 0x400000 1000.\n"
+              "SIM.LOAD " + models + "uart.so 0x400100 8 9 10us\n"
+              "B::Probe.Mode 200MHZ\nProbe.SIZE 1000.\nProbe.AutoArm ON\nTrace.METHOD Probe\n" + start +
+              "PRinTer.FileType ASCIIE\n"
+              "WinPOS 0. 0. 156. 90.\nPRinTer.FILE live.lst\nTrace.List x.8 ti.Back\nWinPRT\n"
+              "Probe.SAVE p.ad /PACK\nProbe.LOAD p.ad\n"
+              "WinPOS 0. 0. 156. 90.\nPRinTer.FILE file.lst\nTrace.List x.8 ti.Back /FILE\nWinPRT\n"
+              "Probe.EXPORT p.vhd\nSTOre s.cmm PROBE\n"
+              "Port.Arm\n" + start +
+              "WinPOS 0. 0. 156. 90.\nPRinTer.FILE port.lst\nPort.List p.8 ti.Back\nWinPRT\nQUIT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+    // Each record's two samples lie 5 ns apart, and the pin changes only at the UART's bit times.
+    const std::string live = Read(dir.path / "live.lst");
+    const std::vector<ListRow> rows = ListRows(live, "x.8");
+    ASSERT_GE(rows.size(), 12u) << live;
+    // (The first record was taken at time 0, before which there is no time.)
+    for (std::size_t i = 2; i < rows.size(); ++i) {
+        if (rows[i].number & 1) {
+            EXPECT_EQ(rows[i].back, 5) << rows[i].number << "\n" << live;
+        }
+    }
+    ExpectBitTimes(Changes(rows), live);
+    // The packed file loads back as the recording was.
+    const std::string file = Read(dir.path / "file.lst");
+    EXPECT_EQ(file.substr(file.find('\n', 1)), live.substr(live.find('\n', 1)));
+    EXPECT_EQ(Read(dir.path / "p.ad").substr(0, 3), "ZQ7");
+    const std::string vhdl = Read(dir.path / "p.vhd");
+    EXPECT_NE(vhdl.find("entity testbench is"), std::string::npos) << vhdl;
+    EXPECT_NE(vhdl.find("wait for"), std::string::npos) << vhdl;
+    const std::string stored = Read(dir.path / "s.cmm");
+    for (const char* line : {" P.MODE 200MHZ\n", " P.SIZE 1000.\n", " P.AUTOARM ON\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+
+    // The port ring holds the pin's changes at the same bit times.
+    const std::string port = Read(dir.path / "port.lst");
+    ExpectBitTimes(Changes(ListRows(port, "p.8")), port);
+    if (TEST_ToolOutput("command -v ghdl").empty()) GTEST_SKIP() << "ghdl not found";
+    const std::string analysed = TEST_ToolOutput("cd '" + dir.path.string() + "' && ghdl -a p.vhd 2>&1; echo rc=$?");
+    EXPECT_NE(analysed.find("rc=0"), std::string::npos) << analysed;
 }
 
 }  // namespace

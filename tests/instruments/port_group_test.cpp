@@ -67,7 +67,22 @@ TEST_F(PortSimulator, RecordsThePinsItDrives) {
     EXPECT_EQ(newest.raw[0] & 0x18, 0x10);
     EXPECT_EQ(before.raw[0] & 0x18, 0x18);
     EXPECT_GT(newest.time, before.time);
-    EXPECT_EQ(Run("Port.List"), "");
+    // The list shows the port's first lines by default: p.3 and p.4 high, then p.4 alone.
+    WindowRecord* w = Open("Port.List");
+    ASSERT_NE(w, nullptr);
+    const std::string header = HeaderLine(w, 1);
+    EXPECT_NE(header.find("p.0 p.1 p.2 p.3 p.4"), std::string::npos) << header;
+    std::string newestRow, beforeRow;
+    for (int row = 0; row < 40; ++row) {
+        const std::string text = Line(w, row, true);
+        if (text.rfind("-0000000001", 0) == 0) newestRow = text;
+        if (text.rfind("-0000000002", 0) == 0) beforeRow = text;
+    }
+    const std::size_t p3 = header.find("p.3"), p4 = header.find("p.4");
+    ASSERT_GT(newestRow.size(), p4) << newestRow;
+    EXPECT_EQ(newestRow.substr(p3, 3), "   ") << newestRow;
+    EXPECT_EQ(newestRow.substr(p4, 3), "p.4") << newestRow;
+    EXPECT_EQ(beforeRow.substr(p3, 7), "p.3 p.4") << beforeRow;
     // Init clears the ring.
     ASSERT_EQ(Run("Port.Init"), "");
     EXPECT_EQ(PORT_SimCount(), 0u);

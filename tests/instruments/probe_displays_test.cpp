@@ -52,13 +52,14 @@ TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
     ASSERT_EQ(View().lines.size(), 3u);
     EXPECT_EQ(View().lines[1].name, "x.en-");
     EXPECT_EQ(View().lines[2].bytes, 1);
-    // Samples 30 and 60 (records -70 and -40): an inverted line draws its active level high.
+    // Samples 30 and 60 (records -70 and -40): an inverted line draws its active level high;
+    // a word's first line is its most significant bit.
     EXPECT_EQ(Values(-80), (std::vector<std::uint32_t>{0, 1, 0}));
     EXPECT_EQ(Values(-70), (std::vector<std::uint32_t>{1, 0, 3}));
-    EXPECT_EQ(Values(-40), (std::vector<std::uint32_t>{0, 0, 2}));
+    EXPECT_EQ(Values(-40), (std::vector<std::uint32_t>{0, 0, 1}));
     const TraceSource* live = View().source;
     // The options of other sources and of the trace context are refused.
-    for (const char* option : {" /CTS", " /HT"}) EXPECT_NE(Run(std::string("Analyzer.Timing x.0") + option), "") << option;
+    for (const char* option : {" /CTS", " /HT"}) EXPECT_EQ(Run(std::string("Analyzer.Timing x.0") + option), "##cbf_lockcomm") << option;
     // FILE shows the loaded file, whatever the probe records since.
     ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
     ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
@@ -76,8 +77,9 @@ TEST_F(ProbeDisplays, AWordOfTheTimingWindowShowsItsValueInHexadecimal) {
     ASSERT_EQ(View().lines.size(), 1u);
     const TimingLine& bus = View().lines[0];
     EXPECT_EQ(bus.bytes, 4);
-    // x.0 and x.1 are high at record -70; %Decimal does not change the bus text.
-    EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "00000003");
+    // x.0 and x.1, the word's two top bits, are high at record -70; %Decimal does not change the
+    // bus text.
+    EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "C0000000");
 }
 
 TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
@@ -117,6 +119,10 @@ TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
     TRACE_TimingViewOf(w)->cursorRecord = -7;
     EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
     EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
+    // The probe records no trace context: its record popup has no Set CTS.
+    w->cursorColumn = 10;
+    EXPECT_EQ(LinePopup(w, -1), (std::vector<std::string>{"Zoom Window-", "[:setref]Set Ref", "[:setzero]Set Zero",
+                                                           "[:aview]View", "[:alist]List", "[:atiming]Timing"}));
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
 }
@@ -237,9 +243,9 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     EXPECT_EQ(TRACE_StatSettings().sortMode, 0);
     const std::vector<std::string> stored = Stored("Analyzer");
     EXPECT_NE(std::find(stored.begin(), stored.end(), "A.STATISTIC.SORT RATIO"), stored.end());
-    // A one-byte word shows 16 and more as out of its range.
+    // A one-byte word shows 16 and more as out of its range: x.0 is its bit 4.
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1 x.2 x.3 x.4"), "");
-    Record(100, {{0, 0x0}, {50, 0x10}});
+    Record(100, {{0, 0x0}, {50, 0x01}});
     ASSERT_EQ(Run("Analyzer.STATistic.DistriB w.W"), "");
     TRACE_StatViewLines(*TRACE_LastStatView());
     std::string names;

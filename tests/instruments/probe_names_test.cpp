@@ -178,15 +178,15 @@ TEST_F(ProbeNames, WordsAreAsWideAsTheirFormatGivesForTheirLines) {
     for (int n = 0; n < 12; ++n) twelve += " x." + std::to_string(n);
     ASSERT_EQ(Run(nine), "");
     ASSERT_EQ(Run(twelve), "");
-    Record(10, {{0, 0x0}, {5, 0xA05}});   // bits 0, 2, 9 and 11: member i is bit i
+    Record(10, {{0, 0x0}, {5, 0x003}});   // x.0 and x.1 high: the first members are the top bits
     struct Case {
         const char* args;
         const char* row;   // record -1
     };
     const Case cases[] = {
-        {"w.NINE", "-00000001 0005"},                        // 9 lines: 16 bits in hex
-        {"%Decimal w.TWELVE", "-00000001   2565"},           // 12 lines: 6 columns in decimal
-        {"%BINary w.TWELVE", "-00000001 0000101000000101"},  // and 16 in binary
+        {"w.NINE", "-00000001 0180"},                        // 9 lines: 16 bits in hex
+        {"%Decimal w.TWELVE", "-00000001   3072"},           // 12 lines: 6 columns in decimal
+        {"%BINary w.TWELVE", "-00000001 0000110000000000"},  // and 16 in binary
     };
     for (const Case& c : cases) EXPECT_EQ(List(std::string(c.args) + " (-1.)--(-1.)")[1], c.row) << c.args;
 }

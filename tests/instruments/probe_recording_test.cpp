@@ -178,11 +178,55 @@ TEST_F(ProbeRecording, SubSamplesComeFromOneRecord) {
         EXPECT_EQ(q.data[0] & 0xFFFF, v);
         EXPECT_EQ(q.time, 10000u - 32u * static_cast<unsigned>(sub));
     }
+    // The earlier samples of a record at time 0 stay at 0.
+    ProbeRecord atZero = r;
+    atZero.time = 0;
+    ZB_TakeSubSample(&atZero, 1, 1, false, 0);
+    EXPECT_EQ(atZero.time, 0u);
     ProbeRecord first = r;
     first.status = 0xA0;
     ZB_TakeSubSample(&first, 1, 0, false, 0);
     EXPECT_EQ(first.data[0], r.data[0]);
     EXPECT_EQ(first.status, 0x80);
+}
+
+// At 200 and 400 MHz every sample of a record is uploaded and shows the levels at its own time:
+// a line that stays high is high in each, an edge just before the record's last sample is seen
+// by the samples after it only.
+TEST_F(ProbeRecording, TransientSubSamplesShowTheLevelsAtTheirOwnTimes) {
+    constexpr std::uint64_t kSteady = 1u << 12, kEdge = 1u << 3;
+    struct Case {
+        const char* mode;
+        std::uint64_t before, step;   // the change before the record's time, the sample period
+        int newer;                    // the samples that see the change
+    };
+    for (const Case& c : {Case{"200MHZ", 30, 64, 1}, Case{"400MHZ", 40, 32, 2}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(Run("Analyzer.Rate TRANSIENT"), "");
+        ASSERT_EQ(Run(std::string("Analyzer.Mode ") + c.mode), "");
+        const std::uint64_t base = (LINK_ProbeModelTime() / 128 + 100) * 128;
+        Drive({{base - 1000, kSteady | kEdge}, {base, kSteady | kEdge}});
+        ASSERT_EQ(Run("Analyzer.Arm"), "");
+        const std::uint64_t recordTime = base + 10 * 128;
+        Drive({{recordTime - c.before, kSteady}});
+        ASSERT_EQ(Run("Analyzer.OFF"), "");
+        const int samples = 128 / static_cast<int>(c.step);
+        ASSERT_EQ(Range(ZB_LiveSource()).first, -2 * samples);
+        ProbeRecord latest{}, firstRecord{};
+        ZB_LiveSource()->read(-1, &latest);
+        ZB_LiveSource()->read(-1 - samples, &firstRecord);
+        EXPECT_EQ(latest.time - firstRecord.time, recordTime - base);
+        for (int k = 0; k < samples; ++k) {
+            const std::int32_t n = -1 - k;
+            SCOPED_TRACE(n);
+            EXPECT_EQ(Line(ZB_LiveSource(), n, 12), 1);
+            EXPECT_EQ(Line(ZB_LiveSource(), n, 3), k < c.newer ? 0 : 1);
+            EXPECT_EQ(Line(ZB_LiveSource(), n - samples, 12), 1);
+            ProbeRecord r{};
+            ZB_LiveSource()->read(n, &r);
+            EXPECT_EQ(latest.time - r.time, static_cast<std::uint64_t>(k) * c.step);
+        }
+    }
 }
 
 // Mux rate on a SOC probe: the records of a run give the multiplexer slots in turn, and every

@@ -121,6 +121,7 @@ TEST_F(ProbeSetup, LoadPldSendsAnIntelHexImage) {
     std::ofstream(dir + "sum.hex") << ":0400000001020304F1\n:00000001FF\n";
     LINK_ResetProbeModel();
     EXPECT_EQ(Run("Analyzer.LOADPLD " + dir + "sum.hex"), "");
+    EXPECT_EQ(Shown(), "wrong checksum");
     EXPECT_EQ(LINK_ProbeModelLog().pldImage, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     std::ofstream(dir + "bad.hex") << ":0400000001020304F2\n#\n";
     EXPECT_EQ(Run("Analyzer.LOADPLD " + dir + "bad.hex"), "!!illegal file");

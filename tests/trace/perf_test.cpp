@@ -221,10 +221,12 @@ TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
         return "(none)";
     };
     ASSERT_EQ(Run("PERF.View 0x1234"), "");
-    // In the window the labels stand left, the values right, under "values ".
+    // In the window the labels stand left, the values right, under "values " on the second
+    // header line.
     WindowRecord* view = Newest();
     Draw(view);
-    EXPECT_EQ(HeaderLine(view, 0), std::string(12, ' ') + "values");
+    EXPECT_EQ(HeaderLine(view, 0), "");
+    EXPECT_EQ(HeaderLine(view, 1), std::string(12, ' ') + "values");
     EXPECT_EQ(Line(view, 0, true), std::string(" symbolname\x10") + "0x1000--0x1FFF");
     EXPECT_EQ(Line(view, 3), " 50.000%");
     EXPECT_EQ(Line(view, 10, true), "breakpoints\x10");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../win/form_fields.h"
+#include "debug/popup.h"
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
 #include "win/form.h"
@@ -220,6 +221,27 @@ TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
     ASSERT_EQ(Run("PERF.SCAN OFF"), "");
     Draw(w);
     EXPECT_EQ(HeaderLine(w, 0), std::string(19, ' ') + "scan: stop");
+}
+
+// A row whose range is still being loaded already names its new entry: a press acts on that
+// entry's address, not on what the slot measured before.
+TEST_F(PerfWindows, APressOnARowStillLoadingActsOnItsNewEntry) {
+    ASSERT_EQ(Run("PERF.Address 0x0--0x7FFFF"), "");
+    ASSERT_EQ(Run("PERF.Mode S10"), "");
+    WindowRecord* w = Open("PERF.List", 20);
+    PerfTable& t = *PERF_Table();
+    PERF_ShiftWindow(t, 100);
+    // Row n shows the segment from (n - 1) x 0x10; the last rows of the window came in pending.
+    const int row = 16400;
+    const int slot = t.order[static_cast<std::size_t>(row - 100)];
+    ASSERT_EQ(t.ranges[static_cast<std::size_t>(slot)].state, 2);
+    ASSERT_NE(t.ranges[static_cast<std::size_t>(slot)].start, (row - 1) * 0x10u);
+    w->cursorLine = row;
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(PERF_SelectedRange(), slot);
+    EXPECT_EQ(EMU_PopupSelection().state, 1);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, (row - 1) * 0x10u);
+    EXPECT_NE(PERF_ListFooterText().find("400F0"), std::string::npos) << PERF_ListFooterText();
 }
 
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {

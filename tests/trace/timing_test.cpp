@@ -328,6 +328,19 @@ TEST_F(TimingWindows, HeaderNamesRulerStatusAndTags) {
     EXPECT_EQ(Row(w, 2).substr(4, 12), "  NOACCESS  ");
 }
 
+// A window reads its own source, and drawing it leaves the commands' source as it was.
+TEST_F(TimingWindows, DrawingLeavesTheCurrentSourceAsItWas) {
+    PortSource src({{0, 0}, {2 * kTpp, 1}, {4 * kTpp, 1}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_NE(w, nullptr);
+    TraceSource other{};
+    const TraceSourceScope commands(&other);
+    EXPECT_EQ(Paint(w), 2);
+    EXPECT_EQ(TRACE_CurrentSource(), &other);
+    EXPECT_EQ(Planes(w, 0, 1), "0");
+    EXPECT_EQ(Planes(w, 0, 3), "1");
+}
+
 TEST_F(TimingWindows, AnEmptyRecordingPaintsNothingAndZoomsWhenRecordsCome) {
     PortSource src({});
     WIN_NextWindowPos().width = 40;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "core/cmd.h"
 #include "input_support.h"
@@ -14,9 +16,11 @@ std::vector<int>& Messages() {
     static std::vector<int> m;
     return m;
 }
-// Answers 1 to the drag questions (116, 107) and takes clicks; records every message.
+// Answers 1 to the drag questions (116, 107), offering ":A:" to drag, and takes clicks; records
+// every message.
 int DragProc(WindowRecord*, int message) {
     Messages().push_back(message);
+    if (message == WIN_MSG_DRAG_QUERY) std::snprintf(WIN_SharedText(), 8, ":A:");
     return 1;
 }
 int g_scrolls = 0;
@@ -148,13 +152,18 @@ TEST_F(GuiEventTest, APressAndAQuickReleaseWithoutMovingIsOneClickAndNoDrag) {
 }
 
 TEST_F(GuiEventTest, ClickVersusDragAt300Ms) {
-    // Moving more than one cell height starts the drag: no click at the release.
+    // Moving more than one cell height starts the drag of the text the window offered at the
+    // press, whatever the shared buffer took meanwhile: no click at the release.
     Post({0x620B, Slot(), 2, 20, 40, 0x620B, Slot(), 8, 20, 40 + 17, 0x620B, Slot(), 3, 20, 57});
     DispatchNext();
+    std::snprintf(WIN_SharedText(), 8, "other");
     DispatchNext();
     EXPECT_TRUE(WIN_ArmedDrag().started);
     ASSERT_EQ(winsupport::Sent().size(), 1u);
-    EXPECT_EQ(winsupport::Sent()[0][4], DL_DRAG_TEXT);
+    const winsupport::Bytes& request = winsupport::Sent()[0];
+    ASSERT_GE(request.size(), 10u);
+    EXPECT_EQ(request[4], DL_DRAG_TEXT);
+    EXPECT_EQ(std::string(request.begin() + 6, request.begin() + 10), std::string(":A:\0", 4));
     Messages().clear();
     DispatchNext();
     EXPECT_EQ(std::count(Messages().begin(), Messages().end(), WIN_MSG_CLICKED), 0);

@@ -142,17 +142,16 @@ int MatchLine(const TraceItem& item, const ItemPattern& p, const TraceRecord& r)
 }
 int CompareLine(const TraceItem& item, const TraceRecord& a, const TraceRecord& b) { return Level(item, a) != Level(item, b); }
 
-// A word: bit i is the level of its member i (lines not recorded count as 0).
+// A word: its first member is the most significant bit, its last bit 0 (lines not recorded
+// count as 0).
 std::uint32_t WordValue(const TraceItem& item, const TraceRecord& r) {
     std::uint32_t v = 0;
-    int bit = 0;
     for (int ref : *item.lines) {
         const ZbLineRef l = ZB_ResolveLine(ref);
         TraceItem line{};
         line.flags = l.pattern ? kPatternLine : kExtLine;
         line.line = l.line;
-        if (Level(line, r) == 1) v |= 1u << bit;
-        ++bit;
+        v = v << 1 | (Level(line, r) == 1 ? 1u : 0u);
     }
     return v;
 }

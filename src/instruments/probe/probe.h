@@ -189,6 +189,9 @@ void ZB_Configure(std::uint8_t extra);
 void ZB_Program(std::uint8_t subcode);
 // Message 21: the recording state and the recorded count (hardware samples).
 int ZB_PollStatus(std::int32_t* count);
+// At 200 and 400 MHz a record holds its sub-samples in the lanes of the first one: a mask over
+// the lines as the record's lanes, its first lanes repeated as the rate flags give.
+std::uint64_t ZB_ToLanes(std::uint64_t lines);
 // The probe lines' levels now (message 21); false when the probe does not answer.
 bool ZB_ReadLiveInputs(std::uint64_t* levels);
 std::uint32_t ZB_StartOffset();

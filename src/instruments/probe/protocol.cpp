@@ -30,22 +30,7 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-// The probe samples sub-samples of a record in the lanes of the first one: a mask over record
-// bits goes out with its first lanes repeated as the rate flags give.
-std::uint64_t ToLanes(std::uint64_t m) {
-    const ZbDerived& d = ZB().d;
-    if (ZB().id.soc) {
-        const std::uint64_t high = m & 0xFFFFFFFF00000000ull;
-        if (d.quad) return high | (m & 0xFF) * 0x01010101ull;
-        if (d.dbl) return high | (m & 0xFFFF) * 0x00010001ull;
-        return m;
-    }
-    if (d.quad) return (m & 0xFFFF) * 0x0001000100010001ull;
-    if (d.dbl) return (m & 0xFFFFFFFF) * 0x0000000100000001ull;
-    return m;
-}
-
-// The reverse for masks and levels the probe reports: the sub-sample lanes ORed together.
+// The reverse of ZB_ToLanes for masks and levels the probe reports: the sub-sample lanes ORed together.
 std::uint64_t FromLanes(std::uint64_t m) {
     const ZbDerived& d = ZB().d;
     if (ZB().id.soc) {
@@ -59,7 +44,7 @@ std::uint64_t FromLanes(std::uint64_t m) {
     return m;
 }
 
-void PutMask(std::uint8_t* p, std::uint64_t m) { PROBE_Put64(p, ToLanes(m)); }
+void PutMask(std::uint8_t* p, std::uint64_t m) { PROBE_Put64(p, ZB_ToLanes(m)); }
 
 void ShowReply(LinkMessage* m) {
     const std::uint8_t status = LINK_Status(m);
@@ -135,6 +120,18 @@ int SlotCodes(std::uint8_t* out) {
 }
 
 }  // namespace
+std::uint64_t ZB_ToLanes(std::uint64_t m) {
+    const ZbDerived& d = ZB().d;
+    if (ZB().id.soc) {
+        const std::uint64_t high = m & 0xFFFFFFFF00000000ull;
+        if (d.quad) return high | (m & 0xFF) * 0x01010101ull;
+        if (d.dbl) return high | (m & 0xFFFF) * 0x00010001ull;
+        return m;
+    }
+    if (d.quad) return (m & 0xFFFF) * 0x0001000100010001ull;
+    if (d.dbl) return (m & 0xFFFFFFFF) * 0x0000000100000001ull;
+    return m;
+}
 
 bool ZB_Available() { return !(ZB().id.state & ZB_UNAVAILABLE); }
 void ZB_SetRamAccess(bool on) { g_ramAccess = on; }

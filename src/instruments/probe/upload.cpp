@@ -148,10 +148,11 @@ void Finish() {
         r.trigger = j < r.count ? j - 1 : r.count - 1;
     }
     p.processing = false;
-    Number();
+    // The numbers count this recording's samples per record.
     p.recordedMap = p.d.lineMap;
     p.recordedShift = p.d.shift;
     p.recordedRateMode = static_cast<std::uint8_t>(p.s.rateMode);
+    Number();
     ++p.generation;
     ZB_RefreshLiveTimeMarks();
 }
@@ -178,10 +179,13 @@ int SourceState(int sliced) {
         ZB_PollStatus(&r.count);
         ZB_ResetProcessing();
         p.processing = true;
-        r.levels = p.levels;
-        // In Mux rate the upper lanes take another slot's lines in every record of a run.
+        // The lanes of lines that never changed are not sent but filled with their levels; every
+        // sub-sample of a record has its own lanes. In Mux rate the upper lanes take another
+        // slot's lines in every record of a run.
+        r.levels = ZB_ToLanes(p.levels);
         constexpr std::uint64_t kSlotLanes = 0xFFFFFFFF00000000ull;
-        r.laneWord = LaneWord(p.s.rateMode == ZB_RATE_MUX ? p.activity | kSlotLanes : p.activity);
+        const std::uint64_t active = ZB_ToLanes(p.activity);
+        r.laneWord = LaneWord(p.s.rateMode == ZB_RATE_MUX ? active | kSlotLanes : active);
         r.first = -(r.count << p.d.shift);
         r.last = -1;
         if (!ZB_ProcessRecords(sliced != 0)) return -1;
@@ -220,7 +224,9 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
     v = (v & ~(low & ~keep)) | moved;
     out->data[0] = static_cast<std::uint32_t>(v);
     out->data[1] = static_cast<std::uint32_t>(v >> 32);
-    out->time -= static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
+    // A recording that began at time 0 has no time before it for its first record's earlier samples.
+    const std::uint64_t back = static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
+    out->time = out->time > back ? out->time - back : 0;
 }
 
 void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,

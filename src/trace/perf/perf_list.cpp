@@ -236,6 +236,15 @@ int RowRange(const PerfTable& t, int row) {
     return row >= 0 && row < t.count ? t.order[static_cast<std::size_t>(row)] : -1;
 }
 
+// What a row stands for: its range, or while that is loaded the pending one.
+struct Extent {
+    bool measured;
+    std::uint32_t start, end;
+};
+Extent ExtentOf(const PerfRange& r) {
+    return r.state == 2 ? Extent{r.pendingMeasured, r.pendingStart, r.pendingEnd} : Extent{r.measured, r.start, r.end};
+}
+
 // The first row whose measured range (pending range while it is loaded) holds the address; -1
 // none.
 int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
@@ -247,10 +256,8 @@ int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
         const int i = RowRange(t, row);
         const PerfRange* r = i > 0 ? &t.ranges[static_cast<std::size_t>(i)] : nullptr;
         if (!r) continue;
-        const bool pending = r->state == 2;
-        if ((pending ? r->pendingMeasured : r->measured) && (pending ? r->pendingStart : r->start) <= address &&
-            address <= (pending ? r->pendingEnd : r->end))
-            return row;
+        const Extent e = ExtentOf(*r);
+        if (e.measured && e.start <= address && address <= e.end) return row;
     }
     return -1;
 }
@@ -425,15 +432,15 @@ int ListProc(WindowRecord* w, int message) {
     }
     const int range = RowRange(*t, w->cursorLine);
     PERF_SelectRange(range);
-    const PerfRange* r = range > 0 ? &t->ranges[static_cast<std::size_t>(range)] : nullptr;
+    const Extent e = range > 0 ? ExtentOf(t->ranges[static_cast<std::size_t>(range)]) : Extent{false, 0, 0};
     const bool program = PERF_Settings().kind == 1;
-    if (r && r->measured && program) {
-        AddressValue a{r->start, 0};
+    if (e.measured && program) {
+        AddressValue a{e.start, 0};
         EMU_ApplyProgramClass(&a);
         EMU_SelectPopupAddress(a);
         if (message == WIN_MSG_DOUBLE && !tree) {
             char command[32];
-            std::snprintf(command, sizeof command, "d.l P:0x%X", r->start);
+            std::snprintf(command, sizeof command, "d.l P:0x%X", e.start);
             WIN_RunWindowCommand(command);
         }
     } else {
@@ -625,8 +632,8 @@ std::string PERF_PercentText(std::int32_t ratio) {
 std::string PERF_ListFooterText() {
     const PerfTable* t = PERF_Table();
     const int i = PERF_SelectedRange();
-    if (!t || i <= 0 || i >= t->count || !t->ranges[static_cast<std::size_t>(i)].measured) return "";
-    const std::uint32_t start = t->ranges[static_cast<std::size_t>(i)].start;
+    if (!t || i <= 0 || i >= t->count || !ExtentOf(t->ranges[static_cast<std::size_t>(i)]).measured) return "";
+    const std::uint32_t start = ExtentOf(t->ranges[static_cast<std::size_t>(i)]).start;
     char text[4200] = {};
     if (PERF_Settings().kind != 1) {
         std::snprintf(text, sizeof text, "%08X", start);

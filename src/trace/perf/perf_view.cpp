@@ -23,6 +23,8 @@ constexpr int kLabelWidth = 12, kValueWidth = 41;
 const char* const kLabels[] = {" symbolname", "       time", "  watchtime", "      ratio", "    average", "     dratio",
                                "   daverage", "       hits", "     entrys", "    address", "breakpoints"};
 constexpr int kLines = static_cast<int>(std::size(kLabels));
+// The header stands on the second line: the GUI shows its button bar in place of the first.
+constexpr int kHeaderLines = 2;
 
 struct View {
     std::uint32_t address = 0;
@@ -94,8 +96,12 @@ int Redraw(WindowRecord* w) {
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, 0);
     WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetPosition(0, kHeaderLines - 1);
+    WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, 0);
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetPosition(0, kHeaderLines - 1);
     WIN_PutText("values ");
     WIN_FillToEndOfLine(WIN_BlankCell());
     for (int k = 0; k < kLines; ++k) {
@@ -150,7 +156,7 @@ int PERF_ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     v.track = g_trackRead;
-    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", kLabelWidth, 1, kValueWidth, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", kLabelWidth, kHeaderLines, kValueWidth, Redraw, Destroyed)) {
         // Its pan goes with it into [store].
         w->creationFlags |= WIN_CF_STORE_PAN;
         w->contentHeight = kLines;

@@ -92,7 +92,7 @@ constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kOptionTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
-    {K | CMD_HIDDEN | CMD_LOCKED, "HT", nullptr, "   HT    ", 0, NoEffect, nullptr},
+    {K | CMD_LOCKED, "HT", nullptr, "   HT    ", 0, NoEffect, nullptr},
     {K | CMD_HIDDEN | CMD_LOCKED, "FT", "FLOWTRACE", "FlowTrace", 0, NoEffect, nullptr},
     {K | CMD_HIDDEN | CMD_LOCKED, "BT", "BUSTRACE", "BusTrace ", 0, NoEffect, nullptr},
     {K, "CTS", nullptr, "   CTS   ", 0, SetCts, nullptr},

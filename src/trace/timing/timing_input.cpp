@@ -5,9 +5,11 @@
 // the record popup and an instrument line's popup, and the scroll procedure with its jump over
 // stretches without records.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/cmd.h"
@@ -278,6 +280,21 @@ const CommandEntry kPopup[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// The record popup of the view; an instrument whose recording has no trace context offers no Set CTS.
+const CommandEntry* RecordPopup(const TimingView& v) {
+    if (!v.lineHooks || v.lineHooks->ctsEntry) return v.timeRange ? kPopupRange : kPopup;
+    static const auto kWithoutCts = [] {
+        std::array<std::array<CommandEntry, std::size(kPopup)>, 2> menus{};
+        std::copy(std::begin(kPopupRange), std::end(kPopupRange), menus[0].begin());
+        std::copy(std::begin(kPopup), std::end(kPopup), menus[1].begin());
+        for (auto& menu : menus)
+            for (CommandEntry& e : menu)
+                if (e.handler == SetCts) e.flags |= CMD_DISABLED;
+        return menus;
+    }();
+    return kWithoutCts[v.timeRange ? 0 : 1].data();
+}
+
 // The popup of a line of an instrument's recording; the instrument's own entries follow these.
 const CommandEntry kLinePopup[] = {
     {S, "", "", " NameNew ", 0, RenameLine, "[:namenew]Change Name"},
@@ -328,7 +345,7 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
                 return 0;
             }
             if (w->cursorColumn < 0 && TRACE_PrepareLinePopup(w)) return 0;
-            w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
+            w->buttonMenu = RecordPopup(*v);
             return 0;
         case MSG_LINE_POPUP:
             if (const CommandEntry* line = TRACE_TimingLinePopup(w)) {

@@ -390,7 +390,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     if (!view) return 0;
     TimingView& v = *view;
     TraceSource* s = v.source;
-    TRACE_CurrentSource() = s;
+    const TraceSourceScope drawn(s);
     TRACE_DecodeMask() = v.decodeRequest;
     if (s->queryState(1) == -1) {
         PaintStatus(w, v, v.waitTag ? v.waitTag() : "", kTag);

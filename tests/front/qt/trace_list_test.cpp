@@ -1,5 +1,5 @@
-// The trace list in the Qt front end with the program behind it: its column labels and its button
-// bar as the GUI shows them.
+// The trace windows in the Qt front end with the program behind it: their column labels and their
+// button bars as the GUI shows them.
 // Ahead of Qt, whose "slots" keyword the item list's member would meet.
 #include "trace/list.h"
 
@@ -23,6 +23,20 @@ std::string PaintedRow(const qtfe::GuiSlot* s, int line) {
 }
 
 }  // namespace
+
+// The GUI's button bar stands in place of the first header line: the view's header is the first
+// row it paints.
+TEST_F(Session, ThePerfViewShowsItsHeaderBelowTheButtonBar) {
+    Type("B::");
+    Type("PERF.View 0x1000");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_EQ(w->title, "VIEW");
+    const qtfe::GuiSlot* s = qtfe::GUI_Slot(w->slotId);
+    ASSERT_TRUE(s && s->dataHwnd);
+    EXPECT_EQ(s->scaleHeight, s->cellHeight) << "one header line stands above the values";
+    EXPECT_EQ(PaintedRow(s, 0), std::string(12, ' ') + "values");
+    EXPECT_EQ(PaintedRow(s, 1).substr(0, 11), " symbolname");
+}
 
 #ifdef ZQ7_DEMO_PROGRAM
 // The window's first painted row is its column labels, its scroll bar's thumb moves it by records,

@@ -28,6 +28,9 @@ struct Model {
     std::uint64_t written = 0;        // records written since the arm
     std::uint32_t startOffset = 0;
     std::uint64_t lines = 0, previous = 0, changed = 0;
+    // The latest changes of the lines (time, levels from then on), newest last: a 200 or 400 MHz
+    // record holds the levels of its earlier sub-samples too.
+    std::array<std::pair<std::uint64_t, std::uint64_t>, 4> history{};
     std::array<std::uint32_t, 32> soc{};   // Mux rate: the levels of each multiplexer slot's 32 lines
     std::uint64_t now = 0;            // the latest time the model has seen
     std::uint64_t nextSample = kNever, lastRecord = kNever, triggerTime = kNever, stopAt = kNever;
@@ -53,6 +56,43 @@ bool Stack() { return (g_model.config[PCFG_MODES] & PCFG_MODE_STACK) != 0; }
 bool Mux() { return (g_model.config[PCFG_MODES] & PCFG_MODE_MUX) != 0; }
 std::uint64_t MuxSlot() {
     return g_model.written % std::max<std::uint64_t>(1, std::min<std::uint64_t>(g_model.config[PCFG_SLOT_COUNT], 32));
+}
+
+// 200 and 400 MHz: a record holds two or four samples, the latest in the lowest lanes, each
+// earlier one a group of lanes higher and one sample period before it.
+int SubSamples() {
+    const std::uint8_t f = g_model.config[PCFG_FLAGS];
+    return f & PCFG_FLAG_QUAD ? 4 : f & PCFG_FLAG_DOUBLE ? 2 : 1;
+}
+std::uint64_t LinesAt(std::uint64_t t) {
+    const auto& h = g_model.history;
+    for (auto i = h.rbegin(); i != h.rend(); ++i)
+        if (i->first <= t) return i->second;
+    return h.front().second;
+}
+// The record's lanes from the lines of each of its sub-samples; a SOC probe keeps its upper lanes
+// for the SOC lines.
+template <typename LinesOf>
+std::uint64_t InLanes(LinesOf linesOf) {
+    const int subs = SubSamples();
+    if (subs == 1) return linesOf(0);
+    const bool soc = (g_model.config[PCFG_FLAGS] & PCFG_FLAG_SOC) != 0;
+    const int group = (subs == 2 ? 32 : 16) >> (soc ? 1 : 0);
+    const std::uint64_t low = (std::uint64_t{1} << group) - 1;
+    std::uint64_t value = soc ? linesOf(0) & 0xFFFFFFFF00000000ull : 0;
+    for (int k = 0; k < subs; ++k) value |= (linesOf(k) & low) << (group * k);
+    return value;
+}
+std::uint64_t SubSampled(std::uint64_t t) {
+    const std::uint64_t step = kTick / static_cast<std::uint64_t>(SubSamples());
+    return InLanes([&](int k) {
+        const std::uint64_t back = static_cast<std::uint64_t>(k) * step;
+        return LinesAt(t >= back ? t - back : 0);
+    });
+}
+// Masks and levels as the record's lanes hold them.
+std::uint64_t AsLanes(std::uint64_t lines) {
+    return InLanes([&](int) { return lines; });
 }
 
 std::uint8_t* RamRecord(std::uint64_t position) {
@@ -99,6 +139,7 @@ void Record(std::uint64_t t, std::uint64_t value) {
     }
     const std::uint64_t slot = Mux() ? MuxSlot() : 0;
     if (Mux()) value = (value & 0xFFFFFFFFu) | std::uint64_t{m.soc[slot]} << 32;
+    if (SubSamples() > 1) value = SubSampled(t);
     std::uint8_t* r = RamRecord(m.startOffset + m.written);
     PROBE_Put64(r, value);
     r[PROBE_DELTA] = static_cast<std::uint8_t>(delta);
@@ -149,11 +190,19 @@ void ApplyLines(std::uint64_t t, std::uint64_t lines) {
     m.now = std::max(m.now, t);
     t = m.now;
     if (!Transient()) SampleUntil(t);
-    m.changed |= lines ^ m.lines;
+    const std::uint64_t before = m.lines;
+    if (lines != before) {
+        std::shift_left(m.history.begin(), m.history.end(), 1);
+        m.history.back() = {t, lines};
+    }
+    m.changed |= AsLanes(lines ^ m.lines);
     m.lines = lines;
-    if (m.armed && Transient() && lines != m.previous) {
+    const bool subSampled = SubSamples() > 1;
+    if (m.armed && Transient() && lines != (subSampled ? before : m.previous)) {
+        // Sub-samples: the record whose latest sample is the first to see the change.
+        const std::uint64_t at = subSampled ? (t + Tick() - 1) / Tick() * Tick() : t - t % Tick();
         if (m.triggered && t > m.stopAt) Stop(false);
-        else Record(std::max(t - t % Tick(), m.lastRecord == kNever ? 0 : m.lastRecord + Tick()), lines);
+        else Record(std::max(at, m.lastRecord == kNever ? 0 : m.lastRecord + Tick()), lines);
     }
 }
 
@@ -196,7 +245,7 @@ void AnswerStatus(LinkMessage* msg) {
     d[PST_FULL] = !Stack() && m.written >= m.s.depth ? 1 : 0;
     PROBE_Put64(d + PST_CHANGED, m.changed);
     m.changed = 0;
-    PROBE_Put64(d + PST_LEVELS, m.lines);
+    PROBE_Put64(d + PST_LEVELS, AsLanes(m.lines));
     Put24(d + PST_TCOUNT, 0xFFFFFF);
     const std::int32_t progress = m.triggered ? static_cast<std::int32_t>((std::min(m.now, m.stopAt) - m.triggerTime) /
                                                                            (kDelayStep * Tick()))

@@ -216,9 +216,10 @@ void PaintStatus(WindowRecord* w, const TimingView& v, const std::string& tag, s
             if (v.scale != TS_RECORDS) text += "  scale:" + TimeText(v.rulerStep);
             PutAt(w, x, kStatusRow, text, kStatus);
         }
+        // Without a tag the field is blank in the ruler's colours, not a bar in the tag's.
         std::string padded = tag;
         padded.resize(kTagWidth, ' ');
-        PutAt(w, x - kNameEnd, kStatusRow, padded, tagAttribute);
+        PutAt(w, x - kNameEnd, kStatusRow, padded, tag.empty() ? kRuler0 : tagAttribute);
     }
     if (w->bufferLines > kTitleRow) {
         FillRow(w, kTitleRow, 0, w->bufferColumns, kTitleFill);
@@ -537,6 +538,8 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     w->windowProc = TRACE_TimingWindowProc;
     w->scrollProc = TRACE_TimingScroll;
     w->destroyNotify = Destroyed;
+    // The cursor time of another Timing window and symbols are dropped on it.
+    w->displayOption = WIN_OPTION_ACCEPTS_DROPS;
     w->contentHeight = static_cast<std::int32_t>(v.lines.size());
     WIN_ShowNewWindow();
     return w;

@@ -191,6 +191,13 @@ void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
     for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         MenuNode n;
+        // A header entry titles the popup with its menu text.
+        if (CBF_Kind(e) == CMD_HEADER) {
+            n.kind = MENU_POPUP_TITLE;
+            n.label = e->help ? e->help : "";
+            into.push_back(n);
+            continue;
+        }
         const bool sub = (e->flags & CMD_KIND_MASK) == CMD_INCLUDE;
         n.kind = (sub ? MENU_KIND_POPUP : MENU_KIND_ITEM) |
                  ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u) |

@@ -242,22 +242,34 @@ TEST_F(TimingOnProgram, WithTrackTheWindowGoesToTheRecordClickedInAList) {
 }
 
 TEST_F(TimingOnProgram, AChartWithCtsWaitsForTheContextToGoThroughTheRecording) {
-    // While a run of the context is under way the context cannot process: the chart waits.
-    cts::EngineBusy() = true;
     WIN_NextWindowPos().height = 12;
     WIN_NextWindowPos().width = 100;
     ASSERT_EQ(Run("Trace.Chart.Rate /CTS"), "");
     WindowRecord* w = WIN_WindowAt(0);
     ASSERT_NE(TRACE_TimingViewOf(w), nullptr);
+    auto tag = [w] {
+        const int x = w->maxFixedColumns;
+        std::string text;
+        for (int c = x - 13; c < x - 1; ++c) text += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
+        return text;
+    };
+    // While the target runs the context cannot go through the recording: the chart waits.
+    EMU_State().runState = 1;
     EXPECT_EQ(TRACE_RedrawTimingWindow(w), 3);
-    const int x = w->maxFixedColumns;
-    std::string tag;
-    for (int c = x - 13; c < x - 1; ++c) tag += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
-    EXPECT_EQ(tag, " WORKING    ");
+    EMU_State().runState = 0;
+    EXPECT_EQ(tag(), " WORKING    ");
+    EXPECT_EQ(cts::Current(), nullptr);
+    // While a run of the context is under way the chart is painted without it, tagged.
+    cts::EngineBusy() = true;
+    Painted(w);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+    EXPECT_EQ(tag(), "  CTS BUSY  ");
     EXPECT_EQ(cts::Current(), nullptr);
     // Once it can, the context goes through the recording first, then the chart is painted.
     cts::EngineBusy() = false;
+    w->changeFlags |= 0x8000;
     Painted(w);
+    EXPECT_EQ(tag().find("CTS BUSY"), std::string::npos);
     EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
     ASSERT_NE(cts::Current(), nullptr);
     EXPECT_EQ(cts::Current()->source, ANA_LiveSource());

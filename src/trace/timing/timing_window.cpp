@@ -414,8 +414,10 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
-    // A chart over the trace context waits until the context has gone through the recording.
-    if (v.ctsOption && HasRecords(s) && !CTS_ProcessTrace(s)) {
+    // A chart over the trace context waits until the context has gone through the recording;
+    // while a run of the context is under way it goes on without it.
+    const bool ctsBusy = CTS_Busy();
+    if (v.ctsOption && HasRecords(s) && !ctsBusy && !CTS_ProcessTrace(s)) {
         PaintStatus(w, v, " WORKING  ", kWorking);
         return 3;
     }
@@ -439,7 +441,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
         return 3;
     }
     // The bus trace serves the performance analysis while it samples from it.
-    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : "", kTag);
+    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : ctsBusy ? "  CTS BUSY  " : "", kTag);
     PrepareBody(w, v, full);
     const int columns = TRACE_BodyColumns(w);
     int start = 0, end = 0, first = 0, last = -1;

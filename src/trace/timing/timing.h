@@ -101,7 +101,9 @@ struct TimingView {
     // The records a chart takes (Filter, FilterA) and its second event class (FilterB); empty
     // lists take every record and leave the classes to the records' own marks.
     std::shared_ptr<const TimingFilters> filters;
-    // Variable-state charts: how states between samples are filled and the cycles decoded.
+    // Variable-state charts: how a band shows its value (TIMING_FILL ...) and, with TIMING_DECODE,
+    // the values that stand for the states none, low, high, low and high, middle, low and middle,
+    // high and middle (the rest unset).
     int fill = 0;
     std::array<std::uint32_t, 8> cycles{};
     // The other windows' cursor this one follows: the last time and record it went to.
@@ -116,6 +118,12 @@ struct TimingView {
     std::string popupTitle;
     std::vector<CommandEntry> popup;
 };
+
+// How a variable-state chart shows values: FILL repeats the value text along its band, FillFirst
+// also writes it into a band of one cell (and a single character without a blank between the
+// repetitions), DECODE draws the values the chart was given as states.
+enum : int { TIMING_FILL = 1, TIMING_FILL_FIRST = 2, TIMING_DECODE = 4 };
+inline constexpr int TIMING_DECODE_STATES = 7;
 
 // Chart kinds of a value chart.
 enum : int { CHART_TIMING = 0, CHART_DRAW = 1, CHART_RATE = 4, CHART_DISTANCE = 5, CHART_DURATION = 6 };

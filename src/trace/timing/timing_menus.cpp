@@ -52,7 +52,7 @@ const CommandEntry kChartMenu[] = {
     TIME_ENTRIES,
     MENU_ENTRY(" [z.yin] ", MA_VALUE_IN, "[:zoominx]In"),
     MENU_ENTRY("[z.yout] ", MA_VALUE_OUT, "[:zoomoutx]Out"),
-    MENU_ENTRY("         ", MA_VALUE_FULL, "[:zoomfullx]Full"),
+    MENU_ENTRY("", MA_VALUE_FULL, "[:zoomfullx]Full"),
     kEnd,
 };
 #undef TIME_ENTRIES

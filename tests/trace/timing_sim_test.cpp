@@ -350,6 +350,35 @@ TEST_F(TimingOnProgram, SetCtsTakesTheContextToTheCursorAndAZoomDragTakesItAlong
     EXPECT_EQ(shownFor(v.cursorRecord), followed);
     EXPECT_NE(followed, expected);
 }
+
+// The record popup's View, List and Timing run the Analyzer's commands at the cursor record: each
+// opens its window there.
+TEST_F(TimingOnProgram, ThePopupOpensViewListAndTimingAtTheCursorRecord) {
+    WindowRecord* w = Painted(Open("Trace.Timing Address", 12));
+    ASSERT_NE(w, nullptr);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    const std::int32_t counter = Found("Address _counter");
+    TRACE_SetCursorPixel(v, static_cast<int>(TRACE_RecordPixel(v, counter, Read(counter))));
+    const std::string record = std::to_string(v.cursorRecord) + ".";
+    struct Case {
+        int what;
+        std::string entry, command, title;
+    } cases[] = {{0, "[:aview]View", "Analyzer.V " + record, "Trace.View"},
+                 {1, "[:alist]List", "Analyzer.L " + record + " ALL", "Trace.List"},
+                 {2, "[:atiming]Timing", "Analyzer.T " + record + " ALL", "Trace.Timing"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TRACE_TimingOpenCommand(w, c.what), c.command);
+        w->windowProc(w, WIN_MSG_CONTEXT);
+        const CommandEntry* e = w->localMenu;
+        while (e && e->flags && c.entry != e->help) ++e;
+        ASSERT_TRUE(e && e->flags) << c.entry;
+        const int windows = WIN_WindowCount();
+        WIN_SetCurrentWindow(w);
+        EXPECT_EQ(e->handler(e->value), 1);
+        ASSERT_EQ(WIN_WindowCount(), windows + 1) << c.command;
+        EXPECT_EQ(WIN_WindowAt(0)->title.substr(0, c.title.size()), c.title) << c.command;
+    }
+}
 #endif
 
 }  // namespace

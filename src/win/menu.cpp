@@ -188,7 +188,16 @@ void SendMenu(std::vector<MenuNode>* entries) {
 // Local-menu entries as menu entries: their label (the menu text when given), help key and flags;
 // an included table is a sub-menu of its entries, left out when none is shown.
 void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
-    for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
+    for (const CommandEntry* e = table; e && e->flags; ++e) {
+        if (e->flags == CMD_CHOICE) {
+            // A separator between entries; the label and field that close a button bar end them.
+            const CommandEntry* next = e;
+            while (next->flags == CMD_CHOICE) ++next;
+            if (!next->flags) break;
+            if (!into.empty() && into.back().kind != MENU_KIND_SEPARATOR)
+                into.push_back(MenuNode{MENU_KIND_SEPARATOR, "", {}, "", 0, "", nullptr, {}});
+            continue;
+        }
         if (e->flags & CMD_DISABLED) continue;
         MenuNode n;
         // A header entry titles the popup with its menu text.

@@ -370,7 +370,7 @@ TEST_F(TimingOnProgram, ThePopupOpensViewListAndTimingAtTheCursorRecord) {
         EXPECT_EQ(TRACE_TimingOpenCommand(w, c.what), c.command);
         w->windowProc(w, WIN_MSG_CONTEXT);
         const CommandEntry* e = w->localMenu;
-        while (e && e->flags && c.entry != e->help) ++e;
+        while (e && e->flags && !(e->help && c.entry == e->help)) ++e;
         ASSERT_TRUE(e && e->flags) << c.entry;
         const int windows = WIN_WindowCount();
         WIN_SetCurrentWindow(w);

@@ -701,7 +701,7 @@ TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
         EXPECT_STREQ(w->localMenu[0].help, "DORORUR");
         EXPECT_STREQ(w->localMenu[1].help, "Zoom Window");
         EXPECT_EQ((w->localMenu[1].flags & CMD_LOCKED) != 0, !range);
-        EXPECT_STREQ(w->localMenu[2].help, "[:setref]Set Ref");
+        EXPECT_STREQ(w->localMenu[3].help, "[:setref]Set Ref");
     }
 }
 
@@ -986,13 +986,16 @@ TEST_F(TimingWindows, TheRecordPopupIsTitledWithTheSourcesGroup) {
                          (w->geometry.headerLines + 0) * w->cellHeight + 1);
     for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
     const std::vector<GuiMenuNode>& popup = GUI_MenuModel().popup;
-    ASSERT_GE(popup.size(), 3u) << GUI_MenuText(popup);
+    ASSERT_FALSE(popup.empty());
     EXPECT_EQ(popup[0].kind, static_cast<int>(MENU_POPUP_TITLE));
-    EXPECT_EQ(popup[0].label, "Logger");
-    EXPECT_EQ(popup[1].label, "Zoom Window");
-    EXPECT_TRUE(popup[1].kind & 0x80);   // no time range selected
-    EXPECT_GE(GUI_MenuId(popup, "[:setref]Set Ref"), 0);
-    EXPECT_GE(GUI_MenuId(popup, "[:zoomfull]Full"), 0);
+    // Labels in order, "~" grayed (Zoom Window without a time range), "-" separators.
+    std::vector<std::string> shown;
+    for (const GuiMenuNode& n : popup)
+        shown.push_back((n.kind & 0x7F) == MENU_KIND_SEPARATOR ? "-" : ((n.kind & 0x80) ? "~" : "") + n.label);
+    EXPECT_EQ(shown, (std::vector<std::string>{"~Logger", "~Zoom Window", "-", "[:setref]Set Ref", "[:setzero]Set Zero", "-",
+                                               "[:cts]Set CTS", "[:aview]View", "[:alist]List", "[:atiming]Timing", "-",
+                                               "[:aconfig]Setup...", "[:jumpto]Goto...", "[:find]Find...", "[:zoomin]In",
+                                               "[:zoomout]Out", "[:zoomfull]Full"}));
 }
 
 TEST_F(TimingWindows, TheStatusTextShowsTheCursorRecordOrTheRangeAndTheScale) {

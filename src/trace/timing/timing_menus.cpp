@@ -81,10 +81,13 @@ int OpenAtCursor(CommandValue what) {
     return 1;
 }
 
+constexpr CommandEntry kSeparator = {CMD_CHOICE, "", "", "", 0, nullptr, nullptr};
 const CommandEntry kRecordEntries[] = {
     {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
+    kSeparator,
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    kSeparator,
     {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
     {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
     {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},

@@ -2,8 +2,8 @@
 // a value range, carry the cursor time to another window or (after a zoom-in press) move the
 // cursor and zoom, the zoom keys and the wheel, the cursor's tooltip, the question whether the
 // pointer is on the cursor, dropped texts, line selection, removal and the change-search cells,
-// the record popup and an instrument line's popup, and the scroll procedure with its jump over
-// stretches without records.
+// which popup a press offers and an instrument line's popup, and the scroll procedure with its
+// jump over stretches without records.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -462,7 +462,7 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
     const char letter = "VLT"[what >= 0 && what < 3 ? what : 0];
-    // A device's windows name its own group and always take the record's neighbourhood.
+    // A device's windows run its own commands: its group, the letter and the record, without ALL.
     if (v->instrumentScope && v->lineHooks->commandPrefix)
         return std::string(Prefix(*v)) + letter + " " + std::to_string(v->cursorRecord) + "." + TRACE_FileSuffix(v->source);
     return TRACE_ActionOpenView(v->source, v->cursorRecord, letter);

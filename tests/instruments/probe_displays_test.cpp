@@ -7,6 +7,8 @@
 #include <map>
 
 #include "../win/win_support.h"
+#include "front/headless/menu_model.h"
+#include "front/headless/screen_model.h"
 #include "core/general.h"
 #include "instruments/probe/items.h"
 #include "trace/analysis/duration.h"
@@ -16,6 +18,10 @@
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
+#include "win/input_queue.h"
+#include "win/menu.h"
+#include "win/mouse_event.h"
+#include "win/winmgr.h"
 #include "win/window.h"
 
 namespace {
@@ -118,13 +124,13 @@ TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
     TRACE_TimingViewOf(w)->scale = TS_RECORDS;
     TRACE_TimingViewOf(w)->cursorRecord = -7;
     EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
-    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.L -7.");
     // The probe records no trace context: its record popup has no Set CTS.
     w->cursorColumn = 10;
     EXPECT_EQ(LinePopup(w, -1), (std::vector<std::string>{"Zoom Window-", "[:setref]Set Ref", "[:setzero]Set Zero",
                                                            "[:aview]View", "[:alist]List", "[:atiming]Timing"}));
-    ASSERT_NE(w->localMenu, nullptr);
-    EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
+    ASSERT_NE(w->buttonMenu, nullptr);
+    EXPECT_STREQ(w->buttonMenu[1].help, "[:atrigger]Trigger...");
 }
 
 TEST_F(ProbeDisplays, TimingWithoutItemsFollowsTheDefaultLinesUntilALineIsRemoved) {
@@ -283,14 +289,14 @@ TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {
     ASSERT_EQ(Run("Analyzer.List -10.--1. /FILE"), "");
     WindowRecord* w = WIN_CurrentWindow();
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(w->localMenu, nullptr);
-    EXPECT_STREQ(w->localMenu[0].help, "[:aconfig]Setup...");
+    ASSERT_NE(w->buttonMenu, nullptr);
+    EXPECT_STREQ(w->buttonMenu[0].help, "[:aconfig]Setup...");
     auto popup = [w](int line) {
         w->cursorColumn = 3;
         w->cursorLine = static_cast<std::int16_t>(line);
         w->windowProc(w, WIN_MSG_CONTEXT);
         std::vector<std::string> entries;
-        for (const CommandEntry* e = w->buttonMenu; e && e->flags; ++e) entries.push_back(e->help);
+        for (const CommandEntry* e = w->localMenu; e && e->flags; ++e) entries.push_back(e->help);
         return entries;
     };
     // The header line has no record.
@@ -300,21 +306,51 @@ TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {
                                                   "[:atiming]Timing"}));
     WIN_SetCurrentWindow(w);
     const int windows = WIN_WindowCount();
-    ASSERT_EQ(w->buttonMenu[0].handler(w->buttonMenu[0].value), 1);
+    ASSERT_EQ(w->localMenu[0].handler(w->localMenu[0].value), 1);
     EXPECT_EQ(*ZB_FileSource()->ref, -3);
     EXPECT_NE(*ZB_LiveSource()->ref, -3);
     // Set Zero puts the zero point on the record's time.
     WIN_SetCurrentWindow(w);
     popup(8);
-    ASSERT_EQ(w->buttonMenu[1].handler(w->buttonMenu[1].value), 1);
+    ASSERT_EQ(w->localMenu[1].handler(w->localMenu[1].value), 1);
     ProbeRecord r{};
     ZB_FileSource()->read(-3, &r);
     EXPECT_EQ(COM_ZeroPoint(), static_cast<std::int64_t>(r.time));
     // List opens another list at the record.
     WIN_SetCurrentWindow(w);
     popup(8);
-    ASSERT_EQ(w->buttonMenu[3].handler(w->buttonMenu[3].value), 1);
+    ASSERT_EQ(w->localMenu[3].handler(w->localMenu[3].value), 1);
     EXPECT_EQ(WIN_WindowCount(), windows + 1);
+}
+
+// The bar as the front end runs it, before and after a right click on a record: its buttons stay
+// Setup, Goto and Find, and the pop-up shows the record's commands above them.
+TEST_F(ProbeDisplays, TheListBarRunsItsButtonsAfterThePopUp) {
+    ASSERT_EQ(Run("Analyzer.List -10.--1."), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    auto click = [w](int button) {
+        const std::uint16_t event[] = {0x620A, static_cast<std::uint16_t>(w->slotId), static_cast<std::uint16_t>(button)};
+        WIN_PostEvent(event, 3);
+        WIN_DispatchGuiEvent(WIN_GetInputEvent());
+        const std::string line = CBF_CommandLineText();
+        WIN_ResetWindowModes();
+        WIN_ResetCommandEdit();
+        return line;
+    };
+    EXPECT_EQ(click(1), "A.GOTO ");
+    w->redraw(w);
+    winsupport::Sent().clear();
+    WIN_HandleMouseEvent(w->slotId, 1, 3 * w->cellWidth + 1, 8 * w->cellHeight + 1);
+    for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+    std::vector<std::string> shown;
+    for (const GuiMenuNode& n : GUI_MenuModel().popup)
+        shown.push_back((n.kind & 0x7F) == MENU_KIND_SEPARATOR ? "-" : n.label);
+    EXPECT_EQ(shown, (std::vector<std::string>{"[:setref]Set Ref", "[:setzero]Set Zero", "[:aview]View", "[:alist]List",
+                                               "[:atiming]Timing", "-", "[:aconfig]Setup...", "[:jumpto]Goto...",
+                                               "[:find]Find..."}));
+    EXPECT_EQ(click(1), "A.GOTO ");
+    EXPECT_EQ(click(2), "A.F ");
 }
 
 }  // namespace

@@ -421,7 +421,7 @@ TEST_F(GraphWindowTest, AZoomWindowSelectionFillsTheChart) {
     EXPECT_EQ(DATA_DrawPopupMenu(true)[0].flags & WIN_MENU_ENTRY_CHECKED, WIN_MENU_ENTRY_CHECKED);
     WIN_SetCurrentWindow(w);
     EXPECT_EQ(DATA_DrawWindowProc(w, 1), 0);
-    EXPECT_EQ(w->buttonMenu, DATA_DrawPopupMenu(true));
+    EXPECT_EQ(w->localMenu, DATA_DrawPopupMenu(true));
     Click(w, 96, 10);
     Menu(w, DATA_DrawZoomWindow);
     EXPECT_FALSE(G(w).xSelecting);
@@ -437,6 +437,30 @@ TEST_F(GraphWindowTest, AZoomWindowSelectionFillsTheChart) {
 
 // Goto edits "D.GOTO " for the window, which follows the address while the edit is open; Find
 // takes channel 0's range as the find range.
+// The bar as the front end runs it: its buttons are the window's menu, also once the pop-up with
+// Zoom Window has been asked for.
+TEST_F(GraphWindowTest, TheBarRunsTheWindowsMenuBeforeAndAfterThePopUp) {
+    WindowRecord* w = Open("%Byte 0x1000--0x10FF");
+    auto click = [w](int button) {
+        const std::uint16_t event[] = {0x620A, static_cast<std::uint16_t>(w->slotId), static_cast<std::uint16_t>(button)};
+        WIN_PostEvent(event, 3);
+        WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    };
+    ASSERT_EQ(G(w).zoom, 128);
+    click(2);   // In
+    EXPECT_EQ(G(w).zoom, 112);
+    EXPECT_EQ(DATA_DrawWindowProc(w, WIN_MSG_CONTEXT), 0);
+    EXPECT_EQ(w->localMenu, DATA_DrawPopupMenu(false));
+    click(3);   // Out
+    EXPECT_EQ(G(w).zoom, 128);
+    EXPECT_FALSE(G(w).xSelecting);
+    click(0);   // Goto
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_COMMAND_EDIT);
+    EXPECT_STREQ(CBF_CommandLineText(), "D.GOTO ");
+    WIN_ResetWindowModes();
+    WIN_ResetCommandEdit();
+}
+
 TEST_F(GraphWindowTest, GotoFollowsWhileItsEditIsOpenAndFindTakesTheChannel) {
     WindowRecord* w = Open("%Word 0x1000--0x11FF");
     Menu(w, DATA_DrawGoto);

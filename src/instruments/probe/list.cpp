@@ -184,7 +184,8 @@ int MenuCommand(CommandValue which) {
 }
 
 constexpr std::uint32_t M = CMD_SOFTKEY;
-const LocalMenuEntry kLocalMenu[] = {
+// The button bar; the pop-up shows it below the record's commands.
+const LocalMenuEntry kButtons[] = {
     {M, "", "", " Setup   ", 0, MenuCommand, "[:aconfig]Setup..."},
     {M, "", "", "  Goto   ", 1, MenuCommand, "[:jumpto]Goto..."},
     {M, "", "", "  Find   ", 2, MenuCommand, "[:find]Find..."},
@@ -206,13 +207,13 @@ const LocalMenuEntry kStepPopup[] = {
 };
 #undef ZB_VERB
 
-// The pop-up opens on a record line with that record's commands; elsewhere the window's menu.
+// The pop-up opens on a record line with that record's commands; elsewhere the bar's alone.
 int ListProc(WindowRecord* w, int message) {
     auto it = g_lists.find(w);
     if (it == g_lists.end() || message != WIN_MSG_CONTEXT) return 0;
     ListWindow& lw = it->second;
     lw.popupRecord = ZB_NOT_GIVEN;
-    w->buttonMenu = nullptr;
+    w->localMenu = nullptr;
     int line = 0;
     if (!WIN_CursorContentCell(w, nullptr, &line, nullptr) || line <= w->scrollLine || lw.source->state(0) == -1) return 0;
     std::int32_t from = lw.from, to = lw.to;
@@ -220,7 +221,7 @@ int ListProc(WindowRecord* w, int message) {
     const std::int32_t n = from + line - 1;
     if (n < *lw.source->first || n > *lw.source->last) return 0;
     lw.popupRecord = n;
-    w->buttonMenu = PatternList(lw) ? kStepPopup : kRecordPopup;
+    w->localMenu = PatternList(lw) ? kStepPopup : kRecordPopup;
     return 0;
 }
 
@@ -283,9 +284,8 @@ int ZB_ListCommand(CommandValue) {
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
     lw.source->state(1);
-    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed, kButtons)) {
         g_lists[w] = lw;
-        w->localMenu = kLocalMenu;
         w->windowProc = ListProc;
     }
     return 1;

@@ -76,6 +76,8 @@ const std::vector<BlockItem>& ProcessedCalls() { return g_calls.items; }
 void ForgetViewsGoal() { g_calls.hiddenGoal = TRACE_NOT_GIVEN; }
 }  // namespace cts
 
+bool CTS_Busy() { return cts::EngineBusy(); }
+
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,
                   std::int32_t last, int maximum, bool all) {
     const TraceSource* source = g_calls.source;

@@ -11,6 +11,8 @@
 // context stays as it was (hidden meanwhile when its record lies beyond what the slices have
 // reached).
 int CTS_ProcessTrace(const TraceSource* source);
+// A run of the trace context is under way: the displays go on without it meanwhile.
+bool CTS_Busy();
 // Up to maximum records from first to last: a copy of the record for every entry or exit found
 // there, mark A for an entry (with C for an exception's) and B for an exit and the function's
 // address in its address; other

@@ -446,8 +446,9 @@ void DATA_OpenDrawWindow(const DrawParameters& p) {
     w->scrollProc = DATA_DrawScroll;
     w->infoPrinter = DATA_DrawStatus;
     w->destroyNotify = Destroyed;
-    w->localMenu = DATA_DrawLocalMenu();
-    w->buttonMenu = DATA_DrawPopupMenu(false);
+    // The bar carries the window's menu; the pop-up adds Zoom Window above it.
+    w->buttonMenu = DATA_DrawLocalMenu();
+    w->localMenu = DATA_DrawPopupMenu(false);
     std::fill(w->graphicBuffer.begin(), w->graphicBuffer.end(), 0);
     WIN_ShowNewWindow();
     // The window scrolls its chart itself: the window system keeps no scroll position of it.

@@ -371,7 +371,7 @@ int DATA_DrawWindowProc(WindowRecord* w, int message) {
     GraphWindow& d = *dp;
     switch (message) {
         case WIN_MSG_CONTEXT:
-            w->buttonMenu = DATA_DrawPopupMenu(d.xSelecting);
+            w->localMenu = DATA_DrawPopupMenu(d.xSelecting);
             return 0;
         case WIN_MSG_PRESS:
         case 13:

@@ -443,7 +443,8 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     std::getline(view, head);
     std::getline(view, values);
     EXPECT_EQ(head.rfind("record  address", 0), 0u) << head;
-    EXPECT_EQ(values.rfind("-000005  ", 0), 0u) << values;
+    EXPECT_EQ(values.rfind("-000005 ", 0), 0u) << values;
+    EXPECT_EQ(values.find(':') - 1, head.find("address")) << head << "\n" << values;   // each value under its label
     EXPECT_GT(values.size(), 20u);
     EXPECT_NE(Read(dir.path / "out.lst").find("\n-******\n"), std::string::npos) << Read(dir.path / "out.lst");
     // The last records ignored take main's return: its call stays open.

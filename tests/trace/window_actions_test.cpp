@@ -24,6 +24,8 @@
 #include "trace/analyzer.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
+#include "trace/display/view.h"
+#include "trace/methods/pod.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
@@ -432,6 +434,79 @@ TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
     EXPECT_EQ(*f->refRecord, -100);
     EXPECT_EQ(*Live()->refRecord, liveRef);   // the live recording keeps its own
     std::remove(file.c_str());
+}
+
+TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAtIt) {
+    const std::int32_t first = *Live()->firstRecord;
+    ASSERT_EQ(Run("Analyzer.View " + std::to_string(first + 1) + ". Address CYcle List.Asm"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    // The items chosen without the list modes, each value under its label, as the list prints them.
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("record  address", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("cycle"), std::string::npos) << lines[0];
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address CYcle"), first + 1, first + 1);
+    ASSERT_FALSE(listed.empty());
+    char number[16];
+    std::snprintf(number, sizeof number, "-0%05d", -(first + 1));
+    EXPECT_EQ(lines[1], number + listed.back().substr(TRACE_RECORD_COLUMNS));
+    // Prev twice: the record before the first shows stars alone; Next comes back.
+    WIN_SetCurrentWindow(w);
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    EXPECT_EQ(TRACE_ViewRecord(w), first - 1);
+    EXPECT_EQ(TRACE_ViewLines(w).back(), "-******");
+    Press(w, Entry(w->localMenu, "[:down3d]Next"));
+    std::snprintf(number, sizeof number, "-0%05d", -first);
+    EXPECT_EQ(TRACE_ViewLines(w).back().substr(0, 8), number + std::string(" "));
+    // List and Timing open at the record shown.
+    for (const char* entry : {"[:alist]List", "[:atiming]Timing"}) {
+        const int windows = WIN_WindowCount();
+        Press(w, Entry(w->localMenu, entry));
+        EXPECT_EQ(WIN_WindowCount(), windows + 1) << entry;
+    }
+    TRACE_ResetTimingForTests();
+    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:jumpto]Goto..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:find]Find..."), nullptr);
+}
+
+TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiveInputsOrStaysGrey) {
+    ASSERT_EQ(Run("Analyzer.View /Track"), "");
+    WindowRecord* view = Newest();
+    ASSERT_EQ(Run("Trace.List"), "");
+    WindowRecord* list = Newest();
+    const std::int32_t record = *Live()->firstRecord + 7;
+    TRACE_SetCurrentRecord(Live(), record);
+    WIN_SetCurrentWindow(list);
+    view->checkProc(view);
+    EXPECT_EQ(TRACE_ViewRecord(view), record);
+    EXPECT_NE(view->changeFlags & WIN_CH_REDRAW, 0u);
+    // The Analyzer has no live inputs: Get's window has nothing to show.
+    ASSERT_EQ(Run("Analyzer.Get"), "");
+    EXPECT_TRUE(TRACE_ViewLines(Newest()).empty());
+    // The probe's live inputs: "direct" and the record's columns, read anew each update.
+    static int s_reads = 0;
+    const PodUnits kept = POD_Units();
+    POD_Units().probeLive = [](TraceRecord* out) {
+        *out = TraceRecord{};
+        out->address.offset = 0x1234;
+        ++s_reads;
+        return 1;
+    };
+    ASSERT_EQ(CBF_RunOverText("Address", [](void*) { TRACE_GetCommand(TRACE_KIND_PROBE); }, nullptr), 1);
+    WindowRecord* get = Newest();
+    const std::vector<std::string> lines = TRACE_ViewLines(get);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("direct  address", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("direct ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("1234"), std::string::npos) << lines[1];
+    get->changeFlags = 0;
+    get->checkProc(get);
+    EXPECT_NE(get->changeFlags & WIN_CH_REDRAW, 0u);
+    EXPECT_EQ(s_reads, 1);
+    POD_Units() = kept;
 }
 
 TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {

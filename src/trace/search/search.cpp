@@ -672,7 +672,10 @@ int TRACE_FindCommand(CommandValue set) {
         st.terms = std::move(terms);
         st.set.reset(set ? new DistinctValueSet : nullptr);
     }
+    // NoFind searches nothing: the record given becomes the current one, where the next Find
+    // goes on from.
     if (g_flags.noFind) {
+        if (start != TRACE_NOT_GIVEN) TRACE_SetCurrentRecord(s, start);
         st.position = *s->currentRecord;
         return 1;
     }

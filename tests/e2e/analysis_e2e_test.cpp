@@ -434,6 +434,7 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
         "PRINT \"bad:\"\nTrace.STATistic.Func %LEN 3.\nTrace.STATistic.Func %LEN 81.\nTrace.STATistic.PreFetch ON 11.\n"
         "Trace.STATistic.DURation /Number 0.\nTrace.STATistic.DURation /Number 257.\nTrace.ComPare /Tolerance 0.\n"
         "Trace.ComPare /Tolerance 1001.\nTrace.STATistic.Func" + columns + "\nTrace.STATistic.DistriB" + items + "\n"
+        "Trace.STATistic.Func /FILE\nTrace.Find Address counter /FILE\nTrace.COVerage.ADD /FILE\nTrace.FindAll Address counter /FILE\n"
         "Analyzer.Arm\nTrace.STATistic.Func\nTrace.Find Address counter\nTrace.COVerage.ADD\nTrace.GOTO 0.\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -453,7 +454,9 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     const std::string bad = r.out.substr(r.out.find("bad:"));
     const std::vector<std::string> want = {"value too small", "value too large", "value too large", "value too small",
                                            "value too large", "value too small", "value too large", "too many items",
-                                           "too many items for the analysis", "analyzer is armed: stop the recording first",
+                                           "too many items for the analysis", "no analyzer file loaded",
+                                           "no analyzer file loaded", "no analyzer file loaded", "no analyzer file loaded",
+                                           "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first"};

@@ -26,6 +26,7 @@
 #include "trace/display/actions.h"
 #include "trace/display/view.h"
 #include "trace/methods/pod.h"
+#include "win/wincmd_internal.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
@@ -461,6 +462,10 @@ TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAt
     Press(w, Entry(w->localMenu, "[:down3d]Next"));
     std::snprintf(number, sizeof number, "-0%05d", -first);
     EXPECT_EQ(TRACE_ViewLines(w).back().substr(0, 8), number + std::string(" "));
+    // The status line tells where the shown record stands.
+    WIN_RedrawWindowNow(w);
+    const int status = w->geometry.height - w->geometry.headerLines - 1;
+    EXPECT_EQ(Line(w, status).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(first, 11)) << Line(w, status);
     // List and Timing open at the record shown.
     for (const char* entry : {"[:alist]List", "[:atiming]Timing"}) {
         const int windows = WIN_WindowCount();

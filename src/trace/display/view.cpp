@@ -144,6 +144,15 @@ int Check(WindowRecord* w) {
     return 1;
 }
 
+// The status line: where the shown record stands against the trigger, reference and zero marks.
+void Footer(WindowRecord* w) {
+    auto it = g_views.find(w);
+    if (it == g_views.end()) return;
+    const ViewWindow& v = it->second;
+    if (v.source->queryState(0) == -1 || v.record < *v.source->firstRecord || v.record > *v.source->lastRecord) return;
+    WIN_PutText(TRACE_ListStatusText(v.record, v.source, w->geometry.width - w->geometry.fixedColumns));
+}
+
 // A click makes the shown record the one the window's menu acts on.
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_views.find(w);
@@ -160,6 +169,7 @@ void Open(ViewWindow&& v, const char* title) {
     if (!w) return;
     if (v.liveKind == 0) {
         w->checkProc = Check;
+        w->footerProc = Footer;
         w->windowProc = WindowProc;
         w->localMenu = TRACE_ViewLocalMenu();
         TRACE_SelectActionRecord(w, v.source, v.record);

@@ -18,6 +18,9 @@
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
 #include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "trace/coverage/coverage.h"
+#include "trace/coverage/coverage_map.h"
 #include "debug/popup.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/stat_context.h"
@@ -512,6 +515,38 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
     EXPECT_NE(get->changeFlags & WIN_CH_REDRAW, 0u);
     EXPECT_EQ(s_reads, 1);
     POD_Units() = kept;
+}
+
+TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
+    const auto alphaMarks = [] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const BreakpointRecord& b : EMU_MainBreakpointList().records)
+            if (b.types & 0x20) out.push_back({b.start.offset, b.end.offset});
+        return out;
+    };
+    ASSERT_TRUE(alphaMarks().empty());
+    ASSERT_EQ(Run("Trace.COVerage.ADD /Alpha"), "");
+    const auto marks = alphaMarks();
+    ASSERT_FALSE(marks.empty());
+    // Every fetch of the trace that the map took lies in a mark: all its code was new to the map.
+    TraceRecord r;
+    int covered = 0;
+    for (std::int32_t n = *Live()->firstRecord; n <= *Live()->lastRecord; ++n) {
+        Live()->readRecord(n, &r);
+        const std::uint32_t a = r.address.offset;
+        if (!TRACE_IsFetch(r) || !(TRACE_CoverageMap()->Read(a) & COV_EXECUTED)) continue;
+        ++covered;
+        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [a](const auto& m) { return m.first <= a && a <= m.second; })) << n;
+    }
+    EXPECT_GT(covered, 10);
+    // The same trace again covers nothing new; without the option nothing is marked.
+    ASSERT_EQ(Run("Trace.COVerage.ADD /Alpha"), "");
+    EXPECT_EQ(alphaMarks(), marks);
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    EXPECT_TRUE(alphaMarks().empty());
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
 }
 
 TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {

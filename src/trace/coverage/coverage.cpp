@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/breakpoints.h"
 #include "sym/sym.h"
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage_map.h"
@@ -76,23 +77,31 @@ private:
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
 
 int IgnoredOption(CommandValue) { return 1; }
+std::uint32_t g_addMarks = 0;   // the marker breakpoint ADD sets on the code it covers first
+int MarkOption(CommandValue type) {
+    g_addMarks = static_cast<std::uint32_t>(type);
+    return 1;
+}
 
 constexpr std::uint32_t K = CMD_KEYWORD;
+constexpr std::uint32_t kAlphaMark = 0x20;
 const CommandEntry kAddOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+    {K, "A", "ALPHA", "  Alpha  ", kAlphaMark, MarkOption, nullptr},
     {K | CMD_HIDDEN, "DIAG", nullptr, "  DIAG   ", 0, IgnoredOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 int AddCommand(CommandValue) {
+    g_addMarks = 0;
     CBF_ReadOptions(kAddOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     s->queryState(0);
-    COV_AddTrace(s, Map());
+    COV_AddTrace(s, Map(), g_addMarks);
     ++g_generation;
     return 1;
 }
@@ -264,8 +273,17 @@ const CommandEntry kCoverageTable[] = {
 
 }  // namespace
 
-void COV_AddTrace(TraceSource* s, CoverageMap& map) {
-    CoverageMarker marker(map);
+namespace {
+std::uint32_t g_markTypes = 0;
+void MarkNewCode(std::uint32_t start, std::uint32_t end) {
+    const AddressValue to{end, TRACE_ACCESS_P};
+    EMU_AddBreakpointSimple(AddressValue{start, TRACE_ACCESS_P}, &to, g_markTypes);
+}
+}  // namespace
+
+void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
+    g_markTypes = marks;
+    CoverageMarker marker(map, marks ? MarkNewCode : nullptr);
     InstructionWalk walk;
     const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
     std::uint32_t next = 0, end = 0;   // the next fetch inside the instruction, the instruction's end

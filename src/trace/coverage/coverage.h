@@ -13,8 +13,9 @@ struct CoverageMap;
 struct WindowRecord;
 
 int TRACE_CoverageGroup(CommandValue);
-// Adds the instructions the records of a source executed.
-void COV_AddTrace(TraceSource* s, CoverageMap& map);
+// Adds the instructions the records of a source executed; with marks, a marker breakpoint of
+// those types on each instruction it covers first and each branch it completes.
+void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks = 0);
 // Writes the file in place of the old one only when complete.
 void COV_SaveFile(const std::string& name, const CoverageMap& map);
 // Reads a file into a map of its own (raises the file's error or "#ana_invmagic").

@@ -549,6 +549,54 @@ TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
     ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
 }
 
+TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCodeOfALine) {
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    ASSERT_EQ(Run("Trace.COVerage.List"), "");
+    WindowRecord* runs = Newest();
+    Draw(runs);
+    ASSERT_EQ(Run("Trace.COVerage.ListFunc"), "");
+    WindowRecord* funcs = Newest();
+    const struct {
+        int action;
+        const char* runs;
+        const char* funcs;
+    } cases[] = {
+        {0, "Analyzer", "Analyzer"}, {2, "Analyzer.COV.LIST", "Analyzer.COV.LISTFUNC"}, {3, "Analyzer.COV.ADD", "Analyzer.COV.ADD"},
+        {4, "Analyzer.COV.LOAD *", "Analyzer.COV.LOAD *"}, {5, "Analyzer.COV.SAVE *", "Analyzer.COV.SAVE *"}, {6, "Analyzer.COV.I", "Analyzer.COV.I"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TRACE_CoverageMenuCommand(runs, c.action), c.runs) << c.action;
+        EXPECT_EQ(TRACE_CoverageMenuCommand(funcs, c.action), c.funcs) << c.action;
+    }
+    for (const char* label : {"[:aconfig]Setup...", "[:jumpto]Goto...", "[:coverage]List", "[:coveragenew]Add", "[:load]Load...",
+                              "[:save]Save...", "[:init]Init"})
+        EXPECT_NE(Entry(runs->localMenu, label), nullptr) << label;
+    // The first run that was executed: a click tracks its start, a double click lists it rated.
+    const std::vector<std::string> lines = TRACE_CoverageLines(runs);
+    int line = 1;
+    while (line < static_cast<int>(lines.size()) && lines[static_cast<std::size_t>(line)].find("never") != std::string::npos) ++line;
+    ASSERT_LT(line, static_cast<int>(lines.size()));
+    const std::uint32_t start = static_cast<std::uint32_t>(std::stoul(lines[static_cast<std::size_t>(line)].substr(2, 8), nullptr, 16));
+    runs->cursorLine = static_cast<std::int16_t>(line);
+    WIN_SetCurrentWindow(runs);
+    ASSERT_EQ(runs->windowProc(runs, WIN_MSG_PRESS), 1);
+    AddressValue tracked{};
+    ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
+    EXPECT_EQ(tracked.offset, start);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(runs->windowProc(runs, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+    WindowRecord* code = Newest();
+    Draw(code);
+    char at[16];
+    std::snprintf(at, sizeof at, "P:%06X|", start);
+    EXPECT_EQ(Line(code, 0, true).substr(0, 22), "        ok   " + std::string(at)) << Line(code, 0, true);
+    // The header line has no address: nothing happens there.
+    runs->cursorLine = 0;
+    EXPECT_EQ(runs->windowProc(runs, WIN_MSG_DOUBLE), 0);
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+}
+
 TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {
     ASSERT_EQ(Run("Trace.List"), "");
     WindowRecord* list = Newest();

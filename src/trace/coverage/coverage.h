@@ -24,5 +24,8 @@ void COV_LoadFile(const std::string& name, CoverageMap* out);
 std::string TRACE_CoverageRating(std::uint32_t address, std::uint32_t length, bool* ok);
 // The lines of a coverage window.
 std::vector<std::string> TRACE_CoverageLines(const WindowRecord* w);
+// The command an entry of a coverage window's local menu runs (Setup, Goto, List, Add, Load,
+// Save, Init by their place; empty for Goto, which opens its dialog).
+std::string TRACE_CoverageMenuCommand(const WindowRecord* w, int action);
 CoverageMap* TRACE_CoverageMap();
 void TRACE_ResetCoverage();

@@ -1,10 +1,12 @@
 // The search terms and the set of distinct values of FindSet on records the test builds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
 #include "test_source.h"
 #include "trace/search/search.h"
@@ -81,7 +83,9 @@ TEST(SearchCommands, FindGoesOnFromTheCurrentRecordOrTheRecordGivenAndNoFindOnly
         {"Address 0x9999", TRACE_NOT_GIVEN, false},
     };
     for (const Step& st : steps) {
+        HOST_ShowBusyMessage(0, "");
         ASSERT_EQ(Find(st.arguments), "") << st.arguments;
+        EXPECT_STREQ(HOST_BusyText(), std::strstr(st.arguments, "NoFind") ? "" : "Searching...") << st.arguments;
         EXPECT_EQ(*src.source()->currentRecord, st.current) << st.arguments;
         EXPECT_EQ(PAR_Neighbours().found != 0, st.found) << st.arguments;
     }

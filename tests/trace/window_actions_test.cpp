@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/timing.h"
 #include "test_source.h"
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
@@ -525,7 +526,9 @@ TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
         return out;
     };
     ASSERT_TRUE(alphaMarks().empty());
+    HOST_ShowBusyMessage(0, "");
     ASSERT_EQ(Run("Trace.COVerage.ADD /Alpha"), "");
+    EXPECT_STREQ(HOST_BusyText(), "Processing Coverage...");
     const auto marks = alphaMarks();
     ASSERT_FALSE(marks.empty());
     // Every fetch of the trace that the map took lies in a mark: all its code was new to the map.

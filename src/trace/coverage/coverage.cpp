@@ -37,6 +37,8 @@ namespace {
 constexpr int kCoverageFileKind = 18;   // the ".acd" extension of the file readers
 constexpr int kDecodeBytes = 16, kMaxInstruction = 10;
 constexpr std::int32_t kBreakPollEvery = 256;
+constexpr std::int64_t kProgressWhole = 200;   // the busy display's unit: two-hundredths
+constexpr const char* kProcessing = "Processing Coverage...";
 constexpr int kShareBar = 20;
 
 // The one map of the program; null while none exists.
@@ -362,13 +364,19 @@ void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
     CoverageMarker marker(map, marks ? MarkNewCode : nullptr);
     InstructionWalk walk;
     const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+    const std::int64_t whole = std::int64_t{last} - first + 1;
     std::uint32_t next = 0, end = 0;   // the next fetch inside the instruction, the instruction's end
     bool started = false;
     TraceRecord r;
+    HOST_ShowBusyMessage(0, kProcessing);
     for (std::int32_t n = first; n <= last; ++n) {
-        if ((std::int64_t{n} - first) % kBreakPollEvery == 0 && n != first && HOST_CheckBreakSilent(0)) {
-            Show("interrupted");
-            return;
+        const std::int64_t done = std::int64_t{n} - first;
+        if (done % kBreakPollEvery == 0 && n != first) {
+            if (whole >= kBreakPollEvery) HOST_ShowBusyMessage(static_cast<int>(done * kProgressWhole / whole), kProcessing);
+            if (HOST_CheckBreakSilent(0)) {
+                Show("interrupted");
+                return;
+            }
         }
         s->readRecord(n, &r);
         if (!TRACE_IsFetch(r)) continue;

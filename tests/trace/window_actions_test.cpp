@@ -24,6 +24,7 @@
 #include "trace/coverage/coverage_map.h"
 #include "debug/popup.h"
 #include "expr/genfunc_neighbours.h"
+#include "trace/analysis/duration.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/analysis/statistic.h"
@@ -790,6 +791,82 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     char at[16];
     std::snprintf(at, sizeof at, "P:%06X", leafAddress);
     EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
+}
+
+TEST_F(StatisticWindowMenus, TheHistogramsMenusZoomMoveChartAndListItsBins) {
+    ASSERT_EQ(Run("Trace.STATistic.DURation 0. 1.us /FilterA Address leaf /FilterB Address _leaf+2"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    Histogram* h = TRACE_LastHistogram();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_CHART), "Analyzer.Chart.DURation /FilterA Address leaf /FilterB Address _leaf+2");
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_SETUP), "Analyzer");
+    // The busiest bin picked: List first and List max go to records that end an interval.
+    int busiest = 1;
+    for (int k = 1; k <= h->bins + 1; ++k)
+        if (h->bin[static_cast<std::size_t>(k)].count > h->bin[static_cast<std::size_t>(busiest)].count) busiest = k;
+    ASSERT_GT(h->bin[static_cast<std::size_t>(busiest)].count, 0u);
+    w->cursorLine = static_cast<std::int16_t>(busiest + 1);
+    WIN_SetCurrentWindow(w);
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    const HistogramBin& b = h->bin[static_cast<std::size_t>(busiest)];
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_FIRST), "Analyzer.List " + std::to_string(b.first) + ".");
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_MAX), "Analyzer.List " + std::to_string(b.longestRecord) + ".");
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_EQ(e->flags & CMD_DISABLED, 0u) << e->help;
+    // An empty bin has nothing to list: its entries are disabled.
+    int empty = 1;
+    while (empty <= h->bins && h->bin[static_cast<std::size_t>(empty)].count) ++empty;
+    ASSERT_LE(empty, h->bins);
+    w->cursorLine = static_cast<std::int16_t>(empty + 1);
+    w->windowProc(w, WIN_MSG_CONTEXT);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_NE(e->flags & CMD_DISABLED, 0u) << e->help;
+    // Zoom out doubles the width and counts anew, every interval still counted; a page down moves
+    // the origin by four bins; zooming in below one unit stops at the smallest width.
+    const std::uint32_t samples = h->samples;
+    Press(w, w->buttonMenu, "[:zoomoutx]Zoom out");
+    Draw(w);
+    EXPECT_EQ(h->width, 2 * 12800u);
+    EXPECT_EQ(h->samples, samples);
+    Press(w, w->buttonMenu, "[:down3d]Move down a page");
+    EXPECT_EQ(h->origin, 4 * 2 * 12800u);
+    Press(w, w->buttonMenu, "[:up3d]Move up a page");
+    Press(w, w->buttonMenu, "[:up3d]Move up a page");
+    EXPECT_EQ(h->origin, 0u);
+    h->width = 1;
+    Press(w, w->buttonMenu, "[:zoominx]Zoom in");
+    EXPECT_EQ(h->width, 12u);
+    // A double click on the busiest bin lists the trace from its first record.
+    Press(w, w->buttonMenu, "[:init]Init");
+    h->width = 12800;
+    h->Reset(true);
+    Draw(w);
+    w->cursorLine = static_cast<std::int16_t>(busiest + 1);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+}
+
+TEST(HistogramText, LogIsTheDefaultBarAndAccumulateIsShown) {
+    TestSource src({{0x100, 0, TRACE_MARK_A}, {0x110, 5, TRACE_MARK_B}, {0x100, 10, TRACE_MARK_A}, {0x110, 20, TRACE_MARK_B},
+                    {0x100, 30, TRACE_MARK_A}, {0x110, 35, TRACE_MARK_B}, {0x100, 40, TRACE_MARK_A}, {0x110, 45, TRACE_MARK_B}});
+    Histogram h;
+    h.source = src.source();
+    h.autoScale = false;
+    h.width = 10;
+    h.Reset(true);
+    const auto barOf = [](const std::vector<std::string>& lines, std::size_t line) {
+        const std::string& l = lines[line];
+        return l.size() - l.find_last_not_of('#') - 1;
+    };
+    // Three of four intervals in bin 1: 75 percent, a longer bar on the logarithmic scale.
+    const std::vector<std::string> log = TRACE_HistogramLines(h);
+    h.linear = true;
+    const std::vector<std::string> linear = TRACE_HistogramLines(h);
+    EXPECT_EQ(barOf(linear, 2), 37u);
+    EXPECT_GT(barOf(log, 2), barOf(linear, 2));
+    EXPECT_EQ(log.back().find("ACCUMULATE"), std::string::npos);
+    h.accumulate = true;
+    EXPECT_NE(TRACE_HistogramLines(h).back().find("  ACCUMULATE"), std::string::npos);
 }
 
 TEST_F(StatisticWindowMenus, TheListConfigDialogSetsTheColumnsOfItsWindow) {

@@ -793,6 +793,39 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
 }
 
+TEST_F(StatisticWindowMenus, TheDistributionAndTaskStateMenusRebuildTheirCommands) {
+    const struct {
+        const char* command;
+        const char* listAll;
+        const char* chart;
+    } cases[] = {
+        {"Trace.STATistic.sYmbol", "Analyzer.STAT.sYmbol /List ALL", "Analyzer.Chart.sYmbol"},
+        {"Trace.STATistic.Line /BEFORE /Accumulate", "Analyzer.STAT.Line /BEFORE /List ALL /Accumulate", "Analyzer.Chart.Line"},
+        {"Trace.STATistic.DistriB Address CYcle /Filter Address leaf", "Analyzer.STAT.DistriB Address CYcle /Filter Address leaf /List ALL",
+         "Analyzer.Chart.DistriB Address CYcle /Filter Address leaf"},
+        {"Trace.STATistic.TASKState", "Analyzer.STAT.TASKSTATE ALL", "Analyzer.Chart.TASKSTATE"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.command), "") << c.command;
+        WindowRecord* w = Newest();
+        StatView* v = TRACE_LastStatView();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), c.listAll) << c.command;
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_CHART), c.chart) << c.command;
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_SETUP), "Analyzer") << c.command;
+        ASSERT_NE(w->buttonMenu, nullptr) << c.command;
+        for (const char* label : {"[:aconfig]Setup...", "[:wconfig]Config...", "[:jumpto]Goto...", "[:perf]List all", "[:achart]Chart", "[:init]Init"}) {
+            bool found = false;
+            for (const CommandEntry* e = w->buttonMenu; e->flags; ++e) found = found || (e->help && std::string(e->help) == label);
+            EXPECT_TRUE(found) << c.command << " " << label;
+        }
+        // List all opens the same statistic again, with every column.
+        const int windows = WIN_WindowCount();
+        Press(w, w->buttonMenu, "[:perf]List all");
+        EXPECT_EQ(WIN_WindowCount(), windows + 1) << c.command;
+    }
+}
+
 TEST_F(StatisticWindowMenus, TheHistogramsMenusZoomMoveChartAndListItsBins) {
     ASSERT_EQ(Run("Trace.STATistic.DURation 0. 1.us /FilterA Address leaf /FilterB Address _leaf+2"), "");
     WindowRecord* w = Newest();

@@ -113,20 +113,12 @@ int Switch(CommandValue v) {
     }
     return 1;
 }
-// A filter's conditions, and their text from the option's start to where the reading ended.
-void ReadFilter(std::vector<SearchTerm>* terms, std::string* text) {
-    CBF_SkipBlanks();
-    const char* from = CBF_Cursor();
-    *terms = TRACE_ReadSearchItems(true);
-    *text = std::string(from, CBF_Cursor());
-    while (!text->empty() && text->back() == ' ') text->pop_back();
-}
 int FilterA(CommandValue) {
-    ReadFilter(&g_opt.h.filterA, &g_opt.h.filterAText);
+    TRACE_ReadFilter(&g_opt.h.filterA, &g_opt.h.filterAText);
     return 1;
 }
 int FilterB(CommandValue) {
-    ReadFilter(&g_opt.h.filterB, &g_opt.h.filterBText);
+    TRACE_ReadFilter(&g_opt.h.filterB, &g_opt.h.filterBText);
     return 1;
 }
 const CommandEntry kBinsPrompt[] = {
@@ -387,6 +379,14 @@ int TRACE_DurationCommand(CommandValue distance) {
     w->localMenu = kBinMenu;
     g_last = &(g_windows[w] = std::move(hw)).h;
     return 1;
+}
+
+void TRACE_ReadFilter(std::vector<SearchTerm>* terms, std::string* text) {
+    CBF_SkipBlanks();
+    const char* from = CBF_Cursor();
+    *terms = TRACE_ReadSearchItems(true);
+    *text = std::string(from, CBF_Cursor());
+    while (!text->empty() && text->back() == ' ') text->pop_back();
 }
 
 std::string TRACE_HistogramCommand(const Histogram& h, int action) {

@@ -52,6 +52,8 @@ enum HistogramAction : int {
 std::string TRACE_HistogramCommand(const Histogram& h, int action);
 void TRACE_HistogramStep(Histogram& h, int action);
 
+// The conditions of a Filter, FilterA or FilterB option, and their text as typed.
+void TRACE_ReadFilter(std::vector<SearchTerm>* terms, std::string* text);
 // 1 done, 0 the slice is used up.
 int TRACE_AnalyseDuration(Histogram& h);
 // The window's lines: the bins with their counts and ratios, then the status line.

@@ -25,6 +25,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
+#include "views/data_dialogs.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -40,6 +41,7 @@ enum : std::uint8_t { kNoTasks = 0, kPerTask = 1, kTasksOnly = 2, kServices = 3 
 struct Options {
     bool accumulate = false, track = false, cts = false, before = false;
     std::vector<SearchTerm> filter;
+    std::string filterText;
     std::uint8_t intrMode = STAT_INTR_DEFAULT;
     StatView view;
     bool columnsGiven = false;
@@ -72,7 +74,7 @@ int ListOption(CommandValue) {
     return 1;
 }
 int FilterOption(CommandValue) {
-    g_opt.filter = TRACE_ReadSearchItems(true);
+    TRACE_ReadFilter(&g_opt.filter, &g_opt.filterText);
     return 1;
 }
 
@@ -304,9 +306,16 @@ int WindowProc(WindowRecord* w, int message);
 #define SM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
 const CommandEntry kWindowMenu[] = {
     SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
-    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:jumpto]Goto...", SM_GOTO),    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
     SM_ENTRY("[:alist]Nesting", SM_NESTING),  SM_ENTRY("[:achart]Chart", SM_CHART),
     SM_ENTRY("[:init]Init", SM_INIT),         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+// The distributions and task states: no nesting to list.
+const CommandEntry kClassMenu[] = {
+    SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
+    SM_ENTRY("[:jumpto]Goto...", SM_GOTO),    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:achart]Chart", SM_CHART),     SM_ENTRY("[:init]Init", SM_INIT),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const CommandEntry kLineMenu[] = {
     SM_ENTRY("[:alist]List first", SM_LIST_FIRST),   SM_ENTRY("[:alist]List max", SM_LIST_MAX),
@@ -318,8 +327,9 @@ const CommandEntry kLineMenu[] = {
 void OpenView(StatView&& view, const char* title) {
     // The function statistics have their menus and act on the line clicked.
     const bool functions = view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE;
-    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed,
-                                           functions ? kWindowMenu : nullptr);
+    // A protocol's statistic has no command of its own to list or chart.
+    const CommandEntry* menu = functions ? kWindowMenu : view.ctx.protocol ? nullptr : kClassMenu;
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed, menu);
     if (!w) return;
     w->checkProc = Check;
     if (functions) {
@@ -333,6 +343,8 @@ int DistributionStatistic(CommandValue kind) {
     ResetOptions();
     StatView view;
     const StatInstrument* instrument = TRACE_StatInstrument();
+    CBF_SkipBlanks();
+    const char* itemsFrom = CBF_Cursor();
     if (kind == DIST_ITEMS && instrument) {
         instrument->readItems(&view.ctx.items, &view.ctx.itemWidths);
         if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
@@ -346,6 +358,8 @@ int DistributionStatistic(CommandValue kind) {
             view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
         }
     }
+    std::string itemText(itemsFrom, CBF_Cursor());
+    while (!itemText.empty() && itemText.back() == ' ') itemText.pop_back();
     CBF_ReadOptions(kDistributionOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -366,6 +380,8 @@ int DistributionStatistic(CommandValue kind) {
     view.ctx.sort = instrument ? instrument->sort : nullptr;
     view.ctx.before = g_opt.before;
     view.ctx.filter = g_opt.filter;
+    view.itemText = kind == DIST_ITEMS ? itemText : "";
+    view.filterText = g_opt.filterText;
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
                                           "Trace.STATistic.Line", "", "", "", "Trace.STATistic.sYmbol"};
     OpenView(std::move(view), kTitles[kind]);
@@ -687,10 +703,31 @@ int MenuAction(CommandValue action) {
         w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
+    if (action == SM_GOTO) return DATA_OpenGotoDialog(nullptr) ? 1 : 0;
     const std::string text = TRACE_StatMenuCommand(it->second, static_cast<int>(action));
     return text.empty() ? 0 : WIN_RunWindowCommand(text.c_str());
 }
 
+}  // namespace
+
+namespace {
+// The menu commands of the distribution and task-state windows.
+std::string ClassMenuCommand(const StatView& v, int action) {
+    const TraceSource* s = v.ctx.source;
+    const std::string p = TRACE_SourceCommandPrefix(s), file = TRACE_FileSuffix(s);
+    const std::string accumulate = v.accumulate ? " /Accumulate" : "";
+    if (action == SM_SETUP) return p;
+    if (action != SM_LIST_ALL && action != SM_CHART) return "";
+    const bool list = action == SM_LIST_ALL;
+    if (v.ctx.kind == STAT_TASK_STATES) return p + (list ? ".STAT.TASKSTATE ALL" + accumulate : ".Chart.TASKSTATE") + file;
+    std::string text = p + (list ? ".STAT" : ".Chart");
+    text += v.ctx.distKind == DIST_LINE ? ".Line" : v.ctx.distKind == DIST_SYMBOL ? ".sYmbol" : ".DistriB";
+    if (!v.itemText.empty()) text += " " + v.itemText;
+    if (list && v.ctx.before) text += " /BEFORE";
+    if (!v.ctx.filter.empty()) text += " /Filter " + v.filterText;
+    if (list) text += " /List ALL" + accumulate;
+    return text + file;
+}
 }  // namespace
 
 std::string TRACE_StatMenuCommand(const StatView& v, int action) {
@@ -703,6 +740,7 @@ std::string TRACE_StatMenuCommand(const StatView& v, int action) {
     const StatEntry* e = v.picked >= 0 && v.picked < static_cast<int>(v.ctx.entries.size())
                              ? &v.ctx.entries[static_cast<std::size_t>(v.picked)]
                              : nullptr;
+    if (v.ctx.kind == STAT_DISTRIBUTION || v.ctx.kind == STAT_TASK_STATES) return ClassMenuCommand(v, action);
     switch (action) {
         case SM_SETUP: return p;
         case SM_LIST_ALL: {

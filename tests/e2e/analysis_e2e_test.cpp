@@ -214,16 +214,17 @@ TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
         "Analyzer.SAVE c.ad\nAnalyzer.SAVE part.ad (-100.)--(-1.)\nAnalyzer.LOAD c.ad\nTrace.ComPare /FILE\n"
         "Trace.ComPare Address /FILE\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
         "Trace.Find Address counter\nTrace.ComPare Data /FILE\nTrace.ComPare Data /FILE /Tolerance 2.\n"
-        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n");
+        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n"
+        "Trace.ComPare (-200.)--(-1.) -100. /FILE /Tolerance 1000.\nAnalyzer.Init\nTrace.ComPare /FILE\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream out(r.out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);)
         if (line.find("difference") != std::string::npos || line.find("found in") == 0 || line == "not setup" ||
-            line == "sizes not equal" || line == "comparing trace with itself")
+            line == "sizes not equal" || line == "comparing trace with itself" || line == "analyzer empty")
             lines.push_back(line);
-    ASSERT_EQ(lines.size(), 7u) << r.out;
+    ASSERT_EQ(lines.size(), 9u) << r.out;
     EXPECT_EQ(lines[0], "not setup");
     EXPECT_EQ(lines[1].rfind("no difference found in (", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(" with file"), std::string::npos);
@@ -233,6 +234,10 @@ TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     EXPECT_EQ(lines[4].rfind("no difference", 0), 0u) << lines[4];   // never three differing pairs in a row
     EXPECT_EQ(lines[5], "comparing trace with itself");
     EXPECT_EQ(lines[6], "sizes not equal");
+    // Past the end of the file's records: the border, whatever the tolerance; then no records.
+    EXPECT_EQ(lines[7].rfind("difference out of border found in (-200.)--(-1.)/-100.", 0), 0u) << lines[7];
+    EXPECT_NE(lines[7].find(" at -100./0."), std::string::npos) << lines[7];
+    EXPECT_EQ(lines[8], "analyzer empty");
 }
 
 // The standard output of a shell command.

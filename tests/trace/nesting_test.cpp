@@ -184,9 +184,9 @@ TEST_F(Nesting, WithoutTimeStampsOnlyTheColumnsThatNeedNoneShow) {
 
 // The error key of a STATistic command line on the current source; the lines end in a LEN too small,
 // so that a command found stops there and opens nothing.
-std::string CheckStatistic(const std::string& command) {
+std::string CheckStatistic(const std::string& command, const char* ending = " %LEN 3.") {
     static std::string line;
-    line = command + " %LEN 3.";
+    line = command + ending;
     static const CommandEntry kRoot[] = {
         {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
         {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:a.stat"},
@@ -207,6 +207,13 @@ TEST_F(Nesting, WithoutTimeStampsTheTaskSubCommandsAreHiddenForGood) {
     for (const char* task : {"STATistic.TASKFunc", "STATistic.TASKTREE", "STATistic.TASK", "STATistic.TASKState", "STATistic.TASKSRV"})
         EXPECT_EQ(CheckStatistic(task), unknown) << task;
     EXPECT_EQ(CheckStatistic("STATistic.Func"), "##cbf_valtoosmall");
+    // Ignore and Use need the source's record bitmap.
+    EXPECT_EQ(CheckStatistic("STATistic.Ignore", ""), "");
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 2), 1);
+    std::uint8_t** const bitmap = src.source()->recordMarks;
+    src.source()->recordMarks = nullptr;
+    for (const char* marks : {"STATistic.Ignore 1.", "STATistic.Use"}) EXPECT_EQ(CheckStatistic(marks, ""), "##cbf_lockcomm") << marks;
+    src.source()->recordMarks = bitmap;
     // A source with time stamps later does not bring them back.
     src.source()->viewFlags &= ~1u;
     EXPECT_EQ(CheckStatistic("STATistic.TASKFunc"), unknown);

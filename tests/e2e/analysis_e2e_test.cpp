@@ -502,6 +502,25 @@ TEST(AnalysisE2e, AnOpenStatisticComputesAnewForTheNextRecording) {
     EXPECT_EQ(b["main"][1], "1.(-1)");   // the second recording begins inside main
 }
 
+TEST(AnalysisE2e, AnAccumulatingStatisticAddsTheNextRecordingToItsCounts) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.SetFunc\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n"
+        "PRinTer.FILE a.lst\nTrace.STATistic.Func TIme Count Ratio BAR /Accumulate\nWinPRT\n"
+        "Register.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FILE b.lst\nWinPRT\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string first = Read(dir.path / "a.lst"), second = Read(dir.path / "b.lst");
+    auto a = Lines(first), b = Lines(second);
+    ASSERT_GE(a["fact"].size(), 3u) << first;
+    EXPECT_EQ(a["fact"][2], "12.");
+    EXPECT_EQ(b["fact"][2], "24.") << second;   // two whole runs
+    EXPECT_EQ(b["leaf"][2], "20.");
+    EXPECT_NE(second.find("ACCUMULATE"), std::string::npos) << second;
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

@@ -766,6 +766,13 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     ASSERT_EQ(WIN_WindowCount(), windows + 1);
     Draw(Newest());
     EXPECT_NE(Lines(Newest(), 40).find("samples: 10."), std::string::npos) << Lines(Newest(), 40);
+    // The status line names the picked function.
+    WIN_RedrawWindowNow(w);
+    const std::string status = Line(w, w->geometry.height - w->geometry.headerLines - 1);
+    char address[16];
+    std::snprintf(address, sizeof address, "P:%06X  ", leafAddress);
+    EXPECT_EQ(status.find(address), 10u - std::strlen(address) + 2) << status;   // ten cells, right-aligned
+    EXPECT_NE(status.find("_leaf+0x2"), std::string::npos) << status;            // the entry mark behind the start
     // Linkage of fact: its callers main and fact itself.
     Pick(w, "fact");
     Press(w, w->localMenu, "[:perf]Linkage Analysis");

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kStatusColumn = 20, kMessageColumn = 56;
+constexpr std::size_t kFooterSymbol = 60;
 
 // Task modes of the function statistics (task awareness gives the tasks; without it there are
 // no switch records, so the per-task kinds count nothing).
@@ -324,6 +325,20 @@ const CommandEntry kLineMenu[] = {
 };
 #undef SM_ENTRY
 
+// The status line: the address of the entry picked last and its symbol.
+void Footer(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    const StatView& v = it->second;
+    if (v.picked < 0 || v.picked >= static_cast<int>(v.ctx.entries.size())) return;
+    if (v.ctx.kind == STAT_DISTRIBUTION && (v.ctx.distKind == DIST_ITEMS || v.ctx.protocol)) return;
+    const StatEntry& e = v.ctx.entries[static_cast<std::size_t>(v.picked)];
+    char address[16] = {}, symbol[300] = {};
+    EMU_FormatAddressFixed(address, AddressValue{e.address, e.cls ? e.cls : ACCESS_P});
+    SYM_FormatAddressSymbol(symbol, e.address);
+    WIN_PutText(std::string(address, strnlen(address, 10)) + "  " + std::string(symbol).substr(0, kFooterSymbol));
+}
+
 void OpenView(StatView&& view, const char* title) {
     // The function statistics have their menus and act on the line clicked.
     const bool functions = view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE;
@@ -332,6 +347,7 @@ void OpenView(StatView&& view, const char* title) {
     WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed, menu);
     if (!w) return;
     w->checkProc = Check;
+    w->footerProc = Footer;
     if (functions) {
         w->windowProc = WindowProc;
         w->localMenu = kLineMenu;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numformat.h"
 #include "core/timing.h"
 #include "test_source.h"
 #include "trace_fixture.h"
@@ -853,6 +854,14 @@ TEST_F(StatisticWindowMenus, TheHistogramsMenusZoomMoveChartAndListItsBins) {
     EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_FIRST), "Analyzer.List " + std::to_string(b.first) + ".");
     EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_MAX), "Analyzer.List " + std::to_string(b.longestRecord) + ".");
     for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_EQ(e->flags & CMD_DISABLED, 0u) << e->help;
+    // The status line gives the bin's range of times.
+    WIN_RedrawWindowNow(w);
+    const std::string status = Line(w, w->geometry.height - w->geometry.headerLines - 1);
+    char from[32] = {}, to[32] = {};
+    WIN_FormatTime(from, static_cast<std::int64_t>(h->origin + static_cast<std::uint64_t>(busiest - 1) * h->width));
+    WIN_FormatTime(to, static_cast<std::int64_t>(h->origin + static_cast<std::uint64_t>(busiest) * h->width));
+    const std::string range = std::string(from) + "--" + to;
+    EXPECT_EQ(status.substr(0, range.size() + 1), range + " ") << status;
     // An empty bin has nothing to list: its entries are disabled.
     int empty = 1;
     while (empty <= h->bins && h->bin[static_cast<std::size_t>(empty)].count) ++empty;

@@ -207,6 +207,14 @@ Histogram* Of(WindowRecord* w) {
     return it == g_windows.end() ? nullptr : &it->second.h;
 }
 
+// The status line: the range of the bin picked last.
+void Footer(WindowRecord* w) {
+    const Histogram* h = Of(w);
+    if (!h || h->picked < 1 || h->picked > h->bins) return;
+    const std::uint64_t from = h->origin + static_cast<std::uint64_t>(h->picked - 1) * h->width;
+    WIN_PutText(Time(from) + "--" + Time(from + h->width));
+}
+
 int MenuAction(CommandValue action) {
     WindowRecord* w = WIN_CurrentWindow();
     Histogram* h = Of(w);
@@ -375,6 +383,7 @@ int TRACE_DurationCommand(CommandValue distance) {
     if (!w) return 1;
     w->buttonMenu = kWindowMenu;
     w->checkProc = Check;
+    w->footerProc = Footer;
     w->windowProc = WindowProc;
     w->localMenu = kBinMenu;
     g_last = &(g_windows[w] = std::move(hw)).h;

@@ -34,4 +34,20 @@ TEST(ScreenDebugE2e, RegisterListAndDumpWindowsAtABreakpointOnTheDemo) {
     EXPECT_NE(screen.find("00 01 00 04 00 09 00 10 00 19 00 24 00 31 00 40"), std::string::npos);
     EXPECT_EQ(screen.find(dir.path.string()), std::string::npos);
 }
+
+// While the program spins in the start-up's closing loop with the analyzer's PC switch on, the
+// status shows the sampled PC with the symbol it lies in after the state line.
+TEST(ScreenDebugE2e, TheStatusShowsTheRunningProgramsSampledPc) {
+    Dir dir;
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    Result r = RunZq7(dir, {"-c", "screen.zq7"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF demo.coff\nAnalyzer.PC ON\n"
+                      "Register.Set PC _start_stop+2\nGo\nWAIT 100.ms\nSCREEN\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    const std::string status = screen.substr(0, screen.find('\n'));
+    EXPECT_EQ(status.rfind("status: running ", 0), 0u) << status;
+    EXPECT_NE(status.find(R"(  \\demo\Global\_start_stop+0x2)"), std::string::npos) << status;
+}
 #endif

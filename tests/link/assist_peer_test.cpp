@@ -220,6 +220,31 @@ TEST_F(RclInstance, TheTraceShowsTheConnectAndEveryDatagram) {
     EXPECT_EQ(Driver(DRV_CONFIG, "DIAG=/no/such/dir/diag.txt"), 32);
 }
 
+// The driver requests a transport above NETASSIST uses: send, receive and synchronise.
+TEST_F(RclInstance, TheDriverRequestsSendReceiveAndSynchronise) {
+    Connect(client);
+    auto request = [&](std::uint8_t code, const Bytes& payload) {
+        HOST_PutU16(this->request, static_cast<std::uint32_t>(payload.size() + 1));
+        this->request[2] = code;
+        std::memcpy(this->request + 3, payload.data(), payload.size());
+        LINK_AssistDriver(this->request, reply, &word);
+        return HOST_GetU16(reply);
+    };
+    EXPECT_EQ(request(ASSIST_SEND, {1, 2, 3}), 3);
+    const Bytes fragment = client.TakeType(1);
+    ASSERT_EQ(fragment.size(), 7u);
+    EXPECT_EQ(Bytes(fragment.begin() + 4, fragment.end()), (Bytes{1, 2, 3}));
+    client.SendEvents({0x10, 0x74});
+    ASSERT_EQ(request(ASSIST_RECEIVE, {}), 16 + 2);
+    EXPECT_EQ(Bytes(reply + 2 + 16, reply + 2 + 18), (Bytes{0x10, 0x74}));
+    // Silence: an empty message; a synchronisation the client answers: 1.
+    EXPECT_EQ(request(ASSIST_RECEIVE, {}), 0);
+    std::thread sync([&] { EXPECT_TRUE(client.Synchronise()); });
+    EXPECT_EQ(request(ASSIST_WAIT_SYNC, {}), 1);
+    sync.join();
+    EXPECT_EQ(reply[2], 1);
+}
+
 TEST_F(RclInstance, AStrangersDatagramDoesNotHoldUpTheDisplay) {
     Connect(client);
     LoopbackSocket stranger;

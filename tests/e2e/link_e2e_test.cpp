@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "core/config.h"
 #include "e2e_support.h"
@@ -25,6 +26,7 @@
 #include "link/farend/monitor_farend.h"
 #include "link/farend/simulated_adapter.h"
 #include "link/message.h"
+#include "link/scan.h"
 
 using namespace e2e;
 
@@ -167,3 +169,47 @@ TEST(LinkE2e, TheSystemComesUpOverTheEthernetInterfaceAndPerftestMeasuresIt) {
     EXPECT_GT(up, 0u);
     EXPECT_GT(down, 0u);
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// The demo debugged over the Ethernet interface, the VOTH emulator's controller and its CPU behind
+// the far end: it loads, runs to the breakpoint at sum and steps on from there.
+TEST(LinkE2e, TheDemoStopsAtSumAndStepsOverTheEthernetInterface) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({48});
+    // The far end's controller passes the emulator's messages to the VOTH model once it knows it.
+    LINK_ScanModuleBus();
+    far.onMessage = LINK_FarEndSimulatedAdapter;
+    Dir dir;
+    std::filesystem::create_directory(dir.path / "sys");
+    WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+    std::filesystem::copy_file(std::string(ZQ7_BINARY_DIR) + "/man.zq7", dir.path / "sys" / "man.zq7");
+    HOST_SetSystemDir((dir.path / "sys").string().c_str());
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", "OS=\nID=net\n\nKEY=\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm",
+              "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD demo.coff\nRegister.Set PC _start\n"
+              "Break.Set sum\nGo\nWAIT !STATE.RUN() 5.s\n"
+              "PRINT \"@sum \" ADDRESS.OFFSET(sum) \" @stop \" Register(PC)\n"
+              "Mode.Asm\nStep\nPRINT \"@step \" Register(PC)\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
+    HOST_SetSystemDir("");
+    LINK_ResetScanForTests();
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    auto word = [&](const std::string& key) {
+        const auto at = res.out.find("@" + key + " ");
+        if (at == std::string::npos) return std::string("(missing)");
+        std::istringstream s(res.out.substr(at + key.size() + 2));
+        std::string w;
+        s >> w;
+        return w;
+    };
+    const std::string sum = word("sum");
+    ASSERT_NE(sum, "(missing)") << res.out;
+    EXPECT_EQ(std::stoul(word("stop"), nullptr, 16), std::stoul(sum, nullptr, 16)) << res.out;
+    // One instruction on: past sum's first one, still within the function.
+    const unsigned long step = std::stoul(word("step"), nullptr, 16);
+    EXPECT_GT(step, std::stoul(sum, nullptr, 16)) << res.out;
+    EXPECT_LT(step, std::stoul(sum, nullptr, 16) + 8) << res.out;
+}
+#endif

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "core/config.h"
 #include "e2e_support.h"
@@ -29,6 +28,31 @@
 #include "link/scan.h"
 
 using namespace e2e;
+
+namespace {
+
+// The demo run to its breakpoint at sum and one instruction on; the checks of what it prints.
+const char kDemoScript[] = "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD demo.coff\nRegister.Set PC _start\n"
+                           "Break.Set sum\nGo\nWAIT !STATE.RUN() 5.s\n"
+                           "PRINT \"@sum \" ADDRESS.OFFSET(sum) \" @stop \" Register(PC)\n"
+                           "Mode.Asm\nStep\nPRINT \"@step \" Register(PC)\nQUIT\n";
+
+void ExpectStopAtSumAndStep(const Result& res) {
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    auto word = [&](const std::string& key) -> unsigned long {
+        const auto at = res.out.find("@" + key + " ");
+        if (at == std::string::npos) return 0;
+        return std::stoul(res.out.substr(at + key.size() + 2), nullptr, 16);
+    };
+    const unsigned long sum = word("sum");
+    ASSERT_NE(sum, 0u) << res.out;
+    EXPECT_EQ(word("stop"), sum) << res.out;
+    // One instruction on: past sum's first one, still within the function.
+    EXPECT_GT(word("step"), sum) << res.out;
+    EXPECT_LT(word("step"), sum + 8) << res.out;
+}
+
+}  // namespace
 
 TEST(LinkE2e, UntrustedModuleListsEndTheProgram) {
     struct Row {
@@ -106,6 +130,18 @@ TEST(LinkE2e, ADriverLibraryTakesTheLink) {
     EXPECT_EQ(res.code, 0) << res.out << res.err;
     EXPECT_NE(res.out.find("byte 5A"), std::string::npos) << res.out << res.err;
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// A library whose target is the H8 simulator: the demo loads, stops at sum and steps through it.
+TEST(LinkE2e, TheDemoIsDebuggedThroughADriverLibrary) {
+    Dir dir;
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", std::string("OS=\nID=dll\n\nKEY=\n\nRXN=DLL ") + ZQ7_LINK_DLLS + "/libzq7link_iss.so fast\n\n");
+    dir.Write("j.cmm", kDemoScript);
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    ExpectStopAtSumAndStep(res);
+}
+#endif
 #endif
 
 TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
@@ -187,29 +223,10 @@ TEST(LinkE2e, TheDemoStopsAtSumAndStepsOverTheEthernetInterface) {
     HOST_SetSystemDir((dir.path / "sys").string().c_str());
     std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
     dir.Write("c.zq7", "OS=\nID=net\n\nKEY=\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
-    dir.Write("j.cmm",
-              "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD demo.coff\nRegister.Set PC _start\n"
-              "Break.Set sum\nGo\nWAIT !STATE.RUN() 5.s\n"
-              "PRINT \"@sum \" ADDRESS.OFFSET(sum) \" @stop \" Register(PC)\n"
-              "Mode.Asm\nStep\nPRINT \"@step \" Register(PC)\nQUIT\n");
+    dir.Write("j.cmm", kDemoScript);
     const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
     HOST_SetSystemDir("");
     LINK_ResetScanForTests();
-    ASSERT_EQ(res.code, 0) << res.out << res.err;
-    auto word = [&](const std::string& key) {
-        const auto at = res.out.find("@" + key + " ");
-        if (at == std::string::npos) return std::string("(missing)");
-        std::istringstream s(res.out.substr(at + key.size() + 2));
-        std::string w;
-        s >> w;
-        return w;
-    };
-    const std::string sum = word("sum");
-    ASSERT_NE(sum, "(missing)") << res.out;
-    EXPECT_EQ(std::stoul(word("stop"), nullptr, 16), std::stoul(sum, nullptr, 16)) << res.out;
-    // One instruction on: past sum's first one, still within the function.
-    const unsigned long step = std::stoul(word("step"), nullptr, 16);
-    EXPECT_GT(step, std::stoul(sum, nullptr, 16)) << res.out;
-    EXPECT_LT(step, std::stoul(sum, nullptr, 16) + 8) << res.out;
+    ExpectStopAtSumAndStep(res);
 }
 #endif

@@ -169,9 +169,9 @@ if(TARGET test_trace AND TARGET e2eprog)
   add_dependencies(test_trace e2eprog e2eprog_models simmodel_timer)
   target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
 endif()
-# The driver library that a link option DLL names.
+# The driver libraries that a link option DLL names.
 if(TARGET zq7link)
-  add_dependencies(test_e2e zq7link)
+  add_dependencies(test_e2e zq7link zq7link_iss)
   target_compile_definitions(test_e2e PRIVATE ZQ7_LINK_DLLS="${PROJECT_BINARY_DIR}/linkdll")
 endif()
 # An ASAP2 description of the demo's variables, at the addresses the cross tools' symbol table of

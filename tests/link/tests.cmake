@@ -1,4 +1,8 @@
 # The driver libraries that the link option DLL loads in the tests: one with the entry, one without.
+# Their sources are the libraries', not the test program's.
+get_target_property(_link_tests test_link SOURCES)
+list(FILTER _link_tests EXCLUDE REGEX "/tests/link/dll/")
+set_property(TARGET test_link PROPERTY SOURCES ${_link_tests})
 set(_linkdll ${PROJECT_BINARY_DIR}/linkdll)
 foreach(_lib zq7link zq7link_noentry)
   add_library(${_lib} MODULE ${CMAKE_CURRENT_LIST_DIR}/dll/zq7link.cpp)

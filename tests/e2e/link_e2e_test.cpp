@@ -157,6 +157,27 @@ TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
     EXPECT_EQ(far.memory[0x400], 0x5A);
 }
 
+#ifdef ZQ7_DEMO_PROGRAM
+// A monitor on UDP whose target is the H8 simulator: the demo loads, the run to sum is announced
+// by the monitor and found by the status poll, and a step goes on from there.
+TEST(LinkE2e, TheDemoIsDebuggedThroughAMonitor) {
+    SimMonitorTarget target;
+    FarMonitor far("127.0.0.2", 0);
+    ASSERT_TRUE(far.Ok());
+    far.target = &target;
+    target.Attach();
+    Dir dir;
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", "OS=\nID=mon\n\nKEY=\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", kDemoScript);
+    ExpectStopAtSumAndStep(RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 60));
+    // The run went as the monitor's go request (with the registers), and only its stop ended it.
+    bool went = false;
+    for (const auto& r : far.Requests()) went = went || (r.size() > 9 && r[0] == 5);
+    EXPECT_TRUE(went);
+}
+#endif
+
 TEST(LinkE2e, AMonitorOnASerialLine) {
     int master = -1, slave = -1;
     char name[64];

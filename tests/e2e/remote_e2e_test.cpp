@@ -1,6 +1,7 @@
 // A remote-control client in another process reaches zq7 through its RCL section on 127.0.0.1:
 // it reads registers, reads and writes memory, sets a breakpoint, runs the target to it and is told of the
-// stop, and ends the program.
+// stop, steps over a line in HLL mode, completes an asynchronous write, finds no trace, and ends
+// the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,6 +65,24 @@ TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
         RclClient::Answer pc = client.Request(0x22, 8);
         ASSERT_EQ(pc.data.size(), 4u);
         EXPECT_EQ(At32(pc.data, 0), sum);
+        // HLL mode and step over (0x0081): the go until the line's code returns, past sum's
+        // prologue (more than its first instruction) and on within sum, which main follows.
+        const std::string caller = "main";
+        const std::uint32_t main = At32(client.Request(0x62, 12, Bytes(caller.begin(), caller.end() + 1)).data, 0);
+        EXPECT_EQ(client.Request(0x54, 13, {0x81, 0}).status, 0x0D00);
+        for (int i = 0; i < 30 && client.notifications < 2; ++i) client.TakeType(0xEE);
+        EXPECT_EQ(client.Request(0x10, 14).data, Bytes{2});
+        const std::uint32_t next = At32(client.Request(0x22, 15).data, 0);
+        EXPECT_GT(next, sum + 4);
+        EXPECT_LT(next, main);
+        // An asynchronous write, completed by a 0x32 without data that answers its status.
+        EXPECT_EQ(client.Request(0x32, 16, Cat(Long(values), {0, 0, 2, 0, 0x5A, 0xA5})).status, 0x1000);
+        EXPECT_EQ(client.Request(0x32, 17, Cat(Long(values), {0, 0, 0, 0})).status, 0x1100);
+        EXPECT_EQ(client.Request(0x30, 18, Cat(Long(values), {0, 0, 2, 0})).data, (Bytes{0x5A, 0xA5}));
+        // No trace was recorded: a trace record is answered 255.
+        RclClient::Answer record = client.Request(0x81, 19, {0, 0, 0, 0, 16, 0});
+        ASSERT_EQ(record.data.size(), 16u);
+        EXPECT_EQ(record.data[0], 255);
         // The client ends the program.
         client.SendEvents({0x01, 0x72, 1, 0});
     }

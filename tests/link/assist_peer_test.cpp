@@ -128,6 +128,15 @@ TEST_F(RclInstance, AReconnectRestartsTheSendNumbersAndAnswersTheConnect) {
     Bytes first = client.TakeType(1), second = client.TakeType(1);
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(second[2], first[2] + 1);
+    // A connect without the product name is no reconnect: the send numbers go on.
+    Bytes nameless = RclClient::Control(3, 1, client.socket.port, client.socket.port);
+    std::fill(nameless.begin() + 8, nameless.end(), 0);
+    client.socket.SendTo(port, nameless);
+    usleep(20000);
+    DisplayReply();
+    Route(HostRequest(33));
+    Route(HostRequest(34, {0x00, 0x03}));
+    EXPECT_EQ(client.TakeType(1)[2], first[2] + 2);
     // The client connects again from its port: the instance answers 0x13.
     client.socket.SendTo(port, RclClient::Control(3, 1, client.socket.port, client.socket.port));
     usleep(20000);
@@ -135,7 +144,7 @@ TEST_F(RclInstance, AReconnectRestartsTheSendNumbersAndAnswersTheConnect) {
     Route(HostRequest(33));
     EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_FALSE(client.TakeType(0x13).empty());
-    Route(HostRequest(34, {0x00, 0x03}));
+    Route(HostRequest(34, {0x00, 0x04}));
     const Bytes third = client.TakeType(1);
     ASSERT_GE(third.size(), 4u);
     EXPECT_EQ(third[2] | third[3] << 8, 1);

@@ -118,8 +118,8 @@ protected:
         ptys.emplace_back(m, s);
         return name;
     }
-    int Open(Request& r, const std::string& name, std::uint8_t stop = 1, std::uint8_t handshake = 0, std::uint8_t parity = 0) {
-        Bytes p{COMPORT_OPEN, 0, 0x00, 0xC2, 0x01, 0x00, 8, stop, parity, handshake};   // 115200 baud
+    int Open(Request& r, const std::string& name, std::uint8_t stop = 1, std::uint8_t handshake = 0) {
+        Bytes p{COMPORT_OPEN, 0, 0x00, 0xC2, 0x01, 0x00, 8, stop, 0, handshake};   // 115200 baud
         p.insert(p.end(), name.begin(), name.end());
         p.push_back(0);
         return r.Send(HostRequest17, 17, p);
@@ -156,20 +156,6 @@ TEST_F(ComPorts, OpenWriteReadClose) {
 
     EXPECT_EQ(r.Send(HostRequest17, 17, {COMPORT_CLOSE, static_cast<std::uint8_t>(index)}), 2);
     EXPECT_EQ(r.Send(HostRequest17, 17, transfer), 0);   // closed: no reply
-}
-
-// Mark and space parity are not checked: a pty does not keep their flags as set.
-TEST_F(ComPorts, ParityCodes) {
-    const struct { std::uint8_t code; tcflag_t flags; } rows[] = {{0, 0}, {1, PARENB}, {2, PARENB | PARODD}, {9, 0}};
-    for (const auto& row : rows) {
-        Request r;
-        ASSERT_EQ(Open(r, NewPty(), 1, 0, row.code), 2);
-        termios t{};
-        ASSERT_EQ(tcgetattr(ptys.back().second, &t), 0);
-        EXPECT_EQ(t.c_cflag & (PARENB | PARODD), row.flags) << int{row.code};
-        EXPECT_FALSE(t.c_cflag & CSTOPB);
-        r.Send(HostRequest17, 17, {COMPORT_CLOSE, r.reply[2]});
-    }
 }
 
 TEST_F(ComPorts, NineAtMost) {

@@ -76,6 +76,20 @@ TEST(LinkE2e, UntrustedModuleListsEndTheProgram) {
     }
 }
 
+// A line no link driver knows ends the start-up with the line and the driver's text.
+TEST(LinkE2e, AnUnknownLineOfALinkSectionEndsTheStartUp) {
+    for (const char* section : {"RXN=", "RCL=NETASSIST"}) {
+        Dir dir;
+        dir.Write("c.zq7", std::string("OS=\nID=x\n\n") + section + "\nNOTHING=1\n\n");
+        dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        EXPECT_EQ(res.code, 2) << section << res.out << res.err;
+        const std::string all = res.out + res.err;
+        EXPECT_NE(all.find("NOTHING=1 (error:syntax error)"), std::string::npos) << section << all;
+        EXPECT_EQ(all.find("still here"), std::string::npos) << section << all;
+    }
+}
+
 TEST(LinkE2e, AcceptedModuleListsLeaveTheProgramRunning) {
     Dir dir;
     dir.Write("c.zq7", "OS=\nID=scan\n\nRXN=\nSIMADAPTER=12,170\n\n");

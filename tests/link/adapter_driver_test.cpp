@@ -4,6 +4,7 @@
 #include "core/driver.h"
 #include "link/link_fixture.h"
 #include "link/transport/adapter_driver.h"
+#include "link/transport/driver_reply.h"
 #include "link/transport/named_lock.h"
 
 namespace {
@@ -65,8 +66,8 @@ TEST_F(AdapterDriver, KeywordsOfTheSection) {
     for (const char* bad : {"NUMBER=0", "ADDRESS=0", "PARPORT=0", "ETHERADDRESS=00-11-22-33-44",
                             "ETHERADDRESS=00-11-22-33-44-55-66", "ETHERADDRESS=00-11-22-33-44-101", "USE=102",
                             "PACKLEN=0x10", "PORT=abc", "LPT4", "NOTHING"}) {
-        EXPECT_EQ(Request(DRV_CONFIG, bad), ADAPTER_SYNTAX_REPLY) << bad;
-        EXPECT_EQ(ReplyText(), "syntax error") << bad;
+        EXPECT_EQ(Request(DRV_CONFIG, bad), LINK_SYNTAX_REPLY) << bad;
+        EXPECT_EQ(HOST_ReplyText(reply), "syntax error") << bad;
     }
     // The simulated adapter's own line is still taken.
     EXPECT_EQ(Request(DRV_CONFIG, "SIMADAPTER=34"), 0);

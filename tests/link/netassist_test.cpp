@@ -67,6 +67,7 @@ TEST_F(InterCom, QueryAndConfiguration) {
     word = ASSIST_IC;
     EXPECT_EQ(Driver(DRV_CONFIG, "PORT=12x"), 32);
     EXPECT_EQ(Driver(DRV_CONFIG, "NODE=x"), 32);
+    EXPECT_EQ(HOST_ReplyText(reply), "syntax error");
     EXPECT_NE(Open(), 0);
     ASSERT_EQ(Driver(ASSIST_RESOLVE, "127.0.0.1"), 4);
     EXPECT_EQ(Bytes(reply + 2, reply + 6), (Bytes{127, 0, 0, 1}));

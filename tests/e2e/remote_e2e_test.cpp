@@ -88,13 +88,13 @@ TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
         // HLL mode and step over (0x0081): the go until the line's code returns, past sum's
         // prologue (more than its first instruction) and on within sum, which main follows.
         const std::string caller = "main";
-        const std::uint32_t main = At32(client.Request(0x62, 12, Bytes(caller.begin(), caller.end() + 1)).data, 0);
+        const std::uint32_t mainAt = At32(client.Request(0x62, 12, Bytes(caller.begin(), caller.end() + 1)).data, 0);
         EXPECT_EQ(client.Request(0x54, 13, {0x81, 0}).status, 0x0D00);
         for (int i = 0; i < 30 && client.notifications < 2; ++i) client.TakeType(0xEE);
         EXPECT_EQ(client.Request(0x10, 14).data, Bytes{2});
         const std::uint32_t next = At32(client.Request(0x22, 15).data, 0);
         EXPECT_GT(next, sum + 4);
-        EXPECT_LT(next, main);
+        EXPECT_LT(next, mainAt);
         // An asynchronous write, completed by a 0x32 without data that answers its status.
         EXPECT_EQ(client.Request(0x32, 16, Cat(Long(values), {0, 0, 2, 0, 0x5A, 0xA5})).status, 0x1000);
         EXPECT_EQ(client.Request(0x32, 17, Cat(Long(values), {0, 0, 0, 0})).status, 0x1100);

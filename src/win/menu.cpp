@@ -188,9 +188,25 @@ void SendMenu(std::vector<MenuNode>* entries) {
 // Local-menu entries as menu entries: their label (the menu text when given), help key and flags;
 // an included table is a sub-menu of its entries, left out when none is shown.
 void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
-    for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
+    for (const CommandEntry* e = table; e && e->flags; ++e) {
+        if (e->flags == CMD_CHOICE) {
+            // A separator between entries; the label and field that close a button bar end them.
+            const CommandEntry* next = e;
+            while (next->flags == CMD_CHOICE) ++next;
+            if (!next->flags) break;
+            if (!into.empty() && into.back().kind != MENU_KIND_SEPARATOR)
+                into.push_back(MenuNode{MENU_KIND_SEPARATOR, "", {}, "", 0, "", nullptr, {}});
+            continue;
+        }
         if (e->flags & CMD_DISABLED) continue;
         MenuNode n;
+        // A header entry titles the popup with its menu text.
+        if (CBF_Kind(e) == CMD_HEADER) {
+            n.kind = MENU_POPUP_TITLE;
+            n.label = e->help ? e->help : "";
+            into.push_back(n);
+            continue;
+        }
         const bool sub = (e->flags & CMD_KIND_MASK) == CMD_INCLUDE;
         n.kind = (sub ? MENU_KIND_POPUP : MENU_KIND_ITEM) |
                  ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u) |

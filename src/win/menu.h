@@ -31,6 +31,8 @@ enum : std::uint32_t {
     MENU_KIND_MARKER = 96,
     MENU_FLAG_DISABLED = 0x80,
     MENU_FLAG_CHECKED = 0x20,
+    // A popup's title, shown apart from its entries: the toolbar's kind, never picked, no list.
+    MENU_POPUP_TITLE = MENU_KIND_TOOLBAR | MENU_FLAG_DISABLED,
 };
 // Edit markers' modes.
 enum : int { MENU_ADDHERE = 0, MENU_REPLACE = 1, MENU_DELETE = 2, MENU_BEFORE = 3, MENU_AFTER = 4 };

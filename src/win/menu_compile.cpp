@@ -376,6 +376,7 @@ void Statement(Compiler& c, const std::string& line) {
 
 bool MenuNode::HasChildren() const {
     const std::uint32_t k = kind & 0x7F;
+    if (kind == MENU_POPUP_TITLE) return false;
     return k == MENU_KIND_MENU || (k >= 4 && k <= 7) || k == MENU_KIND_TOOLBAR || k == MENU_KIND_BUTTONS;
 }
 

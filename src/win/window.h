@@ -23,6 +23,8 @@ constexpr int WIN_MAX_WINDOWS = 127;
 constexpr int WIN_TITLE_MAX = 4199;
 constexpr int WIN_NAME_MAX = 9;
 constexpr std::int32_t WIN_UNKNOWN_SIZE = 0x10001000;
+// The first display option of a window: texts dropped on it come as message 106.
+constexpr std::int32_t WIN_OPTION_ACCEPTS_DROPS = 1;
 
 // Creation flags.
 enum : std::uint32_t {
@@ -165,7 +167,7 @@ struct WindowRecord {
     std::int32_t cellWidth = 8, cellHeight = 16, halfCellWidth = 8, halfCellHeight = 16;
     std::int32_t graphicFormat = 0;
     void (*editFinished)(WindowRecord* created, WindowRecord* old) = nullptr;
-    std::int32_t displayOption = 0;
+    std::int32_t displayOption = 0;   // WIN_OPTION_ACCEPTS_DROPS: the front end delivers texts dropped on it
     void* inputRecord = nullptr;
     WindowRecord* next = nullptr;
     WindowRecord* previous = nullptr;

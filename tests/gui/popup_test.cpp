@@ -8,25 +8,6 @@ namespace {
 
 using guitest::GuiTest;
 
-// The vertical centres of the menu's entries: the stretches of rows that carry text or an icon
-// (grayed entries count too); the thin rules of separators are left out.
-std::vector<int> EntryRows(const QImage& shot, QRect menu) {
-    const int left = menu.left() + 4, right = menu.left() + menu.width() - 4, bottom = menu.top() + menu.height() - 2;
-    const QRgb face = shot.pixel(menu.left() + 3, menu.top() + 3);
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = menu.top() + 2; y <= bottom; ++y) {
-        bool ink = false;   // the last row closes a stretch that reaches it
-        for (int x = left; x < right && !ink && y < bottom; ++x) ink = xh::ColourDistance(shot.pixel(x, y), face) > 60;
-        if (ink && start < 0) start = y;
-        if (!ink && start >= 0) {
-            if (y - start >= 5) centres.push_back((start + y) / 2);
-            start = -1;
-        }
-    }
-    return centres;
-}
-
 class Popup : public GuiTest {
 protected:
     // Opens the list window's pop-up menu on its first code row; the menu's rectangle on the
@@ -49,7 +30,7 @@ protected:
         const auto menu = session->WaitForOtherWindow();
         EXPECT_TRUE(menu) << "no pop-up menu came up";
         if (!menu) return {};
-        EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return (entries_ = EntryRows(s, *menu)).size() >= 4; }))
+        EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return (entries_ = xh::MenuEntryRows(s, *menu)).size() >= 4; }))
             << "the pop-up menu shows " << entries_.size() << " entries";
         return menu;
     }

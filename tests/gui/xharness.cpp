@@ -357,6 +357,23 @@ int ColourDistance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
+std::vector<int> MenuEntryRows(const QImage& shot, QRect menu) {
+    const int left = menu.left() + 4, right = menu.left() + menu.width() - 4, bottom = menu.top() + menu.height() - 2;
+    const QRgb face = shot.pixel(menu.left() + 3, menu.top() + 3);
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = menu.top() + 2; y <= bottom; ++y) {
+        bool ink = false;   // the last row closes a stretch that reaches it
+        for (int x = left; x < right && !ink && y < bottom; ++x) ink = ColourDistance(shot.pixel(x, y), face) > 60;
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 5) centres.push_back((start + y) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
 std::vector<QPoint> CloseButtons(const QImage& shot, QRect within) {
     // The cross of a title bar's close button, in its own colour on the bar's colour.
     static const char* const kCross[] = {"##....##", "###..###", ".######.", "..####..", "..####..", ".######.", "###..###", "##....##"};

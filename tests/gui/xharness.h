@@ -91,6 +91,9 @@ private:
 
 // The sum of the differences of the colours' red, green and blue.
 int ColourDistance(QRgb a, QRgb b);
+// The vertical centres of a pop-up menu's entries: the stretches of rows that carry text or an
+// icon (grayed entries and titles count too); the thin rules of separators are left out.
+std::vector<int> MenuEntryRows(const QImage& shot, QRect menu);
 
 // The centres of the close buttons of the windows' title bars (in the Qt style's cross).
 std::vector<QPoint> CloseButtons(const QImage& shot, QRect within = QRect());

@@ -116,9 +116,9 @@ TEST_F(ProbeDisplays, TimingLinesShowTheirTriggerConditionAndTheirPopupSetsIt) {
     TRACE_TimingViewOf(w)->scale = TS_RECORDS;
     TRACE_TimingViewOf(w)->cursorRecord = -7;
     EXPECT_EQ(TRACE_TimingRefCommand(w, false), "A.REF -7.");
-    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.List -7.");
-    ASSERT_NE(w->localMenu, nullptr);
-    EXPECT_STREQ(w->localMenu[1].help, "[:atrigger]Trigger...");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "A.L -7.");
+    ASSERT_NE(w->buttonMenu, nullptr);
+    EXPECT_STREQ(w->buttonMenu[1].help, "[:atrigger]Trigger...");
 }
 
 TEST_F(ProbeDisplays, TimingWithoutItemsFollowsTheDefaultLinesUntilALineIsRemoved) {

@@ -266,9 +266,9 @@ TEST_F(ProbeMethod, TimingShowsTheProbesLinesWithTheMethodsTriggerConditions) {
     EXPECT_EQ(Settings().tsync[0].condition, AMOD_COND_HIGH);
     EXPECT_EQ(Settings().tsync[1].line, -1);
     EXPECT_EQ(ZB().s.tsync[0].line, -1);   // the device's settings stay
-    // The window's menu runs the method's own commands.
-    ASSERT_NE(w->localMenu, nullptr);
-    for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+    // The window's menu bar runs the method's own commands.
+    ASSERT_NE(w->buttonMenu, nullptr);
+    for (const CommandEntry* e = w->buttonMenu; e->flags; ++e)
         if (std::string(e->help) == "[:on]Arm") {
             WIN_SetCurrentWindow(w);
             e->handler(e->value);

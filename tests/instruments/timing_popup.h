@@ -25,7 +25,7 @@ inline std::vector<std::string> LinePopup(WindowRecord* w, int line) {
     TRACE_TimingViewOf(w)->selectedLine = line;
     w->windowProc(w, WIN_MSG_CONTEXT);
     std::vector<std::string> entries;
-    for (const CommandEntry* e = w->buttonMenu; e && e->flags; ++e) {
+    for (const CommandEntry* e = w->localMenu; e && e->flags; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         entries.push_back(std::string(e->help) + ((e->flags & WIN_MENU_ENTRY_CHECKED) ? "+" : "") +
                           ((e->flags & CMD_LOCKED) ? "-" : ""));
@@ -34,7 +34,7 @@ inline std::vector<std::string> LinePopup(WindowRecord* w, int line) {
 }
 inline int RunEntry(WindowRecord* w, const char* help) {
     WIN_SetCurrentWindow(w);
-    for (const CommandEntry* e = w->buttonMenu; e && e->flags; ++e)
+    for (const CommandEntry* e = w->localMenu; e && e->flags; ++e)
         if (std::strcmp(e->help, help) == 0) return e->handler(e->value);
     return -1;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
@@ -171,6 +172,60 @@ TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {
     vars = Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 45);
     const std::string narrow = cells("even", 2);
     EXPECT_TRUE(std::regex_search(narrow, std::regex("=[0-9A-F]{1,3}\\.="))) << narrow;
+}
+
+// A variable's line as text, by cells: its characters, else the planes a cell holds in full ('='
+// the band of all three, 'L' low, 'H' high, 'X' low and high, 'M' the body alone, 'N' low and
+// body, 'O' high and body), '~' a cell partly drawn, ' ' nothing.
+std::string VarCells(WindowRecord* w, const char* name) {
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    const auto line = std::find_if(v.lines.begin(), v.lines.end(), [&](const TimingLine& l) { return l.name == name; });
+    std::string out;
+    if (line == v.lines.end()) return out;
+    const int full = (1 << TRACE_CellPixels(w)) - 1;
+    for (int col = 0; col < TRACE_BodyColumns(w); ++col) {
+        const std::uint8_t* c = TRACE_TimingCell(w, static_cast<int>(line - v.lines.begin()), col);
+        if (!c) return out + '?';
+        if (c[TIMING_TEXT]) {
+            out += static_cast<char>(c[TIMING_TEXT]);
+            continue;
+        }
+        int planes = 0;
+        bool partly = false;
+        for (int p = 0; p < 3; ++p) {
+            planes |= c[p] == full ? 1 << p : 0;
+            partly = partly || (c[p] && c[p] != full);
+        }
+        static const char kShown[] = " LHXMNO=";
+        out += partly ? '~' : kShown[planes];
+    }
+    return out;
+}
+
+TEST_F(ChartOnSim, FillRepeatsAVariablesTextAndDecodeDrawsItsValuesAsStates) {
+    RunAnalysisProgram();
+    auto text = [](const std::string& cells) {
+        return std::count_if(cells.begin(), cells.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '.'; });
+    };
+    // counter's last band, to the end of the records, shows its value once; FILL repeats it after
+    // a blank cell as often as it fits.
+    const std::string plain = VarCells(Chart("Analyzer.Chart.VarState /RecScale", 60), "counter");
+    EXPECT_TRUE(std::regex_search(plain, std::regex("002D=+$"))) << plain;
+    const std::string fill = VarCells(Chart("Analyzer.Chart.VarState /RecScale /FILL", 60), "counter");
+    EXPECT_TRUE(std::regex_search(fill, std::regex("002D(=002D){3,}=*$"))) << fill;
+    // FillFirst also writes into bands of a single cell: the text cut to its "." there.
+    const std::string first = VarCells(Chart("Analyzer.Chart.VarState /RecScale /FillFirst", 60), "counter");
+    EXPECT_TRUE(std::regex_search(first, std::regex("002D(=002D){3,}=*$"))) << first;
+    EXPECT_GT(text(first), text(fill)) << first;
+    ASSERT_EQ(first.size(), fill.size());
+    int others = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) others += first[i] != fill[i] && !(fill[i] == '=' && first[i] == '.');
+    EXPECT_EQ(others, 0) << fill << "\n" << first;
+    // DECODE gives the values of the states none, low, high, low and high, middle, low and middle:
+    // even's values 1 to 5 are drawn as those states, without bands or text.
+    const std::string states = VarCells(Chart("Analyzer.Chart.VarState /RecScale /DECODE 0. 1. 2. 3. 4. 5.", 60), "even");
+    EXPECT_TRUE(std::regex_search(states, std::regex("^ +~?L+~?H+~?X+~?M+~?N+$"))) << states;
+    EXPECT_EQ(text(states), 0) << states;
 }
 #endif
 

@@ -242,22 +242,34 @@ TEST_F(TimingOnProgram, WithTrackTheWindowGoesToTheRecordClickedInAList) {
 }
 
 TEST_F(TimingOnProgram, AChartWithCtsWaitsForTheContextToGoThroughTheRecording) {
-    // While a run of the context is under way the context cannot process: the chart waits.
-    cts::EngineBusy() = true;
     WIN_NextWindowPos().height = 12;
     WIN_NextWindowPos().width = 100;
     ASSERT_EQ(Run("Trace.Chart.Rate /CTS"), "");
     WindowRecord* w = WIN_WindowAt(0);
     ASSERT_NE(TRACE_TimingViewOf(w), nullptr);
+    auto tag = [w] {
+        const int x = w->maxFixedColumns;
+        std::string text;
+        for (int c = x - 13; c < x - 1; ++c) text += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
+        return text;
+    };
+    // While the target runs the context cannot go through the recording: the chart waits.
+    EMU_State().runState = 1;
     EXPECT_EQ(TRACE_RedrawTimingWindow(w), 3);
-    const int x = w->maxFixedColumns;
-    std::string tag;
-    for (int c = x - 13; c < x - 1; ++c) tag += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
-    EXPECT_EQ(tag, " WORKING    ");
+    EMU_State().runState = 0;
+    EXPECT_EQ(tag(), " WORKING    ");
+    EXPECT_EQ(cts::Current(), nullptr);
+    // While a run of the context is under way the chart is painted without it, tagged.
+    cts::EngineBusy() = true;
+    Painted(w);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+    EXPECT_EQ(tag(), "  CTS BUSY  ");
     EXPECT_EQ(cts::Current(), nullptr);
     // Once it can, the context goes through the recording first, then the chart is painted.
     cts::EngineBusy() = false;
+    w->changeFlags |= 0x8000;
     Painted(w);
+    EXPECT_EQ(tag().find("CTS BUSY"), std::string::npos);
     EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
     ASSERT_NE(cts::Current(), nullptr);
     EXPECT_EQ(cts::Current()->source, ANA_LiveSource());
@@ -337,6 +349,35 @@ TEST_F(TimingOnProgram, SetCtsTakesTheContextToTheCursorAndAZoomDragTakesItAlong
     EXPECT_EQ(*ANA_LiveSource()->currentRecord, v.cursorRecord);
     EXPECT_EQ(shownFor(v.cursorRecord), followed);
     EXPECT_NE(followed, expected);
+}
+
+// The record popup's View, List and Timing run the Analyzer's commands at the cursor record: each
+// opens its window there.
+TEST_F(TimingOnProgram, ThePopupOpensViewListAndTimingAtTheCursorRecord) {
+    WindowRecord* w = Painted(Open("Trace.Timing Address", 12));
+    ASSERT_NE(w, nullptr);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    const std::int32_t counter = Found("Address _counter");
+    TRACE_SetCursorPixel(v, static_cast<int>(TRACE_RecordPixel(v, counter, Read(counter))));
+    const std::string record = std::to_string(v.cursorRecord) + ".";
+    struct Case {
+        int what;
+        std::string entry, command, title;
+    } cases[] = {{0, "[:aview]View", "Analyzer.V " + record, "Trace.View"},
+                 {1, "[:alist]List", "Analyzer.L " + record + " ALL", "Trace.List"},
+                 {2, "[:atiming]Timing", "Analyzer.T " + record + " ALL", "Trace.Timing"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TRACE_TimingOpenCommand(w, c.what), c.command);
+        w->windowProc(w, WIN_MSG_CONTEXT);
+        const CommandEntry* e = w->localMenu;
+        while (e && e->flags && !(e->help && c.entry == e->help)) ++e;
+        ASSERT_TRUE(e && e->flags) << c.entry;
+        const int windows = WIN_WindowCount();
+        WIN_SetCurrentWindow(w);
+        EXPECT_EQ(e->handler(e->value), 1);
+        ASSERT_EQ(WIN_WindowCount(), windows + 1) << c.command;
+        EXPECT_EQ(WIN_WindowAt(0)->title.substr(0, c.title.size()), c.title) << c.command;
+    }
 }
 #endif
 

@@ -12,6 +12,9 @@
 #include "../win/win_support.h"
 #include "core/cmd.h"
 #include "debug/address.h"
+#include "front/headless/menu_model.h"
+#include "front/headless/screen_model.h"
+#include "trace/list.h"
 #include "win/display/protocol.h"
 #include "win/input_queue.h"
 #include "win/mouse_event.h"
@@ -19,6 +22,7 @@
 #include "trace/source.h"
 #include "trace/timing/timing.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/msgline.h"
 #include "win/plot.h"
 #include "win/guievent.h"
@@ -681,17 +685,23 @@ TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
     // View, List and Timing of the source at the cursor record.
     src.source()->kind = TRACE_KIND_DORORUR;
     v.cursorRecord = 2;
-    EXPECT_EQ(TRACE_TimingOpenCommand(w, 0), "SNOOP.View 2.");
-    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "SNOOP.List 2.");
-    EXPECT_EQ(TRACE_TimingOpenCommand(w, 2), "SNOOP.Timing 2.");
-    // The record popup offers Zoom Window only while a time range is selected.
+    // List and Timing take the whole recording; a loaded file's commands say so.
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 0), "DORORUR.V 2.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "DORORUR.L 2. ALL");
+    src.source()->origin = 0;
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 2), "DORORUR.T 2. ALL /FILE");
+    src.source()->origin = 1;
+    // The record popup, titled with the source's group, offers Zoom Window only while a time
+    // range is selected.
     for (bool range : {false, true}) {
         v.timeRange = range;
         EXPECT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
-        ASSERT_TRUE(w->buttonMenu);
-        EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
-        EXPECT_EQ((w->buttonMenu[0].flags & CMD_LOCKED) != 0, !range);
-        EXPECT_STREQ(w->buttonMenu[1].help, "[:setref]Set Ref");
+        ASSERT_TRUE(w->localMenu);
+        EXPECT_EQ(CBF_Kind(&w->localMenu[0]), CMD_HEADER);
+        EXPECT_STREQ(w->localMenu[0].help, "DORORUR");
+        EXPECT_STREQ(w->localMenu[1].help, "Zoom Window");
+        EXPECT_EQ((w->localMenu[1].flags & CMD_LOCKED) != 0, !range);
+        EXPECT_STREQ(w->localMenu[3].help, "[:setref]Set Ref");
     }
 }
 
@@ -861,24 +871,24 @@ TEST_F(TimingWindows, ASelectedLineOfAnInstrumentHasItsOwnPopup) {
         select(1);
         EXPECT_EQ(w->windowProc(w, 112), c.own ? 1 : 0) << c.kind;
         w->windowProc(w, WIN_MSG_CONTEXT);
-        ASSERT_TRUE(w->buttonMenu);
-        EXPECT_STREQ(w->buttonMenu[0].help, c.own ? "[:namenew]Change Name" : "Zoom Window") << c.kind;
+        ASSERT_TRUE(w->localMenu);
+        EXPECT_STREQ(w->localMenu[c.own ? 0 : 1].help, c.own ? "[:namenew]Change Name" : "Zoom Window") << c.kind;
     }
     // Remove Channel takes the selected line out.
     src.source()->kind = TRACE_KIND_PORT, src.source()->origin = 1;
     select(1);
     w->windowProc(w, WIN_MSG_CONTEXT);
-    ASSERT_STREQ(w->buttonMenu[1].help, "[:remove]Remove Channel");
+    ASSERT_STREQ(w->localMenu[1].help, "[:remove]Remove Channel");
     WIN_SetCurrentWindow(w);
-    EXPECT_EQ(w->buttonMenu[1].handler(w->buttonMenu[1].value), 1);
+    EXPECT_EQ(w->localMenu[1].handler(w->localMenu[1].value), 1);
     ASSERT_EQ(v.lines.size(), 2u);
     EXPECT_EQ(v.lines[1].index, 2);
     // Without a selected line the record popup, Set CTS in it.
     Point(w, 20, 5);
     w->windowProc(w, WIN_MSG_PRESS);
     w->windowProc(w, WIN_MSG_CONTEXT);
-    EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
-    EXPECT_TRUE(std::any_of(w->buttonMenu, w->buttonMenu + 8, [](const CommandEntry& e) {
+    EXPECT_STREQ(w->localMenu[1].help, "Zoom Window");
+    EXPECT_TRUE(std::any_of(w->localMenu, w->localMenu + 8, [](const CommandEntry& e) {
         return e.help && std::string(e.help) == "[:cts]Set CTS";
     }));
 }
@@ -900,14 +910,14 @@ TEST_F(TimingWindows, TheMouseOnTheNameColumnSelectsLinesAndSearchesChanges) {
     mouse(3, -8, 1);
     EXPECT_EQ(v.selectedLine, 1);
     mouse(1, -8, 1);
-    ASSERT_TRUE(w->buttonMenu);
-    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    ASSERT_TRUE(w->localMenu);
+    EXPECT_STREQ(w->localMenu[0].help, "[:namenew]Change Name");
     // The right button alone on another name selects that line for its popup.
-    w->buttonMenu = nullptr;
+    w->localMenu = nullptr;
     mouse(1, -8, 0);
     EXPECT_EQ(v.selectedLine, 0);
-    ASSERT_TRUE(w->buttonMenu);
-    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    ASSERT_TRUE(w->localMenu);
+    EXPECT_STREQ(w->localMenu[0].help, "[:namenew]Change Name");
     // The cell beside the body searches forward from the cursor, the one left of it backward.
     v.cursorRecord = 1;
     v.cursorX = 0;
@@ -924,5 +934,110 @@ TEST_F(TimingWindows, TheMouseOnTheNameColumnSelectsLinesAndSearchesChanges) {
     mouse(3, 3, 0);
     EXPECT_EQ(v.cursorX, 3 * TRACE_CellPixels(w) + 1);
     mouse(1, 3, 0);
-    EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
+    EXPECT_STREQ(w->localMenu[1].help, "Zoom Window");
+}
+
+// The menu bar as the front end runs it: the plain Timing window's time zoom, a value chart's
+// value zoom besides.
+TEST_F(TimingWindows, TheMenuBarZoomsTheTimeAndOnAChartTheValues) {
+    PortSource src({{1600, 0}, {1600 + 50 * kTpp, 1}});
+    WindowRecord* timing = Open(src, {Port(0)});
+    ChartRequest draw;
+    draw.kind = CHART_DRAW;
+    WindowRecord* chart = Open(src, {AddressLine()}, draw);
+    ASSERT_TRUE(timing && chart);
+    auto helps = [](const CommandEntry* e) {
+        std::vector<std::string> out;
+        for (; e && e->flags; ++e) out.push_back(e->help);
+        return out;
+    };
+    std::vector<std::string> bar = {"[:aconfig]Setup...", "[:jumpto]Goto...", "[:find]Find...",
+                                    "[:zoomin]In",        "[:zoomout]Out",    "[:zoomfull]Full"};
+    EXPECT_EQ(helps(timing->buttonMenu), bar);
+    bar.insert(bar.end(), {"[:zoominx]In", "[:zoomoutx]Out", "[:zoomfullx]Full"});
+    EXPECT_EQ(helps(chart->buttonMenu), bar);
+    // A click on a button of the bar runs its entry in that window.
+    auto click = [](WindowRecord* w, int button) {
+        const std::uint16_t event[] = {0x620A, static_cast<std::uint16_t>(w->slotId), static_cast<std::uint16_t>(button)};
+        WIN_PostEvent(event, 3);
+        return WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    };
+    Paint(timing);
+    Paint(chart);
+    TimingView& t = *TRACE_TimingViewOf(timing);
+    TimingView& c = *TRACE_TimingViewOf(chart);
+    const int zoom = t.zoom, exponent = c.valueExponent;
+    EXPECT_EQ(click(timing, 3), 1);
+    EXPECT_EQ(t.zoom, zoom - 16);
+    EXPECT_EQ(click(chart, 7), 1);
+    EXPECT_EQ(c.valueExponent, exponent + 1);
+    EXPECT_EQ(t.zoom, zoom - 16);
+}
+
+// The popup the front end shows on the body: the record popup under the source's group word,
+// then the menu bar's entries.
+TEST_F(TimingWindows, TheRecordPopupIsTitledWithTheSourcesGroup) {
+    PortSource src({{1600, 0}, {1600 + 50 * kTpp, 1}});
+    src.source()->kind = TRACE_KIND_LOGGER;
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w);
+    winsupport::Sent().clear();
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 3) * w->cellWidth + 1,
+                         (w->geometry.headerLines + 0) * w->cellHeight + 1);
+    for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+    const std::vector<GuiMenuNode>& popup = GUI_MenuModel().popup;
+    ASSERT_FALSE(popup.empty());
+    EXPECT_EQ(popup[0].kind, static_cast<int>(MENU_POPUP_TITLE));
+    // Labels in order, "~" grayed (Zoom Window without a time range), "-" separators.
+    std::vector<std::string> shown;
+    for (const GuiMenuNode& n : popup)
+        shown.push_back((n.kind & 0x7F) == MENU_KIND_SEPARATOR ? "-" : ((n.kind & 0x80) ? "~" : "") + n.label);
+    EXPECT_EQ(shown, (std::vector<std::string>{"~Logger", "~Zoom Window", "-", "[:setref]Set Ref", "[:setzero]Set Zero", "-",
+                                               "[:cts]Set CTS", "[:aview]View", "[:alist]List", "[:atiming]Timing", "-",
+                                               "[:aconfig]Setup...", "[:jumpto]Goto...", "[:find]Find...", "[:zoomin]In",
+                                               "[:zoomout]Out", "[:zoomfull]Full"}));
+}
+
+TEST_F(TimingWindows, TheStatusTextShowsTheCursorRecordOrTheRangeAndTheScale) {
+    PortSource src({{1600, 0}, {1600 + 50 * kTpp, 1}, {1600 + 100 * kTpp, 0}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    TRACE_SetCursorPixel(v, 60);
+    ASSERT_EQ(v.cursorRecord, 2);
+    const std::string record = TRACE_ListStatusText(2, src.source(), w->geometry.width - w->geometry.fixedColumns);
+    const std::string scale = "  |  scale:" + TRACE_TimingTimeText(v.rulerStep);
+    EXPECT_EQ(TRACE_TimingStatusText(w), record + scale);
+    // A time range shows its width instead of the record.
+    v.timeRange = true;
+    v.anchorTime = v.cursorTime - 20 * kTpp;
+    EXPECT_EQ(TRACE_TimingStatusText(w), "C-W: " + TRACE_TimingTimeText(20 * kTpp) + scale);
+    // In record scale the record alone; nothing while the source records.
+    v.timeRange = false;
+    v.scale = TS_RECORDS;
+    EXPECT_EQ(TRACE_TimingStatusText(w), record);
+    src.stateBits = 0x200;
+    EXPECT_EQ(TRACE_TimingStatusText(w), "");
+}
+
+TEST_F(TimingWindows, LeavingTheWindowEndsAFollowOnceAndTheRangeSelections) {
+    PortSource src({{1600, 0}, {1600 + 50 * kTpp, 1}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w && w->leaveEdit);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    struct Case {
+        int tracking;
+        bool range;
+        int trackingAfter;
+        std::uint32_t flags;
+    } cases[] = {{2, false, 0, WIN_CH_REDRAW}, {1, true, 1, WIN_CH_CURSOR}, {0, false, 0, 0}};
+    for (const Case& c : cases) {
+        v.tracking = c.tracking;
+        v.timeRange = v.valueRange = c.range;
+        w->changeFlags = 0;
+        EXPECT_EQ(w->leaveEdit(w), 1);
+        EXPECT_EQ(v.tracking, c.trackingAfter) << c.tracking;
+        EXPECT_FALSE(v.timeRange || v.valueRange);
+        EXPECT_EQ(w->changeFlags & (WIN_CH_REDRAW | WIN_CH_CURSOR), c.flags) << c.tracking;
+    }
 }

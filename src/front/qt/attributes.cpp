@@ -26,6 +26,7 @@ struct Entry {
 
 constexpr std::uint32_t kGlyphCells = 0x24;   // decorated cells drawn as glyphs
 // The bitmap modes of graphic cells.
+constexpr std::uint32_t kLineCells = 0x80;
 constexpr std::uint32_t kMonoCells = 0xC0, kEightColourCells = 0xE0, kSixteenColourCells = 0xE8, kPaletteCells = 0xE4;
 
 // Even codes; an odd code (the same cell under the cursor or the selection) that is not listed
@@ -95,6 +96,8 @@ constexpr Entry kEntries[] = {
     {0xCC, TEXT, SHADOWED_SCALE, 0},        // window headers
     {0xCE, SHADOWED, SCALE, 0},
     {0xD0, TEXT, SCALE, 0},
+    // Waveform cells of the Timing window: a code per pixel column (low, high, edge, band).
+    {0xF0, TEXT, BACK, kLineCells},
     // Picture cells of graphic windows: one bit per pixel in the window's colours, the 8-colour
     // kind (indexes 0 and 7 in the window's colours), the 16-colour kind and the window's palette.
     {0xF8, TEXT, BACK, kMonoCells},

@@ -165,11 +165,18 @@ constexpr std::uint8_t kMajorTick = 0x40, kMinorTick = 0x60, kTickOffsets = 0x20
 
 bool CellPainter::DrawRulerMarks(const std::uint8_t* raw, int n) {
     if ((code_ & 0x1FF) != kRulerAttribute) return false;
-    for (int i = 0; i < n; ++i)
-        if (raw[i] < kMajorTick || raw[i] >= kMinorTick + kTickOffsets) return false;
+    // A ruler row carries blanks between its ticks: a run of ticks and blanks is still a ruler.
+    auto tick = [](std::uint8_t c) { return c >= kMajorTick && c < kMinorTick + kTickOffsets; };
+    bool ticks = false;
+    for (int i = 0; i < n; ++i) {
+        if (raw[i] != ' ' && !tick(raw[i])) return false;
+        ticks = ticks || tick(raw[i]);
+    }
+    if (!ticks) return false;
     p_.fillRect(x_, y_, n * w_, h_, back_);
     p_.setPen(text_);
     for (int i = 0; i < n; ++i) {
+        if (!tick(raw[i])) continue;
         const int offset = raw[i] & (kTickOffsets - 1);
         const int x = x_ + i * w_ + std::min(offset, kRulerPixels - 1) * w_ / kRulerPixels;
         p_.drawLine(x, raw[i] < kMinorTick ? y_ : y_ + h_ / 2, x, y_ + h_ - 1);

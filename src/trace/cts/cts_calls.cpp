@@ -36,6 +36,8 @@ int CTS_ProcessTrace(const TraceSource* source) {
     return g_calls.source == source ? 1 : 0;
 }
 
+bool CTS_Busy() { return cts::EngineBusy(); }
+
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,
                   std::int32_t last, int maximum, bool all) {
     const TraceSource* source = g_calls.source;

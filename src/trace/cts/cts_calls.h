@@ -9,6 +9,8 @@
 // 0 not done (interrupted, the target running, or a run of the context under way). The shown
 // context stays as it was.
 int CTS_ProcessTrace(const TraceSource* source);
+// A run of the trace context is under way: the displays go on without it meanwhile.
+bool CTS_Busy();
 // Up to maximum records from first to last: a copy of the record for every entry or exit found
 // there, mark A for an entry (with C for an exception's) and B for an exit and the function's
 // address in its address; other

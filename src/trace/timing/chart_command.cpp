@@ -55,8 +55,8 @@ std::vector<const char*> ModeOptions(std::intptr_t mode) {
         case STATCHART_DISTRIB:
         case STATCHART_DISTRIB_ADDRESS:
         case STATCHART_LINE:
-        case STATCHART_SYMBOL:
-        case STATCHART_VARSTATE: return {"CTS", "F"};
+        case STATCHART_SYMBOL: return {"CTS", "F"};
+        case STATCHART_VARSTATE: return {"CTS", "FILL", "FF", "DECODE", "F"};
         default: return {"CTS"};
     }
 }

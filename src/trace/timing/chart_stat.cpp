@@ -181,21 +181,43 @@ struct Painter {
         else b.push_back(Segment{x, e, value});
     }
 
+    // A typed variable's value over pixels x..e - 1: the planes of the state it stands for when
+    // the chart decodes states, else a band. The value compared is its last four bytes.
+    void Value(int line, std::int64_t x, std::int64_t e, std::uint64_t value) {
+        static constexpr int kStatePlanes[TIMING_DECODE_STATES] = {0, kLow, kHigh, kBar, kBody, kLow | kBody, kHigh | kBody};
+        if (v.fill & TIMING_DECODE)
+            for (int i = 0; i < TIMING_DECODE_STATES; ++i)
+                if (v.cycles[static_cast<std::size_t>(i)] == static_cast<std::uint32_t>(value)) return Fill(line, x, e, kStatePlanes[i]);
+        Band(line, x, e, value);
+    }
+
+    void PutText(int line, int column, const std::string& text) {
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (std::uint8_t* c = TRACE_TimingCell(w, line, column + static_cast<int>(k))) {
+                std::memset(c, 0, TIMING_FALL + 1);
+                c[TIMING_TEXT] = static_cast<std::uint8_t>(text[k]);
+            }
+    }
+
     // The value written into the whole cells of each band from its start; a text longer than the
-    // room ends in "." at its last cell, and a band of fewer than two cells gets none.
+    // room ends in "." at its last cell. A band of fewer than two cells gets none unless FillFirst
+    // is set; FILL and FillFirst repeat the text after a blank cell while a whole copy fits
+    // (FillFirst puts single characters side by side).
     void PlaceTexts() {
+        const bool first = v.fill & TIMING_FILL_FIRST, repeat = v.fill & (TIMING_FILL | TIMING_FILL_FIRST);
         for (std::size_t line = 0; line < bands.size(); ++line) {
             const TimingLine& l = v.lines[line];
             for (const Segment& b : bands[line]) {
                 const int from = static_cast<int>((b.start + h - 1) / h), to = static_cast<int>(b.end / h);
-                if (to - from < 2) continue;
+                if (to - from < (first ? 1 : 2)) continue;
                 std::string text = TRACE_FormatBusValue(static_cast<std::uint32_t>(b.value), l.bytes, l.format);
+                if (text.empty()) continue;
                 if (static_cast<int>(text.size()) > to - from) text = text.substr(0, static_cast<std::size_t>(to - from - 1)) + ".";
-                for (std::size_t k = 0; k < text.size(); ++k)
-                    if (std::uint8_t* c = TRACE_TimingCell(w, static_cast<int>(line), from + static_cast<int>(k))) {
-                        std::memset(c, 0, TIMING_FALL + 1);
-                        c[TIMING_TEXT] = static_cast<std::uint8_t>(text[k]);
-                    }
+                const int size = static_cast<int>(text.size()), step = size + (first && size == 1 ? 0 : 1);
+                for (int at = from; at + size <= to; at += step) {
+                    PutText(static_cast<int>(line), at, text);
+                    if (!repeat) break;
+                }
             }
         }
     }
@@ -206,7 +228,7 @@ struct Painter {
             if (line < 0 || !sc.ctx.entries[entry].varSize) continue;
             const std::uint64_t value = TRACE_VarValueAt(sc.ctx, a, static_cast<int>(entry));
             if (value == STAT_NO_VALUE) continue;
-            Band(line, x, e, value);
+            Value(line, x, e, value);
         }
     }
 
@@ -233,7 +255,7 @@ struct Painter {
                 value = now;
             }
             if (value == STAT_NO_VALUE) continue;
-            if (!changes && typed) Band(line, x, x + 1, value);
+            if (!changes && typed) Value(line, x, x + 1, value);
             else if (changes) Fill(line, x, x + 1, changes == 1 ? kBar : kBody);
         }
     }

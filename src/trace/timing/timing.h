@@ -54,6 +54,7 @@ struct TimingView {
     TraceSource* source = nullptr;
     const char* (*waitTag)() = nullptr;   // the instrument's status tag while the source is unreadable
     const TimingLineHooks* lineHooks = nullptr;   // what the instrument tells of its lines
+    bool instrumentScope = false;                 // the hooks are a device's own, given at creation
     bool followDefaults = false;                  // the lines are the instrument's default lines
     std::vector<TimingLine> lines;
     std::uint32_t decodeRequest = 14;
@@ -100,7 +101,9 @@ struct TimingView {
     // The records a chart takes (Filter, FilterA) and its second event class (FilterB); empty
     // lists take every record and leave the classes to the records' own marks.
     std::shared_ptr<const TimingFilters> filters;
-    // Variable-state charts: how states between samples are filled and the cycles decoded.
+    // Variable-state charts: how a band shows its value (TIMING_FILL ...) and, with TIMING_DECODE,
+    // the values that stand for the states none, low, high, low and high, middle, low and middle,
+    // high and middle (the rest unset).
     int fill = 0;
     std::array<std::uint32_t, 8> cycles{};
     // The other windows' cursor this one follows: the last time and record it went to.
@@ -111,7 +114,16 @@ struct TimingView {
     std::shared_ptr<StatChart> statChart;
     int nameEnd = 0;                  // the column a line's name ends in; 0 the waveforms'
     const char* title = nullptr;      // the title row's text; null the chart kind's
+    // The record popup as last offered: its title, the source's group word, and its entries.
+    std::string popupTitle;
+    std::vector<CommandEntry> popup;
 };
+
+// How a variable-state chart shows values: FILL repeats the value text along its band, FillFirst
+// also writes it into a band of one cell (and a single character without a blank between the
+// repetitions), DECODE draws the values the chart was given as states.
+enum : int { TIMING_FILL = 1, TIMING_FILL_FIRST = 2, TIMING_DECODE = 4 };
+inline constexpr int TIMING_DECODE_STATES = 7;
 
 // Chart kinds of a value chart.
 enum : int { CHART_TIMING = 0, CHART_DRAW = 1, CHART_RATE = 4, CHART_DISTANCE = 5, CHART_DURATION = 6 };
@@ -178,6 +190,8 @@ void TRACE_ZoomToRange(TimingView& v, std::int64_t a, std::int64_t b, int pixels
 void TRACE_ZoomWindowSelect(WindowRecord* w);
 
 // ---- Window --------------------------------------------------------------------------------
+// A time as the ruler and the status row print it, without leading blanks.
+std::string TRACE_TimingTimeText(std::int64_t t);
 TimingView* TRACE_TimingViewOf(const WindowRecord* w);
 int TRACE_BodyColumns(const WindowRecord* w);
 int TRACE_CellPixels(const WindowRecord* w);
@@ -262,8 +276,22 @@ void TRACE_FollowTimingCursor(WindowRecord* w);
 void TRACE_RenameTimingLine(WindowRecord* w);
 // The popup of the selected line of an instrument's recording; 1 when it became the window's.
 int TRACE_PrepareLinePopup(WindowRecord* w);
-// View (0), List (1) or Timing (2) of the window's source at the cursor record.
+// View (0), List (1) or Timing (2) of the window's source at the cursor record: the action of
+// the trace windows (List and Timing of the whole recording), or a device's own form.
 std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what);
+// The window's menu bar: a value chart's (with the value zoom), an instrument's, else the plain
+// one (Setup, Goto, Find and the time zoom).
+const CommandEntry* TRACE_TimingMenu(const TimingView& v);
+// The record popup, titled with the source's group word; Zoom Window only while a time range is
+// selected.
+const CommandEntry* TRACE_TimingRecordPopup(TimingView& v);
+// Ends an interaction with the window: a follow-once tracking ends and the range selections are
+// cancelled; always 1.
+int TRACE_TimingLeaveMode(WindowRecord* w);
+// The status text of the window's cursor: the cursor record as the List prints it (the width of
+// a time range while one is selected) and the ruler step in a time scale; empty while the source
+// records or cannot be read.
+std::string TRACE_TimingStatusText(WindowRecord* w);
 // The scroll procedure: the time axis by cells, to either end, or stepping over stretches
 // without records; the lines, or on a value chart the value axis within its range.
 void TRACE_TimingScroll(WindowRecord* w, int step);
@@ -298,7 +326,7 @@ struct TimingLineHooks {
     void (*selectClock)(const TimingLine& line);                  // Count: the line becomes the clock line
     void (*setTrigger)(const TimingLine& line, int condition);    // TIMING_MARK_LOW..RISING; EDGE: none
     const char* commandPrefix;   // the group of the record popup's commands; null: by the source's kind
-    const CommandEntry* localMenu;   // the window's menu; null: the Timing window's own
+    const CommandEntry* localMenu;   // the window's menu bar; null: the Timing window's own
     // The instrument's default lines: a window of its live recording opened with them follows
     // their changes whenever it recomputes, until a line is removed; null: windows keep their lines.
     std::vector<TimingLine> (*defaultLines)();
@@ -309,7 +337,7 @@ int TRACE_TimingLineNumber(const TimingLine& line);
 // The record of the sources of that kind (kinds 0-7).
 void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks, std::uint32_t sourceKind);
 // The window takes the hooks of the instrument scope, else those of its source's kind.
-void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v);
+void TRACE_TakeLineHooks(TimingView& v);
 // A recomputation: a window that follows its instrument's default lines takes them anew.
 void TRACE_FollowDefaultLines(TimingView& v);
 // The line's trigger-condition marker; TIMING_MARK_NONE for a word or bus, a line without one, or

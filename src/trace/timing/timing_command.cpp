@@ -24,7 +24,6 @@ const TimingInstrument* g_instrument = nullptr;
 constexpr int kMaxLines = 600;
 constexpr std::intptr_t kAllLines = -2;
 constexpr int kRecordPortLines = 8 * static_cast<int>(sizeof(TraceRecord::raw));
-constexpr int kDecodeNumbers = 7;
 constexpr std::uint32_t kUnsetCycle = 0x12345678;
 constexpr int kAddressBytes = 4, kDataBytes = 2;
 
@@ -42,14 +41,14 @@ int SetCts(CommandValue) {
 }
 int SetFill(CommandValue v) {
     // FILL and FillFirst exclude each other.
-    g_opt.fill = (g_opt.fill & ~3) | static_cast<int>(v);
+    g_opt.fill = (g_opt.fill & ~(TIMING_FILL | TIMING_FILL_FIRST)) | static_cast<int>(v);
     return 1;
 }
 int SetDecode(CommandValue) {
-    g_opt.fill |= 4;
+    g_opt.fill |= TIMING_DECODE;
     static const CommandEntry kPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<cycles> ", 0, nullptr, nullptr},
                                            {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-    for (int i = 0; i < kDecodeNumbers; ++i) {
+    for (int i = 0; i < TIMING_DECODE_STATES; ++i) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
         CBF_ReadNumberArg(kPrompt);
@@ -101,9 +100,9 @@ CommandEntry kOptionTable[] = {
     {K, "TS", "TIMESCALE", "TimeScale", TS_TIME, SetScale, nullptr},
     {K, "TZ", "TIMEZERO", "TimeZero ", TS_ZERO, SetScale, nullptr},
     {K, "TREF", "TIMEREF", " TimeREF ", TS_REF, SetScale, nullptr},
-    {K, "FILL", nullptr, "  FILL   ", 1, SetFill, nullptr},
-    {K, "FF", "FILLFIRST", "FillFirst", 2, SetFill, nullptr},
-    {K, "DECODE", nullptr, " DECODE  ", 4, SetDecode, nullptr},
+    {K, "FILL", nullptr, "  FILL   ", TIMING_FILL, SetFill, nullptr},
+    {K, "FF", "FILLFIRST", "FillFirst", TIMING_FILL_FIRST, SetFill, nullptr},
+    {K, "DECODE", nullptr, " DECODE  ", TIMING_DECODE, SetDecode, nullptr},
     {K, "P", "POINTS", " Points  ", TIMING_POINTS, SetStyle, nullptr},
     {K, "V", "VECTOR", " Vector  ", TIMING_VECTOR, SetStyle, nullptr},
     {K, "S", "STEPS", "  Steps  ", TIMING_STEPS, SetStyle, nullptr},

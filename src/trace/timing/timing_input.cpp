@@ -2,8 +2,8 @@
 // a value range, carry the cursor time to another window or (after a zoom-in press) move the
 // cursor and zoom, the zoom keys and the wheel, the cursor's tooltip, the question whether the
 // pointer is on the cursor, dropped texts, line selection, removal and the change-search cells,
-// the record popup and an instrument line's popup, and the scroll procedure with its jump over
-// stretches without records.
+// which popup a press offers and an instrument line's popup, and the scroll procedure with its
+// jump over stretches without records.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -229,54 +229,13 @@ const char* Prefix(const TimingView& v) {
     return v.source->kind < std::size(kPrefix) ? kPrefix[v.source->kind] : kPrefix[0];
 }
 
-int ZoomWindow(CommandValue) {
-    TRACE_ZoomWindowSelect(WIN_CurrentWindow());
-    return 1;
-}
-int SetRefOrZero(CommandValue zero) {
-    TRACE_TimingSetRefOrZero(WIN_CurrentWindow(), zero != 0);
-    return 1;
-}
-int SetCts(CommandValue) {
-    WindowRecord* w = WIN_CurrentWindow();
-    if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
-    WIN_RunWindowCommand(TRACE_TimingCtsCommand(w).c_str());
-    return 1;
-}
 int RenameLine(CommandValue) {
     TRACE_RenameTimingLine(WIN_CurrentWindow());
     return 1;
 }
 int RemoveLine(CommandValue) { return TRACE_RemoveTimingLine(WIN_CurrentWindow()); }
-int OpenAtCursor(CommandValue what) {
-    WindowRecord* w = WIN_CurrentWindow();
-    if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
-    WIN_RunWindowCommand(TRACE_TimingOpenCommand(w, static_cast<int>(what)).c_str());
-    return 1;
-}
 
-// The record popup; "Zoom Window" is offered only while a time range is selected.
 constexpr std::uint32_t S = CMD_SOFTKEY;
-const CommandEntry kPopupRange[] = {
-    {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
-    {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
-    {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
-    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
-    {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
-    {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
-    {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-const CommandEntry kPopup[] = {
-    {S | CMD_LOCKED, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
-    {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
-    {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
-    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
-    {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
-    {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
-    {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 
 // The popup of a line of an instrument's recording; the instrument's own entries follow these.
 const CommandEntry kLinePopup[] = {
@@ -320,19 +279,19 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT:
             // On a line the popup its instrument gives it (or the plain one of an instrument's
-            // line), on the body the record popup.
+            // line), on the body the record popup; the window system adds the menu bar's entries.
             WIN_ClearTooltip();
             if (w->cursorColumn < 0) SelectLine(w, *v);
             if (const CommandEntry* line = TRACE_TimingLinePopup(w)) {
-                w->buttonMenu = line;
+                w->localMenu = line;
                 return 0;
             }
             if (w->cursorColumn < 0 && TRACE_PrepareLinePopup(w)) return 0;
-            w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
+            w->localMenu = TRACE_TimingRecordPopup(*v);
             return 0;
         case MSG_LINE_POPUP:
             if (const CommandEntry* line = TRACE_TimingLinePopup(w)) {
-                w->buttonMenu = line;
+                w->localMenu = line;
                 return 1;
             }
             return TRACE_PrepareLinePopup(w);
@@ -502,8 +461,11 @@ void TRACE_TimingScroll(WindowRecord* w, int step) {
 std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
-    static const char* const kWhat[] = {"View ", "List ", "Timing "};
-    return std::string(Prefix(*v)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
+    const char letter = "VLT"[what >= 0 && what < 3 ? what : 0];
+    // A device's windows run its own commands: its group, the letter and the record, without ALL.
+    if (v->instrumentScope && v->lineHooks->commandPrefix)
+        return std::string(Prefix(*v)) + letter + " " + std::to_string(v->cursorRecord) + "." + TRACE_FileSuffix(v->source);
+    return TRACE_ActionOpenView(v->source, v->cursorRecord, letter);
 }
 
 std::string TRACE_TimingCtsCommand(const WindowRecord* w) {
@@ -566,6 +528,6 @@ void TRACE_RenameTimingLine(WindowRecord* w) {
 int TRACE_PrepareLinePopup(WindowRecord* w) {
     TimingView* v = TRACE_TimingViewOf(w);
     if (!v || v->selectedLine < 0 || v->source->origin == 0 || !InstrumentLines(v->source)) return 0;
-    w->buttonMenu = kLinePopup;
+    w->localMenu = kLinePopup;
     return 1;
 }

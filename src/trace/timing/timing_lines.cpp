@@ -94,11 +94,11 @@ void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks, std::uint32_t kind) 
     if (kind < kKinds) g_hooks[kind] = hooks;
 }
 
-void TRACE_TakeLineHooks(WindowRecord* w, TimingView& v) {
+void TRACE_TakeLineHooks(TimingView& v) {
     const TimingLineHooks* h = TRACE_InstrumentLineHooks();
+    v.instrumentScope = h != nullptr;
     if (!h && v.source && v.source->kind < kKinds) h = &g_hooks[v.source->kind];
     v.lineHooks = h;
-    if (h && h->localMenu) w->localMenu = h->localMenu;
     // Opened with the default lines (given or left out) on the live recording: it follows them.
     v.followDefaults = h && h->defaultLines && v.source->origin != 0 && SameLines(v.lines, h->defaultLines());
 }

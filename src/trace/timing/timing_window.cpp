@@ -62,12 +62,6 @@ void FillRow(WindowRecord* w, int line, int from, int to, std::uint32_t cell) {
         w->cells[static_cast<std::size_t>(line) * static_cast<std::size_t>(w->bufferColumns) + static_cast<std::size_t>(c)] = cell;
 }
 
-std::string TimeText(std::int64_t t) {
-    char buf[48];
-    const int n = WIN_FormatTimeTrimmed(buf, t);
-    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
-}
-
 TraceRecord ReadAt(TraceSource* s, std::int32_t n) {
     TraceRecord r;
     s->readRecord(n, &r);
@@ -212,13 +206,14 @@ void PaintStatus(WindowRecord* w, const TimingView& v, const std::string& tag, s
                 const TraceRecord r = ReadAt(v.source, v.cursorRecord);
                 t = TRACE_HasTime(r.time) ? static_cast<std::int64_t>(r.time) : 0;
             }
-            std::string text = std::string(buf) + TimeText(t - v.rulerZero);
-            if (v.scale != TS_RECORDS) text += "  scale:" + TimeText(v.rulerStep);
+            std::string text = std::string(buf) + TRACE_TimingTimeText(t - v.rulerZero);
+            if (v.scale != TS_RECORDS) text += "  scale:" + TRACE_TimingTimeText(v.rulerStep);
             PutAt(w, x, kStatusRow, text, kStatus);
         }
+        // Without a tag the field is blank in the ruler's colours, not a bar in the tag's.
         std::string padded = tag;
         padded.resize(kTagWidth, ' ');
-        PutAt(w, x - kNameEnd, kStatusRow, padded, tagAttribute);
+        PutAt(w, x - kNameEnd, kStatusRow, padded, tag.empty() ? kRuler0 : tagAttribute);
     }
     if (w->bufferLines > kTitleRow) {
         FillRow(w, kTitleRow, 0, w->bufferColumns, kTitleFill);
@@ -354,6 +349,12 @@ std::map<const WindowRecord*, Seen> g_seen;
 
 }  // namespace
 
+std::string TRACE_TimingTimeText(std::int64_t t) {
+    char buf[48];
+    const int n = WIN_FormatTimeTrimmed(buf, t);
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+
 TimingView* TRACE_TimingViewOf(const WindowRecord* w) {
     const auto it = g_views.find(w);
     return it == g_views.end() ? nullptr : &it->second;
@@ -413,8 +414,10 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
-    // A chart over the trace context waits until the context has gone through the recording.
-    if (v.ctsOption && HasRecords(s) && !CTS_ProcessTrace(s)) {
+    // A chart over the trace context waits until the context has gone through the recording;
+    // while a run of the context is under way it goes on without it.
+    const bool ctsBusy = CTS_Busy();
+    if (v.ctsOption && HasRecords(s) && !ctsBusy && !CTS_ProcessTrace(s)) {
         PaintStatus(w, v, " WORKING  ", kWorking);
         return 3;
     }
@@ -438,7 +441,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
         return 3;
     }
     // The bus trace serves the performance analysis while it samples from it.
-    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : "", kTag);
+    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : ctsBusy ? "  CTS BUSY  " : "", kTag);
     PrepareBody(w, v, full);
     const int columns = TRACE_BodyColumns(w);
     int start = 0, end = 0, first = 0, last = -1;
@@ -474,6 +477,7 @@ void Destroyed(WindowRecord* w) {
 }
 
 int Redraw(WindowRecord* w) { return TRACE_RedrawTimingWindow(w) < 0 ? 0 : 1; }
+void PrintStatusText(WindowRecord* w) { WIN_PutText(TRACE_TimingStatusText(w)); }
 
 }  // namespace
 
@@ -492,7 +496,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.source = s;
     v.waitTag = TRACE_InstrumentWaitTag();
     v.lines = std::move(lines);
-    TRACE_TakeLineHooks(w, v);
+    TRACE_TakeLineHooks(v);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);
     v.filters = chart.filters;
@@ -537,6 +541,11 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     w->windowProc = TRACE_TimingWindowProc;
     w->scrollProc = TRACE_TimingScroll;
     w->destroyNotify = Destroyed;
+    w->leaveEdit = TRACE_TimingLeaveMode;
+    w->infoPrinter = PrintStatusText;
+    w->buttonMenu = TRACE_TimingMenu(v);
+    // The cursor time of another Timing window and symbols are dropped on it.
+    w->displayOption = WIN_OPTION_ACCEPTS_DROPS;
     w->contentHeight = static_cast<std::int32_t>(v.lines.size());
     WIN_ShowNewWindow();
     return w;

@@ -229,6 +229,14 @@ TEST_F(QtFront, RulerCellsAreTicks) {
     for (int x = 1; x < 2 * W; ++x)
         if (x != W + 4) elsewhere += inked(x, 0, H);
     EXPECT_EQ(elsewhere, 0);
+    // A ruler row carries blanks between its ticks: they stay empty and the ticks stay ticks.
+    const QImage gaps = Paint({DL_ATTRIBUTE, 0xCA, 0x40, ' ', 0x64, DL_END_PAINT});
+    int ink2 = 0;
+    for (int x = 0; x < 3 * W; ++x)
+        for (int y = 0; y < H; ++y) ink2 += QColor(gaps.pixel(x, y)) == ink;
+    EXPECT_EQ(QColor(gaps.pixel(0, 0)), ink);
+    EXPECT_EQ(QColor(gaps.pixel(2 * W + 4, H - 1)), ink);
+    EXPECT_EQ(ink2, H + H / 2);
 }
 
 TEST_F(QtFront, PictureCellsShowTheColoursOfTheirKind) {

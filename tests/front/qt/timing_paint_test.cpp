@@ -52,8 +52,7 @@ TEST_F(QtFront, TheTimingWaveformIsLowBeforeTheChangeAndHighAfterIt) {
     for (int i = 0; i < 20 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
     }
     ASSERT_EQ(TRACE_TimingViewOf(w)->origin, 1600);
-    // The body's first row as the display list carries it, in line-cell mode.
-    qtfe::GUI_Settings().attributes[0xF0] = 0x80;
+    // The body's first row as the display list carries it; the default table paints it as line cells.
     std::vector<std::uint8_t> list = {DL_ATTRIBUTE, 0xF0};
     constexpr int kCells = 8;
     for (int c = 0; c < kCells; ++c) {

@@ -212,11 +212,19 @@ void Upload(LinkMessage* m) {
     ++g_trace.log.uploads;
 }
 
+std::uint8_t Level() {
+    const SimVothTraceSettings& t = g_trace.settings;
+    const std::uint32_t pc = ISS_Context().reg[ISS_PC];
+    for (const SimVothTraceSettings::LevelRange& r : t.levelRanges)
+        if (r.start <= pc && pc <= r.end) return r.level;
+    return t.level;
+}
+
 void Status(LinkMessage* m) {
     std::uint8_t* d = m->data();
     const SimVothTraceSettings& t = g_trace.settings;
     std::memset(d, 0, kStatusAnswer);
-    d[ANASTAT_LEVEL] = t.level;
+    d[ANASTAT_LEVEL] = Level();
     d[ANASTAT_STATE] = g_trace.recording ? 1 : 0;
     std::memcpy(d + ANASTAT_COUNTER0, &t.counters[0], 8);
     std::memcpy(d + ANASTAT_COUNTER1, &t.counters[1], 8);
@@ -251,7 +259,13 @@ int LINK_SimVothTraceAnswer(LinkMessage* m) {
         }
         Count(m);
         break;
-    case LINK_CMD_ANALYZER_STATUS: Status(m); break;
+    case LINK_CMD_ANALYZER_STATUS:
+        if (g_trace.settings.refuseStatus) {
+            m->bytes[LM_STATUS] = kRefused;
+            return 1;
+        }
+        Status(m);
+        break;
     default: return 0;
     }
     m->bytes[LM_STATUS] = 1;

@@ -19,6 +19,14 @@ struct SimVothTraceSettings {
     // The trigger unit's level and the trigger program's four counters as its logic leaves them
     // (the model does not run the trigger program; the status reports these).
     std::uint8_t level = 0;
+    // A program whose levels follow the code running: while the program counter lies in one of
+    // these ranges the unit is at its level, elsewhere at `level`.
+    struct LevelRange {
+        std::uint32_t start, end;
+        std::uint8_t level;
+    };
+    std::vector<LevelRange> levelRanges;
+    bool refuseStatus = false;   // an injected fault: the status request answers an error
     std::uint64_t counters[ANA_STATUS_COUNTERS] = {};
     bool triggered = false;   // the trigger program has triggered
 };

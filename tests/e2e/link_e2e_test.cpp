@@ -25,8 +25,34 @@
 #include "link/farend/monitor_farend.h"
 #include "link/farend/simulated_adapter.h"
 #include "link/message.h"
+#include "link/scan.h"
 
 using namespace e2e;
+
+namespace {
+
+// The demo run to its breakpoint at sum and one instruction on; the checks of what it prints.
+const char kDemoScript[] = "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD demo.coff\nRegister.Set PC _start\n"
+                           "Break.Set sum\nGo\nWAIT !STATE.RUN() 5.s\n"
+                           "PRINT \"@sum \" ADDRESS.OFFSET(sum) \" @stop \" Register(PC)\n"
+                           "Mode.Asm\nStep\nPRINT \"@step \" Register(PC)\nQUIT\n";
+
+void ExpectStopAtSumAndStep(const Result& res) {
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    auto word = [&](const std::string& key) -> unsigned long {
+        const auto at = res.out.find("@" + key + " ");
+        if (at == std::string::npos) return 0;
+        return std::stoul(res.out.substr(at + key.size() + 2), nullptr, 16);
+    };
+    const unsigned long sum = word("sum");
+    ASSERT_NE(sum, 0u) << res.out;
+    EXPECT_EQ(word("stop"), sum) << res.out;
+    // One instruction on: past sum's first one, still within the function.
+    EXPECT_GT(word("step"), sum) << res.out;
+    EXPECT_LT(word("step"), sum + 8) << res.out;
+}
+
+}  // namespace
 
 TEST(LinkE2e, UntrustedModuleListsEndTheProgram) {
     struct Row {
@@ -47,6 +73,20 @@ TEST(LinkE2e, UntrustedModuleListsEndTheProgram) {
         EXPECT_NE(all.find("KORVEL device scan failed.\n"), std::string::npos) << all;
         EXPECT_NE(all.find(r.text), std::string::npos) << all;
         EXPECT_EQ(all.find("still here"), std::string::npos) << all;
+    }
+}
+
+// A line no link driver knows ends the start-up with the line and the driver's text.
+TEST(LinkE2e, AnUnknownLineOfALinkSectionEndsTheStartUp) {
+    for (const char* section : {"RXN=", "RCL=NETASSIST"}) {
+        Dir dir;
+        dir.Write("c.zq7", std::string("OS=\nID=x\n\n") + section + "\nNOTHING=1\n\n");
+        dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        EXPECT_EQ(res.code, 2) << section << res.out << res.err;
+        const std::string all = res.out + res.err;
+        EXPECT_NE(all.find("NOTHING=1 (error:syntax error)"), std::string::npos) << section << all;
+        EXPECT_EQ(all.find("still here"), std::string::npos) << section << all;
     }
 }
 
@@ -104,6 +144,18 @@ TEST(LinkE2e, ADriverLibraryTakesTheLink) {
     EXPECT_EQ(res.code, 0) << res.out << res.err;
     EXPECT_NE(res.out.find("byte 5A"), std::string::npos) << res.out << res.err;
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// A library whose target is the H8 simulator: the demo loads, stops at sum and steps through it.
+TEST(LinkE2e, TheDemoIsDebuggedThroughADriverLibrary) {
+    Dir dir;
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", std::string("OS=\nID=dll\n\nKEY=\n\nRXN=DLL ") + ZQ7_LINK_DLLS + "/libzq7link_iss.so fast\n\n");
+    dir.Write("j.cmm", kDemoScript);
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    ExpectStopAtSumAndStep(res);
+}
+#endif
 #endif
 
 TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
@@ -118,6 +170,27 @@ TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
     EXPECT_NE(res.out.find("byte 0A5"), std::string::npos) << res.out << res.err;
     EXPECT_EQ(far.memory[0x400], 0x5A);
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// A monitor on UDP whose target is the H8 simulator: the demo loads, the run to sum is announced
+// by the monitor and found by the status poll, and a step goes on from there.
+TEST(LinkE2e, TheDemoIsDebuggedThroughAMonitor) {
+    SimMonitorTarget target;
+    FarMonitor far("127.0.0.2", 0);
+    ASSERT_TRUE(far.Ok());
+    far.target = &target;
+    target.Attach();
+    Dir dir;
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", "OS=\nID=mon\n\nKEY=\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", kDemoScript);
+    ExpectStopAtSumAndStep(RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 60));
+    // The run went as the monitor's go request (with the registers), and only its stop ended it.
+    bool went = false;
+    for (const auto& r : far.Requests()) went = went || (r.size() > 9 && r[0] == 5);
+    EXPECT_TRUE(went);
+}
+#endif
 
 TEST(LinkE2e, AMonitorOnASerialLine) {
     int master = -1, slave = -1;
@@ -167,3 +240,28 @@ TEST(LinkE2e, TheSystemComesUpOverTheEthernetInterfaceAndPerftestMeasuresIt) {
     EXPECT_GT(up, 0u);
     EXPECT_GT(down, 0u);
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// The demo debugged over the Ethernet interface, the VOTH emulator's controller and its CPU behind
+// the far end: it loads, runs to the breakpoint at sum and steps on from there.
+TEST(LinkE2e, TheDemoStopsAtSumAndStepsOverTheEthernetInterface) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({48});
+    // The far end's controller passes the emulator's messages to the VOTH model once it knows it.
+    LINK_ScanModuleBus();
+    far.onMessage = LINK_FarEndSimulatedAdapter;
+    Dir dir;
+    std::filesystem::create_directory(dir.path / "sys");
+    WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+    std::filesystem::copy_file(std::string(ZQ7_BINARY_DIR) + "/man.zq7", dir.path / "sys" / "man.zq7");
+    HOST_SetSystemDir((dir.path / "sys").string().c_str());
+    std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
+    dir.Write("c.zq7", "OS=\nID=net\n\nKEY=\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", kDemoScript);
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
+    HOST_SetSystemDir("");
+    LINK_ResetScanForTests();
+    ExpectStopAtSumAndStep(res);
+}
+#endif

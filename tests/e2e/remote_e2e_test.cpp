@@ -1,9 +1,11 @@
 // A remote-control client in another process reaches zq7 through its RCL section on 127.0.0.1:
 // it reads registers, reads and writes memory, sets a breakpoint, runs the target to it and is told of the
-// stop, and ends the program.
+// stop, steps over a line in HLL mode, completes an asynchronous write, finds no trace, and ends
+// the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,22 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Long(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}; }
 Bytes Cat(Bytes a, const Bytes& b) { return a.insert(a.end(), b.begin(), b.end()), a; }
 std::uint32_t At32(const Bytes& d, std::size_t i) { return d[i] | d[i + 1] << 8 | d[i + 2] << 16 | static_cast<std::uint32_t>(d[i + 3]) << 24; }
+
+// The first bytes of a function's code as the cross tools' disassembly lists them, from the
+// lines after its label ("<_sum>:"), each "address:<tab>bytes<tab>instruction".
+Bytes FirstCodeBytes(const std::string& disassembly, const std::string& label, std::size_t count) {
+    std::istringstream in(disassembly.substr(disassembly.find("<" + label + ">:")));
+    Bytes bytes;
+    std::string line;
+    std::getline(in, line);
+    while (bytes.size() < count && std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::istringstream hex(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+        for (unsigned b; bytes.size() < count && hex >> std::hex >> b;) bytes.push_back(static_cast<std::uint8_t>(b));
+    }
+    return bytes;
+}
 
 TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
     Dir dir;
@@ -39,15 +57,18 @@ TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
         RclClient::Answer regs = client.Request(0x20, 1, {0x03, 0x00, 0x00, 0x04, 0, 0, 0, 0});
         EXPECT_EQ(regs.status, 0x0100);
         EXPECT_EQ(regs.data.size(), 12u);
-        // The address of sum, then its first bytes as the program holds them.
+        // The address of sum, then its first bytes as the cross tools' disassembly lists them.
         const std::string name = "sum";
         RclClient::Answer sym = client.Request(0x62, 2, Bytes(name.begin(), name.end() + 1));
         ASSERT_EQ(sym.data.size(), 12u);
         const std::uint32_t sum = At32(sym.data, 0);
         EXPECT_NE(sum, 0xFFFFFFFFu);
-        RclClient::Answer code = client.Request(0x30, 3, Cat(Long(sum), {1, 0, 4, 0}));
+        RclClient::Answer code = client.Request(0x30, 3, Cat(Long(sum), {1, 0, 12, 0}));
         EXPECT_EQ(code.status, 0x0300);
-        EXPECT_EQ(code.data.size(), 4u);
+        EXPECT_EQ(code.data.size(), 12u);
+#ifdef ZQ7_DEMO_DISASSEMBLY
+        EXPECT_EQ(code.data, FirstCodeBytes(Read(ZQ7_DEMO_DISASSEMBLY), "_sum", 12));
+#endif
         // Bytes written into the program's array read back as written.
         const std::string array = "values";
         const std::uint32_t values = At32(client.Request(0x62, 9, Bytes(array.begin(), array.end() + 1)).data, 0);
@@ -64,6 +85,24 @@ TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
         RclClient::Answer pc = client.Request(0x22, 8);
         ASSERT_EQ(pc.data.size(), 4u);
         EXPECT_EQ(At32(pc.data, 0), sum);
+        // HLL mode and step over (0x0081): the go until the line's code returns, past sum's
+        // prologue (more than its first instruction) and on within sum, which main follows.
+        const std::string caller = "main";
+        const std::uint32_t mainAt = At32(client.Request(0x62, 12, Bytes(caller.begin(), caller.end() + 1)).data, 0);
+        EXPECT_EQ(client.Request(0x54, 13, {0x81, 0}).status, 0x0D00);
+        for (int i = 0; i < 30 && client.notifications < 2; ++i) client.TakeType(0xEE);
+        EXPECT_EQ(client.Request(0x10, 14).data, Bytes{2});
+        const std::uint32_t next = At32(client.Request(0x22, 15).data, 0);
+        EXPECT_GT(next, sum + 4);
+        EXPECT_LT(next, mainAt);
+        // An asynchronous write, completed by a 0x32 without data that answers its status.
+        EXPECT_EQ(client.Request(0x32, 16, Cat(Long(values), {0, 0, 2, 0, 0x5A, 0xA5})).status, 0x1000);
+        EXPECT_EQ(client.Request(0x32, 17, Cat(Long(values), {0, 0, 0, 0})).status, 0x1100);
+        EXPECT_EQ(client.Request(0x30, 18, Cat(Long(values), {0, 0, 2, 0})).data, (Bytes{0x5A, 0xA5}));
+        // No trace was recorded: a trace record is answered 255.
+        RclClient::Answer record = client.Request(0x81, 19, {0, 0, 0, 0, 16, 0});
+        ASSERT_EQ(record.data.size(), 16u);
+        EXPECT_EQ(record.data[0], 255);
         // The client ends the program.
         client.SendEvents({0x01, 0x72, 1, 0});
     }

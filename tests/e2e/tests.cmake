@@ -169,9 +169,9 @@ if(TARGET test_trace AND TARGET e2eprog)
   add_dependencies(test_trace e2eprog e2eprog_models simmodel_timer)
   target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
 endif()
-# The driver library that a link option DLL names.
+# The driver libraries that a link option DLL names.
 if(TARGET zq7link)
-  add_dependencies(test_e2e zq7link)
+  add_dependencies(test_e2e zq7link zq7link_iss)
   target_compile_definitions(test_e2e PRIVATE ZQ7_LINK_DLLS="${PROJECT_BINARY_DIR}/linkdll")
 endif()
 # An ASAP2 description of the demo's variables, at the addresses the cross tools' symbol table of
@@ -194,8 +194,20 @@ if(TARGET jam_fixtures)
   add_dependencies(test_e2e jam_fixtures)
   target_compile_definitions(test_e2e PRIVATE ZQ7_JAM_DIR="${PROJECT_BINARY_DIR}/jam")
 endif()
-# The remote-control client's test debugs the demo program.
+# The remote-control client's test debugs the demo program, and compares what it reads with the
+# cross tools' disassembly of it.
 if(TARGET demo)
   add_dependencies(test_e2e demo)
   target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_PROGRAM="${PROJECT_BINARY_DIR}/demo.coff")
+  if(ZQ7_E2E_OBJDUMP)
+    set(_demo_dis ${PROJECT_BINARY_DIR}/e2eprog/demo.dis)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/e2eprog)
+    add_custom_command(OUTPUT ${_demo_dis}
+      COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d '${PROJECT_BINARY_DIR}/demo.coff' > '${_demo_dis}'"
+      DEPENDS ${PROJECT_BINARY_DIR}/demo.coff VERBATIM)
+    add_custom_target(demodis DEPENDS ${_demo_dis})
+    add_dependencies(demodis demo)
+    add_dependencies(test_e2e demodis)
+    target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_DISASSEMBLY="${_demo_dis}")
+  endif()
 endif()

@@ -1,9 +1,15 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/driver.h"
 #include "link/link_fixture.h"
 #include "link/transport/adapter_driver.h"
+#include "link/transport/driver_reply.h"
 #include "link/transport/named_lock.h"
 
 namespace {
@@ -65,8 +71,8 @@ TEST_F(AdapterDriver, KeywordsOfTheSection) {
     for (const char* bad : {"NUMBER=0", "ADDRESS=0", "PARPORT=0", "ETHERADDRESS=00-11-22-33-44",
                             "ETHERADDRESS=00-11-22-33-44-55-66", "ETHERADDRESS=00-11-22-33-44-101", "USE=102",
                             "PACKLEN=0x10", "PORT=abc", "LPT4", "NOTHING"}) {
-        EXPECT_EQ(Request(DRV_CONFIG, bad), ADAPTER_SYNTAX_REPLY) << bad;
-        EXPECT_EQ(ReplyText(), "syntax error") << bad;
+        EXPECT_EQ(Request(DRV_CONFIG, bad), LINK_SYNTAX_REPLY) << bad;
+        EXPECT_EQ(HOST_ReplyText(reply), "syntax error") << bad;
     }
     // The simulated adapter's own line is still taken.
     EXPECT_EQ(Request(DRV_CONFIG, "SIMADAPTER=34"), 0);
@@ -112,6 +118,33 @@ TEST_F(AdapterDriver, InstancesSharingTheAdapterTakeTheirOwnLocks) {
     other = LINK_TakeNamedLock(first, 0);
     EXPECT_EQ(Request(DRV_INIT), 0);
     LINK_ReleaseNamedLock(other);
+}
+
+// A lock goes with the process that held it: one killed while holding it leaves it free.
+TEST(NamedLock, AKilledHoldersLockIsFree) {
+    const std::string name = "zq7-test-lock-" + std::to_string(getpid());
+    int taken[2];
+    ASSERT_EQ(pipe(taken), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char held = LINK_TakeNamedLock(name, 0) >= 0 ? 1 : 0;
+        (void)!write(taken[1], &held, 1);
+        pause();
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(taken[0], &held, 1), 1);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(LINK_TakeNamedLock(name, 0), NAMED_LOCK_BUSY);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    int mine = LINK_TakeNamedLock(name, 0);
+    EXPECT_GE(mine, 0);
+    LINK_ReleaseNamedLock(mine);
+    close(taken[0]);
+    close(taken[1]);
+    std::remove(LINK_NamedLockPath(name).c_str());
 }
 
 }  // namespace

@@ -128,6 +128,15 @@ TEST_F(RclInstance, AReconnectRestartsTheSendNumbersAndAnswersTheConnect) {
     Bytes first = client.TakeType(1), second = client.TakeType(1);
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(second[2], first[2] + 1);
+    // A connect without the product name is no reconnect: the send numbers go on.
+    Bytes nameless = RclClient::Control(3, 1, client.socket.port, client.socket.port);
+    std::fill(nameless.begin() + 8, nameless.end(), 0);
+    client.socket.SendTo(port, nameless);
+    usleep(20000);
+    DisplayReply();
+    Route(HostRequest(33));
+    Route(HostRequest(34, {0x00, 0x03}));
+    EXPECT_EQ(client.TakeType(1)[2], first[2] + 2);
     // The client connects again from its port: the instance answers 0x13.
     client.socket.SendTo(port, RclClient::Control(3, 1, client.socket.port, client.socket.port));
     usleep(20000);
@@ -135,7 +144,7 @@ TEST_F(RclInstance, AReconnectRestartsTheSendNumbersAndAnswersTheConnect) {
     Route(HostRequest(33));
     EXPECT_EQ(ReplyBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_FALSE(client.TakeType(0x13).empty());
-    Route(HostRequest(34, {0x00, 0x03}));
+    Route(HostRequest(34, {0x00, 0x04}));
     const Bytes third = client.TakeType(1);
     ASSERT_GE(third.size(), 4u);
     EXPECT_EQ(third[2] | third[3] << 8, 1);
@@ -218,6 +227,31 @@ TEST_F(RclInstance, TheTraceShowsTheConnectAndEveryDatagram) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     // A file that cannot be opened is refused.
     EXPECT_EQ(Driver(DRV_CONFIG, "DIAG=/no/such/dir/diag.txt"), 32);
+}
+
+// The driver requests a transport above NETASSIST uses: send, receive and synchronise.
+TEST_F(RclInstance, TheDriverRequestsSendReceiveAndSynchronise) {
+    Connect(client);
+    auto request = [&](std::uint8_t code, const Bytes& payload) {
+        HOST_PutU16(this->request, static_cast<std::uint32_t>(payload.size() + 1));
+        this->request[2] = code;
+        std::memcpy(this->request + 3, payload.data(), payload.size());
+        LINK_AssistDriver(this->request, reply, &word);
+        return HOST_GetU16(reply);
+    };
+    EXPECT_EQ(request(ASSIST_SEND, {1, 2, 3}), 3);
+    const Bytes fragment = client.TakeType(1);
+    ASSERT_EQ(fragment.size(), 7u);
+    EXPECT_EQ(Bytes(fragment.begin() + 4, fragment.end()), (Bytes{1, 2, 3}));
+    client.SendEvents({0x10, 0x74});
+    ASSERT_EQ(request(ASSIST_RECEIVE, {}), 16 + 2);
+    EXPECT_EQ(Bytes(reply + 2 + 16, reply + 2 + 18), (Bytes{0x10, 0x74}));
+    // Silence: an empty message; a synchronisation the client answers: 1.
+    EXPECT_EQ(request(ASSIST_RECEIVE, {}), 0);
+    std::thread sync([&] { EXPECT_TRUE(client.Synchronise()); });
+    EXPECT_EQ(request(ASSIST_WAIT_SYNC, {}), 1);
+    sync.join();
+    EXPECT_EQ(reply[2], 1);
 }
 
 TEST_F(RclInstance, AStrangersDatagramDoesNotHoldUpTheDisplay) {

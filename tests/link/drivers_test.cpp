@@ -52,7 +52,7 @@ TEST_F(Netlink, QueryConfigurationAndResolve) {
     EXPECT_EQ(r.Send(LINK_NetlinkDriver, DRV_CONFIG, Text("PACKLEN=512")), 0);
     for (const char* bad : {"PORT=12a", "PACKLEN=", "NODE=x"}) {
         EXPECT_EQ(r.Send(LINK_NetlinkDriver, DRV_CONFIG, Text(bad)), 32) << bad;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(r.reply + 2)), "syntax error");
+        EXPECT_EQ(HOST_ReplyText(r.reply), "syntax error");
     }
     ASSERT_EQ(r.Send(LINK_NetlinkDriver, NETLINK_OPEN, {}), 0);
     ASSERT_EQ(r.Send(LINK_NetlinkDriver, NETLINK_RESOLVE, Text("127.0.0.1")), 6);

@@ -10,6 +10,7 @@
 #include "link/backends/monitor.h"
 #include "link/drivers/serial.h"
 #include "link/emu_state.h"
+#include "link/farend/loopback_socket.h"
 #include "link/farend/monitor_farend.h"
 #include "link/link_fixture.h"
 
@@ -158,6 +159,25 @@ TEST_F(MonitorLine, GoThenTheAnnouncedStopIsPolled) {
     EXPECT_EQ(step[0], 6);
     EXPECT_EQ(step[7], 4);
     EXPECT_EQ(step[12], 0x13);
+}
+
+// Datagrams from anyone but the monitor are not its bytes: a stranger's stop announcement and
+// poll answer are never taken as a stop, nor mixed into an exchange.
+TEST_F(MonitorLine, AStrangersDatagramsAreNotTheMonitors) {
+    FarMonitor far("127.0.0.2", 0);
+    ASSERT_TRUE(far.Ok());
+    far.memory[0x10] = 0x42;
+    ASSERT_EQ(Open(Net(far).c_str()), 16);
+    LoopbackSocket stranger;
+    stranger.SendTo(far.Port(), {' '});
+    stranger.SendTo(far.Port(), {0, 0x10, 0x00, 0x10});
+    usleep(20000);
+    EXPECT_EQ(Send(LINK_CMD_STATUS), 145);
+    EXPECT_EQ(m->data()[0], 1);
+    stranger.SendTo(far.Port(), {1, 0, 0x99, 0, 0x9A});
+    EXPECT_EQ(Send(LINK_CMD_READ, 0x10, 1), LINK_HEADER_SIZE + 1);
+    EXPECT_EQ(LINK_Status(m), 1);
+    EXPECT_EQ(m->data()[0], 0x42);
 }
 
 TEST_F(MonitorLine, NetWithoutAPortUsesTheDefault) {

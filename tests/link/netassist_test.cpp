@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "fuzz_support.h"
 #include "core/timing.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/loopback_socket.h"
@@ -66,6 +67,7 @@ TEST_F(InterCom, QueryAndConfiguration) {
     word = ASSIST_IC;
     EXPECT_EQ(Driver(DRV_CONFIG, "PORT=12x"), 32);
     EXPECT_EQ(Driver(DRV_CONFIG, "NODE=x"), 32);
+    EXPECT_EQ(HOST_ReplyText(reply), "syntax error");
     EXPECT_NE(Open(), 0);
     ASSERT_EQ(Driver(ASSIST_RESOLVE, "127.0.0.1"), 4);
     EXPECT_EQ(Bytes(reply + 2, reply + 6), (Bytes{127, 0, 0, 1}));
@@ -126,6 +128,38 @@ TEST_F(InterCom, NamesAndSending) {
     LINK_InterComSend(packet, 3, target);
     // Instance 0 to sub-port 3, the configured port (0 here), the packet.
     EXPECT_EQ(peer.Take(), (Bytes{INTERCOM_DATAGRAM, 0x03, 0, 0, 0, 'h', 'i'}));
+}
+
+// Whatever another instance sends, a poll's reply holds whole InterCom events only: an InterCom
+// datagram becomes exactly one, padded to even length, anything else none.
+TEST_F(InterCom, FuzzedDatagramsBecomeWholeEventsOrNone) {
+    const std::uint16_t port = Open();
+    Peer peer;
+    const std::vector<std::string> seeds = {
+        std::string("\x44\x25\x39\x30\x01\x02\x03\x04\x05", 9),
+        std::string("\x44\x00\x00\x00", 4),
+        std::string("\x44\xFF\xFF\xFF" "abcdefghijklmnopqrstuvwxyz", 30),
+        std::string("\x11\x00\x00\x00\x09", 5),
+    };
+    fuzz::Mutator mutator(1340, seeds);
+    const std::uint8_t poll[4] = {2, 0, 0, 32};
+    fuzz::Run(mutator, seeds, {600, std::chrono::seconds(5)}, [&](const std::string& input) {
+        if (input.empty()) return;
+        peer.SendTo(port, Bytes(input.begin(), input.end()));
+        HOST_PutU16(reply, 0);
+        LINK_AssistSend(ASSIST_IC, poll);
+        LINK_AssistReceive(ASSIST_IC, reply, 200000);
+        const int length = HOST_GetU16(reply);
+        const bool intercom = input.size() >= 4 && static_cast<std::uint8_t>(input[0]) == INTERCOM_DATAGRAM;
+        if (!intercom) {
+            EXPECT_EQ(length, 0);
+            return;
+        }
+        const int n = static_cast<int>(input.size());
+        ASSERT_EQ(length, (2 + 8 + (n - 4) + 1) & ~1);
+        EXPECT_EQ(HOST_GetU16(reply + 2), INTERCOM_EVENT + n);
+        EXPECT_EQ(std::memcmp(reply + 2 + 10, input.data() + 4, static_cast<std::size_t>(n - 4)), 0);
+    });
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
     ANA_ReadRecordCount(&counted);
     EXPECT_GT(records, 0u);
     EXPECT_EQ(records, counted);
-    EXPECT_EQ(ANA_GetLastRecordCount(), counted);
+    EXPECT_EQ(ANA_Status().records, counted);
 }
 
 // The marker breakpoints mark the records whose bytes they cover: a word fetch takes the mark of

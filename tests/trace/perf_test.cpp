@@ -69,6 +69,7 @@ TEST_F(Perf, SettingsCoupleAndLockAsTheModeAndMethodRequire) {
         {"PERF.Gate 1s", ""},           {"PERF.Gate 101s", "##cbf_valtoolarge"}, {"PERF.Gate -1s", "##cbf_valtoosmall"},
         {"PERF.METHOD BusSnoop", "##cbf_lockcomm"},  // no VOTH emulator
         {"PERF.METHOD H", "##cbf_lockcomm"}, {"PERF.Entry", "##cbf_lockcomm"},
+        {"PERF.Mode LeVel", "##cbf_lockcomm"},  // the simulator's analyzer reports no level
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.command), c.error) << c.command;
     EXPECT_EQ(p.gate, 1000u);

@@ -13,6 +13,7 @@
 #include "core/timing.h"
 #include "link/drivers/assist_peer.h"
 #include "link/drivers/assist_trace.h"
+#include "link/transport/driver_reply.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::uint16_t kDefaultPort = 20000;
 constexpr int kMinBuffer = 6000;
-constexpr int kSyntaxReply = 32;
 constexpr int kHostRoom = 16000;   // the part of the host's reply InterCom events may fill
 const char* const kModeNames[] = {"REMOTE", "ASSIST", "RCL", "IC"};
 
@@ -126,11 +126,7 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
         break;
     case DRV_SHUTDOWN: Close(*in); break;
     case DRV_CONFIG:
-        if (!Config(*in, HOST_EntryText(request))) {
-            std::memset(reply + 2, 0, kSyntaxReply);
-            std::memcpy(reply + 2, "syntax error", 12);
-            SetLength(reply, kSyntaxReply);
-        }
+        if (!Config(*in, HOST_EntryText(request))) LINK_PutSyntaxError(reply);
         break;
     case DRV_QUERY: {
         std::memset(reply + 2, 0, ASSIST_QUERY_SIZE);

@@ -7,13 +7,12 @@
 #include <sys/socket.h>
 
 #include "core/driver.h"
+#include "link/transport/driver_reply.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
 namespace {
 
-constexpr char kSyntaxError[] = "syntax error";
-constexpr int kSyntaxReply = 32;
 constexpr std::uint16_t kDefaultPort = 20000;
 
 struct NetlinkState {
@@ -25,12 +24,6 @@ struct NetlinkState {
 NetlinkState g_nl;
 
 void SetLength(std::uint8_t* reply, int n) { HOST_PutU16(reply, static_cast<std::uint32_t>(n)); }
-
-void Text(std::uint8_t* reply, int length, const char* text) {
-    std::memset(reply + 2, 0, static_cast<std::size_t>(length));
-    std::snprintf(reinterpret_cast<char*>(reply + 2), static_cast<std::size_t>(length), "%s", text);
-    SetLength(reply, length);
-}
 
 bool Digits(const char* p) {
     if (!*p) return false;
@@ -132,7 +125,7 @@ void LINK_NetlinkDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
         } else if (line.rfind("PORT=", 0) == 0 && Digits(line.c_str() + 5)) {
             g_nl.port = static_cast<std::uint16_t>(std::stoul(line.substr(5)));
         } else if (!(line.rfind("PACKLEN=", 0) == 0 && Digits(line.c_str() + 8))) {
-            Text(reply, kSyntaxReply, kSyntaxError);
+            LINK_PutSyntaxError(reply);
         }
         break;
     }

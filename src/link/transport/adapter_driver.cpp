@@ -14,13 +14,13 @@
 #include "link/transport/interface.h"
 #include "link/transport/named_lock.h"
 #include "link/transport/udp.h"
+#include "link/transport/driver_reply.h"
 #include "link/transport/usb.h"
 #include "sim/flashchip.h"
 
 namespace {
 
 constexpr int kDebugMutexWaitMs = 1000000;
-constexpr char kSyntaxError[] = "syntax error";
 constexpr std::uint8_t kQueryClass = 1, kQueryKind = 0x12;
 constexpr char kQueryName[] = "&RXN";
 
@@ -165,12 +165,6 @@ int Keyword(const char* line) {
     return 1;
 }
 
-void PutText(std::uint8_t* reply, int length, const char* text) {
-    std::memset(reply + 2, 0, static_cast<std::size_t>(length));
-    std::snprintf(reinterpret_cast<char*>(reply + 2), static_cast<std::size_t>(length), "%s", text);
-    HOST_PutU16(reply, static_cast<std::uint32_t>(length));
-}
-
 // An open failure: the result word and its text (success leaves the reply empty, which the
 // start-up takes as an adapter that opened).
 void PutResult(std::uint8_t* reply, int result, const std::string& text) {
@@ -268,7 +262,7 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
     case DRV_CONFIG: {
         const std::string line = HOST_EntryText(request);
         if (!LINK_SimAdapterConfigLine(line.c_str()) && !LINK_SimBusConfigLine(line.c_str()) && !SIM_FlashConfigLine(line.c_str()) && !LINK_AdapterKeyword(line.c_str()))
-            PutText(reply, ADAPTER_SYNTAX_REPLY, kSyntaxError);
+            LINK_PutSyntaxError(reply);
         break;
     }
     case DRV_QUERY:

@@ -15,7 +15,6 @@ enum : int {
 enum : int { ADAPTER_OPEN_OK = 0, ADAPTER_OPEN_SOCKET = 20, ADAPTER_OPEN_PROTOCOL = 40, ADAPTER_OPEN_MISSING = 50 };
 inline constexpr std::uint16_t ADAPTER_DEFAULT_NET_PORT = 20000;
 inline constexpr int ADAPTER_QUERY_SIZE = 64;
-inline constexpr int ADAPTER_SYNTAX_REPLY = 32;
 
 struct AdapterConfig {
     int kind = ADAPTER_KIND_ISA;

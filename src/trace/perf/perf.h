@@ -110,6 +110,12 @@ void PERF_BuildRanges();
 void PERF_BuildLookup(PerfTable& t);
 int PERF_FindRange(const PerfTable& t, std::uint32_t address);
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value);
+// LeVel: a range for each of the analyzer's named levels. The names come with the trigger
+// program, so the list loads them again (and starts over) when they are no longer the ranges'.
+inline constexpr int PERF_LEVEL_SLOTS = 8;
+void PERF_UpdateLevels(PerfTable& t);
+// The range of an analyzer level; -1 none.
+int PERF_LevelRange(const PerfTable& t, int level);
 void PERF_SortRanges(PerfTable& t);
 // The source list of the mode in force.
 std::int64_t PERF_SourceCount();

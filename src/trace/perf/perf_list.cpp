@@ -280,6 +280,7 @@ void DrawHeader(const Widths& widths) {
 }
 
 int Redraw(WindowRecord* w) {
+    if (PERF_Table() && PERF_Settings().mode == PERF_LEVEL) PERF_UpdateLevels(*PERF_Table());
     const int count = PERF_ListLineCount();
     ListWindow& l = g_lists[w];
     if (l.pending && PERF_Table()) {
@@ -489,7 +490,8 @@ std::string PERF_ListAddressText(int row) {
     const PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
     if (!r.measured || r.state == 2 || r.measuredStart == PERF_NOT_MEASURED) return "";
     char text[kRangeWidth + 8] = {};
-    if (PERF_Settings().mode & PERF_VALUE_MODES) {
+    // Values and levels are numbers, no addresses.
+    if ((PERF_Settings().mode & PERF_VALUE_MODES) || PERF_Settings().mode == PERF_LEVEL) {
         std::snprintf(text, sizeof text, "%08X", r.start);
         return text;
     }

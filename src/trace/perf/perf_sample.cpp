@@ -17,6 +17,8 @@
 #include "sym/sym.h"
 #include "trace/perf/perf.h"
 #include "trace/source.h"
+#include "trace/analyzer.h"
+#include "trace/sources/upload.h"
 #include "views/data/pattern.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr std::uint32_t kSliceMs = 100;
 constexpr std::uint32_t kStopWaitMs = 100;
 constexpr std::uint32_t kPollMs = 10;   // the simulator's run slice when none is set
 constexpr std::int64_t kStopAndGoPeriod = 9488;   // plus up to 1,023 us of jitter
+constexpr std::int64_t kLevelPeriod = 872;        // plus up to 255 us of jitter
 constexpr std::int64_t kRatioUnits = 100000;
 constexpr std::uint32_t kTraceLookBack = 1024;   // records searched back for a fetch or a write
 
@@ -93,6 +96,23 @@ void SampleSlice(PerfTable& t) {
         if (EMU_State().runState == 0) break;
         next = HOST_GetMicroseconds() + static_cast<std::uint64_t>(kStopAndGoPeriod + (DATA_Random() & 0x3FF));
         SampleStopAndGo(t);
+    }
+}
+
+// LeVel: the analyzer's level, read from the emulator's status about every millisecond. A level
+// the status could not give counts to the first range; one without a range is not counted.
+void SampleLevel(PerfTable& t) {
+    const std::uint32_t deadline = HOST_GetTickCount() + kSliceMs;
+    std::uint64_t next = HOST_GetMicroseconds();
+    while (EMU_State().runState != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
+        WaitUntil(next);
+        if (EMU_State().runState == 0) break;
+        next = HOST_GetMicroseconds() + static_cast<std::uint64_t>(kLevelPeriod + (DATA_Random() & 0xFF));
+        if (!ANA_StatusFromEmulator()) continue;
+        ANA_ReadAnalyzerStatus(nullptr);
+        const int level = ANA_GetLastRecordCount();
+        if (level < 0) Count(t, 0);
+        else if (const int range = PERF_LevelRange(t, level); range >= 0) Count(t, range);
     }
 }
 
@@ -316,7 +336,10 @@ int PERF_Update() {
         switch (PERF_Settings().method) {
             case PERF_STOPANDGO: SampleSlice(*t); break;
             case PERF_ANALYZER: SampleTimed(*t, SampleAnalyzer); break;
-            case PERF_SNOOP: SampleTimed(*t, SampleSnoop); break;
+            case PERF_SNOOP:
+                if (PERF_Settings().mode == PERF_LEVEL) SampleLevel(*t);
+                else SampleTimed(*t, SampleSnoop);
+                break;
             default: break;
         }
         return 0;

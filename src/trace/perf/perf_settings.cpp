@@ -51,7 +51,7 @@ CommandEntry kModes[] = {
     {K, "DB", "DISTRIBUTION", "DistriBution", PERF_DISTRIBUTION, ModeValue, nullptr},
     {K, "VS", "VARSTATE", "VarState ", PERF_VARSTATE, ModeValue, nullptr},
     {K, "TASK", nullptr, "  TASK   ", PERF_TASK, ModeValue, nullptr},
-    {K | CMD_LOCKED, "LV", "LEVEL", "  LeVel  ", PERF_LEVEL, ModeValue, nullptr},
+    {K, "LV", "LEVEL", "  LeVel  ", PERF_LEVEL, ModeValue, nullptr},
     {K | CMD_LOCKED, "FLAG", "FLAGS", "  FLAGs  ", PERF_FLAGS, ModeValue, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -354,6 +354,8 @@ void PERF_UpdateCommandLocks() {
     for (const char* k : {"AA", "PF", "SCAN", "TP"}) Lock(kGroup, k, false);
     for (const char* k : {"H", "COMM"}) Lock(kMethods, k, true);
     Lock(kGroup, "E", true);
+    // The levels are what the emulator's status reports.
+    Lock(kModes, "LV", !ANA_StatusFromEmulator());
     const int mode = g_perf.mode;
     const bool analyzer = ANA_Present();
     Lock(kMethods, "BS", !Voth() || (analyzer && ANA_Settings().traceKind == 2));

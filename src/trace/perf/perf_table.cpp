@@ -10,6 +10,7 @@
 #include "sym/sym.h"
 #include "trace/analysis/task_states.h"
 #include "trace/perf/perf.h"
+#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -204,6 +205,21 @@ void LoadTasks(PerfTable& t) {
     }
 }
 
+// The analyzer's named levels, lowest first: a range each, from the level to itself.
+std::vector<std::pair<std::uint32_t, std::string>> NamedLevels() {
+    std::vector<std::pair<std::uint32_t, std::string>> levels;
+    for (int k = 0; k < PERF_LEVEL_SLOTS; ++k)
+        if (const char* name = ANA_ProgramInfoReaders().levelName(k); name && *name) levels.emplace_back(k, name);
+    return levels;
+}
+
+void LoadLevels(PerfTable& t) {
+    for (const auto& [level, name] : NamedLevels()) {
+        if (t.count >= t.capacity) break;
+        PERF_AddRange(t, t.count++, level, level, name, "");
+    }
+}
+
 // A value as the variable's type shows it: an enumeration's constant, a number with the type's
 // sign; "0x" and hexadecimal digits without a type.
 std::string ValueName(std::uint32_t value) {
@@ -300,6 +316,7 @@ void PERF_BuildRanges() {
             LoadWindow(*t);
             break;
         case PERF_TASK: LoadTasks(*t); break;
+        case PERF_LEVEL: LoadLevels(*t); break;
         default: break;
     }
     for (int i = 0; i < t->count; ++i) t->order[static_cast<std::size_t>(i)] = i;
@@ -338,6 +355,27 @@ int PERF_FindRange(const PerfTable& t, std::uint32_t address) {
     }
     const PerfRange& r = t.ranges[static_cast<std::size_t>(base[0])];
     return r.measuredStart <= address && address <= r.measuredEnd ? base[0] : -1;
+}
+
+void PERF_UpdateLevels(PerfTable& t) {
+    const auto levels = NamedLevels();
+    bool same = static_cast<int>(levels.size()) == t.count;
+    for (std::size_t k = 0; same && k < levels.size(); ++k) {
+        const PerfRange& r = t.ranges[k];
+        same = r.start == levels[k].first && r.name == levels[k].second;
+    }
+    if (same) return;
+    PERF_ClearRanges(t);
+    LoadLevels(t);
+    for (int i = 0; i < t.count; ++i) t.order[static_cast<std::size_t>(i)] = i;
+    PERF_ResetMeasurement();
+    PERF_BuildLookup(t);
+}
+
+int PERF_LevelRange(const PerfTable& t, int level) {
+    for (int i = 0; i < t.count; ++i)
+        if (t.ranges[static_cast<std::size_t>(i)].start == static_cast<std::uint32_t>(level)) return i;
+    return -1;
 }
 
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value) {

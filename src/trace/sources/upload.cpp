@@ -35,6 +35,7 @@ struct Upload {
 };
 Upload g_up;
 AnalyzerStatus g_status;
+bool g_levelKnown = false;   // the last status request was answered
 
 int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
     int status = LINK_Transmit(m, LINK_Lengths(send, answer), kShortLength);
@@ -222,6 +223,7 @@ int ANA_ReadAnalyzerStatus(std::uint32_t* out) {
     LinkMessage* m = LINK_GetMessage();
     m->bytes[LM_COMMAND] = LINK_CMD_ANALYZER_STATUS;
     const int status = Exchange(m, kShortLength, kShortLength);
+    g_levelKnown = status == 1;
     if (status != 1) {
         EMU_ShowError();
         return status;
@@ -249,7 +251,7 @@ int ANA_ReadCounter(int index, std::uint64_t* out) {
     return index < 2 ? kTime : kEvents;
 }
 
-std::uint32_t ANA_GetLastRecordCount() { return g_status.records; }
+int ANA_GetLastRecordCount() { return g_levelKnown ? g_status.level : -1; }
 
 std::uint32_t ANA_UploadTest() {
     const std::uint32_t start = HOST_GetTickCount();
@@ -305,4 +307,5 @@ void ANA_SetUploadDepth(std::uint32_t depth) {
 void ANA_ResetUploadForTests() {
     g_up = Upload{};
     g_status = AnalyzerStatus{};
+    g_levelKnown = false;
 }

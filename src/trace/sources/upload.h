@@ -33,8 +33,9 @@ int ANA_ReadAnalyzerStatus(std::uint32_t* out);
 // The counter's value from the last status; its kind: 0 no such counter, 1 it counts events, 2
 // it measures time.
 int ANA_ReadCounter(int index, std::uint64_t* out);
-// The record count the last status request read.
-std::uint32_t ANA_GetLastRecordCount();
+// The trigger level the last status request read; -1 when the last request failed or none was
+// sent since the reset.
+int ANA_GetLastRecordCount();
 
 // Uploads (and decodes) the test's records from index 0 on, block by block, as a recording's
 // upload does; the milliseconds it took.

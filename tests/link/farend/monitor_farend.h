@@ -1,5 +1,6 @@
 // A target monitor on the far side of a UDP socket or a pty: it speaks the monitor's byte
-// protocol from its own thread over a memory and a register file, and can be told to misbehave.
+// protocol from its own thread over a memory and a register file, or over the H8 simulator, and
+// can be told to misbehave.
 #pragma once
 #include <arpa/inet.h>
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/farend/sim_monitor_target.h"
+
 class FarMonitor {
 public:
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000);
@@ -21,6 +24,9 @@ public:
     // Faults: the next answers carry a zero checksum, one wrong checksum, this status, or none.
     std::atomic<bool> zeroChecksum{false}, badChecksumOnce{false}, silent{false};
     std::atomic<int> answerStatus{0};
+    // The simulator behind it instead of the memory and the register file (set before the link
+    // opens): a run goes on while the monitor idles, and its end is announced.
+    std::atomic<SimMonitorTarget*> target{nullptr};
 
     // UDP at address:port, answering the link at 127.0.0.1 on the same port (port 0: one the
     // system picks, so that tests running at once never meet).
@@ -64,6 +70,7 @@ private:
     std::uint16_t port_ = 0;
     sockaddr_in peer_{};
     std::atomic<bool> stop_{false}, announce_{false};
+    bool running_ = false;
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::vector<std::uint8_t>> requests_;
@@ -97,7 +104,28 @@ private:
         out.push_back(static_cast<std::uint8_t>(sum));
         Put(out);
     }
+    std::vector<std::uint8_t> Simulate(SimMonitorTarget& t, const std::vector<std::uint8_t>& r) {
+        const std::uint32_t address = r.size() < 9 ? 0 : LINK_GetBE32(&r[3]);
+        const int count = r.size() < 9 ? 0 : r[7];
+        const std::uint8_t* data = r.size() > 9 ? &r[9] : nullptr;
+        switch (r[0]) {
+        case 1: {
+            std::vector<std::uint8_t> d(static_cast<std::size_t>(count));
+            t.Read(address, d.data(), static_cast<std::uint32_t>(count));
+            return d;
+        }
+        case 2: if (data) t.Write(address, data, static_cast<std::uint32_t>(count)); return {};
+        case 3: return t.Registers(count);
+        case 4: if (data) t.WriteRegister(address, data, count); return {};
+        case 5: case 6:
+            t.Run(data, data ? count : 0, r[0] == 6);
+            running_ = true;
+            return {};
+        default: return {};
+        }
+    }
     std::vector<std::uint8_t> Perform(const std::vector<std::uint8_t>& r) {
+        if (SimMonitorTarget* t = target.load(); t && !r.empty()) return Simulate(*t, r);
         if (r.size() < 9) return {};
         const std::uint32_t address = std::uint32_t{r[3]} << 24 | r[4] << 16 | r[5] << 8 | r[6];
         const int count = r[7];
@@ -111,12 +139,16 @@ private:
     }
     void Serve() {
         while (!stop_) {
+            if (SimMonitorTarget* t = target.load(); t && running_ && !t->Slice()) {
+                running_ = false;
+                announce_ = true;
+            }
             if (announce_.exchange(false)) {
                 Put({' '});
                 if (Next(1000) == '?') Put({0, 0x10, 0x00, 0x10});
                 continue;
             }
-            const int b = Next(20);
+            const int b = Next(running_ ? 0 : 20);
             if (b != 0 || silent) continue;
             if (Next(200) != ' ') continue;
             Put({'?'});

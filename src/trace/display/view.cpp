@@ -101,8 +101,7 @@ std::vector<std::string> Lines(const ViewWindow& v) {
     if (v.liveKind != 0) return LiveLines(v);
     TraceSource* s = v.source;
     if (s->queryState(1) == -1) return {};
-    TraceSource* saved = TRACE_CurrentSource();
-    TRACE_CurrentSource() = s;
+    TraceSourceScope scope(s);
     const std::int32_t n = v.record, first = *s->firstRecord, last = *s->lastRecord;
     std::vector<std::string> out = {Header(v)};
     std::string value = NumberText(n, first, last);
@@ -118,7 +117,6 @@ std::vector<std::string> Lines(const ViewWindow& v) {
         }
     }
     out.push_back(value);
-    TRACE_CurrentSource() = saved;
     return out;
 }
 

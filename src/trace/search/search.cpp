@@ -417,8 +417,7 @@ int FindAllRedraw(WindowRecord* w) {
     FindAllState& f = it->second;
     while (!TRACE_FindAllStep(f))
         if (HOST_CheckBreakSilent(0)) break;
-    TraceSource* saved = TRACE_CurrentSource();
-    TRACE_CurrentSource() = f.source;
+    TraceSourceScope scope(f.source);
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     // The body's positions are content lines: the count, then a record a line.
@@ -437,7 +436,6 @@ int FindAllRedraw(WindowRecord* w) {
             WIN_FillToEndOfLine(WIN_BlankCell());
         }
     }
-    TRACE_CurrentSource() = saved;
     w->contentHeight = static_cast<int>(f.found.size()) + 1;
     return 1;
 }

@@ -282,7 +282,7 @@ const CommandEntry kPopup[] = {
 
 // The record popup of the view; an instrument whose recording has no trace context offers no Set CTS.
 const CommandEntry* RecordPopup(const TimingView& v) {
-    if (!v.lineHooks || v.lineHooks->ctsEntry) return v.timeRange ? kPopupRange : kPopup;
+    if (!v.lineHooks || !v.lineHooks->withoutCts) return v.timeRange ? kPopupRange : kPopup;
     static const auto kWithoutCts = [] {
         std::array<std::array<CommandEntry, std::size(kPopup)>, 2> menus{};
         std::copy(std::begin(kPopupRange), std::end(kPopupRange), menus[0].begin());

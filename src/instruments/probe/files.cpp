@@ -14,6 +14,7 @@
 #include "core/files/packed.h"
 #include "core/timing.h"
 #include "instruments/files.h"
+#include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "instruments/probe/probe_file.h"
 
@@ -291,8 +292,10 @@ int ZB_ExportCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     RequireStopped();
+    // Without items the default items' lines.
     if (lines.empty())
-        for (int line = 0; line < 8; ++line) lines.push_back(line);
+        for (const TraceItem& item : ZB_DefaultItems(TIP_VALUE))
+            if (const int line = ZB_ProbeLineOf(item); line >= 0) lines.push_back(line);
     HOST_ShowBusy();
     ProbeSource* s = ZB_LiveSource();
     ZB_CurrentSource() = s;

@@ -37,8 +37,6 @@ struct ZbItemArgs {
 ZbItemArgs ZB_ReadItemList(int kind, std::uint32_t purpose);
 // The items DEFault gives for a purpose.
 std::vector<TraceItem> ZB_DefaultItems(std::uint32_t purpose);
-// The probe line a display item shows, or -1 for words, groups, times and other lines.
-int ZB_ProbeLineOf(const TraceItem& item);
 // The trace source of a probe source and back, and a probe record as the item operations read it.
 const TraceSource* ZB_TraceSourceOf(const ProbeSource* s);
 ProbeSource* ZB_ProbeSourceOf(const TraceSource* t);

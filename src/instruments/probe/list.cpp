@@ -352,16 +352,13 @@ int ZB_FindCommand(CommandValue) {
     return 1;
 }
 
-int ZB_ProbeLineOf(const TraceItem& item) {
-    const bool line = (item.flags & TI_SINGLE_LINE) && item.line >= 0 && item.line < ZB_LINES && !(item.flags & TI_PORT_LINE);
-    return line ? item.line : -1;
-}
-
 int ZB_TryLineItem() {
     const char* at = CBF_Cursor();
     ZbItemScope scope;
     const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_LIST);
-    if (items.size() == 1 && ZB_ProbeLineOf(items[0]) >= 0) return items[0].line;
+    if (items.size() == 1 && (items[0].flags & TI_SINGLE_LINE) && items[0].line >= 0 && items[0].line < ZB_LINES &&
+        !(items[0].flags & TI_PORT_LINE))
+        return items[0].line;
     CBF_SetCursor(at);
     return -1;
 }

@@ -239,7 +239,7 @@ TEST(ProbeE2e, TheProbeMethodAndThePortAnalyzerRecordTheUartsPin) {
     EXPECT_EQ(Read(dir.path / "p.ad").substr(0, 3), "ZQ7");
     const std::string vhdl = Read(dir.path / "p.vhd");
     EXPECT_NE(vhdl.find("entity testbench is"), std::string::npos) << vhdl;
-    EXPECT_NE(vhdl.find("wait for"), std::string::npos) << vhdl;
+    EXPECT_NE(vhdl.find("\t\tX_8 <= '1';\n"), std::string::npos) << vhdl;   // the default lines hold the UART's
     const std::string stored = Read(dir.path / "s.cmm");
     for (const char* line : {" P.MODE 200MHZ\n", " P.SIZE 1000.\n", " P.AUTOARM ON\n"})
         EXPECT_NE(stored.find(line), std::string::npos) << line << stored;

@@ -401,6 +401,22 @@ TEST_F(ProbeRecording, TheExportedTestbenchLosesTheLastPortSemicolon) {
     EXPECT_NE(text.find("\t\tX_0 <= '1';\n\t\tX_1 <= '0';\n\t\twait for 500 ns;\n\n\t\tX_0 <= '0';\n\t\tX_1 <= '1';\n"),
               std::string::npos)
         << text;
+    // Without items the default list's lines: every recorded line.
+    ASSERT_EQ(Run("Analyzer.EXPORT " + dir + "all.vhd"), "");
+    const std::vector<std::uint8_t> all = ReadFile(dir + "all.vhd");
+    const std::string every(all.begin(), all.end());
+    EXPECT_NE(every.find("\tport(\n\t\tX_0 : out std_logic;\n"), std::string::npos) << every;
+    EXPECT_NE(every.find("\t\tX_8 : out std_logic;\n"), std::string::npos) << every;
+    EXPECT_NE(every.find("\t\tX_63 : out std_logic\n\t    );\n"), std::string::npos) << every;
+    // A word is a vector of its width, its value in binary digits (its first line the highest).
+    ASSERT_EQ(Run("NAME.Word w.W x.1 x.0"), "");
+    ASSERT_EQ(Run("Analyzer.EXPORT " + dir + "word.vhd w.W"), "");
+    const std::vector<std::uint8_t> w = ReadFile(dir + "word.vhd");
+    const std::string word(w.begin(), w.end());
+    EXPECT_NE(word.find("\t\tW_W : out std_logic_vector(7 downto 0)\n"), std::string::npos) << word;
+    EXPECT_NE(word.find("\t\tW_W <= \"00000001\";\n\t\twait for 500 ns;\n\n\t\tW_W <= \"00000010\";\n"),
+              std::string::npos)
+        << word;
 }
 
 TEST_F(ProbeRecording, FindAndGotoMoveTheTrackingRecord) {

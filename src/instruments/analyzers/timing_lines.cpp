@@ -132,7 +132,7 @@ std::vector<TimingLine> DeviceDefaultLines() {
 }
 
 const TimingLineHooks kDevice{ProbeMarker<ZB_USER_DEVICE>, DeviceLineState, DeviceSelect, DeviceClockLine,
-                              DeviceClock, ProbeTrigger<ZB_USER_DEVICE>, "A.", kDeviceMenu, DeviceDefaultLines, false};
+                              DeviceClock, ProbeTrigger<ZB_USER_DEVICE>, "A.", kDeviceMenu, DeviceDefaultLines, true};
 
 // ---- The port analyzer: its lines are the debugger's port lines ----------------------------------
 
@@ -174,9 +174,9 @@ const TimingLineHooks* ZB_DeviceTimingLines() { return &kDevice; }
 
 void AMOD_RegisterTimingLines() {
     TRACE_SetTimingLineHooks({ProbeMarker<ZB_USER_METHOD>, nullptr, nullptr, nullptr, nullptr, ProbeTrigger<ZB_USER_METHOD>,
-                              "P.", kModuleMenu, nullptr, true},
+                              "P.", kModuleMenu, nullptr, false},
                              TRACE_KIND_PROBE);
     TRACE_SetTimingLineHooks(
-        {PortMarker, PortLineState, PortSelect, PortClockLine, PortClock, PortTrigger, kPort, kModuleMenu, nullptr, true},
+        {PortMarker, PortLineState, PortSelect, PortClockLine, PortClock, PortTrigger, kPort, kModuleMenu, nullptr, false},
         TRACE_KIND_PORT);
 }

@@ -14,6 +14,7 @@
 #include "core/files/packed.h"
 #include "core/timing.h"
 #include "instruments/files.h"
+#include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "instruments/probe/probe_file.h"
 
@@ -277,22 +278,12 @@ int ZB_LoadCommand(CommandValue) {
 int ZB_ExportCommand(CommandValue) {
     char name[FILE_PATH_MAX] = {};
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
-    std::vector<int> lines;
-    std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
-    for (;;) {
-        CBF_SkipBlanks();
-        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        if (const int line = ZB_TryLineItem(); line >= 0) {
-            lines.push_back(line);
-            continue;
-        }
-        ZB_ReadRangeArg(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &from, &to);
-    }
+    // Without items the default items.
+    const ZbItemArgs args = ZB_ReadItemList(1, TIP_VALUE);
+    std::int32_t from = args.first, to = args.last;
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     RequireStopped();
-    if (lines.empty())
-        for (int line = 0; line < 8; ++line) lines.push_back(line);
     HOST_ShowBusy();
     ProbeSource* s = ZB_LiveSource();
     ZB_CurrentSource() = s;
@@ -300,7 +291,7 @@ int ZB_ExportCommand(CommandValue) {
     if (from != ZB_NOT_GIVEN && to == ZB_NOT_GIVEN) to = from;
     ZB_DefaultRange(s, &from, &to);
     ZB_ClampRange(s, &from, &to);
-    const std::string text = ZB_ExportText(s, lines, from, to, [&](std::int64_t done, std::int64_t whole) {
+    const std::string text = ZB_ExportText(s, args.items, from, to, [&](std::int64_t done, std::int64_t whole) {
         Progress(done, whole, "Exporting Analyzer Data...");
     });
     ZB_WriteThroughTemporary(name, std::vector<std::uint8_t>(text.begin(), text.end()));

@@ -1,6 +1,9 @@
 #include "instruments/probe/probe_file.h"
 
+#include <cctype>
 #include <cstring>
+
+#include "instruments/probe/items.h"
 
 namespace {
 
@@ -16,7 +19,28 @@ T Get(const std::uint8_t* in, std::size_t at) {
     return v;
 }
 
-std::string PortName(int line) { return "X_" + std::to_string(line); }
+// An item's port: its name with '.' as '_', upper-cased; a word's width in bytes (0 a line).
+struct ExportPort {
+    const TraceItem* item;
+    std::string name;
+    int bytes;
+};
+std::vector<ExportPort> ExportPorts(const std::vector<TraceItem>& items) {
+    std::vector<ExportPort> ports;
+    for (const TraceItem& item : items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        std::string name = ZB_ItemTitle(item);
+        for (char& c : name) c = c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ports.push_back({&item, name, (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes});
+    }
+    return ports;
+}
+std::string PortValue(const ExportPort& p, std::uint32_t v) {
+    if (p.bytes == 0) return v ? "'1'" : "'0'";
+    std::string bits = "\"";
+    for (int b = 8 * p.bytes - 1; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
+    return bits + "\"";
+}
 
 }  // namespace
 
@@ -72,25 +96,31 @@ bool ZB_ParseFileHeader(const std::uint8_t* bytes, std::size_t size, ZbFileHeade
     return true;
 }
 
-std::string ZB_ExportText(ProbeSource* s, const std::vector<int>& lines, std::int32_t first, std::int32_t last,
+std::string ZB_ExportText(ProbeSource* s, const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last,
                           const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    const std::vector<ExportPort> ports = ExportPorts(items);
     std::string t = "library ieee, std;\nuse std.textio.all;\nuse ieee.std_logic_1164.all;\n\nentity testbench is\n\tport(\n";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        t += "\t\t" + PortName(lines[i]) + " : out std_logic";
-        t += i + 1 < lines.size() ? ";\n" : "\n";
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        t += "\t\t" + ports[i].name + " : out std_logic";
+        if (ports[i].bytes) t += "_vector(" + std::to_string(8 * ports[i].bytes - 1) + " downto 0)";
+        t += i + 1 < ports.size() ? ";\n" : "\n";
     }
     t += "\t    );\nend testbench;\n\narchitecture test of testbench is\nbegin\n\n\tprocess\n\tbegin\n";
-    constexpr int kUnwritten = 0x12345678;
-    std::vector<int> written(lines.size(), kUnwritten);
+    // Every item starts with a value no record gives, so that the first record writes them all.
+    constexpr std::uint64_t kUnwritten = ~std::uint64_t{0};
+    std::vector<std::uint64_t> written(ports.size(), kUnwritten);
     bool anyChange = false;
     std::uint64_t previousNs = 0;
     ProbeRecord r{};
+    TraceRecord record{};
     for (std::int64_t n = first; n <= last; ++n) {
         progress(n - first, static_cast<std::int64_t>(last) - first + 1);
         s->read(static_cast<std::int32_t>(n), &r);
+        ZB_ToTraceRecord(r, static_cast<std::int32_t>(n), s, &record);
         bool recordChanged = false;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int v = ZB_LineValue(r, lines[i]) > 0 ? 1 : 0;
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            std::uint32_t v = ports[i].item->value(*ports[i].item, record);
+            if (ports[i].bytes == 0) v = v ? 1 : 0;
             if (v == written[i]) continue;
             if (!recordChanged) {
                 recordChanged = true;
@@ -99,7 +129,7 @@ std::string ZB_ExportText(ProbeSource* s, const std::vector<int>& lines, std::in
                 anyChange = true;
                 previousNs = ns;
             }
-            t += "\t\t" + PortName(lines[i]) + (v ? " <= '1';\n" : " <= '0';\n");
+            t += "\t\t" + ports[i].name + " <= " + PortValue(ports[i], v) + ";\n";
             written[i] = v;
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "instruments/probe/probe.h"
+#include "trace/items.h"
 
 inline constexpr char ZB_FILE_MAGIC[32] = "quarnex port analyzer2 data   \x1A";
 inline constexpr std::size_t ZB_FILE_MAP = 80;
@@ -44,6 +45,7 @@ void ZB_WriteThroughTemporary(const char* name, const std::vector<std::uint8_t>&
 std::vector<std::uint8_t> ZB_PackedImage(const std::vector<std::uint8_t>& plain);
 // The options of SAVE: true for /PACK.
 bool ZB_ReadSaveOptions();
-// The VHDL testbench of the lines over records first..last.
-std::string ZB_ExportText(ProbeSource* s, const std::vector<int>& lines, std::int32_t first, std::int32_t last,
+// The VHDL testbench of the display items (lines as std_logic, words as vectors; times left out)
+// over records first..last.
+std::string ZB_ExportText(ProbeSource* s, const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last,
                           const std::function<void(std::int64_t, std::int64_t)>& progress);

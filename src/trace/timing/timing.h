@@ -330,7 +330,7 @@ struct TimingLineHooks {
     // The instrument's default lines: a window of its live recording opened with them follows
     // their changes whenever it recomputes, until a line is removed; null: windows keep their lines.
     std::vector<TimingLine> (*defaultLines)();
-    bool ctsEntry;   // the record popup offers Set CTS: the recording has a trace context
+    bool withoutCts;   // the recording has no trace context: the record popup offers no Set CTS
 };
 // The line of a single-line entry (a port line's number, a line item's line); -1 for words,
 // buses and record fields.

@@ -16,13 +16,7 @@
 namespace {
 
 constexpr std::size_t kKinds = 8;
-// A kind no instrument registered keeps the trace windows' own behaviour: its records have a
-// trace context.
-std::array<TimingLineHooks, kKinds> g_hooks = [] {
-    std::array<TimingLineHooks, kKinds> hooks{};
-    for (TimingLineHooks& h : hooks) h.ctsEntry = true;
-    return hooks;
-}();
+std::array<TimingLineHooks, kKinds> g_hooks{};
 
 const TimingLine* SelectedLine(const TimingView& v) {
     if (v.selectedLine < 0 || v.selectedLine >= static_cast<int>(v.lines.size())) return nullptr;

@@ -122,7 +122,7 @@ const CommandEntry* TRACE_TimingRecordPopup(TimingView& v) {
     v.popup.push_back(kEnd);
     if (!v.timeRange) v.popup[1].flags |= CMD_LOCKED;
     // An instrument whose recording has no trace context offers no Set CTS.
-    if (v.lineHooks && !v.lineHooks->ctsEntry)
+    if (v.lineHooks && v.lineHooks->withoutCts)
         for (CommandEntry& e : v.popup)
             if (e.handler == SetCts) e.flags |= CMD_DISABLED;
     return v.popup.data();

@@ -139,7 +139,7 @@ void Record(std::uint64_t t, std::uint64_t value) {
     }
     const std::uint64_t slot = Mux() ? MuxSlot() : 0;
     if (Mux()) value = (value & 0xFFFFFFFFu) | std::uint64_t{m.soc[slot]} << 32;
-    if (SubSamples() > 1) value = SubSampled(t);
+    else if (SubSamples() > 1) value = SubSampled(t);
     std::uint8_t* r = RamRecord(m.startOffset + m.written);
     PROBE_Put64(r, value);
     r[PROBE_DELTA] = static_cast<std::uint8_t>(delta);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/softfloat.h"
+#include "hll/hll_entries.h"
 #include "hll/hll_format.h"
 #include "hll/hll_frame.h"
 #include "platform/clock.h"
@@ -1214,6 +1215,36 @@ int HLL_CellsToText(const std::uint32_t* cells, int count, char* text, int size)
     }
     text[n] = 0;
     return n;
+}
+
+int HLL_FormatVariableValue(std::string* text, HllType* type, const std::uint8_t* bytes, int size) {
+    text->clear();
+    const HllType* t = HLL_Resolve(type);
+    if (!t || t->size == 0 || size <= 0) return HLL_TEXT_NONE;
+    constexpr int kCells = 80;
+    ScreenCell cells[kCells];
+    std::fill(std::begin(cells), std::end(cells), WIN_MakeCell(' ', 0));
+    const OutputDevice output = WIN_Output();
+    const VarFormat format = HLL_CurrentFormat();
+    WIN_OutputToCells(cells, kCells);
+    HLL_CurrentFormat() = HLL_SwitchesOf(HLL_StandardFormat());
+    HLL_RunExpression("", 0, VAR_OPEN_EFFECT, [&] {
+        HllValue* v = HLL_NewValue(type);
+        // The bytes are the value's last ones: a shorter value is the type's low part.
+        const int n = std::min({size, v->size, HLL_CACHE_SIZE});
+        for (int i = 0; i < n; ++i) v->cache[v->little ? n - 1 - i : v->size - n + i] = bytes[size - n + i];
+        HLL_BeginValueLine();
+        HLL_PrintFormattedValue(v);
+    });
+    const int columns = std::min(WIN_Output().column, kCells);
+    WIN_Output() = output;
+    HLL_CurrentFormat() = format;
+    char out[kCells + 1];
+    HLL_CellsToText(cells, columns, out, sizeof out);
+    *text = out;
+    while (!text->empty() && text->back() == ' ') text->pop_back();
+    if (text->empty()) return HLL_TEXT_NONE;
+    return t->typeKind == HK_CHAR && text->size() >= 3 && text->front() == '\'' ? HLL_TEXT_CHAR : HLL_TEXT_PLAIN;
 }
 
 void HLL_ResetPrinter() {

@@ -92,5 +92,10 @@ const HllEnumConstant* HLL_FindEnumConstant(HllType* type, std::int32_t value);
 
 // The characters of printed cells as plain text: the separator cell as "=", the arrow as "->".
 int HLL_CellsToText(const std::uint32_t* cells, int count, char* text, int size);
+// A value of the type from its bytes (most significant first), printed on one line under the
+// standard format: the text, trailing blanks removed, and its kind (0 nothing printed, 3 a quoted
+// character, 1 any other text).
+inline constexpr int HLL_TEXT_NONE = 0, HLL_TEXT_PLAIN = 1, HLL_TEXT_CHAR = 3;
+int HLL_FormatVariableValue(std::string* text, HllType* type, const std::uint8_t* bytes, int size);
 
 void HLL_ResetPrinter();

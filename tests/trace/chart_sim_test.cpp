@@ -156,22 +156,18 @@ TEST_F(ChartOnSim, TheVariableChartShowsAVariablesValueInItsBand) {
         }
         return out;
     };
-    // counter, two bytes, ends as the sum of the leaf's arguments, 45, written into its last
-    // band, which runs to the end of the records; before its first access its line is empty.
+    // counter, an int, ends as the sum of the leaf's arguments, 45, written in decimal into its
+    // last band, which runs to the end of the records; before its first access its line is empty.
     const std::string counter = cells("counter", 2);
     ASSERT_FALSE(counter.empty());
     EXPECT_EQ(counter.front(), ' ') << counter;
-    const std::size_t text = counter.rfind("002D");
+    const std::size_t text = counter.rfind("=45=");
     ASSERT_NE(text, std::string::npos) << counter;
-    const std::string after = counter.substr(text + 4);
+    const std::string after = counter.substr(text + 3);
     EXPECT_EQ(after.substr(0, after.find_last_not_of(' ') + 1).find_first_not_of('='), std::string::npos) << counter;
-    // even counts up to 5, each value in its band; in a narrower window its bands are shorter
-    // than its text, which ends in "." there.
+    // even counts up to 5, each value in its band.
     const std::string even = cells("even", 2);
-    EXPECT_TRUE(std::regex_search(even, std::regex("0001=+0002=+0003=+0004=+0005"))) << even;
-    vars = Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 45);
-    const std::string narrow = cells("even", 2);
-    EXPECT_TRUE(std::regex_search(narrow, std::regex("=[0-9A-F]{1,3}\\.="))) << narrow;
+    EXPECT_TRUE(std::regex_search(even, std::regex("1=+2=+3=+4=+5"))) << even;
 }
 
 // A variable's line as text, by cells: its characters, else the planes a cell holds in full ('='
@@ -210,22 +206,45 @@ TEST_F(ChartOnSim, FillRepeatsAVariablesTextAndDecodeDrawsItsValuesAsStates) {
     // counter's last band, to the end of the records, shows its value once; FILL repeats it after
     // a blank cell as often as it fits.
     const std::string plain = VarCells(Chart("Analyzer.Chart.VarState /RecScale", 60), "counter");
-    EXPECT_TRUE(std::regex_search(plain, std::regex("002D=+$"))) << plain;
+    EXPECT_TRUE(std::regex_search(plain, std::regex("~45=+$"))) << plain;
     const std::string fill = VarCells(Chart("Analyzer.Chart.VarState /RecScale /FILL", 60), "counter");
-    EXPECT_TRUE(std::regex_search(fill, std::regex("002D(=002D){3,}=*$"))) << fill;
-    // FillFirst also writes into bands of a single cell: the text cut to its "." there.
+    EXPECT_TRUE(std::regex_search(fill, std::regex("~45(=45){3,}=*$"))) << fill;
+    // FillFirst also writes into bands of a single cell (the text cut to its "." there) and puts
+    // single characters side by side: it differs from FILL only where FILL leaves the band.
     const std::string first = VarCells(Chart("Analyzer.Chart.VarState /RecScale /FillFirst", 60), "counter");
-    EXPECT_TRUE(std::regex_search(first, std::regex("002D(=002D){3,}=*$"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("~45(=45){3,}=*$"))) << first;
+    EXPECT_NE(first.find("000"), std::string::npos) << first;
     EXPECT_GT(text(first), text(fill)) << first;
     ASSERT_EQ(first.size(), fill.size());
     int others = 0;
-    for (std::size_t i = 0; i < first.size(); ++i) others += first[i] != fill[i] && !(fill[i] == '=' && first[i] == '.');
+    for (std::size_t i = 0; i < first.size(); ++i) others += first[i] != fill[i] && fill[i] != '=';
     EXPECT_EQ(others, 0) << fill << "\n" << first;
     // DECODE gives the values of the states none, low, high, low and high, middle, low and middle:
     // even's values 1 to 5 are drawn as those states, without bands or text.
     const std::string states = VarCells(Chart("Analyzer.Chart.VarState /RecScale /DECODE 0. 1. 2. 3. 4. 5.", 60), "even");
     EXPECT_TRUE(std::regex_search(states, std::regex("^ +~?L+~?H+~?X+~?M+~?N+$"))) << states;
     EXPECT_EQ(text(states), 0) << states;
+}
+
+// A variable's text is its value as its type shows it: the character variable's letters quoted,
+// FillFirst shows them without the quotes, side by side; the int counts in decimal.
+TEST_F(ChartOnSim, AVariablesTextFollowsItsType) {
+    ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/letters-h8300s.coff /INT16"), "");
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    ANA_LiveSource()->queryState(0);
+    const std::string quoted = VarCells(Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 200), "letter");
+    EXPECT_TRUE(std::regex_search(quoted, std::regex("'a'=+~?'b'=+~?'c'=+~?'d'=+~?'e'"))) << quoted;
+    // In a narrow window the bands are shorter than the quoted letters, which end in "." there.
+    const std::string narrow = VarCells(Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 14), "letter");
+    EXPECT_TRUE(std::regex_search(narrow, std::regex("'\\.[~=]*'\\."))) << narrow;
+    const std::string bare = VarCells(Chart("Analyzer.Chart.VarState /RecScale /FillFirst", 60, TRACE_StatChartColumns() + 200), "letter");
+    EXPECT_TRUE(std::regex_search(bare, std::regex("~?aaaa+~?bbbb+~?cccc+~?dddd+~?eeee+"))) << bare;
+    EXPECT_EQ(bare.find('\''), std::string::npos) << bare;
+    const std::string spin = VarCells(Chart("Analyzer.Chart.VarState /RecScale", 60, TRACE_StatChartColumns() + 200), "spin");
+    EXPECT_TRUE(std::regex_search(spin, std::regex("0=+~?1=+~?[=2]=*~?3"))) << spin;
 }
 #endif
 

@@ -55,6 +55,7 @@ struct StatEntry {
     // Variable states: the bytes the variable takes (0: no type, only its accesses count) and its
     // value as the accesses so far left it.
     std::uint8_t varSize = 0;
+    struct HllType* varType = nullptr;   // the variable's own type, which its value texts show (null none)
     std::uint64_t varValue = STAT_NO_VALUE;
     std::vector<std::pair<std::int32_t, std::uint64_t>> varHistory;   // each change: its record, the value after
 

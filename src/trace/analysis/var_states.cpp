@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "hll/hll_frame.h"
 #include "sym/sym.h"
 #include "trace/analysis/nesting.h"
 
@@ -31,6 +32,7 @@ int VariableOf(StatContext& c, std::uint32_t address, std::int32_t n) {
         e.address = y->start;
         e.varSize = size == 1 || size == 2 || size == 4 || size == 8 ? static_cast<std::uint8_t>(size) : 0;
         if (!e.varSize) e.address = address;
+        else if (y->kind == SYM_KIND_VARIABLE) e.varType = HLL_SymbolType(y);
         SYM_DisplayName(name, y->name);
         if (!e.varSize && address != y->start) std::snprintf(name + std::strlen(name), sizeof name - std::strlen(name), "+0x%X", address - y->start);
     } else {

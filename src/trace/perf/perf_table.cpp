@@ -220,26 +220,19 @@ void LoadLevels(PerfTable& t) {
     }
 }
 
-// A value as the variable's type shows it: an enumeration's constant, a number with the type's
-// sign; "0x" and hexadecimal digits without a type.
+// A value as the variable's type shows it, from its bytes most significant first (8 bytes: the
+// 32-bit value twice); "0x" and hexadecimal digits without a type.
 std::string ValueName(std::uint32_t value) {
     const PerfSettings& p = PERF_Settings();
-    HllType* type = p.valueType ? HLL_Resolve(p.valueType) : nullptr;
-    char name[64];
-    const int bits = p.valueSize >= 4 ? 32 : static_cast<int>(8 * std::max<std::uint32_t>(p.valueSize, 1));
-    if (type && type->typeKind == HK_ENUM) {
-        if (const HllEnumConstant* c = HLL_FindEnumConstant(type, static_cast<std::int32_t>(value))) return std::string(c->name, c->nameLength);
+    std::string text;
+    if (p.valueType) {
+        const int size = p.valueSize == 2 || p.valueSize == 4 || p.valueSize == 8 ? static_cast<int>(p.valueSize) : 1;
+        std::uint8_t bytes[8];
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * ((size - 1 - i) % 4)));
+        if (HLL_FormatVariableValue(&text, p.valueType, bytes, size) != HLL_TEXT_NONE) return text;
     }
-    if (type && (type->typeKind == HK_SIGNED || type->typeKind == HK_ENUM)) {
-        // Sign-extended from the variable's width.
-        const std::int64_t v = bits < 32 && (value >> (bits - 1)) & 1 ? static_cast<std::int64_t>(value) - (std::int64_t{1} << bits)
-                                                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(value));
-        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(v));
-    } else if (type && type->typeKind == HK_UNSIGNED) {
-        std::snprintf(name, sizeof name, "%u", value);
-    } else {
-        std::snprintf(name, sizeof name, "0x%X", value);
-    }
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%X", value);
     return name;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "hll/hll_print.h"
 #include "sym/sym.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/nesting.h"
@@ -199,18 +200,34 @@ struct Painter {
             }
     }
 
+    // A variable's value as its type shows it (its bytes most significant first); FillFirst shows
+    // a quoted character without its quotes. Without a type the value as the line's bus value.
+    std::string ValueText(const TimingLine& l, const StatEntry* e, std::uint64_t value, bool first) const {
+        if (!e || !e->varType) return TRACE_FormatBusValue(static_cast<std::uint32_t>(value), l.bytes, l.format);
+        std::uint8_t bytes[8];
+        const int size = std::max<int>(e->varSize, 1);
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+        std::string text;
+        if (HLL_FormatVariableValue(&text, e->varType, bytes, size) == HLL_TEXT_CHAR && first) text = text.substr(1, text.size() - 2);
+        return text;
+    }
+
     // The value written into the whole cells of each band from its start; a text longer than the
     // room ends in "." at its last cell. A band of fewer than two cells gets none unless FillFirst
     // is set; FILL and FillFirst repeat the text after a blank cell while a whole copy fits
     // (FillFirst puts single characters side by side).
     void PlaceTexts() {
         const bool first = v.fill & TIMING_FILL_FIRST, repeat = v.fill & (TIMING_FILL | TIMING_FILL_FIRST);
+        std::vector<const StatEntry*> entryOf(bands.size(), nullptr);
+        for (std::size_t entry = 0; entry < sc.lineOf.size() && entry < sc.ctx.entries.size(); ++entry)
+            if (const int line = LineOf(static_cast<int>(entry)); line >= 0 && static_cast<std::size_t>(line) < bands.size())
+                entryOf[static_cast<std::size_t>(line)] = &sc.ctx.entries[entry];
         for (std::size_t line = 0; line < bands.size(); ++line) {
             const TimingLine& l = v.lines[line];
             for (const Segment& b : bands[line]) {
                 const int from = static_cast<int>((b.start + h - 1) / h), to = static_cast<int>(b.end / h);
                 if (to - from < (first ? 1 : 2)) continue;
-                std::string text = TRACE_FormatBusValue(static_cast<std::uint32_t>(b.value), l.bytes, l.format);
+                std::string text = ValueText(l, entryOf[line], b.value, first);
                 if (text.empty()) continue;
                 if (static_cast<int>(text.size()) > to - from) text = text.substr(0, static_cast<std::size_t>(to - from - 1)) + ".";
                 const int size = static_cast<int>(text.size()), step = size + (first && size == 1 ? 0 : 1);

@@ -72,6 +72,10 @@ protected:
 
 private:
     QRegion own_;   // painted by the core's lists since the last paint event
+    // The header's column markers are being repainted right after a list painted the area: the
+    // area under them is the list's own and is not reported again.
+    bool repaintingMarkers_ = false;
+    bool inPaintEvent_ = false;   // a list painted while the area reports its damage
 };
 
 // The cell range {start column, start line, end column, end line} of a damaged pixel rectangle

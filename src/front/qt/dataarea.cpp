@@ -152,24 +152,33 @@ void DataArea::PaintList(DlReader& r) {
     GuiSlot* s = GUI_Slot(Slot());
     if (s && s->scaleHeight > 0 && maxLine >= 0) {
         const int header = s->scaleHeight / std::max(s->cellHeight, 1) - 1;
-        if (header >= minLine && header <= maxLine)
+        if (header >= minLine && header <= maxLine) {
+            // Inside a paint event Qt refuses a repaint: the markers follow with the next one,
+            // which finds the area painted by the list and reports nothing.
+            repaintingMarkers_ = true;
             for (const QPointer<QWidget>& m : s->tabMarkers) {
                 if (!m) break;
-                m->repaint();
+                if (inPaintEvent_) m->update();
+                else m->repaint();
             }
+            repaintingMarkers_ = false;
+        }
     }
 }
 
 void DataArea::paintEvent(QPaintEvent* e) {
     CellView::paintEvent(e);
+    if (repaintingMarkers_) return;
     const QRegion damage = e->region() - own_;
     own_ = QRegion();
     GuiSlot* s = GUI_Slot(Slot());
     if (!s || s->isMinimized || damage.isEmpty()) return;
     const QRect b = damage.boundingRect();
     const std::array<int, 4> c = GUI_DamagedCells(b.left(), b.top(), b.left() + b.width(), b.top() + b.height(), s->cellWidth, s->cellHeight);
+    inPaintEvent_ = true;
     GUI_PostWords({0x6201, static_cast<std::uint16_t>(Slot()), static_cast<std::uint16_t>(c[2]), static_cast<std::uint16_t>(c[3]),
                    static_cast<std::uint16_t>(c[0]), static_cast<std::uint16_t>(c[1])});
+    inPaintEvent_ = false;
 }
 
 void DataArea::mousePressEvent(QMouseEvent* e) {

@@ -89,7 +89,7 @@ DeviceState g_dev;
 
 constexpr int kPcLineSize = 512;
 constexpr std::uint32_t kPcLineAttribute = 0x200D000, kPlainAttribute = 0xD000;
-// The class a frame view's PC is shown with: it is where the frame returns to, not the PC.
+// The class a frame view's PC is shown with, so that it never reads as the target's own PC.
 constexpr std::uint32_t kFramePcClass = 0xB0000;
 constexpr int kHllMode = 2;
 

@@ -287,9 +287,12 @@ TEST_F(PcLine, FrameAndTaskViewsOfTheRegisters) {
 
     static const TaskRegister kContext[] = {{"PC", 0, 0x1008}, {nullptr, 0, 0}};
     EMU_TaskHooks().readTaskContext = [](std::uint32_t) { return kContext; };
+    EMU_TaskHooks().taskName = [](std::uint32_t task, char* text, int size) {
+        std::snprintf(text, static_cast<std::size_t>(size), "task%u", task);
+    };
     EXPECT_EQ(DebugCommand("Register.TASK 5"), "");
     Reread();
-    EXPECT_EQ(Text(Printed()), "  P:001008  spin+0x8 (task=0x5)");
+    EXPECT_EQ(Text(Printed()), "  P:001008  spin+0x8 (task=task5)");
 }
 
 // Under task awareness the current task follows the function; a change of task alone rebuilds

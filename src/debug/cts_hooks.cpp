@@ -9,6 +9,7 @@ void NoStep(int) {}
 int NoStepBack(int) { return 0; }
 void NoGo(const AddressValue*, int) {}
 void NoText(char* text, int size) { std::snprintf(text, static_cast<std::size_t>(size), "%s", ""); }
+std::int32_t NoRecord() { return -1; }
 std::uint32_t AllKnown(int) { return 0xFFFFFFFFu; }
 void Nothing() {}
 
@@ -19,6 +20,7 @@ constexpr EmuCtsHooks kAbsent{
     .stepBack = NoStepBack,
     .goUntil = NoGo,
     .stateLineText = NoText,
+    .shownRecord = NoRecord,
     .knownBits = AllKnown,
     .leave = Nothing,
 };

@@ -20,6 +20,8 @@ struct EmuCtsHooks {
     void (*goUntil)(const AddressValue* breaks, int count);
     // The state line's text while the context is shown.
     void (*stateLineText)(char* text, int size);
+    // The number of the record whose state is shown; -1 when the context shows no record.
+    std::int32_t (*shownRecord)();
     // The known bits of a register word (its RegisterBlock index) of the shown context: all ones
     // where the trace pinned the value down.
     std::uint32_t (*knownBits)(int word);

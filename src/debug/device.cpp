@@ -75,16 +75,23 @@ struct DeviceState {
     std::uint32_t lastIdle = 0;
     int runKind = 1;       // 2 while a step over a call or a go to the return runs
     int nextRunKind = 1;
-    // The program-counter line's text, rebuilt only when its address changes: the symbol
-    // lookup is not repeated at every redraw of a target that sits in one place.
+    // The program-counter line's text, rebuilt only when its address or the current task
+    // changes: the symbol lookup is not repeated at every redraw of a target that sits in one
+    // place.
     bool pcLineValid = false;
     AddressValue pcLineAddress{};
+    std::uint32_t pcLineTask = 0;
     std::string pcLineText;
+    // Set by the program-counter line in HLL mode when the PC is not at the start of its line.
+    bool insideLine = false;
 };
 DeviceState g_dev;
 
 constexpr int kPcLineSize = 512;
 constexpr std::uint32_t kPcLineAttribute = 0x200D000, kPlainAttribute = 0xD000;
+// The class a frame view's PC is shown with, so that it never reads as the target's own PC.
+constexpr std::uint32_t kFramePcClass = 0xB0000;
+constexpr int kHllMode = 2;
 
 const char* const kSystemCodes[] = {"R ", "SB", "M ", "RD", "RU", "NP", "AI", "AE", "EI", "EE", "ND", "UP", "US"};
 
@@ -338,12 +345,13 @@ constexpr std::size_t kRunControlInclude = sizeof kDebuggerTable / sizeof kDebug
 void FormatStateLineHook(char* buffer, int size) {
     char text[64];
     std::uint8_t highlights[8];
-    const int n = EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
     char pc[kPcLineSize] = {};
     const OutputDevice saved = WIN_Output();
     WIN_OutputToText(pc, kPcLineSize - 1);
+    // The PC line first: it sets the inside-line mark the state text reads.
     EMU_FormatStateLine(EMU_PC_LINE, nullptr, nullptr);
     WIN_Output() = saved;
+    const int n = EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
     std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s%s%s", n, text, pc[0] ? "  " : "", pc);
 }
 
@@ -616,24 +624,68 @@ void EMU_CleanupPoll() {
 
 namespace {
 
-// The program counter of the running target, when the analyzer samples it, in the fixed format
-// with the function it lies in.
-void PrintProgramCounterLine() {
+// The address the program-counter line shows: the stopped target's PC (a frame view's with the
+// frame class), else the running target's sampled PC; 0 when none is known. In HLL mode it marks
+// a PC that is not at the start of its source line.
+int PcLineAddress(AddressValue* pc) {
     const EmulatorState& st = EMU_State();
-    if (EMU_CtsActive() || st.runState == 0 || st.systemState < 5) return;
+    if (EMU_CtsActive() && EMU_CtsHooks().shownRecord() != -1) return 0;
+    const RegisterBlock& r = LINK_Registers(0);
+    if (r.w[REG_VALID]) {
+        const std::uint32_t pclass = r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P;
+        *pc = AddressValue{r.w[REG_XPC], EMU_RegisterFrameLevel() != 0 ? kFramePcClass : pclass};
+        AddressValue start{}, end{};
+        g_dev.insideLine = st.debugMode == kHllMode && EMU_LineHooks().findLine(*pc, &start, &end) == 1 &&
+                           start.offset != pc->offset;
+        return 1;
+    }
+    return st.runState != 0 && st.systemState >= 5 && EMU_TraceHooks().samplePc(pc) == 1;
+}
+
+// The view the line stands for, when it is not the target's own state: "" for none.
+std::string PcLineView() {
+    const int level = EMU_RegisterFrameLevel();
+    if (level > 0) return std::to_string(level);
+    if (EMU_VmActive()) return "VM";
+    if (EMU_CtsActive()) return "CTS";
+    if (level < 0) return "skipped";
+    return "";
+}
+
+// The program counter in the fixed format with the function it lies in and, under task
+// awareness, the current task; then the task and the frame or view the registers belong to.
+void PrintProgramCounterLine() {
+    g_dev.insideLine = false;
     AddressValue pc{};
-    if (EMU_TraceHooks().samplePc(&pc) != 1) return;
-    if (!g_dev.pcLineValid || pc.offset != g_dev.pcLineAddress.offset || pc.access != g_dev.pcLineAddress.access) {
+    if (!PcLineAddress(&pc)) return;
+    AddressValue magic{};
+    const bool tasks = EMU_TaskHooks().getMagic(&magic) != 0;
+    const std::uint32_t task = tasks ? EMU_TaskHooks().currentTask() : 0;
+    if (!g_dev.pcLineValid || pc.offset != g_dev.pcLineAddress.offset || pc.access != g_dev.pcLineAddress.access ||
+        task != g_dev.pcLineTask) {
         char fixed[16] = {};
         const int n = EMU_FormatAddressFixed(fixed, pc);
         char function[kPcLineSize] = {};
         EMU_LineHooks().functionAt(pc, function, kPcLineSize);
         g_dev.pcLineText = std::string(fixed, static_cast<std::size_t>(std::max(n, 0))) + "  " + function;
+        if (tasks) {
+            char name[kPcLineSize] = {};
+            EMU_TaskHooks().taskName(task, name, kPcLineSize);
+            g_dev.pcLineText += std::string("@") + name;
+        }
         g_dev.pcLineAddress = pc;
+        g_dev.pcLineTask = task;
         g_dev.pcLineValid = true;
     }
     WIN_SetAttribute(kPcLineAttribute);
     WIN_PutString(g_dev.pcLineText.c_str());
+    if (EMU_RegisterTaskShown(nullptr)) {
+        WIN_PutString(" (task=");
+        WIN_PutString(EMU_RegisterTaskTitle());
+        WIN_PutString(")");
+    }
+    const std::string view = PcLineView();
+    if (!view.empty()) WIN_PutString((" (" + view + ")").c_str());
     WIN_SetAttribute(kPlainAttribute);
 }
 
@@ -670,6 +722,7 @@ int EMU_FormatStateLine(int mode, char* out, std::uint8_t* hl) {
     else if (st.hitKind == 1) state = "stopped at breakpoint";
     else if (st.hitKind == 3) state = "stopped by r/w break";
     else if (st.systemReady) state = "system ready";
+    else if (st.debugMode == kHllMode && g_dev.insideLine) state = "stopped (inside line)";
     else state = "stopped";
     Field(line, state, 21);
     line += st.emulatorFlag ? st.emulatorFlag : ' ';

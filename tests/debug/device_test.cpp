@@ -5,8 +5,13 @@
 #include "core/cmd.h"
 #include "core/general_version.h"
 #include "core/module.h"
+#include "debug/cts_hooks.h"
 #include "debug/line_hooks.h"
+#include "debug/regcmds.h"
+#include "debug/task_hooks.h"
 #include "debug/trace_hooks.h"
+#include "link/emu_state.h"
+#include "link/target.h"
 #include "debug_fixture.h"
 #include "core/hostcalls.h"
 #include "link/adapter.h"
@@ -150,9 +155,24 @@ protected:
         EMU_State().runState = 1;
     }
     void TearDown() override {
+        EMU_SetCtsActive(0);
         EMU_ResetTraceHooks();
         EMU_ResetLineHooks();
+        EMU_ResetCtsHooks();
+        EMU_ResetTaskHooks();
+        EMU_ResetRegisterCommandsForTests();
         Device::TearDown();
+    }
+    // A target stopped at the PC with its registers read.
+    static void Stop(std::uint32_t pc) {
+        EMU_State().runState = 0;
+        ASSERT_EQ(DebugCommand("Register.Set PC " + std::to_string(pc) + "."), "");
+        Reread();
+    }
+    // The registers read again, as after every command.
+    static void Reread() {
+        EMU_ReadRegistersNow();
+        ASSERT_EQ(LINK_Registers(0).w[REG_VALID], 1u);
     }
     // What mode 0 prints, as cells.
     static std::vector<ScreenCell> Printed() {
@@ -210,6 +230,114 @@ TEST_F(PcLine, PrintedHighlightedAndLookedUpOnlyForANewAddress) {
     sampled = 0x1000;
     EXPECT_EQ(Text(Printed()), "  P:001000  spin+0x0");
     EXPECT_EQ(lookups, 2);
+}
+
+// A stopped target shows its register PC; the views put the registers of somewhere else in their
+// place and say which.
+TEST_F(PcLine, TheStoppedTargetsPcAndTheViewItBelongsTo) {
+    static std::int32_t record = -1;
+    EMU_CtsHooks().shownRecord = [] { return record; };
+    struct Case {
+        const char* what;
+        bool valid;
+        int vm, cts;
+        std::int32_t record;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"registers read", true, 0, 0, -1, "  P:001004  spin+0x4"},
+        {"registers not read", false, 0, 0, -1, ""},
+        {"VM view", true, 1, 0, -1, "  P:001004  spin+0x4 (VM)"},
+        {"trace context at a record", true, 0, 1, 7, ""},
+        {"trace context at no record", true, 0, 1, -1, "  P:001004  spin+0x4 (CTS)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stop(0x1004);
+        LINK_Registers(0).w[REG_VALID] = c.valid ? 1 : 0;
+        EMU_State().vmOn = c.vm;
+        EMU_SetCtsActive(c.cts);
+        record = c.record;
+        EXPECT_EQ(Text(Printed()), c.line);
+    }
+}
+
+// Frames up and a moved PC show the frame's PC in the frame class with the level or "skipped";
+// another task's registers name the task. The suffixes keep the line's highlight.
+TEST_F(PcLine, FrameAndTaskViewsOfTheRegisters) {
+    EMU_LineHooks().unwind = [](int levels, const AddressValue*, AddressValue* ret) {
+        *ret = AddressValue{0x1000u + 0x20u * static_cast<std::uint32_t>(levels), ACCESS_P};
+        return 1;
+    };
+    Stop(0x1004);
+    EXPECT_EQ(DebugCommand("Register.Up"), "");
+    Reread();
+    EXPECT_EQ(Text(Printed()), "  C:001020  spin+0x20 (1)");
+    EXPECT_EQ(DebugCommand("Register.Up"), "");
+    Reread();
+    const std::vector<ScreenCell> cells = Printed();
+    EXPECT_EQ(Text(cells), "  C:001040  spin+0x40 (2)");
+    for (ScreenCell c : cells) EXPECT_EQ(c & 0xFFFFFF00u, 0x200D000u);
+    EXPECT_EQ(DebugCommand("Register.GOTO 0x1010"), "");
+    Reread();
+    EXPECT_EQ(Text(Printed()), "  C:001010  spin+0x10 (skipped)");
+    EXPECT_EQ(DebugCommand("Register.GOTO"), "");   // back to the real registers
+    Reread();
+    EXPECT_EQ(Text(Printed()), "  P:001004  spin+0x4");
+
+    static const TaskRegister kContext[] = {{"PC", 0, 0x1008}, {nullptr, 0, 0}};
+    EMU_TaskHooks().readTaskContext = [](std::uint32_t) { return kContext; };
+    EMU_TaskHooks().taskName = [](std::uint32_t task, char* text, int size) {
+        std::snprintf(text, static_cast<std::size_t>(size), "task%u", task);
+    };
+    EXPECT_EQ(DebugCommand("Register.TASK 5"), "");
+    Reread();
+    EXPECT_EQ(Text(Printed()), "  P:001008  spin+0x8 (task=task5)");
+}
+
+// Under task awareness the current task follows the function; a change of task alone rebuilds
+// the text.
+TEST_F(PcLine, TheCurrentTaskUnderTaskAwareness) {
+    static std::uint32_t current = 3;
+    EMU_TaskHooks().getMagic = [](AddressValue* a) {
+        *a = AddressValue{0xFF00, ACCESS_D};
+        return 4;
+    };
+    EMU_TaskHooks().currentTask = [] { return current; };
+    EMU_TaskHooks().taskName = [](std::uint32_t task, char* text, int size) {
+        std::snprintf(text, static_cast<std::size_t>(size), "%s", task == 3 ? "idle" : "main");
+    };
+    Stop(0x1004);
+    EXPECT_EQ(Text(Printed()), "  P:001004  spin+0x4@idle");
+    current = 4;
+    EXPECT_EQ(Text(Printed()), "  P:001004  spin+0x4@main");
+    EXPECT_EQ(lookups, 2);
+}
+
+// In HLL mode a PC past the start of its source line reads "stopped (inside line)" in the state
+// line the front ends draw; at the start of a line, or in other modes, plain "stopped".
+TEST_F(PcLine, InsideALineInHllMode) {
+    EMU_LineHooks().findLine = [](AddressValue a, AddressValue* start, AddressValue* end) {
+        *start = AddressValue{a.offset & ~0xFu, a.access};
+        *end = AddressValue{a.offset | 0xFu, a.access};
+        return 1;
+    };
+    const struct {
+        int mode;
+        std::uint32_t pc;
+        const char* state;
+    } cases[] = {
+        {2, 0x1004, "stopped (inside line)"},
+        {2, 0x1010, "stopped"},
+        {1, 0x1004, "stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pc);
+        Stop(c.pc);
+        EMU_State().debugMode = c.mode;
+        const std::string line = Hooked();
+        EXPECT_EQ(line.substr(0, 21), (c.state + std::string(21, ' ')).substr(0, 21));
+    }
 }
 
 TEST_F(Device, DescriptorAndVersionLines) {

@@ -117,13 +117,17 @@ TEST_F(AnalyzerOnSim, PcTellsTheSwitchAndSamplesTheProgramCounter) {
 }
 
 // While the program runs, the state line's printer adds the sampled PC with its function after the
-// state line, only while the switch is on; with the switch off or the program stopped the state
-// line is all it gives.
+// state line, only while the switch is on; with the switch off the state line is all it gives,
+// and once the program stopped the line shows its own PC from the registers.
 TEST_F(AnalyzerOnSim, TheStateLineShowsTheSampledPcWhileTheSwitchIsOn) {
     auto stateLine = [] {
         char text[600] = {};
         EMU_DebuggerDescriptor()->formatStateLine(text, sizeof text);
         return std::string(text);
+    };
+    // The PC line of the two-instruction loop, after the state line and its two blanks.
+    auto InSpin = [](const std::string& pc) {
+        return pc == R"(    P:001000  \\User\Global\spin)" || pc == R"(    P:001002  \\User\Global\spin+0x2)";
     };
     Write(0x1000, {0x00, 0x00, 0x40, 0xFC});   // nop; bra back to it
     ASSERT_EQ(Run("sYmbol.NEW.Label spin 0x1000"), "");
@@ -145,7 +149,7 @@ TEST_F(AnalyzerOnSim, TheStateLineShowsTheSampledPcWhileTheSwitchIsOn) {
         shown.insert(on.substr(43));
     }
     for (const std::string& pc : shown)
-        EXPECT_TRUE(pc == R"(    P:001000  \\User\Global\spin)" || pc == R"(    P:001002  \\User\Global\spin+0x2)") << pc;
+        EXPECT_TRUE(InSpin(pc)) << pc;
     ASSERT_EQ(Run("Analyzer.PC OFF"), "");
     EMU_WaitForStop(1);
     EXPECT_EQ(stateLine(), off);
@@ -153,7 +157,9 @@ TEST_F(AnalyzerOnSim, TheStateLineShowsTheSampledPcWhileTheSwitchIsOn) {
     ASSERT_EQ(Run("Break"), "");
     EMU_WaitForStop(1);
     ASSERT_EQ(EMU_State().runState, 0);
-    EXPECT_EQ(stateLine().size(), 43u) << stateLine();
+    const std::string stopped = stateLine();
+    const std::string pc = stopped.substr(std::min<std::size_t>(stopped.size(), 43));
+    EXPECT_TRUE(InSpin(pc)) << stopped;
 }
 
 // The trigger program is compiled again only from a file it came from, inside the Analyzer's block

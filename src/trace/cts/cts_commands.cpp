@@ -282,6 +282,11 @@ void StateLineText(char* text, int size) {
                   s && s->busy ? " busy" : "");
 }
 
+std::int32_t ShownRecordNumber() {
+    const std::int32_t record = ShownRecord();
+    return record == kTraceEnd ? -1 : record;
+}
+
 }  // namespace
 
 }  // namespace cts
@@ -296,6 +301,7 @@ void CTS_Register() {
     h.stepBack = cts::StepBack;
     h.goUntil = cts::GoUntil;
     h.stateLineText = cts::StateLineText;
+    h.shownRecord = cts::ShownRecordNumber;
     h.knownBits = cts::KnownBits;
     h.leave = cts::Leave;
 }

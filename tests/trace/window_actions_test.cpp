@@ -31,7 +31,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
 #include "trace/display/view.h"
-#include "trace/methods/pod.h"
+#include "trace/module_hooks.h"
 #include "win/wincmd_internal.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
@@ -558,13 +558,15 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
     view->checkProc(view);
     EXPECT_EQ(TRACE_ViewRecord(view), record);
     EXPECT_NE(view->changeFlags & WIN_CH_REDRAW, 0u);
-    // The Analyzer has no live inputs: Get's window has nothing to show.
-    ASSERT_EQ(Run("Analyzer.Get"), "");
-    EXPECT_TRUE(TRACE_ViewLines(Newest()).empty());
+    // The Analyzer and DORORur have no live inputs: Get's window has nothing to show.
+    for (const char* get : {"Analyzer.Get", "DORORur.Get"}) {
+        ASSERT_EQ(Run(get), "") << get;
+        EXPECT_TRUE(TRACE_ViewLines(Newest()).empty()) << get;
+    }
     // The probe's live inputs: "direct" and the record's columns, read anew each update.
     static int s_reads = 0;
-    const PodUnits kept = POD_Units();
-    POD_Units().probeLive = [](TraceRecord* out) {
+    const TraceModuleEntry kept = TRACE_ModuleHooks().probe;
+    TRACE_ModuleHooks().probe.liveInputs = [](TraceRecord* out) {
         *out = TraceRecord{};
         out->address.offset = 0x1234;
         ++s_reads;
@@ -581,7 +583,7 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
     get->checkProc(get);
     EXPECT_NE(get->changeFlags & WIN_CH_REDRAW, 0u);
     EXPECT_EQ(s_reads, 1);
-    POD_Units() = kept;
+    TRACE_ModuleHooks().probe = kept;
 }
 
 TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {

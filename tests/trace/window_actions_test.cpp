@@ -19,6 +19,7 @@
 #include "test_source.h"
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
+#include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "trace/coverage/coverage.h"
@@ -38,9 +39,11 @@
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
+#include "views/disasm.h"
 #include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/msgline.h"
 #include "win/winmgr.h"
 #include "win/window.h"
 
@@ -618,6 +621,44 @@ TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
     ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
     EXPECT_TRUE(alphaMarks().empty());
     ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+}
+
+TEST_F(TraceWindowActions, CoverageAddWithDiagTellsTheFetchesThatBrokeOffAnInstruction) {
+    // The simulator's trace fetches every instruction whole.
+    WIN_ShowMessageText("");
+    ASSERT_EQ(Run("Trace.COVerage.ADD /DIAG"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "0.");
+    WIN_ShowMessageText("");
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "");
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+    // A four-byte instruction of the program whose second word is missing, once and twice.
+    std::uint32_t wide = 0;
+    TraceRecord r;
+    for (std::int32_t n = *Live()->firstRecord; n <= *Live()->lastRecord && !wide; ++n) {
+        Live()->readRecord(n, &r);
+        std::uint8_t code[16] = {};
+        const AddressValue at{r.address.offset, TRACE_ACCESS_P};
+        if (TRACE_IsFetch(r) && EMU_ReadMemoryAnyWidth(at, code, sizeof code) == 1 &&
+            DIS_Disassemble(at, code, 10, DIS_ANALYSIS).length == 4)
+            wide = r.address.offset;
+    }
+    ASSERT_NE(wide, 0u);
+    const struct {
+        std::vector<TestRecord> records;
+        std::int64_t doubts;
+    } cases[] = {
+        {{{wide, 0}, {wide + 2, 1}, {wide + 4, 2}}, 0},
+        {{{wide, 0}, {wide + 8, 1}}, COV_BROKEN_INSTRUCTION},
+        {{{wide, 0}, {wide, 1}, {wide, 2}, {wide + 2, 3}}, 2 * COV_BROKEN_INSTRUCTION},
+        // A trace that starts inside an instruction doubts nothing.
+        {{{wide + 2, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        TestSource src(c.records);
+        CoverageMap map;
+        EXPECT_EQ(COV_AddTrace(src.source(), map), c.doubts) << c.records.size();
+    }
 }
 
 TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCodeOfALine) {

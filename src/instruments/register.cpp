@@ -79,6 +79,7 @@ void RegisterIntegrator() {
     e.present = [] { return INTEG_Module().state != INTEG_ABSENT ? 1 : 0; };
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(INTEG_Module()); };
     e.recordingAlone = [] { return 0; };
+    e.liveInputs = INTEG_ReadLiveInputs;
     EMU_TraceHooks().storeIntegrator = INTEG_StoreSettings;
 }
 
@@ -91,6 +92,7 @@ void RegisterPort() {
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(PORT_Module()); };
     // Its own recording leaves the bus trace's records without the port lines.
     e.recordingAlone = [] { return PORT_Module().state != PORT_SLAVE && PORT_Module().state != PORT_ABSENT ? 1 : 0; };
+    e.liveInputs = PORT_ReadLiveInputs;
     EMU_TraceHooks().storePort = PORT_StoreSettings;
     // The debugger links one trace table into its functions: the trace layer's entries, then the
     // port's.
@@ -147,7 +149,8 @@ void INSTR_Register() {
     EMU_SetCounterFunctions(EMU_CounterFunctions());
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
-        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest, [] { return 0; }};
+        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest, [] { return 0; },
+                         PROBE_ReadLiveInputs};
     POD_Units().probeLive = PROBE_ReadLiveInputs;
     POD_Units().integratorLive = INTEG_ReadLiveInputs;
     PULSE_RegisterDebuggerGroups();

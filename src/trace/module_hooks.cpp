@@ -15,8 +15,9 @@ int NoCommand(const char*) {
 void NoSources() {}
 int Absent() { return 0; }
 void NoSuspend() {}
+int NoLive(TraceRecord*) { return 0; }
 
-constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend, Absent};
+constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend, Absent, NoLive};
 TraceModuleHooks g_modules = {kAbsent, kAbsent, kAbsent};
 std::uint32_t g_displayReads = 0;
 

@@ -7,6 +7,8 @@
 
 #include "core/cmd.h"
 
+struct TraceRecord;
+
 struct TraceModuleEntry {
     int (*group)(CommandValue);               // the module's own command group
     int (*runCommand)(const char* keyword);   // the Trace group's command of that keyword
@@ -14,6 +16,7 @@ struct TraceModuleEntry {
     int (*present)();                         // 1 when the instrument is there (its function)
     void (*suspendAutoTest)();                // a display is about to read trace data
     int (*recordingAlone)();                  // 1 while it records apart from the bus trace
+    int (*liveInputs)(TraceRecord* out);      // the levels of its inputs now; 0 when unreadable
 };
 
 struct TraceModuleHooks {

@@ -26,6 +26,8 @@
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/display/disconfig.h"
+#include "trace/display/view.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "win/form.h"
@@ -344,6 +346,49 @@ TEST_F(IntegratorGroup, TraceMemoryTransferOfTheBusAnalyzer) {
 }
 
 // The POD window shows the integrator's pods with the live levels of their lines.
+TEST_F(IntegratorGroup, DisConfigDecodesTheRecordedSamplesIntoBusCycles) {
+    // A read strobed by line 7 high, its address on lines 0-3.
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe p.7 High Address p.0 p.1 p.2 p.3"), "");
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    const std::uint8_t samples[] = {0x85, 0x03, 0x8A};
+    for (int k = 0; k < 3; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), samples[k]);
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(M().live.queryState(0), 1);
+    const struct {
+        std::int32_t record;
+        const char* cycle;
+        std::uint32_t address;
+    } cases[] = {{-4, "rd     ", 5}, {-3, "       ", 0}, {-2, "rd     ", 10}};
+    for (const auto& c : cases) {
+        TraceRecord r;
+        M().live.readRecord(c.record, &r);
+        EXPECT_EQ(TRACE_ProtocolCycleText(r), c.cycle) << c.record;
+        if (c.address) {
+            EXPECT_EQ(r.address.offset, c.address) << c.record;
+        }
+    }
+    // The short form and the deletion by name alone.
+    ASSERT_EQ(Run("I.DC.CYcle rd"), "");
+    EXPECT_TRUE(TRACE_DisConfigDefinitions().empty());
+    EXPECT_EQ(Run("I.DC.CYcle nametoolongforit Read"), "##cbf_serror");
+    TRACE_ResetDisConfig();
+}
+
+TEST_F(IntegratorGroup, GetShowsTheLiveInputsOrNothingWithoutTheIntegrator) {
+    Sample(1000, 0x81);
+    ASSERT_EQ(Run("Integrator.Get i.A0 i.A1 i.A7"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "direct  i.A0 i.A1 i.A7");
+    EXPECT_EQ(lines[1], "direct  i.A0      i.A7");   // 0x81: lines 0 and 7 high
+    LINK_SimAdapterSetModules({34});
+    INTEG_Reset(0);
+    EXPECT_TRUE(TRACE_ViewLines(w).empty());
+    WIN_ResetWindowRecords();
+}
+
 TEST_F(IntegratorGroup, PodWindowShowsTheLiveInputs) {
     winsupport::FreshDisplay(true, 160, 60);
     Sample(1000, 0x81);   // data byte 0 and the status word

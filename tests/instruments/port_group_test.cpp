@@ -23,6 +23,7 @@
 #include "instruments/probe/probe_file.h"
 #include "expr/expr.h"
 #include "sim/simtime.h"
+#include "trace/display/view.h"
 #include "trace/source.h"
 #include "views/list_fixture.h"
 #include "win/form.h"
@@ -105,6 +106,22 @@ TEST_F(PortSimulator, GetReadsTheCurrentInputs) {
     EXPECT_EQ(Eval("P.GET(\"p.6\")"), 0);
     EXPECT_EQ(Eval("P.STATE()"), PORT_SLAVE);
     EXPECT_EQ(Run("PRINT P.GET(\"nosuch\")"), "##ANA_NOSCHAN");
+    // The Get window shows the same levels, read anew at each redraw.
+    WindowRecord* w = Open("Port.Get");
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::size_t p5 = lines[0].find(" p.5 ") + 1, p6 = lines[0].find(" p.6 ") + 1;
+    EXPECT_EQ(lines[1].rfind("direct ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].substr(p5, 3), "p.5") << lines[1];
+    EXPECT_EQ(lines[1].find("p.", p5 + 3), std::string::npos) << lines[1];
+    EXPECT_GT(p6, p5);
+    ASSERT_EQ(Run("Port.SET p.5 Low p.6 High"), "");
+    lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(p6, 3), "p.6") << lines[1];
+    EXPECT_EQ(lines[1].find("p.5"), std::string::npos) << lines[1];
+    WIN_ResetWindowRecords();
 }
 
 TEST_F(PortSimulator, EmulatorSetupIsLockedAndNamesAreChecked) {
@@ -136,6 +153,28 @@ protected:
         EMU_TraceHooks().reset();
     }
 };
+
+TEST_F(PortEmulator, GetShowsTheLanesOfTheStateReplyOrNothingWhenItFails) {
+    emu.onMessage = [inner = emu.onMessage](LinkMessage* m) {
+        inner(m);
+        if (m->bytes[LM_COMMAND] == PORT_MSG_STATE) LINK_Put32(m, 152, 0x00001010);   // p.4 and p.12 high
+    };
+    ASSERT_EQ(Run("Port.Get"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    // Only the two lines of the reply's lanes show, each under its label.
+    for (const char* line : {" p.4 ", " p.12 "}) {
+        const std::size_t at = lines[0].find(line) + 1;
+        EXPECT_EQ(lines[1].substr(at, std::strlen(line) - 2), std::string(line + 1, std::strlen(line) - 2)) << lines[1];
+    }
+    std::size_t shown = 0;
+    for (std::size_t at = lines[1].find("p."); at != std::string::npos; at = lines[1].find("p.", at + 1)) ++shown;
+    EXPECT_EQ(shown, 2u) << lines[1];
+    emu.statusFor[PORT_MSG_STATE] = 2;
+    EXPECT_TRUE(TRACE_ViewLines(w).empty());
+    WIN_ResetWindowRecords();
+}
 
 TEST_F(PortEmulator, RateSizeAndTrigger) {
     ASSERT_EQ(M().state, PORT_SLAVE);

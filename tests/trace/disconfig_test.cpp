@@ -133,7 +133,7 @@ TEST_F(DisConfig, SelectorsReadTheDataFromAnotherSample) {
 std::string Command(const std::string& text) {
     static const CommandEntry kRoot[] = {
         {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-        {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.dc"},
+        {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.dc"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     if (CBF_RunOverText(text.c_str(), [](void*) { CBF_DispatchCommand(kRoot); }, nullptr)) return "";

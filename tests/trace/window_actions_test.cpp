@@ -19,6 +19,7 @@
 #include "test_source.h"
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
+#include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "trace/coverage/coverage.h"
@@ -31,16 +32,18 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
 #include "trace/display/view.h"
-#include "trace/methods/pod.h"
+#include "trace/module_hooks.h"
 #include "win/wincmd_internal.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
+#include "views/disasm.h"
 #include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/msgline.h"
 #include "win/winmgr.h"
 #include "win/window.h"
 
@@ -558,13 +561,15 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
     view->checkProc(view);
     EXPECT_EQ(TRACE_ViewRecord(view), record);
     EXPECT_NE(view->changeFlags & WIN_CH_REDRAW, 0u);
-    // The Analyzer has no live inputs: Get's window has nothing to show.
-    ASSERT_EQ(Run("Analyzer.Get"), "");
-    EXPECT_TRUE(TRACE_ViewLines(Newest()).empty());
+    // The Analyzer and DORORur have no live inputs: Get's window has nothing to show.
+    for (const char* get : {"Analyzer.Get", "DORORur.Get"}) {
+        ASSERT_EQ(Run(get), "") << get;
+        EXPECT_TRUE(TRACE_ViewLines(Newest()).empty()) << get;
+    }
     // The probe's live inputs: "direct" and the record's columns, read anew each update.
     static int s_reads = 0;
-    const PodUnits kept = POD_Units();
-    POD_Units().probeLive = [](TraceRecord* out) {
+    const TraceModuleEntry kept = TRACE_ModuleHooks().probe;
+    TRACE_ModuleHooks().probe.liveInputs = [](TraceRecord* out) {
         *out = TraceRecord{};
         out->address.offset = 0x1234;
         ++s_reads;
@@ -581,7 +586,7 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
     get->checkProc(get);
     EXPECT_NE(get->changeFlags & WIN_CH_REDRAW, 0u);
     EXPECT_EQ(s_reads, 1);
-    POD_Units() = kept;
+    TRACE_ModuleHooks().probe = kept;
 }
 
 TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
@@ -616,6 +621,44 @@ TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
     ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
     EXPECT_TRUE(alphaMarks().empty());
     ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+}
+
+TEST_F(TraceWindowActions, CoverageAddWithDiagTellsTheFetchesThatBrokeOffAnInstruction) {
+    // The simulator's trace fetches every instruction whole.
+    WIN_ShowMessageText("");
+    ASSERT_EQ(Run("Trace.COVerage.ADD /DIAG"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "0.");
+    WIN_ShowMessageText("");
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "");
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+    // A four-byte instruction of the program whose second word is missing, once and twice.
+    std::uint32_t wide = 0;
+    TraceRecord r;
+    for (std::int32_t n = *Live()->firstRecord; n <= *Live()->lastRecord && !wide; ++n) {
+        Live()->readRecord(n, &r);
+        std::uint8_t code[16] = {};
+        const AddressValue at{r.address.offset, TRACE_ACCESS_P};
+        if (TRACE_IsFetch(r) && EMU_ReadMemoryAnyWidth(at, code, sizeof code) == 1 &&
+            DIS_Disassemble(at, code, 10, DIS_ANALYSIS).length == 4)
+            wide = r.address.offset;
+    }
+    ASSERT_NE(wide, 0u);
+    const struct {
+        std::vector<TestRecord> records;
+        std::int64_t doubts;
+    } cases[] = {
+        {{{wide, 0}, {wide + 2, 1}, {wide + 4, 2}}, 0},
+        {{{wide, 0}, {wide + 8, 1}}, COV_BROKEN_INSTRUCTION},
+        {{{wide, 0}, {wide, 1}, {wide, 2}, {wide + 2, 3}}, 2 * COV_BROKEN_INSTRUCTION},
+        // A trace that starts inside an instruction doubts nothing.
+        {{{wide + 2, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        TestSource src(c.records);
+        CoverageMap map;
+        EXPECT_EQ(COV_AddTrace(src.source(), map), c.doubts) << c.records.size();
+    }
 }
 
 TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCodeOfALine) {

@@ -493,7 +493,7 @@ CommandEntry kTable[] = {
     {S, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "zb:a.atest"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "zb:a.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
-    {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.disconfig"},
+    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.dc"},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
     {S, "T", "TIMING", " Timing  ", 0, WithProbeLines<TRACE_TimingCommand>, "zb:a.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, WithProbeLines<TRACE_ChartCommand>, "zb:a.c"},

@@ -84,10 +84,14 @@ private:
 
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
 
-int IgnoredOption(CommandValue) { return 1; }
 std::uint32_t g_addMarks = 0;   // the marker breakpoint ADD sets on the code it covers first
+bool g_addDiagnostic = false;   // ADD tells the count of its doubts about the records
 int MarkOption(CommandValue type) {
     g_addMarks = static_cast<std::uint32_t>(type);
+    return 1;
+}
+int DiagnosticOption(CommandValue) {
+    g_addDiagnostic = true;
     return 1;
 }
 
@@ -97,20 +101,22 @@ const CommandEntry kAddOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
     {K, "A", "ALPHA", "  Alpha  ", kAlphaMark, MarkOption, nullptr},
-    {K | CMD_HIDDEN, "DIAG", nullptr, "  DIAG   ", 0, IgnoredOption, nullptr},
+    {K, "DIAG", nullptr, nullptr, 0, DiagnosticOption, nullptr},   // typed, never offered
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 int AddCommand(CommandValue) {
     g_addMarks = 0;
+    g_addDiagnostic = false;
     CBF_ReadOptions(kAddOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     s->queryState(0);
-    COV_AddTrace(s, Map(), g_addMarks);
+    const std::int64_t doubts = COV_AddTrace(s, Map(), g_addMarks);
     ++g_generation;
+    if (g_addDiagnostic && doubts != COV_INTERRUPTED) Show(std::to_string(doubts) + ".");
     return 1;
 }
 
@@ -359,7 +365,7 @@ void MarkNewCode(std::uint32_t start, std::uint32_t end) {
 }
 }  // namespace
 
-void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
+std::int64_t COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
     g_markTypes = marks;
     CoverageMarker marker(map, marks ? MarkNewCode : nullptr);
     InstructionWalk walk;
@@ -367,6 +373,7 @@ void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
     const std::int64_t whole = std::int64_t{last} - first + 1;
     std::uint32_t next = 0, end = 0;   // the next fetch inside the instruction, the instruction's end
     bool started = false;
+    std::int64_t doubts = 0;
     TraceRecord r;
     HOST_ShowBusyMessage(0, kProcessing);
     for (std::int32_t n = first; n <= last; ++n) {
@@ -375,7 +382,7 @@ void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
             if (whole >= kBreakPollEvery) HOST_ShowBusyMessage(static_cast<int>(done * kProgressWhole / whole), kProcessing);
             if (HOST_CheckBreakSilent(0)) {
                 Show("interrupted");
-                return;
+                return COV_INTERRUPTED;
             }
         }
         s->readRecord(n, &r);
@@ -385,12 +392,14 @@ void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
             next = a + 2;
             continue;
         }
+        if (started && next < end) doubts += COV_BROKEN_INSTRUCTION;
         const Instruction ins = walk.At(a);
         marker.Mark(a, ins.length, ins.flow, !started ? 2 : a == end ? 0 : 1);
         started = true;
         next = a + 2;
         end = a + ins.length;
     }
+    return doubts;
 }
 
 void COV_SaveFile(const std::string& name, const CoverageMap& map) {

@@ -14,8 +14,11 @@ struct WindowRecord;
 
 int TRACE_CoverageGroup(CommandValue);
 // Adds the instructions the records of a source executed; with marks, a marker breakpoint of
-// those types on each instruction it covers first and each branch it completes.
-void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks = 0);
+// those types on each instruction it covers first and each branch it completes. Returns the
+// count of the walk's doubts about the records (10 for each fetch that breaks off an instruction
+// whose bytes were still to come), or COV_INTERRUPTED after a break.
+inline constexpr std::int64_t COV_INTERRUPTED = -1, COV_BROKEN_INSTRUCTION = 10;
+std::int64_t COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks = 0);
 // Writes the file in place of the old one only when complete.
 void COV_SaveFile(const std::string& name, const CoverageMap& map);
 // Reads a file into a map of its own (raises the file's error or "#ana_invmagic").

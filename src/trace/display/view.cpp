@@ -11,7 +11,7 @@
 #include "trace/analyzer.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
-#include "trace/methods/pod.h"
+#include "trace/module_hooks.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/display/text_lines.h"
@@ -85,9 +85,12 @@ std::string Header(const ViewWindow& v) {
 
 // The live levels of the instrument's inputs now; false where it has none to read.
 bool ReadLive(int kind, TraceRecord* out) {
-    const PodUnits& units = POD_Units();
-    int (*read)(TraceRecord*) = kind == TRACE_KIND_INTEGRATOR ? units.integratorLive : kind == TRACE_KIND_PROBE ? units.probeLive : nullptr;
-    return read && read(out) != 0;
+    const TraceModuleHooks& m = TRACE_ModuleHooks();
+    const TraceModuleEntry* unit = kind == TRACE_KIND_INTEGRATOR ? &m.integrator
+                                   : kind == TRACE_KIND_PROBE    ? &m.probe
+                                   : kind == TRACE_KIND_PORT     ? &m.port
+                                                                 : nullptr;
+    return unit && unit->liveInputs(out) != 0;
 }
 
 std::vector<std::string> LiveLines(const ViewWindow& v) {

@@ -26,6 +26,8 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/display/disconfig.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/export_vhdl.h"
@@ -168,6 +170,19 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
 }
 
 int FileQuery(int) { return g_file.bytes.empty() ? -1 : 0; }
+
+// A sample of a source as the bus definitions read them: false where there is none.
+template <void (*Read)(std::int32_t, TraceRecord*)>
+bool Sample(std::int32_t n, TraceRecord* out) {
+    Read(n, out);
+    return out->status[0] != 0;
+}
+
+// A record of a source for the displays: its sample, then the bus definitions over the samples.
+template <void (*Read)(std::int32_t, TraceRecord*)>
+void ReadDecoded(std::int32_t n, TraceRecord* out) {
+    if (Sample<Read>(n, out)) TRACE_DecodeDisConfig(out, n, Sample<Read>);
+}
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -361,6 +376,8 @@ int LoadPldCommand(CommandValue variant) {
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
+    {S_, "G", "GET", "   Get   ", TRACE_KIND_INTEGRATOR, TRACE_GetCommand, "emu:i.g"},
+    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "emu:i.dc"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},
@@ -403,7 +420,7 @@ CommandEntry kTable[] = {
 AmodModule& INTEG_Module() {
     static AmodModule module;
     if (!module.member) {
-        AMOD_InitModule(module, &kMember, INTEG_ReadLive, INTEG_LiveState, ReadFile, FileQuery);
+        AMOD_InitModule(module, &kMember, ReadDecoded<INTEG_ReadLive>, INTEG_LiveState, ReadDecoded<ReadFile>, FileQuery);
         module.state = INTEG_ABSENT;
     }
     return module;

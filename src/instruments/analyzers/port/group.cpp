@@ -19,6 +19,7 @@
 #include "instruments/analyzers/port/simulator.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/display/view.h"
 #include "trace/list.h"
 #include "trace/sources/family.h"
 #include "trace/names.h"
@@ -330,6 +331,7 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, PORT_TsyncGroup, "emu:p.tsync"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, PORT_AsyncGroup, "emu:tp"},
     {S_, "TV", "TVIEW", "  TView  ", 0, PORT_TriggerViewCommand, "emu:p.tview"},
+    {S_, "G", "GET", "   Get   ", TRACE_KIND_PORT, TRACE_GetCommand, "emu:p.g"},
     {S_, "SAVE", nullptr, "  SAVE   ", 0, PORT_SaveCommand, "emu:p.save"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, PORT_LoadCommand, "emu:p.load"},
     {S_, "EXPORT", nullptr, " EXPORT  ", 0, PORT_ExportCommand, "emu:p.export"},
@@ -409,6 +411,20 @@ void PORT_ReadLive(std::int32_t n, TraceRecord* out) {
     out->recordState[2] = static_cast<std::uint8_t>(kOriginLive | (s.latch ? kOriginLatch : 0) |
                                                     (s.rateKind == PORT_RATE_MUX ? kOriginMux : 0));
     out->cycleClass = TRACE_CYCLE_NO_BUS;
+}
+
+int PORT_ReadLiveInputs(TraceRecord* out) {
+    Clear(out);
+    if (M().state == PORT_ABSENT) return 0;
+    if (Simulator()) {
+        PORT_SimLive(out);
+    } else {
+        PortStateReply reply;
+        if (!PORT_ReadState(&reply)) return 0;
+        for (int lane = 0; lane < 8; ++lane) out->raw[lane] = static_cast<std::uint8_t>(reply.levels[lane / 4] >> 8 * (lane % 4));
+    }
+    out->cycleClass = TRACE_CYCLE_NO_BUS;
+    return 1;
 }
 
 int PORT_LiveState(int) {

@@ -24,6 +24,9 @@ int PORT_StoreSettings(CommandValue);
 void PORT_SetupChanged(bool init);
 void PORT_ReadLive(std::int32_t n, TraceRecord* out);
 int PORT_LiveState(int sliced);
+// The levels of the port lines now (Get): the simulation's pins, or the lanes of the
+// controller's state reply; 0 when the analyzer is absent or the controller does not answer.
+int PORT_ReadLiveInputs(TraceRecord* out);
 void PORT_ResetForTests();
 
 // While a file is written each record keeps its own multiplexer word: no run is gathered.

@@ -214,16 +214,17 @@ TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
         "Analyzer.SAVE c.ad\nAnalyzer.SAVE part.ad (-100.)--(-1.)\nAnalyzer.LOAD c.ad\nTrace.ComPare /FILE\n"
         "Trace.ComPare Address /FILE\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
         "Trace.Find Address counter\nTrace.ComPare Data /FILE\nTrace.ComPare Data /FILE /Tolerance 2.\n"
-        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n");
+        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n"
+        "Trace.ComPare (-200.)--(-1.) -100. /FILE /Tolerance 1000.\nAnalyzer.Init\nTrace.ComPare /FILE\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.err;
     std::istringstream out(r.out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);)
         if (line.find("difference") != std::string::npos || line.find("found in") == 0 || line == "not setup" ||
-            line == "sizes not equal" || line == "comparing trace with itself")
+            line == "sizes not equal" || line == "comparing trace with itself" || line == "analyzer empty")
             lines.push_back(line);
-    ASSERT_EQ(lines.size(), 7u) << r.out;
+    ASSERT_EQ(lines.size(), 9u) << r.out;
     EXPECT_EQ(lines[0], "not setup");
     EXPECT_EQ(lines[1].rfind("no difference found in (", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(" with file"), std::string::npos);
@@ -233,6 +234,10 @@ TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     EXPECT_EQ(lines[4].rfind("no difference", 0), 0u) << lines[4];   // never three differing pairs in a row
     EXPECT_EQ(lines[5], "comparing trace with itself");
     EXPECT_EQ(lines[6], "sizes not equal");
+    // Past the end of the file's records: the border, whatever the tolerance; then no records.
+    EXPECT_EQ(lines[7].rfind("difference out of border found in (-200.)--(-1.)/-100.", 0), 0u) << lines[7];
+    EXPECT_NE(lines[7].find(" at -100./0."), std::string::npos) << lines[7];
+    EXPECT_EQ(lines[8], "analyzer empty");
 }
 
 // The standard output of a shell command.
@@ -434,6 +439,7 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
         "PRINT \"bad:\"\nTrace.STATistic.Func %LEN 3.\nTrace.STATistic.Func %LEN 81.\nTrace.STATistic.PreFetch ON 11.\n"
         "Trace.STATistic.DURation /Number 0.\nTrace.STATistic.DURation /Number 257.\nTrace.ComPare /Tolerance 0.\n"
         "Trace.ComPare /Tolerance 1001.\nTrace.STATistic.Func" + columns + "\nTrace.STATistic.DistriB" + items + "\n"
+        "Trace.STATistic.Func /FILE\nTrace.Find Address counter /FILE\nTrace.COVerage.ADD /FILE\nTrace.FindAll Address counter /FILE\n"
         "Analyzer.Arm\nTrace.STATistic.Func\nTrace.Find Address counter\nTrace.COVerage.ADD\nTrace.GOTO 0.\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -443,7 +449,8 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     std::getline(view, head);
     std::getline(view, values);
     EXPECT_EQ(head.rfind("record  address", 0), 0u) << head;
-    EXPECT_EQ(values.rfind("-000005  ", 0), 0u) << values;
+    EXPECT_EQ(values.rfind("-000005 ", 0), 0u) << values;
+    EXPECT_EQ(values.find(':') - 1, head.find("address")) << head << "\n" << values;   // each value under its label
     EXPECT_GT(values.size(), 20u);
     EXPECT_NE(Read(dir.path / "out.lst").find("\n-******\n"), std::string::npos) << Read(dir.path / "out.lst");
     // The last records ignored take main's return: its call stays open.
@@ -452,7 +459,9 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     const std::string bad = r.out.substr(r.out.find("bad:"));
     const std::vector<std::string> want = {"value too small", "value too large", "value too large", "value too small",
                                            "value too large", "value too small", "value too large", "too many items",
-                                           "too many items for the analysis", "analyzer is armed: stop the recording first",
+                                           "too many items for the analysis", "no analyzer file loaded",
+                                           "no analyzer file loaded", "no analyzer file loaded", "no analyzer file loaded",
+                                           "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first",
                                            "analyzer is armed: stop the recording first"};
@@ -491,6 +500,25 @@ TEST(AnalysisE2e, AnOpenStatisticComputesAnewForTheNextRecording) {
     EXPECT_EQ(b["fact"][1], "6.") << Read(dir.path / "b.lst");
     EXPECT_EQ(b["leaf"][1], "10.");
     EXPECT_EQ(b["main"][1], "1.(-1)");   // the second recording begins inside main
+}
+
+TEST(AnalysisE2e, AnAccumulatingStatisticAddsTheNextRecordingToItsCounts) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.SetFunc\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n"
+        "PRinTer.FILE a.lst\nTrace.STATistic.Func TIme Count Ratio BAR /Accumulate\nWinPRT\n"
+        "Register.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FILE b.lst\nWinPRT\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string first = Read(dir.path / "a.lst"), second = Read(dir.path / "b.lst");
+    auto a = Lines(first), b = Lines(second);
+    ASSERT_GE(a["fact"].size(), 3u) << first;
+    EXPECT_EQ(a["fact"][2], "12.");
+    EXPECT_EQ(b["fact"][2], "24.") << second;   // two whole runs
+    EXPECT_EQ(b["leaf"][2], "20.");
+    EXPECT_NE(second.find("ACCUMULATE"), std::string::npos) << second;
 }
 
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {

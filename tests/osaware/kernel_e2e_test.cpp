@@ -247,6 +247,30 @@ TEST_P(KernelE2e, TheTaskStateStatisticFollowsTheTasks) {
     }
 }
 
+// With kernel.orti every write of the running-task word brings a task in: the RUN entries of all
+// tasks together are as many as the trace holds such writes.
+TEST_P(KernelE2e, EachSwitchOfTheScheduleIsOneRunEntry) {
+    const Result r = Session("TASK.ORTI " + std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti\n"
+                             "Go\nWAIT 0.05s\nBreak\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\nWinPOS 0. 0. 150. 40.\n"
+                             "PRinTer.FILE runs.lst\nTrace.STATistic.TASKState Count.RUN\nWinPRT\n"
+                             "PRinTer.FILE writes.lst\nTrace.FindAll Address current_tcb CYcle Write\nWinPRT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string runs = Read(dir.path / "runs.lst"), writes = Read(dir.path / "writes.lst");
+    int entries = 0;
+    for (int t = 0; t < 4; ++t) {
+        const std::size_t line = runs.find(" t" + std::to_string(t) + " ");
+        ASSERT_NE(line, std::string::npos) << runs;
+        std::istringstream words(runs.substr(line, runs.find('\n', line) - line));
+        std::string name;
+        int count = 0;
+        words >> name >> count;
+        EXPECT_GT(count, 0) << runs;
+        entries += count;
+    }
+    ASSERT_EQ(writes.rfind("found: ", 0), 0u) << writes;
+    EXPECT_EQ(entries, std::stoi(writes.substr(7))) << runs << writes.substr(0, 400);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cpus, KernelE2e, ::testing::Values("h8300s", "h8300h"));
 #endif
 

@@ -59,6 +59,30 @@ TEST(CoverageMap, BranchDirectionsAndRangesRateAsTheyWereSeen) {
     EXPECT_EQ(m.Read(0x300), 0);
 }
 
+TEST(CoverageMap, TheSinkHearsOfCodeCoveredFirstAndOfBranchesCompleted) {
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> s_new;
+    s_new.clear();
+    CoverageMap m;
+    CoverageMarker mark(m, [](std::uint32_t start, std::uint32_t end) { s_new.push_back({start, end}); });
+    // The loop again: 0x100 once new, the branch at 0x102 new when both ways were taken, 0x104
+    // new; nothing again on a second pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        mark.Mark(0x100, 2, 0, 2);
+        mark.Mark(0x102, 2, kBranch, 0);
+        mark.Mark(0x100, 2, 0, 1);
+        mark.Mark(0x102, 2, kBranch, 0);
+        mark.Mark(0x104, 4, 0, 0);
+        mark.Mark(0x300, 2, 0x80, 0);   // unmarked: never new
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{0x100, 0x101}, {0x102, 0x103}, {0x104, 0x107}};
+    EXPECT_EQ(s_new, expected);
+    // A branch seen one way only is not complete.
+    s_new.clear();
+    mark.Mark(0x200, 2, kBranch, 2);
+    mark.Mark(0x202, 2, 0, 0);
+    EXPECT_EQ(s_new, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x202, 0x203}}));
+}
+
 TEST(CoverageMap, RunsCoverTheWholeSpaceOnlyWhenPagesExist) {
     CoverageMap m;
     EXPECT_TRUE(COV_Runs(m).empty());

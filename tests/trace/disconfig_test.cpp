@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/cmd.h"
+#include "core/error.h"
+#include "debug/address.h"
 #include "trace/display/disconfig.h"
 
 namespace {
@@ -123,6 +127,130 @@ TEST_F(DisConfig, SelectorsReadTheDataFromAnotherSample) {
     d.dataSample.pattern = Lines({12}, DC_HIGH);
     TRACE_StoreDisConfig(d);
     EXPECT_EQ(Decode(1).work[0], 0);
+}
+
+// The group's commands typed as the user types them; the error key, empty when it ran.
+std::string Command(const std::string& text) {
+    static const CommandEntry kRoot[] = {
+        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+        {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.dc"},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    if (CBF_RunOverText(text.c_str(), [](void*) { CBF_DispatchCommand(kRoot); }, nullptr)) return "";
+    return CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "?";
+}
+
+// A byte-wide read strobed by a line of its own: address on lines 0-3, data on lines 16-23.
+std::string ByteRead(const std::string& name, int strobe) {
+    std::string data;
+    for (int line = 16; line < 24; ++line) data += " p." + std::to_string(line);
+    return "DisConfig.CYcle " + name + " Read Strobe p." + std::to_string(strobe) + " Rising Address p.0 p.1 p.2 p.3 Data" + data;
+}
+
+// A sample of a byte cycle: its strobe line high, the address and the data on their lines.
+Sample ByteCycle(int strobe, std::uint32_t address, std::uint32_t data, std::uint64_t time) {
+    Sample s{{strobe}, time};
+    for (int bit = 0; bit < 4; ++bit)
+        if (address & (1u << bit)) s.high.push_back(bit);
+    for (int bit = 0; bit < 8; ++bit)
+        if (data & (1u << bit)) s.high.push_back(16 + bit);
+    return s;
+}
+
+class DisConfigMerge : public DisConfig {
+protected:
+    void SetUp() override {
+        DisConfig::SetUp();
+        littleEndian = EMU_IsLittleEndian();
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(Command(ByteRead("b" + std::to_string(k), 10 + k)), "");
+        ASSERT_EQ(Command("DisConfig.CYcle word MERGE b0 0 b1 1 b2 2 b3 3"), "");
+    }
+    void TearDown() override {
+        EMU_SetLittleEndian(littleEndian);
+        DisConfig::TearDown();
+    }
+    // The four byte cycles of base 4 at samples 1, 3, 5 and 7, idle samples between them.
+    static void FourCycles(std::uint32_t secondAddress = 5) {
+        g_samples.clear();
+        const std::uint32_t addresses[] = {4, secondAddress, 6, 7}, data[] = {0x11, 0x22, 0x33, 0x44};
+        for (int k = 0; k < 4; ++k) {
+            g_samples.push_back({{}, 20u * static_cast<unsigned>(k)});
+            g_samples.push_back(ByteCycle(10 + k, addresses[k], data[k], 20u * static_cast<unsigned>(k) + 10));
+        }
+    }
+    int littleEndian = 0;
+};
+
+TEST_F(DisConfigMerge, FourByteReadsBecomeOneCycleOfFourBytesAtTheFirst) {
+    const struct {
+        int littleEndian;
+        std::uint8_t bytes[4];
+    } orders[] = {{0, {0x11, 0x22, 0x33, 0x44}}, {1, {0x44, 0x33, 0x22, 0x11}}};
+    FourCycles();
+    for (const auto& order : orders) {
+        EMU_SetLittleEndian(order.littleEndian);
+        ASSERT_EQ(Command("DisConfig.CYcle word MERGE b0 0 b1 1 b2 2 b3 3"), "");   // the shifts follow the byte order
+        ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 5u);
+        EXPECT_EQ(TRACE_DisConfigDefinitions()[4].mergeMask, 3u);
+        const TraceRecord first = Decode(1);
+        EXPECT_EQ(TRACE_ProtocolCycleText(first), "word   ");
+        EXPECT_EQ(first.address.offset, 4u);
+        EXPECT_EQ(first.width, 4);
+        EXPECT_EQ(first.laneMask, 15);
+        EXPECT_EQ(first.cycleClass & 0x09, 0x01u);   // still a read cycle
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(first.data[i], order.bytes[i]) << order.littleEndian << " " << i;
+        for (std::int32_t n : {3, 5, 7}) {
+            const TraceRecord other = Decode(n);
+            EXPECT_EQ(other.work[0], 0) << n;
+            EXPECT_EQ(other.cycleClass, 0x40008u) << n;
+        }
+    }
+}
+
+TEST_F(DisConfigMerge, AnIncompleteOrMisplacedRunStaysTheMembersOwnCycles) {
+    struct Case {
+        const char* what;
+        std::uint32_t secondAddress;
+        std::size_t samples;
+    };
+    for (const Case& c : {Case{"second at another position", 9, 8}, Case{"the last cycle missing", 5, 7}}) {
+        FourCycles(c.secondAddress);
+        g_samples.resize(c.samples);
+        const TraceRecord first = Decode(1);
+        EXPECT_EQ(TRACE_ProtocolCycleText(first), "b0     ") << c.what;
+        EXPECT_EQ(first.width, 1) << c.what;
+        EXPECT_EQ(first.data[0], 0x11) << c.what;
+        EXPECT_EQ(TRACE_ProtocolCycleText(Decode(5)), "b2     ") << c.what;
+    }
+    // A member deleted: the merge no longer completes, and the others keep their numbers.
+    FourCycles();
+    ASSERT_EQ(Command("DisConfig.CYcle b1"), "");
+    EXPECT_EQ(TRACE_DisConfigDefinitions()[3].members[1].index, -1);
+    EXPECT_EQ(TRACE_ProtocolCycleText(Decode(1)), "b0     ");
+    EXPECT_EQ(TRACE_ProtocolCycleText(Decode(5)), "b2     ");
+}
+
+TEST_F(DisConfigMerge, ABadCycleCommandRaisesItsErrorAndStoresNothing) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"DisConfig.CYcle toolongname Read Strobe p.1 High", "##cbf_serror"},
+        {"DisConfig.CYcle abc,toolongtail Read Strobe p.1 High", "##cbf_serror"},
+        {"DisConfig.CYcle b0 Read Strobe p.600 High", "##cbf_serror"},
+        {"DisConfig.CYcle w2 MERGE", "##cbf_serror"},
+        {"DisConfig.CYcle w2 MERGE b0 0 b1 1 b2 2 b3 3 b0 4 b1 5 b2 6 b3 7 b0 8", "##cbf_tmitems"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Command(c.text), c.key) << c.text;
+        ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 5u) << c.text;
+        EXPECT_EQ(TRACE_DisConfigDefinitions()[0].strobe.lines, std::vector<int>{10}) << c.text;
+    }
+    // A name with a comma: the head padded to seven characters, then the tail.
+    ASSERT_EQ(Command("DisConfig.CYcle rd,x Read Strobe p.1 High"), "");
+    EXPECT_EQ(TRACE_DisConfigDefinitions().back().name, "rd     x");
+    ASSERT_EQ(Command("DisConfig.RESet"), "");
+    EXPECT_TRUE(TRACE_DisConfigDefinitions().empty());
 }
 
 }  // namespace

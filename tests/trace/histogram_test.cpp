@@ -69,7 +69,7 @@ TEST_F(Histograms, IntervalsFallIntoTheBinThatHoldsThem) {
     const Histogram fixed = Run(src, DUR_EVENT_A, DUR_EVENT_B, false, 0, 10, 16);
     EXPECT_EQ(fixed.bin[17].count, 1u);   // 165: beyond the last bin
     EXPECT_EQ(fixed.bin[1].count, 2u);    // 0 and 9
-    EXPECT_EQ(fixed.bin[1].first, 4u);
+    EXPECT_EQ(fixed.bin[1].first, 4);
     EXPECT_EQ(fixed.bin[1].longestRecord, 6);
     // The automatic scale grows until every interval sits in a bin of its range.
     std::vector<TestRecord> records;

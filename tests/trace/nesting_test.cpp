@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/cmd.h"
+#include "core/error.h"
 #include "core/reset.h"
 #include "core/timing.h"
 #include "platform/clock.h"
@@ -178,6 +180,45 @@ TEST_F(Nesting, WithoutTimeStampsOnlyTheColumnsThatNeedNoneShow) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string(26, ' ') + "range count         maxintr");
     EXPECT_EQ(lines.back(), "funcs: 1.");   // no total
+}
+
+// The error key of a STATistic command line on the current source; the lines end in a LEN too small,
+// so that a command found stops there and opens nothing.
+std::string CheckStatistic(const std::string& command, const char* ending = " %LEN 3.") {
+    static std::string line;
+    line = command + ending;
+    static const CommandEntry kRoot[] = {
+        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+        {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:a.stat"},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    const int ok = CBF_RunOverText(line.c_str(), [](void*) { CBF_DispatchCommand(kRoot); }, nullptr);
+    return ok ? "" : (CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "?");
+}
+
+TEST_F(Nesting, WithoutTimeStampsTheTaskSubCommandsAreHiddenForGood) {
+    TestSource src({{0x100, 0, A}, {0x110, 9, B}});
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = src.source();
+    const std::string unknown = CheckStatistic("STATistic.NOSUCH");
+    ASSERT_NE(unknown, "");
+    EXPECT_EQ(CheckStatistic("STATistic.TASKFunc"), "##cbf_valtoosmall");
+    src.WithoutTimeStamps();
+    for (const char* task : {"STATistic.TASKFunc", "STATistic.TASKTREE", "STATistic.TASK", "STATistic.TASKState", "STATistic.TASKSRV"})
+        EXPECT_EQ(CheckStatistic(task), unknown) << task;
+    EXPECT_EQ(CheckStatistic("STATistic.Func"), "##cbf_valtoosmall");
+    // Ignore and Use need the source's record bitmap.
+    EXPECT_EQ(CheckStatistic("STATistic.Ignore", ""), "");
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 2), 1);
+    std::uint8_t** const bitmap = src.source()->recordMarks;
+    src.source()->recordMarks = nullptr;
+    for (const char* marks : {"STATistic.Ignore 1.", "STATistic.Use"}) EXPECT_EQ(CheckStatistic(marks, ""), "##cbf_lockcomm") << marks;
+    src.source()->recordMarks = bitmap;
+    // A source with time stamps later does not bring them back.
+    src.source()->viewFlags &= ~1u;
+    EXPECT_EQ(CheckStatistic("STATistic.TASKFunc"), unknown);
+    TRACE_ResetStatisticsForTests();
+    TRACE_CurrentSource() = saved;
 }
 
 // A clock whose every reading lies a slice after the one before.

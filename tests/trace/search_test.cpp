@@ -1,8 +1,13 @@
 // The search terms and the set of distinct values of FindSet on records the test builds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/timing.h"
+#include "expr/genfunc_neighbours.h"
 #include "test_source.h"
 #include "trace/search/search.h"
 
@@ -41,6 +46,51 @@ TEST(SearchTerms, GroupsOfTermsAndOffsetRecordsMatch) {
         {"at, then the group after OR tests the record itself", {At(2), Cycle(SC_FETCH), Or(), Data(6)}, {2, 3}},
     };
     for (const Case& k : cases) EXPECT_EQ(matches(k.terms), k.found) << k.name;
+}
+
+// A Find command line on the current source; its error key, empty when it ran.
+std::string Find(const std::string& arguments) {
+    static const CommandEntry kRoot[] = {
+        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+        {CMD_SUBCOMMAND, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, "emu:a.f"},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    static std::string line;
+    line = "Find " + arguments;
+    if (CBF_RunOverText(line.c_str(), [](void*) { CBF_DispatchCommand(kRoot); }, nullptr)) return "";
+    return CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "?";
+}
+
+TEST(SearchCommands, FindGoesOnFromTheCurrentRecordOrTheRecordGivenAndNoFindOnlyPlacesIt) {
+    // The fetches of 0x100 at records 2, 5 and 7 of eight.
+    std::vector<TestRecord> records(8, TestRecord{0x180, 0});
+    for (std::size_t n : {2u, 5u, 7u}) records[n - 1].address = 0x100;
+    TestSource src(records);
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = src.source();
+    struct Step {
+        const char* arguments;
+        std::int32_t current;
+        bool found;
+    } steps[] = {
+        {"Address 0x100", 2, true},
+        {"", 5, true},               // alone: the next after the current record
+        {"5.", 7, true},             // a record alone: after it, with the terms kept
+        {"1. /NoFind", 1, false},    // places the search there and searches nothing
+        {"", 2, true},
+        {"8. /Back", 7, true},
+        {"/Back", 5, true},
+        {"Address 0x9999", TRACE_NOT_GIVEN, false},
+    };
+    for (const Step& st : steps) {
+        HOST_ShowBusyMessage(0, "");
+        ASSERT_EQ(Find(st.arguments), "") << st.arguments;
+        EXPECT_STREQ(HOST_BusyText(), std::strstr(st.arguments, "NoFind") ? "" : "Searching...") << st.arguments;
+        EXPECT_EQ(*src.source()->currentRecord, st.current) << st.arguments;
+        EXPECT_EQ(PAR_Neighbours().found != 0, st.found) << st.arguments;
+    }
+    TRACE_ResetSearchForTests();
+    TRACE_CurrentSource() = saved;
 }
 
 TEST(DistinctValues, ValuesAreNewOnceZeroIncludedAndNeverOverwritten) {

@@ -14,16 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "core/numformat.h"
+#include "core/timing.h"
 #include "test_source.h"
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
 #include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "trace/coverage/coverage.h"
+#include "trace/coverage/coverage_map.h"
 #include "debug/popup.h"
 #include "expr/genfunc_neighbours.h"
+#include "trace/analysis/duration.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
+#include "trace/display/view.h"
+#include "trace/methods/pod.h"
+#include "win/wincmd_internal.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
@@ -434,6 +443,165 @@ TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
     std::remove(file.c_str());
 }
 
+TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAtIt) {
+    const std::int32_t first = *Live()->firstRecord;
+    ASSERT_EQ(Run("Analyzer.View " + std::to_string(first + 1) + ". Address CYcle List.Asm"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    // The items chosen without the list modes, each value under its label, as the list prints them.
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("record  address", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("cycle"), std::string::npos) << lines[0];
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address CYcle"), first + 1, first + 1);
+    ASSERT_FALSE(listed.empty());
+    char number[16];
+    std::snprintf(number, sizeof number, "-0%05d", -(first + 1));
+    EXPECT_EQ(lines[1], number + listed.back().substr(TRACE_RECORD_COLUMNS));
+    // Prev twice: the record before the first shows stars alone; Next comes back.
+    WIN_SetCurrentWindow(w);
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    EXPECT_EQ(TRACE_ViewRecord(w), first - 1);
+    EXPECT_EQ(TRACE_ViewLines(w).back(), "-******");
+    Press(w, Entry(w->localMenu, "[:down3d]Next"));
+    std::snprintf(number, sizeof number, "-0%05d", -first);
+    EXPECT_EQ(TRACE_ViewLines(w).back().substr(0, 8), number + std::string(" "));
+    // The status line tells where the shown record stands.
+    WIN_RedrawWindowNow(w);
+    const int status = w->geometry.height - w->geometry.headerLines - 1;
+    EXPECT_EQ(Line(w, status).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(first, 11)) << Line(w, status);
+    // List and Timing open at the record shown.
+    for (const char* entry : {"[:alist]List", "[:atiming]Timing"}) {
+        const int windows = WIN_WindowCount();
+        Press(w, Entry(w->localMenu, entry));
+        EXPECT_EQ(WIN_WindowCount(), windows + 1) << entry;
+    }
+    TRACE_ResetTimingForTests();
+    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:jumpto]Goto..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:find]Find..."), nullptr);
+}
+
+TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiveInputsOrStaysGrey) {
+    ASSERT_EQ(Run("Analyzer.View /Track"), "");
+    WindowRecord* view = Newest();
+    ASSERT_EQ(Run("Trace.List"), "");
+    WindowRecord* list = Newest();
+    const std::int32_t record = *Live()->firstRecord + 7;
+    TRACE_SetCurrentRecord(Live(), record);
+    WIN_SetCurrentWindow(list);
+    view->checkProc(view);
+    EXPECT_EQ(TRACE_ViewRecord(view), record);
+    EXPECT_NE(view->changeFlags & WIN_CH_REDRAW, 0u);
+    // The Analyzer has no live inputs: Get's window has nothing to show.
+    ASSERT_EQ(Run("Analyzer.Get"), "");
+    EXPECT_TRUE(TRACE_ViewLines(Newest()).empty());
+    // The probe's live inputs: "direct" and the record's columns, read anew each update.
+    static int s_reads = 0;
+    const PodUnits kept = POD_Units();
+    POD_Units().probeLive = [](TraceRecord* out) {
+        *out = TraceRecord{};
+        out->address.offset = 0x1234;
+        ++s_reads;
+        return 1;
+    };
+    ASSERT_EQ(CBF_RunOverText("Address", [](void*) { TRACE_GetCommand(TRACE_KIND_PROBE); }, nullptr), 1);
+    WindowRecord* get = Newest();
+    const std::vector<std::string> lines = TRACE_ViewLines(get);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("direct  address", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("direct ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("1234"), std::string::npos) << lines[1];
+    get->changeFlags = 0;
+    get->checkProc(get);
+    EXPECT_NE(get->changeFlags & WIN_CH_REDRAW, 0u);
+    EXPECT_EQ(s_reads, 1);
+    POD_Units() = kept;
+}
+
+TEST_F(TraceWindowActions, CoverageAddWithAlphaMarksTheCodeItCoversFirst) {
+    const auto alphaMarks = [] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const BreakpointRecord& b : EMU_MainBreakpointList().records)
+            if (b.types & 0x20) out.push_back({b.start.offset, b.end.offset});
+        return out;
+    };
+    ASSERT_TRUE(alphaMarks().empty());
+    HOST_ShowBusyMessage(0, "");
+    ASSERT_EQ(Run("Trace.COVerage.ADD /Alpha"), "");
+    EXPECT_STREQ(HOST_BusyText(), "Processing Coverage...");
+    const auto marks = alphaMarks();
+    ASSERT_FALSE(marks.empty());
+    // Every fetch of the trace that the map took lies in a mark: all its code was new to the map.
+    TraceRecord r;
+    int covered = 0;
+    for (std::int32_t n = *Live()->firstRecord; n <= *Live()->lastRecord; ++n) {
+        Live()->readRecord(n, &r);
+        const std::uint32_t a = r.address.offset;
+        if (!TRACE_IsFetch(r) || !(TRACE_CoverageMap()->Read(a) & COV_EXECUTED)) continue;
+        ++covered;
+        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [a](const auto& m) { return m.first <= a && a <= m.second; })) << n;
+    }
+    EXPECT_GT(covered, 10);
+    // The same trace again covers nothing new; without the option nothing is marked.
+    ASSERT_EQ(Run("Trace.COVerage.ADD /Alpha"), "");
+    EXPECT_EQ(alphaMarks(), marks);
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    EXPECT_TRUE(alphaMarks().empty());
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+}
+
+TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCodeOfALine) {
+    ASSERT_EQ(Run("Trace.COVerage.ADD"), "");
+    ASSERT_EQ(Run("Trace.COVerage.List"), "");
+    WindowRecord* runs = Newest();
+    Draw(runs);
+    ASSERT_EQ(Run("Trace.COVerage.ListFunc"), "");
+    WindowRecord* funcs = Newest();
+    const struct {
+        int action;
+        const char* runs;
+        const char* funcs;
+    } cases[] = {
+        {0, "Analyzer", "Analyzer"}, {2, "Analyzer.COV.LIST", "Analyzer.COV.LISTFUNC"}, {3, "Analyzer.COV.ADD", "Analyzer.COV.ADD"},
+        {4, "Analyzer.COV.LOAD *", "Analyzer.COV.LOAD *"}, {5, "Analyzer.COV.SAVE *", "Analyzer.COV.SAVE *"}, {6, "Analyzer.COV.I", "Analyzer.COV.I"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TRACE_CoverageMenuCommand(runs, c.action), c.runs) << c.action;
+        EXPECT_EQ(TRACE_CoverageMenuCommand(funcs, c.action), c.funcs) << c.action;
+    }
+    for (const char* label : {"[:aconfig]Setup...", "[:jumpto]Goto...", "[:coverage]List", "[:coveragenew]Add", "[:load]Load...",
+                              "[:save]Save...", "[:init]Init"})
+        EXPECT_NE(Entry(runs->localMenu, label), nullptr) << label;
+    // The first run that was executed: a click tracks its start, a double click lists it rated.
+    const std::vector<std::string> lines = TRACE_CoverageLines(runs);
+    int line = 1;
+    while (line < static_cast<int>(lines.size()) && lines[static_cast<std::size_t>(line)].find("never") != std::string::npos) ++line;
+    ASSERT_LT(line, static_cast<int>(lines.size()));
+    const std::uint32_t start = static_cast<std::uint32_t>(std::stoul(lines[static_cast<std::size_t>(line)].substr(2, 8), nullptr, 16));
+    runs->cursorLine = static_cast<std::int16_t>(line);
+    WIN_SetCurrentWindow(runs);
+    ASSERT_EQ(runs->windowProc(runs, WIN_MSG_PRESS), 1);
+    AddressValue tracked{};
+    ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
+    EXPECT_EQ(tracked.offset, start);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(runs->windowProc(runs, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+    WindowRecord* code = Newest();
+    Draw(code);
+    char at[16];
+    std::snprintf(at, sizeof at, "P:%06X|", start);
+    EXPECT_EQ(Line(code, 0, true).substr(0, 22), "        ok   " + std::string(at)) << Line(code, 0, true);
+    // The header line has no address: nothing happens there.
+    runs->cursorLine = 0;
+    EXPECT_EQ(runs->windowProc(runs, WIN_MSG_DOUBLE), 0);
+    ASSERT_EQ(Run("Trace.COVerage.RESet"), "");
+}
+
 TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {
     ASSERT_EQ(Run("Trace.List"), "");
     WindowRecord* list = Newest();
@@ -599,6 +767,13 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     ASSERT_EQ(WIN_WindowCount(), windows + 1);
     Draw(Newest());
     EXPECT_NE(Lines(Newest(), 40).find("samples: 10."), std::string::npos) << Lines(Newest(), 40);
+    // The status line names the picked function.
+    WIN_RedrawWindowNow(w);
+    const std::string status = Line(w, w->geometry.height - w->geometry.headerLines - 1);
+    char address[16];
+    std::snprintf(address, sizeof address, "P:%06X  ", leafAddress);
+    EXPECT_EQ(status.find(address), 10u - std::strlen(address) + 2) << status;   // ten cells, right-aligned
+    EXPECT_NE(status.find("_leaf+0x2"), std::string::npos) << status;            // the entry mark behind the start
     // Linkage of fact: its callers main and fact itself.
     Pick(w, "fact");
     Press(w, w->localMenu, "[:perf]Linkage Analysis");
@@ -624,6 +799,123 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     char at[16];
     std::snprintf(at, sizeof at, "P:%06X", leafAddress);
     EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
+}
+
+TEST_F(StatisticWindowMenus, TheDistributionAndTaskStateMenusRebuildTheirCommands) {
+    const struct {
+        const char* command;
+        const char* listAll;
+        const char* chart;
+    } cases[] = {
+        {"Trace.STATistic.sYmbol", "Analyzer.STAT.sYmbol /List ALL", "Analyzer.Chart.sYmbol"},
+        {"Trace.STATistic.Line /BEFORE /Accumulate", "Analyzer.STAT.Line /BEFORE /List ALL /Accumulate", "Analyzer.Chart.Line"},
+        {"Trace.STATistic.DistriB Address CYcle /Filter Address leaf", "Analyzer.STAT.DistriB Address CYcle /Filter Address leaf /List ALL",
+         "Analyzer.Chart.DistriB Address CYcle /Filter Address leaf"},
+        {"Trace.STATistic.TASKState", "Analyzer.STAT.TASKSTATE ALL", "Analyzer.Chart.TASKSTATE"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.command), "") << c.command;
+        WindowRecord* w = Newest();
+        StatView* v = TRACE_LastStatView();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), c.listAll) << c.command;
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_CHART), c.chart) << c.command;
+        EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_SETUP), "Analyzer") << c.command;
+        ASSERT_NE(w->buttonMenu, nullptr) << c.command;
+        for (const char* label : {"[:aconfig]Setup...", "[:wconfig]Config...", "[:jumpto]Goto...", "[:perf]List all", "[:achart]Chart", "[:init]Init"}) {
+            bool found = false;
+            for (const CommandEntry* e = w->buttonMenu; e->flags; ++e) found = found || (e->help && std::string(e->help) == label);
+            EXPECT_TRUE(found) << c.command << " " << label;
+        }
+        // List all opens the same statistic again, with every column.
+        const int windows = WIN_WindowCount();
+        Press(w, w->buttonMenu, "[:perf]List all");
+        EXPECT_EQ(WIN_WindowCount(), windows + 1) << c.command;
+    }
+}
+
+TEST_F(StatisticWindowMenus, TheHistogramsMenusZoomMoveChartAndListItsBins) {
+    ASSERT_EQ(Run("Trace.STATistic.DURation 0. 1.us /FilterA Address leaf /FilterB Address _leaf+2"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    Histogram* h = TRACE_LastHistogram();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_CHART), "Analyzer.Chart.DURation /FilterA Address leaf /FilterB Address _leaf+2");
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_SETUP), "Analyzer");
+    // The busiest bin picked: List first and List max go to records that end an interval.
+    int busiest = 1;
+    for (int k = 1; k <= h->bins + 1; ++k)
+        if (h->bin[static_cast<std::size_t>(k)].count > h->bin[static_cast<std::size_t>(busiest)].count) busiest = k;
+    ASSERT_GT(h->bin[static_cast<std::size_t>(busiest)].count, 0u);
+    w->cursorLine = static_cast<std::int16_t>(busiest + 1);
+    WIN_SetCurrentWindow(w);
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    const HistogramBin& b = h->bin[static_cast<std::size_t>(busiest)];
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_FIRST), "Analyzer.List " + std::to_string(b.first) + ".");
+    EXPECT_EQ(TRACE_HistogramCommand(*h, HA_LIST_MAX), "Analyzer.List " + std::to_string(b.longestRecord) + ".");
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_EQ(e->flags & CMD_DISABLED, 0u) << e->help;
+    // The status line gives the bin's range of times.
+    WIN_RedrawWindowNow(w);
+    const std::string status = Line(w, w->geometry.height - w->geometry.headerLines - 1);
+    char from[32] = {}, to[32] = {};
+    WIN_FormatTime(from, static_cast<std::int64_t>(h->origin + static_cast<std::uint64_t>(busiest - 1) * h->width));
+    WIN_FormatTime(to, static_cast<std::int64_t>(h->origin + static_cast<std::uint64_t>(busiest) * h->width));
+    const std::string range = std::string(from) + "--" + to;
+    EXPECT_EQ(status.substr(0, range.size() + 1), range + " ") << status;
+    // An empty bin has nothing to list: its entries are disabled.
+    int empty = 1;
+    while (empty <= h->bins && h->bin[static_cast<std::size_t>(empty)].count) ++empty;
+    ASSERT_LE(empty, h->bins);
+    w->cursorLine = static_cast<std::int16_t>(empty + 1);
+    w->windowProc(w, WIN_MSG_CONTEXT);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_NE(e->flags & CMD_DISABLED, 0u) << e->help;
+    // Zoom out doubles the width and counts anew, every interval still counted; a page down moves
+    // the origin by four bins; zooming in below one unit stops at the smallest width.
+    const std::uint32_t samples = h->samples;
+    Press(w, w->buttonMenu, "[:zoomoutx]Zoom out");
+    Draw(w);
+    EXPECT_EQ(h->width, 2 * 12800u);
+    EXPECT_EQ(h->samples, samples);
+    Press(w, w->buttonMenu, "[:down3d]Move down a page");
+    EXPECT_EQ(h->origin, 4 * 2 * 12800u);
+    Press(w, w->buttonMenu, "[:up3d]Move up a page");
+    Press(w, w->buttonMenu, "[:up3d]Move up a page");
+    EXPECT_EQ(h->origin, 0u);
+    h->width = 1;
+    Press(w, w->buttonMenu, "[:zoominx]Zoom in");
+    EXPECT_EQ(h->width, 12u);
+    // A double click on the busiest bin lists the trace from its first record.
+    Press(w, w->buttonMenu, "[:init]Init");
+    h->width = 12800;
+    h->Reset(true);
+    Draw(w);
+    w->cursorLine = static_cast<std::int16_t>(busiest + 1);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+}
+
+TEST(HistogramText, LogIsTheDefaultBarAndAccumulateIsShown) {
+    TestSource src({{0x100, 0, TRACE_MARK_A}, {0x110, 5, TRACE_MARK_B}, {0x100, 10, TRACE_MARK_A}, {0x110, 20, TRACE_MARK_B},
+                    {0x100, 30, TRACE_MARK_A}, {0x110, 35, TRACE_MARK_B}, {0x100, 40, TRACE_MARK_A}, {0x110, 45, TRACE_MARK_B}});
+    Histogram h;
+    h.source = src.source();
+    h.autoScale = false;
+    h.width = 10;
+    h.Reset(true);
+    const auto barOf = [](const std::vector<std::string>& lines, std::size_t line) {
+        const std::string& l = lines[line];
+        return l.size() - l.find_last_not_of('#') - 1;
+    };
+    // Three of four intervals in bin 1: 75 percent, a longer bar on the logarithmic scale.
+    const std::vector<std::string> log = TRACE_HistogramLines(h);
+    h.linear = true;
+    const std::vector<std::string> linear = TRACE_HistogramLines(h);
+    EXPECT_EQ(barOf(linear, 2), 37u);
+    EXPECT_GT(barOf(log, 2), barOf(linear, 2));
+    EXPECT_EQ(log.back().find("ACCUMULATE"), std::string::npos);
+    h.accumulate = true;
+    EXPECT_NE(TRACE_HistogramLines(h).back().find("  ACCUMULATE"), std::string::npos);
 }
 
 TEST_F(StatisticWindowMenus, TheListConfigDialogSetsTheColumnsOfItsWindow) {

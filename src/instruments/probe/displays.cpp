@@ -81,15 +81,15 @@ std::vector<SearchTerm> CompareTerms() {
 constexpr std::size_t kFindAllRecords = 1000;
 const SearchInstrument kSearch = {RecordLines, Live, CompareTerms, kFindAllRecords};
 
-// View: the titles of the default items after "record  ", and their columns.
-std::string ViewHeader() {
+// View: the titles of the items after "record  ", and their columns.
+std::string ViewHeader(const std::vector<TraceItem>& items) {
     std::string h = "record  ";
-    for (const TraceItem& item : ZB_DefaultItems(TIP_LIST))
+    for (const TraceItem& item : items)
         if (item.print) h += " " + ZB_ItemTitle(item);
     return h;
 }
-std::string ViewValues(TraceSource* s, std::int32_t n) {
-    const std::string line = ZB_RecordLine(ZB_DefaultItems(TIP_LIST), ZB_ProbeSourceOf(s), n);
+std::string ViewValues(TraceSource* s, std::int32_t n, const std::vector<TraceItem>& items) {
+    const std::string line = ZB_RecordLine(items, ZB_ProbeSourceOf(s), n);
     return line.size() > ZB_NUMBER_COLUMNS ? line.substr(ZB_NUMBER_COLUMNS + 1) : "";
 }
 const ViewInstrument kView = {Present, ViewHeader, ViewValues};

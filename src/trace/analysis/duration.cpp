@@ -10,19 +10,30 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "core/timing.h"
+#include "trace/analysis/stat_columns.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analyzer.h"
+#include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/display/text_lines.h"
 #include "win/output.h"
+#include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kPollEvery = 16;
-constexpr int kBarCells = 50;
+constexpr std::uint64_t kSmallestWidth = DUR_DEFAULT_WIDTH / 1000;   // zooming in below one unit
+constexpr std::uint64_t kPageBins = 4;
+
+// The earlier of two records, either of them none.
+std::int32_t Earlier(std::int32_t a, std::int32_t b) {
+    if (a == TRACE_NOT_GIVEN) return b;
+    return b == TRACE_NOT_GIVEN ? a : std::min(a, b);
+}
 
 std::uint32_t EventFlags(const Histogram& h, std::int32_t n, const TraceRecord& r) {
     const std::uint8_t marks = TRACE_IsFetch(r) ? r.status[TRACE_FLAG_BYTE] : 0;
@@ -47,7 +58,7 @@ void Grow(Histogram& h) {
         const std::uint64_t at = (h.origin + static_cast<std::uint64_t>(k - 1) * h.width - origin) / width + 1;
         HistogramBin& to = bins[static_cast<std::size_t>(std::min<std::uint64_t>(at, static_cast<std::uint64_t>(h.bins) + 1))];
         to.count += old.count;
-        to.first = std::min(to.first, old.first);
+        to.first = Earlier(to.first, old.first);
         if (old.longest > to.longest || to.longestRecord == TRACE_NOT_GIVEN) {
             to.longest = std::max(to.longest, old.longest);
             if (old.longestRecord != TRACE_NOT_GIVEN) to.longestRecord = old.longestRecord;
@@ -72,7 +83,7 @@ void Count(Histogram& h, std::uint64_t interval, std::int32_t record) {
     HistogramBin& b = h.bin[at];
     ++b.count;
     if (at >= 1 && at <= static_cast<std::size_t>(h.bins)) {
-        b.first = std::min(b.first, static_cast<std::uint32_t>(record));
+        b.first = Earlier(b.first, record);
         if (interval > b.longest || b.longestRecord == TRACE_NOT_GIVEN) {
             b.longest = std::max(b.longest, interval);
             b.longestRecord = record;
@@ -82,7 +93,6 @@ void Count(Histogram& h, std::uint64_t interval, std::int32_t record) {
 
 struct Options {
     Histogram h;
-    bool accumulate = false, linear = false;
 } g_opt;
 
 int Mask(CommandValue v) {
@@ -94,21 +104,21 @@ int Mask(CommandValue v) {
 }
 int Switch(CommandValue v) {
     switch (v) {
-        case 0: g_opt.accumulate = true; break;
-        case 1: g_opt.accumulate = false; break;
-        case 2: g_opt.linear = false; break;
-        case 3: g_opt.linear = true; break;
+        case 0: g_opt.h.accumulate = true; break;
+        case 1: g_opt.h.accumulate = false; break;
+        case 2: g_opt.h.linear = false; break;
+        case 3: g_opt.h.linear = true; break;
         case 4: TRACE_CurrentSource() = TRACE_MethodFileSource(); break;
         default: break;
     }
     return 1;
 }
 int FilterA(CommandValue) {
-    g_opt.h.filterA = TRACE_ReadSearchItems(true);
+    TRACE_ReadFilter(&g_opt.h.filterA, &g_opt.h.filterAText);
     return 1;
 }
 int FilterB(CommandValue) {
-    g_opt.h.filterB = TRACE_ReadSearchItems(true);
+    TRACE_ReadFilter(&g_opt.h.filterB, &g_opt.h.filterBText);
     return 1;
 }
 const CommandEntry kBinsPrompt[] = {
@@ -157,7 +167,6 @@ const CommandEntry kDistanceOptions[] = {
 
 struct HistogramWindow {
     Histogram h;
-    bool linear = false;
 };
 std::map<const WindowRecord*, HistogramWindow> g_windows;
 Histogram* g_last = nullptr;
@@ -180,6 +189,73 @@ void Destroyed(WindowRecord* w) {
     if (it == g_windows.end()) return;
     if (g_last == &it->second.h) g_last = nullptr;
     g_windows.erase(it);
+}
+
+// New trace data make a window compute anew (on top of its counts with Accumulate).
+int Check(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end() || !it->second.h.done) return 0;
+    Histogram& h = it->second.h;
+    if (TRACE_SourceStamp(h.source) == h.stamp) return 0;
+    h.Reset(!h.accumulate);
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+Histogram* Of(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    return it == g_windows.end() ? nullptr : &it->second.h;
+}
+
+// The status line: the range of the bin picked last.
+void Footer(WindowRecord* w) {
+    const Histogram* h = Of(w);
+    if (!h || h->picked < 1 || h->picked > h->bins) return;
+    const std::uint64_t from = h->origin + static_cast<std::uint64_t>(h->picked - 1) * h->width;
+    WIN_PutText(Time(from) + "--" + Time(from + h->width));
+}
+
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
+    Histogram* h = Of(w);
+    if (!h) return 0;
+    const std::string text = TRACE_HistogramCommand(*h, static_cast<int>(action));
+    if (!text.empty()) return WIN_RunWindowCommand(text.c_str());
+    if (action < HA_ZOOM_IN || action > HA_INIT) return 0;
+    TRACE_HistogramStep(*h, static_cast<int>(action));
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+#define HA_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
+const CommandEntry kWindowMenu[] = {
+    HA_ENTRY("[:aconfig]Setup...", HA_SETUP), HA_ENTRY("[:achart]Chart", HA_CHART), HA_ENTRY("[:zoominx]Zoom in", HA_ZOOM_IN),
+    HA_ENTRY("[:zoomoutx]Zoom out", HA_ZOOM_OUT), HA_ENTRY("[:up3d]Move up a page", HA_PAGE_UP),
+    HA_ENTRY("[:down3d]Move down a page", HA_PAGE_DOWN), HA_ENTRY("[:init]Init", HA_INIT),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kBinMenu[] = {
+    HA_ENTRY("[:alist]List first", HA_LIST_FIRST), HA_ENTRY("[:alist]List max", HA_LIST_MAX),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef HA_ENTRY
+
+// A click picks the bin of its line (the first line is the column titles); a double click lists
+// the trace from the bin's first record. The bin's menu offers what the bin has.
+int WindowProc(WindowRecord* w, int message) {
+    Histogram* h = Of(w);
+    if (!h || (message != WIN_MSG_CONTEXT && message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE)) return 0;
+    const int bin = w->cursorLine - 1;
+    if (bin < 0 || bin > h->bins + 1) return 0;
+    h->picked = bin;
+    static std::vector<CommandEntry> menu;
+    menu.assign(std::begin(kBinMenu), std::end(kBinMenu));
+    for (CommandEntry& e : menu)
+        if (e.flags && TRACE_HistogramCommand(*h, static_cast<int>(e.value)).empty()) e.flags |= CMD_DISABLED;
+    w->localMenu = menu.data();
+    if (message != WIN_MSG_DOUBLE) return message == WIN_MSG_PRESS ? 1 : 0;
+    const std::string text = TRACE_HistogramCommand(*h, HA_LIST_FIRST);
+    return text.empty() ? 0 : WIN_RunWindowCommand(text.c_str());
 }
 
 // A time argument (or a plain number of time units); false when none was given.
@@ -212,7 +288,7 @@ void Histogram::Reset(bool full) {
         }
     }
     for (HistogramBin& b : bin) {
-        b.first = 0xFFFFFFFFu;
+        b.first = TRACE_NOT_GIVEN;
         b.longestRecord = TRACE_NOT_GIVEN;
         b.longest = 0;
     }
@@ -250,6 +326,7 @@ int TRACE_AnalyseDuration(Histogram& h) {
 std::vector<std::string> TRACE_HistogramLines(Histogram& h) {
     std::vector<std::string> out;
     if (h.source->queryState(0) == -1) return out;
+    if (h.next == TRACE_NOT_GIVEN && !h.done) h.stamp = TRACE_SourceStamp(h.source);
     while (!TRACE_AnalyseDuration(h))
         if (HOST_CheckBreakSilent(0)) break;
     out.push_back(std::string(12, ' ') + "      up to count       ratio");
@@ -264,7 +341,7 @@ std::vector<std::string> TRACE_HistogramLines(Histogram& h) {
             const std::uint32_t ratio = static_cast<std::uint32_t>(std::uint64_t{b.count} * STAT_RATIO_WHOLE / h.samples);
             char pct[32] = {};
             WIN_FormatPercentMilli(pct, ratio);
-            line += std::string(" ") + pct + " " + std::string(static_cast<std::size_t>(std::uint64_t{ratio} * kBarCells / STAT_RATIO_WHOLE), '#');
+            line += std::string(" ") + pct + " " + TRACE_StatBar(ratio, !h.linear);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out.push_back(line);
@@ -274,6 +351,7 @@ std::vector<std::string> TRACE_HistogramLines(Histogram& h) {
         status.resize(std::max<std::size_t>(status.size(), 30), ' ');
         status += "avr:" + Time(h.sum / h.samples) + "  min:" + Time(h.min) + "  max:" + Time(h.max);
     }
+    if (h.accumulate) status += "  ACCUMULATE";
     out.push_back(status);
     return out;
 }
@@ -294,7 +372,7 @@ int TRACE_DurationCommand(CommandValue distance) {
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     TRACE_StopStatAutoTest();
-    HistogramWindow hw{std::move(g_opt.h), g_opt.linear};
+    HistogramWindow hw{std::move(g_opt.h)};
     hw.h.source = s;
     hw.h.autoScale = !originGiven && !widthGiven;
     hw.h.origin = origin;
@@ -302,8 +380,59 @@ int TRACE_DurationCommand(CommandValue distance) {
     hw.h.Reset(true);
     WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(distance ? "Trace.STATistic.DIStance" : "Trace.STATistic.DURation").c_str(), 0, 0, 100,
                                            Redraw, Destroyed);
-    if (w) g_last = &(g_windows[w] = std::move(hw)).h;
+    if (!w) return 1;
+    w->buttonMenu = kWindowMenu;
+    w->checkProc = Check;
+    w->footerProc = Footer;
+    w->windowProc = WindowProc;
+    w->localMenu = kBinMenu;
+    g_last = &(g_windows[w] = std::move(hw)).h;
     return 1;
+}
+
+void TRACE_ReadFilter(std::vector<SearchTerm>* terms, std::string* text) {
+    CBF_SkipBlanks();
+    const char* from = CBF_Cursor();
+    *terms = TRACE_ReadSearchItems(true);
+    *text = std::string(from, CBF_Cursor());
+    while (!text->empty() && text->back() == ' ') text->pop_back();
+}
+
+std::string TRACE_HistogramCommand(const Histogram& h, int action) {
+    const TraceSource* s = h.source;
+    const std::string p = TRACE_SourceCommandPrefix(s);
+    switch (action) {
+        case HA_SETUP: return p;
+        case HA_CHART: {
+            if (h.startMask == 0) return p + ".Chart.DIStance" + (h.filterA.empty() ? "" : " /Filter " + h.filterAText) + TRACE_FileSuffix(s);
+            std::string text = p + ".Chart.DURation";
+            if (h.startMask == DUR_EVENT_B) text += h.endMask == DUR_EVENT_B ? " /BTOB" : " /BTOA";
+            else if (h.endMask == DUR_EVENT_A) text += " /ATOA";
+            if (!h.filterA.empty()) text += " /FilterA " + h.filterAText;
+            if (!h.filterB.empty()) text += " /FilterB " + h.filterBText;
+            return text + TRACE_FileSuffix(s);
+        }
+        case HA_LIST_FIRST:
+        case HA_LIST_MAX: {
+            if (h.picked < 0 || h.picked >= static_cast<int>(h.bin.size())) return "";
+            const HistogramBin& b = h.bin[static_cast<std::size_t>(h.picked)];
+            const std::int32_t record = action == HA_LIST_FIRST ? b.first : b.longestRecord;
+            return record == TRACE_NOT_GIVEN ? "" : p + ".List " + std::to_string(record) + "." + TRACE_SourceSuffixes(s);
+        }
+        default: return "";
+    }
+}
+
+void TRACE_HistogramStep(Histogram& h, int action) {
+    switch (action) {
+        case HA_ZOOM_IN: h.width = h.width / 2 ? h.width / 2 : kSmallestWidth; break;
+        case HA_ZOOM_OUT: h.width *= 2; break;
+        case HA_PAGE_UP: h.origin -= std::min(h.origin, kPageBins * h.width); break;
+        case HA_PAGE_DOWN: h.origin += kPageBins * h.width; break;
+        default: break;
+    }
+    if (action != HA_INIT) h.autoScale = false;
+    h.Reset(true);
 }
 
 Histogram* TRACE_LastHistogram() { return g_last; }

@@ -40,12 +40,16 @@ std::string Percent(std::uint32_t ratio) {
     return buf;
 }
 
-std::string Bar(std::uint32_t ratio, bool logarithmic) {
+}  // namespace
+
+std::string TRACE_StatBar(std::uint32_t ratio, bool logarithmic) {
     const std::uint32_t clipped = std::min(ratio, STAT_RATIO_WHOLE);
     const int cells = logarithmic ? WIN_LogScale(clipped, kBarCells)
                                   : static_cast<int>(std::uint64_t{clipped} * kBarCells / STAT_RATIO_WHOLE);
     return std::string(static_cast<std::size_t>(std::clamp(cells, 0, kBarCells)), '#');
 }
+
+namespace {
 
 std::uint64_t Min(std::uint64_t v) { return v == STAT_NO_MINIMUM ? 0 : v; }
 
@@ -83,13 +87,13 @@ std::string TRACE_ColumnText(int index, const StatEntry& e, std::uint32_t sample
         case SC_MAXINTR: return Time(e.maxIntr, timeFixed);
         case SC_COUNT: return TRACE_CountText(e.count, e.incomplete);
         case SC_RATIO: return Percent(e.ratio);
-        case SC_BAR_LOG: return Bar(e.ratio, true);
-        case SC_BAR_LIN: return Bar(e.ratio, false);
+        case SC_BAR_LOG: return TRACE_StatBar(e.ratio, true);
+        case SC_BAR_LIN: return TRACE_StatBar(e.ratio, false);
         case SC_CRATIO: return Percent(cratio);
-        case SC_CBAR_LOG: return Bar(cratio, true);
-        case SC_CBAR_LIN: return Bar(cratio, false);
-        case SC_TBAR_LOG: return Bar(e.tratio, true);
-        case SC_TBAR_LIN: return Bar(e.tratio, false);
+        case SC_CBAR_LOG: return TRACE_StatBar(cratio, true);
+        case SC_CBAR_LIN: return TRACE_StatBar(cratio, false);
+        case SC_TBAR_LOG: return TRACE_StatBar(e.tratio, true);
+        case SC_TBAR_LIN: return TRACE_StatBar(e.tratio, false);
         case SC_TRATIO: return Percent(e.tratio);
         case SC_MAXTASK: return Time(e.maxTask, timeFixed);
         case SC_IMIN: return Time(Min(e.imin), timeFixed);

@@ -19,3 +19,5 @@ int TRACE_ColumnWidth(int index, int len, bool timeFixed);
 std::string TRACE_CountText(std::uint32_t count, std::uint32_t incomplete);
 // The value of an entry in a column (samples: the whole of the count ratio).
 std::string TRACE_ColumnText(int index, const StatEntry& e, std::uint32_t samples, bool timeFixed);
+// A ratio's bar of percent cells, logarithmic or linear.
+std::string TRACE_StatBar(std::uint32_t ratio, bool logarithmic);

@@ -25,6 +25,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
+#include "views/data_dialogs.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr int kStatusColumn = 20, kMessageColumn = 56;
+constexpr std::size_t kFooterSymbol = 60;
 
 // Task modes of the function statistics (task awareness gives the tasks; without it there are
 // no switch records, so the per-task kinds count nothing).
@@ -40,6 +42,7 @@ enum : std::uint8_t { kNoTasks = 0, kPerTask = 1, kTasksOnly = 2, kServices = 3 
 struct Options {
     bool accumulate = false, track = false, cts = false, before = false;
     std::vector<SearchTerm> filter;
+    std::string filterText;
     std::uint8_t intrMode = STAT_INTR_DEFAULT;
     StatView view;
     bool columnsGiven = false;
@@ -72,7 +75,7 @@ int ListOption(CommandValue) {
     return 1;
 }
 int FilterOption(CommandValue) {
-    g_opt.filter = TRACE_ReadSearchItems(true);
+    TRACE_ReadFilter(&g_opt.filter, &g_opt.filterText);
     return 1;
 }
 
@@ -304,9 +307,16 @@ int WindowProc(WindowRecord* w, int message);
 #define SM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
 const CommandEntry kWindowMenu[] = {
     SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
-    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:jumpto]Goto...", SM_GOTO),    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
     SM_ENTRY("[:alist]Nesting", SM_NESTING),  SM_ENTRY("[:achart]Chart", SM_CHART),
     SM_ENTRY("[:init]Init", SM_INIT),         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+// The distributions and task states: no nesting to list.
+const CommandEntry kClassMenu[] = {
+    SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
+    SM_ENTRY("[:jumpto]Goto...", SM_GOTO),    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:achart]Chart", SM_CHART),     SM_ENTRY("[:init]Init", SM_INIT),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const CommandEntry kLineMenu[] = {
     SM_ENTRY("[:alist]List first", SM_LIST_FIRST),   SM_ENTRY("[:alist]List max", SM_LIST_MAX),
@@ -315,13 +325,29 @@ const CommandEntry kLineMenu[] = {
 };
 #undef SM_ENTRY
 
+// The status line: the address of the entry picked last and its symbol.
+void Footer(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    const StatView& v = it->second;
+    if (v.picked < 0 || v.picked >= static_cast<int>(v.ctx.entries.size())) return;
+    if (v.ctx.kind == STAT_DISTRIBUTION && (v.ctx.distKind == DIST_ITEMS || v.ctx.protocol)) return;
+    const StatEntry& e = v.ctx.entries[static_cast<std::size_t>(v.picked)];
+    char address[16] = {}, symbol[300] = {};
+    EMU_FormatAddressFixed(address, AddressValue{e.address, e.cls ? e.cls : ACCESS_P});
+    SYM_FormatAddressSymbol(symbol, e.address);
+    WIN_PutText(std::string(address, strnlen(address, 10)) + "  " + std::string(symbol).substr(0, kFooterSymbol));
+}
+
 void OpenView(StatView&& view, const char* title) {
     // The function statistics have their menus and act on the line clicked.
     const bool functions = view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE;
-    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed,
-                                           functions ? kWindowMenu : nullptr);
+    // A protocol's statistic has no command of its own to list or chart.
+    const CommandEntry* menu = functions ? kWindowMenu : view.ctx.protocol ? nullptr : kClassMenu;
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed, menu);
     if (!w) return;
     w->checkProc = Check;
+    w->footerProc = Footer;
     if (functions) {
         w->windowProc = WindowProc;
         w->localMenu = kLineMenu;
@@ -333,6 +359,8 @@ int DistributionStatistic(CommandValue kind) {
     ResetOptions();
     StatView view;
     const StatInstrument* instrument = TRACE_StatInstrument();
+    CBF_SkipBlanks();
+    const char* itemsFrom = CBF_Cursor();
     if (kind == DIST_ITEMS && instrument) {
         instrument->readItems(&view.ctx.items, &view.ctx.itemWidths);
         if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
@@ -346,6 +374,8 @@ int DistributionStatistic(CommandValue kind) {
             view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
         }
     }
+    std::string itemText(itemsFrom, CBF_Cursor());
+    while (!itemText.empty() && itemText.back() == ' ') itemText.pop_back();
     CBF_ReadOptions(kDistributionOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -366,6 +396,8 @@ int DistributionStatistic(CommandValue kind) {
     view.ctx.sort = instrument ? instrument->sort : nullptr;
     view.ctx.before = g_opt.before;
     view.ctx.filter = g_opt.filter;
+    view.itemText = kind == DIST_ITEMS ? itemText : "";
+    view.filterText = g_opt.filterText;
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
                                           "Trace.STATistic.Line", "", "", "", "Trace.STATistic.sYmbol"};
     OpenView(std::move(view), kTitles[kind]);
@@ -687,10 +719,31 @@ int MenuAction(CommandValue action) {
         w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
+    if (action == SM_GOTO) return DATA_OpenGotoDialog(nullptr) ? 1 : 0;
     const std::string text = TRACE_StatMenuCommand(it->second, static_cast<int>(action));
     return text.empty() ? 0 : WIN_RunWindowCommand(text.c_str());
 }
 
+}  // namespace
+
+namespace {
+// The menu commands of the distribution and task-state windows.
+std::string ClassMenuCommand(const StatView& v, int action) {
+    const TraceSource* s = v.ctx.source;
+    const std::string p = TRACE_SourceCommandPrefix(s), file = TRACE_FileSuffix(s);
+    const std::string accumulate = v.accumulate ? " /Accumulate" : "";
+    if (action == SM_SETUP) return p;
+    if (action != SM_LIST_ALL && action != SM_CHART) return "";
+    const bool list = action == SM_LIST_ALL;
+    if (v.ctx.kind == STAT_TASK_STATES) return p + (list ? ".STAT.TASKSTATE ALL" + accumulate : ".Chart.TASKSTATE") + file;
+    std::string text = p + (list ? ".STAT" : ".Chart");
+    text += v.ctx.distKind == DIST_LINE ? ".Line" : v.ctx.distKind == DIST_SYMBOL ? ".sYmbol" : ".DistriB";
+    if (!v.itemText.empty()) text += " " + v.itemText;
+    if (list && v.ctx.before) text += " /BEFORE";
+    if (!v.ctx.filter.empty()) text += " /Filter " + v.filterText;
+    if (list) text += " /List ALL" + accumulate;
+    return text + file;
+}
 }  // namespace
 
 std::string TRACE_StatMenuCommand(const StatView& v, int action) {
@@ -703,6 +756,7 @@ std::string TRACE_StatMenuCommand(const StatView& v, int action) {
     const StatEntry* e = v.picked >= 0 && v.picked < static_cast<int>(v.ctx.entries.size())
                              ? &v.ctx.entries[static_cast<std::size_t>(v.picked)]
                              : nullptr;
+    if (v.ctx.kind == STAT_DISTRIBUTION || v.ctx.kind == STAT_TASK_STATES) return ClassMenuCommand(v, action);
     switch (action) {
         case SM_SETUP: return p;
         case SM_LIST_ALL: {

@@ -33,13 +33,14 @@ struct StatView {
     SourceStamp stamp;           // the data the results are of
     bool cts = false;            // computed over the trace context
     int picked = -1;             // the entry of the line clicked last, -1 none
+    std::string itemText, filterText;   // a distribution's items and filter as typed
 };
 
 // The commands of a function statistic window's menus (on its picked entry where they need one);
 // empty where there is none (no picked entry, or no such record).
 enum StatMenuAction : int {
     SM_SETUP, SM_CONFIG, SM_LIST_ALL, SM_NESTING, SM_CHART, SM_INIT, SM_LIST_FIRST, SM_LIST_MAX, SM_LINKAGE, SM_DURATION,
-    SM_DATA_LIST,
+    SM_DATA_LIST, SM_GOTO,
 };
 std::string TRACE_StatMenuCommand(const StatView& v, int action);
 

@@ -15,21 +15,30 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "sym/sym.h"
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage_map.h"
+#include "trace/display/actions.h"
 #include "trace/list.h"
+#include "views/data_dialogs.h"
 #include "views/disasm.h"
 #include "win/msgline.h"
 #include "trace/display/text_lines.h"
 #include "win/output.h"
+#include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
 constexpr int kCoverageFileKind = 18;   // the ".acd" extension of the file readers
 constexpr int kDecodeBytes = 16, kMaxInstruction = 10;
 constexpr std::int32_t kBreakPollEvery = 256;
+constexpr std::int64_t kProgressWhole = 200;   // the busy display's unit: two-hundredths
+constexpr const char* kProcessing = "Processing Coverage...";
 constexpr int kShareBar = 20;
 
 // The one map of the program; null while none exists.
@@ -76,23 +85,31 @@ private:
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
 
 int IgnoredOption(CommandValue) { return 1; }
+std::uint32_t g_addMarks = 0;   // the marker breakpoint ADD sets on the code it covers first
+int MarkOption(CommandValue type) {
+    g_addMarks = static_cast<std::uint32_t>(type);
+    return 1;
+}
 
 constexpr std::uint32_t K = CMD_KEYWORD;
+constexpr std::uint32_t kAlphaMark = 0x20;
 const CommandEntry kAddOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+    {K, "A", "ALPHA", "  Alpha  ", kAlphaMark, MarkOption, nullptr},
     {K | CMD_HIDDEN, "DIAG", nullptr, "  DIAG   ", 0, IgnoredOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 int AddCommand(CommandValue) {
+    g_addMarks = 0;
     CBF_ReadOptions(kAddOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     s->queryState(0);
-    COV_AddTrace(s, Map());
+    COV_AddTrace(s, Map(), g_addMarks);
     ++g_generation;
     return 1;
 }
@@ -156,9 +173,11 @@ int LoadCommand(CommandValue) {
 // ---- Windows -------------------------------------------------------------------------------------
 
 enum CoverageWindowKind { kRuns, kModules, kFunctions };
+constexpr std::int64_t kNoAddress = -1;
 struct CoverageWindow {
-    CoverageWindowKind kind;
+    CoverageWindowKind kind = kRuns;
     std::uint32_t from = 0, to = 0xFFFFFFFFu;
+    std::vector<std::int64_t> starts;   // the start address of each line as drawn last
 };
 std::map<const WindowRecord*, CoverageWindow> g_windows;
 
@@ -200,40 +219,104 @@ std::string DisplayName(const SymbolItem* item) {
     return buf;
 }
 
-std::vector<std::string> WindowLines(const CoverageWindow& w) {
+// The window's lines, and with starts the start address of each (none for the header).
+std::vector<std::string> WindowLines(const CoverageWindow& w, std::vector<std::int64_t>* starts = nullptr) {
     std::vector<std::string> out;
+    std::vector<std::int64_t> at = {kNoAddress};
     if (w.kind == kRuns) {
         out.push_back("   address   to");
-        if (!g_map) return out;
-        for (const CoverageRun& r : COV_Runs(*g_map)) {
+        for (const CoverageRun& r : g_map ? COV_Runs(*g_map) : std::vector<CoverageRun>{}) {
             if (std::uint64_t{r.start} + r.length - 1 < w.from) continue;
             std::string line = RangeText(r.start, static_cast<std::uint32_t>(std::uint64_t{r.start} + r.length - 1)) + "  " + RunText(r.key);
             if (const FunctionRecord* f = SYM_FindFunction(r.start)) line += "  " + DisplayName(f);
             out.push_back(line);
+            at.push_back(r.start);
         }
-        return out;
+    } else {
+        out.push_back(std::string(20, ' ') + "  " + std::string(24, ' ') + "coverage  executed" + std::string(kShareBar, ' ') + "   taken nottaken");
+        const SymbolItem* const* items = reinterpret_cast<const SymbolItem* const*>(SYM_GetIndex(w.kind == kModules ? SYM_IX_MODULES : SYM_IX_FUNCTIONS).items);
+        for (std::uint32_t i = 0; items && items[i]; ++i) {
+            const SymbolItem* it = items[i];
+            if (it->end < it->start || it->end < w.from || it->start > w.to) continue;
+            out.push_back(SummaryLine(g_map.get(), it->start, it->end, DisplayName(it)));
+            at.push_back(it->start);
+        }
     }
-    out.push_back(std::string(20, ' ') + "  " + std::string(24, ' ') + "coverage  executed" + std::string(kShareBar, ' ') + "   taken nottaken");
-    const SymbolItem* const* items = reinterpret_cast<const SymbolItem* const*>(SYM_GetIndex(w.kind == kModules ? SYM_IX_MODULES : SYM_IX_FUNCTIONS).items);
-    for (std::uint32_t i = 0; items && items[i]; ++i) {
-        const SymbolItem* it = items[i];
-        if (it->end < it->start || it->end < w.from || it->start > w.to) continue;
-        out.push_back(SummaryLine(g_map.get(), it->start, it->end, DisplayName(it)));
-    }
+    if (starts) *starts = std::move(at);
     return out;
 }
 
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
-    const std::vector<std::string> lines = WindowLines(it->second);
+    const std::vector<std::string> lines = WindowLines(it->second, &it->second.starts);
     return TRACE_DrawLines(w, lines);
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 
+// The start address of the line under the mouse; false on the header or below the lines.
+bool LineAddress(WindowRecord* w, AddressValue* out) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end() || w->cursorLine < 0 || static_cast<std::size_t>(w->cursorLine) >= it->second.starts.size()) return false;
+    const std::int64_t a = it->second.starts[static_cast<std::size_t>(w->cursorLine)];
+    if (a == kNoAddress) return false;
+    *out = AddressValue{static_cast<std::uint32_t>(a), g_map ? g_map->space : COV_PROGRAM_CLASS};
+    return true;
+}
+
+enum CoverageMenuAction : int { kMenuSetup, kMenuGoto, kMenuList, kMenuAdd, kMenuLoad, kMenuSave, kMenuInit };
+AddressValue g_menuAddress{};   // the line clicked last, for Goto
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (action == kMenuGoto) return DATA_OpenGotoDialog(&g_menuAddress) ? 1 : 0;
+    const std::string text = TRACE_CoverageMenuCommand(w, static_cast<int>(action));
+    return text.empty() ? 0 : WIN_RunWindowCommand(text.c_str());
+}
+#define COV_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
+const CommandEntry kMenu[] = {
+    COV_ENTRY("[:aconfig]Setup...", kMenuSetup), COV_ENTRY("[:jumpto]Goto...", kMenuGoto), COV_ENTRY("[:coverage]List", kMenuList),
+    COV_ENTRY("[:coveragenew]Add", kMenuAdd), COV_ENTRY("[:load]Load...", kMenuLoad), COV_ENTRY("[:save]Save...", kMenuSave),
+    COV_ENTRY("[:init]Init", kMenuInit), {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef COV_ENTRY
+
+// A click makes the line's address the tracked one; a double click lists the code there with its
+// ratings; the local menu ends with the debugger's address pop-up of the line.
+int WindowProc(WindowRecord* w, int message) {
+    AddressValue a{};
+    const bool onLine = LineAddress(w, &a);
+    switch (message) {
+        case WIN_MSG_CONTEXT: {
+            static std::vector<CommandEntry> menu;
+            if (onLine) {
+                g_menuAddress = a;
+                EMU_SelectPopupAddress(a);
+            } else {
+                EMU_ClearPopupSelection();
+            }
+            EMU_OpenAddressPopup();
+            w->localMenu = EMU_MenuWithAddressPopup(kMenu, menu);
+            return 0;
+        }
+        case WIN_MSG_PRESS:
+            if (!onLine) return 0;
+            g_menuAddress = a;
+            EMU_SetTrackProgramAddress(a);
+            return 1;
+        case WIN_MSG_DOUBLE: {
+            if (!onLine) return 0;
+            char text[64];
+            std::snprintf(text, sizeof text, "Data.List P:0x%X /COVerage", a.offset);
+            return WIN_RunWindowCommand(text);
+        }
+        default: return 0;
+    }
+}
+
 int ListCommand(CommandValue kind) {
-    CoverageWindow cw{static_cast<CoverageWindowKind>(kind)};
+    CoverageWindow cw;
+    cw.kind = static_cast<CoverageWindowKind>(kind);
     std::uint32_t start = 0, end = 0xFFFFFFFFu;
     if (ReadRange(&start, &end)) {
         cw.from = start;
@@ -242,7 +325,11 @@ int ListCommand(CommandValue kind) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     static const char* const kTitles[] = {"Trace.COVerage.List", "Trace.COVerage.ListModule", "Trace.COVerage.ListFunc"};
-    if (WindowRecord* w = TRACE_OpenTextWindow(kTitles[kind], 0, 0, 120, Redraw, Destroyed)) g_windows[w] = cw;
+    if (WindowRecord* w = TRACE_OpenTextWindow(kTitles[kind], 0, 0, 120, Redraw, Destroyed)) {
+        w->windowProc = WindowProc;
+        w->localMenu = kMenu;
+        g_windows[w] = cw;
+    }
     return 1;
 }
 
@@ -264,17 +351,32 @@ const CommandEntry kCoverageTable[] = {
 
 }  // namespace
 
-void COV_AddTrace(TraceSource* s, CoverageMap& map) {
-    CoverageMarker marker(map);
+namespace {
+std::uint32_t g_markTypes = 0;
+void MarkNewCode(std::uint32_t start, std::uint32_t end) {
+    const AddressValue to{end, TRACE_ACCESS_P};
+    EMU_AddBreakpointSimple(AddressValue{start, TRACE_ACCESS_P}, &to, g_markTypes);
+}
+}  // namespace
+
+void COV_AddTrace(TraceSource* s, CoverageMap& map, std::uint32_t marks) {
+    g_markTypes = marks;
+    CoverageMarker marker(map, marks ? MarkNewCode : nullptr);
     InstructionWalk walk;
     const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+    const std::int64_t whole = std::int64_t{last} - first + 1;
     std::uint32_t next = 0, end = 0;   // the next fetch inside the instruction, the instruction's end
     bool started = false;
     TraceRecord r;
+    HOST_ShowBusyMessage(0, kProcessing);
     for (std::int32_t n = first; n <= last; ++n) {
-        if ((std::int64_t{n} - first) % kBreakPollEvery == 0 && n != first && HOST_CheckBreakSilent(0)) {
-            Show("interrupted");
-            return;
+        const std::int64_t done = std::int64_t{n} - first;
+        if (done % kBreakPollEvery == 0 && n != first) {
+            if (whole >= kBreakPollEvery) HOST_ShowBusyMessage(static_cast<int>(done * kProgressWhole / whole), kProcessing);
+            if (HOST_CheckBreakSilent(0)) {
+                Show("interrupted");
+                return;
+            }
         }
         s->readRecord(n, &r);
         if (!TRACE_IsFetch(r)) continue;
@@ -332,6 +434,20 @@ std::string TRACE_CoverageRating(std::uint32_t address, std::uint32_t length, bo
 std::vector<std::string> TRACE_CoverageLines(const WindowRecord* w) {
     auto it = g_windows.find(w);
     return it == g_windows.end() ? std::vector<std::string>{} : WindowLines(it->second);
+}
+
+std::string TRACE_CoverageMenuCommand(const WindowRecord* w, int action) {
+    auto it = g_windows.find(w);
+    const std::string p = TRACE_SourceCommandPrefix(TRACE_CurrentSource());
+    switch (action) {
+        case kMenuSetup: return p;
+        case kMenuList: return p + (it != g_windows.end() && it->second.kind == kFunctions ? ".COV.LISTFUNC" : ".COV.LIST");
+        case kMenuAdd: return p + ".COV.ADD";
+        case kMenuLoad: return p + ".COV.LOAD *";
+        case kMenuSave: return p + ".COV.SAVE *";
+        case kMenuInit: return p + ".COV.I";
+        default: return "";
+    }
 }
 
 CoverageMap* TRACE_CoverageMap() { return g_map.get(); }

@@ -29,14 +29,22 @@ std::uint8_t CoverageMap::Read(std::uint32_t address) const {
 }
 
 void CoverageMarker::Mark(std::uint32_t address, std::uint32_t length, std::uint32_t flow, int outcome) {
-    if (pending_ && outcome != 2) *pending_ = static_cast<std::uint8_t>(*pending_ & ~(outcome ? COV_TAKEN_OPEN : COV_FALL_OPEN));
+    constexpr std::uint8_t kOpen = COV_FALL_OPEN | COV_TAKEN_OPEN;
+    if (pending_ && outcome != 2) {
+        const bool open = (*pending_ & kOpen) != 0;
+        *pending_ = static_cast<std::uint8_t>(*pending_ & ~(outcome ? COV_TAKEN_OPEN : COV_FALL_OPEN));
+        if (sink_ && open && !(*pending_ & kOpen)) sink_(lastStart_, lastEnd_);
+    }
     pending_ = nullptr;
     if (flow & COV_FLOW_UNMARKED) return;
     std::uint8_t* first = map_.Write(address);
     if (flow & COV_FLOW_CONDITIONAL) {
-        if (!(*first & COV_BRANCH)) *first |= COV_BRANCH | COV_FALL_OPEN | COV_TAKEN_OPEN;
+        if (!(*first & COV_BRANCH)) *first |= COV_BRANCH | kOpen;
         pending_ = first;
     }
+    lastStart_ = address;
+    lastEnd_ = address + std::max<std::uint32_t>(length, 1) - 1;
+    if (sink_ && !pending_ && *first == 0) sink_(lastStart_, lastEnd_);
     *first |= COV_EXECUTED | COV_START;
     for (std::uint32_t i = 1; i < length; ++i) *map_.Write(address + i) |= COV_EXECUTED;
 }

@@ -32,15 +32,20 @@ inline constexpr std::uint32_t COV_FLOW_CONDITIONAL = 0x02 | 0x08, COV_FLOW_UNMA
 
 // Marks the instructions of a run one after the other, resolving the direction of the branch
 // before each from whether it fell through.
+// With a sink for new code, each instruction covered for the first time and each branch whose
+// second direction was just seen go to it by their address range.
 class CoverageMarker {
 public:
-    explicit CoverageMarker(CoverageMap& map) : map_(map) {}
+    using NewCode = void (*)(std::uint32_t start, std::uint32_t end);
+    explicit CoverageMarker(CoverageMap& map, NewCode sink = nullptr) : map_(map), sink_(sink) {}
     // outcome: 0 the previous instruction fell through to this one, 1 it went elsewhere, 2 unknown.
     void Mark(std::uint32_t address, std::uint32_t length, std::uint32_t flow, int outcome);
 
 private:
     CoverageMap& map_;
+    NewCode sink_;
     std::uint8_t* pending_ = nullptr;
+    std::uint32_t lastStart_ = 0, lastEnd_ = 0;   // the range of the instruction marked last
 };
 
 // The 10-character rating of a range, and whether it is "        ok".

@@ -5,6 +5,7 @@
 
 #include "debug/popup.h"
 
+#include "trace/display/view.h"
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
 #include "trace/search/dialogs.h"
@@ -79,6 +80,11 @@ const CommandEntry kCpuStateBar[] = {
             TA_ENTRY("[:alist]List", TA_LIST), TA_ENTRY("[:atiming]Timing", TA_TIMING), kSeparator,         \
             statistic, kEnd,                                                                             \
     }
+const CommandEntry kViewMenu[] = {
+    TA_ENTRY("[:aconfig]Setup...", TA_SETUP), TA_ENTRY("[:jumpto]Goto...", TA_GOTO), TA_ENTRY("[:find]Find...", TA_FIND),
+    TA_ENTRY("[:up3d]Prev", TA_PREV), TA_ENTRY("[:down3d]Next", TA_NEXT), TA_ENTRY("[:alist]List", TA_LIST),
+    TA_ENTRY("[:atiming]Timing", TA_TIMING), kEnd,
+};
 const CommandEntry kUsedRecordMenu[] = TA_LIST_MENU(TA_ENTRY("Ignore in Statistic", TA_IGNORE));
 const CommandEntry kIgnoredRecordMenu[] = TA_LIST_MENU(TA_ENTRY("Use in Statistic", TA_USE));
 #undef TA_LIST_MENU
@@ -180,6 +186,10 @@ int TRACE_RunAction(int action) {
     TraceSource* s = own ? g_selection.source : TRACE_CurrentSource();
     if (!s) return 0;
     const std::int32_t record = own ? g_selection.record : *s->currentRecord;
+    if (action == TA_PREV || action == TA_NEXT) {
+        TRACE_ViewStep(WIN_CurrentWindow(), action == TA_PREV ? -1 : 1);
+        return 1;
+    }
     if (action == TA_GOTO) return TRACE_OpenGotoDialog(s) ? 1 : 0;
     if (action == TA_FIND) return TRACE_OpenFindDialog(WIN_CurrentWindow(), s) ? 1 : 0;
     // A protocol list charts its own protocol.
@@ -202,6 +212,8 @@ const CommandEntry* TRACE_ListButtonBar(const TraceSource* s) {
     const bool port = s && (s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR);
     return TRACE_ButtonBar(port ? TRACE_BAR_PORT : TRACE_BAR_LIST);
 }
+
+const CommandEntry* TRACE_ViewLocalMenu() { return kViewMenu; }
 
 const CommandEntry* TRACE_ListLocalMenu(bool ignored) {
     // The debugger's address pop-up on the record's address follows the list's own entries.

@@ -19,7 +19,7 @@ std::string TRACE_SourceSuffixes(const TraceSource* source);
 
 enum TraceAction : int {
     TA_SETUP, TA_OFF, TA_ARM, TA_TEST, TA_NAME, TA_CTS, TA_SET_REF, TA_SET_ZERO, TA_SET_CTS, TA_VIEW, TA_LIST,
-    TA_TIMING, TA_IGNORE, TA_USE, TA_TREE, TA_CHART, TA_CPU_CHART, TA_GOTO, TA_FIND,
+    TA_TIMING, TA_IGNORE, TA_USE, TA_TREE, TA_CHART, TA_CPU_CHART, TA_GOTO, TA_FIND, TA_PREV, TA_NEXT,
 };
 // The command an action runs on a record of the source; empty where it has none (Set Zero on a
 // record without a time stamp or outside the records, and the dialog actions).
@@ -45,6 +45,9 @@ enum TraceButtonBar : int { TRACE_BAR_LIST, TRACE_BAR_SHORT, TRACE_BAR_PORT, TRA
 const CommandEntry* TRACE_ButtonBar(int bar);
 // The bar of a list of the source: the port bar for the Port and DORORur sources.
 const CommandEntry* TRACE_ListButtonBar(const TraceSource* source);
+// The local menu of the View window: the setup, goto and find dialogs, the record before or after
+// the shown one, and the List and Timing displays at it.
+const CommandEntry* TRACE_ViewLocalMenu();
 // The local menu of a list's record lines: for a record the statistics use or ignore, then the
 // debugger's address pop-up on the address of the record selected for the actions.
 const CommandEntry* TRACE_ListLocalMenu(bool ignored);

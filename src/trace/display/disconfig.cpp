@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "debug/address.h"
 #include "trace/names.h"
 
 namespace {
@@ -218,6 +219,9 @@ int ReadNumber() {
     return static_cast<int>(CBF_Result().value.i);
 }
 
+// The kind keyword MERGE: the definition joins member cycles instead of matching samples.
+constexpr std::int32_t kMergeWord = 0x100;
+
 enum Item : int {
     kStrobe, kStrobe2, kTransient, kAddress, kAddress2, kData, kData2, kAddressShift, kAddress2Shift, kDataShift,
     kData2Shift, kAddressBase, kWidthUnknown, kStrobe2Sample, kAddressSample, kAddress2Sample, kDataSample, kData2Sample,
@@ -252,6 +256,7 @@ const CommandEntry kKinds[] = {
     {K, "WS", "WRITESPECIAL", "WriteSpecial", DC_WRITE_SPECIAL, nullptr, nullptr},
     {K, "W", "WRITE", "  Write  ", DC_WRITE, nullptr, nullptr},
     {K, "F", "FETCH", "  Fetch  ", DC_FETCH, nullptr, nullptr},
+    {K, "MERGE", nullptr, "  MERGE  ", kMergeWord, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -307,6 +312,21 @@ bool ReadName(std::string* out) {
     return true;
 }
 
+// MERGE's pairs of a definition name and the position value its address holds.
+void ReadMembers() {
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd()) break;
+        DcMergeMember m;
+        if (!ReadName(&m.name)) CBF_RaiseError("##cbf_serror");
+        if (g_work.members.size() >= DC_MERGE_MEMBERS) CBF_RaiseError("##cbf_tmitems");
+        CBF_SkipBlanks();
+        m.position = static_cast<std::uint32_t>(ReadNumber());
+        g_work.members.push_back(m);
+    }
+    if (g_work.members.empty()) CBF_RaiseError("##cbf_serror");
+}
+
 int CycleCommand(CommandValue) {
     g_work = DcDefinition{};
     std::string name;
@@ -316,6 +336,10 @@ int CycleCommand(CommandValue) {
     }
     CBF_SkipBlanks();
     if (CBF_TryKeyword(kKinds)) g_work.kind = static_cast<std::int32_t>(CBF_LastKeyword()->value);
+    if (g_work.kind == kMergeWord) {
+        g_work.kind = DC_KIND_NONE;
+        ReadMembers();
+    }
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || !CBF_TryKeyword(kItems)) break;
@@ -360,28 +384,43 @@ const CommandEntry kTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-}  // namespace
-
-void TRACE_StoreDisConfig(const DcDefinition& d) {
-    auto it = std::find_if(g_dc.defs.begin(), g_dc.defs.end(), [&](const DcDefinition& e) { return e.name == d.name; });
-    if (d.kind == DC_KIND_NONE) {
-        if (it != g_dc.defs.end()) g_dc.defs.erase(it);
-    } else if (it != g_dc.defs.end()) {
-        *it = d;
-    } else {
-        g_dc.defs.push_back(d);
+// Each merge's members resolved to the definitions of their names, with the mask of the address
+// bits that tell them apart and the place of each one's data in the merged value (the first
+// member lowest on a little-endian target, highest on a big-endian one).
+void ResolveMerges() {
+    for (DcDefinition& d : g_dc.defs) d.merged = false;
+    for (DcDefinition& d : g_dc.defs) {
+        if (d.members.empty()) continue;
+        std::size_t sum = 0, lastLines = 0;
+        for (DcMergeMember& m : d.members) {
+            auto it = std::find_if(g_dc.defs.begin(), g_dc.defs.end(),
+                                   [&](const DcDefinition& e) { return e.members.empty() && e.name == m.name; });
+            m.index = it == g_dc.defs.end() ? -1 : static_cast<int>(it - g_dc.defs.begin());
+            if (m.index < 0) continue;
+            it->merged = true;
+            sum += it->data.lines.size();
+            lastLines = it->data.lines.size();
+        }
+        d.mergeMask = sum >= 8 ? static_cast<std::uint32_t>(sum / 8 - 1) : 0;
+        for (DcMergeMember& m : d.members)
+            m.dataShift = EMU_IsLittleEndian() ? static_cast<int>(m.position * 8)
+                                               : static_cast<int>(sum) - static_cast<int>(m.position * 8) - static_cast<int>(lastLines);
     }
 }
 
-int TRACE_DisConfigGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTable)); }
-
-void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read) {
+void ClearRecord(TraceRecord* r) {
     r->work[kCycleByte] = 0;
     r->cycleClass = kNoCycle | kNoAddress;
     r->laneMask = 0;
     r->width = 0;
+}
+
+// The record of sample n from the first ordinary definition that matches; its index, or -1.
+int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
+    ClearRecord(r);
     for (std::size_t i = 0; i < g_dc.defs.size(); ++i) {
         const DcDefinition& d = g_dc.defs[i];
+        if (!d.members.empty()) continue;
         TraceRecord out = *r;
         if (!Matches(d, n, read, &out)) continue;
         const KindClass k = ClassOf(d.kind);
@@ -389,8 +428,89 @@ void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read) 
         if (!(out.cycleClass & kNoAddress)) out.address.access = out.logicalAddress.access = k.access;
         out.work[kCycleByte] = static_cast<std::uint8_t>(i + 1);
         *r = out;
-        return;
+        return static_cast<int>(i);
     }
+    return -1;
+}
+
+std::uint32_t Shifted(std::uint32_t value, int shift) {
+    return shift >= 0 && shift < 32 ? value << shift : 0;
+}
+
+// The nearest cycle from record n in a direction (records without cycle passed over): whether it
+// is the member's, at its position value under the mask and the base in the other bits.
+bool NeighbourIs(std::int32_t* n, int step, DcSampleReader read, const DcMergeMember& m, std::uint32_t mask,
+                 std::uint32_t base, TraceRecord* out) {
+    for (int k = 1; k <= DC_SEARCH; ++k) {
+        *n += step;
+        TraceRecord probe;
+        if (!read(*n, &probe)) return false;
+        const int cycle = DecodeCycle(&probe, *n, read);
+        if (cycle < 0) continue;
+        const std::uint32_t a = probe.address.offset;
+        *out = probe;
+        return cycle == m.index && (a & mask) == m.position && (a & ~mask) == (base & ~mask);
+    }
+    return false;
+}
+
+// A decoded member cycle that completes a merge with the cycles around it: the first member's
+// record becomes the merged cycle, the others records without cycle.
+void JoinMerges(TraceRecord* r, std::int32_t n, DcSampleReader read, int matched) {
+    if (r->cycleClass & kNoAddress) return;
+    const std::uint32_t address = r->address.offset;
+    for (std::size_t mi = 0; mi < g_dc.defs.size(); ++mi) {
+        const DcDefinition& merge = g_dc.defs[mi];
+        for (std::size_t j = 0; j < merge.members.size(); ++j) {
+            const DcMergeMember& self = merge.members[j];
+            if (self.index != matched || (address & merge.mergeMask) != self.position) continue;
+            const std::uint32_t base = address - self.position;
+            bool whole = true;
+            TraceRecord other;
+            std::int32_t at = n;
+            for (std::size_t k = j; whole && k-- > 0;) whole = NeighbourIs(&at, -1, read, merge.members[k], merge.mergeMask, base, &other);
+            std::uint32_t value = Shifted(TRACE_DataValue(*r), self.dataShift);
+            at = n;
+            for (std::size_t k = j + 1; whole && k < merge.members.size(); ++k) {
+                whole = NeighbourIs(&at, 1, read, merge.members[k], merge.mergeMask, base, &other);
+                value |= Shifted(TRACE_DataValue(other), merge.members[k].dataShift);
+            }
+            if (!whole) continue;
+            if (j != 0) return ClearRecord(r);
+            const int bytes = merge.mergeMask == 1 ? 2 : merge.mergeMask == 3 ? 4 : 8;
+            for (int i = 0; i < 8; ++i) {
+                const int shift = 8 * (bytes - 1 - i);
+                r->data[i] = static_cast<std::uint8_t>(i < bytes && shift < 32 ? value >> shift : 0);
+            }
+            r->laneMask = (1 << bytes) - 1;
+            r->width = static_cast<std::uint8_t>(bytes);
+            r->work[kCycleByte] = static_cast<std::uint8_t>(mi + 1);
+            r->rawAddress = base;
+            r->address.offset = r->logicalAddress.offset = base;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void TRACE_StoreDisConfig(const DcDefinition& d) {
+    auto it = std::find_if(g_dc.defs.begin(), g_dc.defs.end(), [&](const DcDefinition& e) { return e.name == d.name; });
+    if (d.kind == DC_KIND_NONE && d.members.empty()) {
+        if (it != g_dc.defs.end()) g_dc.defs.erase(it);
+    } else if (it != g_dc.defs.end()) {
+        *it = d;
+    } else {
+        g_dc.defs.push_back(d);
+    }
+    ResolveMerges();
+}
+
+int TRACE_DisConfigGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTable)); }
+
+void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read) {
+    const int matched = DecodeCycle(r, n, read);
+    if (matched >= 0 && g_dc.defs[static_cast<std::size_t>(matched)].merged) JoinMerges(r, n, read, matched);
 }
 
 std::string TRACE_ProtocolCycleText(const TraceRecord& r) {

@@ -11,7 +11,7 @@
 #include "trace/source.h"
 
 inline constexpr int DC_LINES = 512, DC_MAX_LIST = 64, DC_SEARCH = 1024;
-inline constexpr std::size_t DC_NAME_MAX = 15, DC_NAME_HEAD = 8, DC_NAME_PAD = 7;
+inline constexpr std::size_t DC_NAME_MAX = 15, DC_NAME_HEAD = 8, DC_NAME_PAD = 7, DC_MERGE_MEMBERS = 8;
 enum DcCondition : std::int32_t { DC_NONE = -1, DC_LOW = 0, DC_HIGH = 1, DC_FALLING = 2, DC_RISING = 3 };
 enum DcKind : std::int32_t {
     DC_KIND_NONE = -1, DC_READ = 0, DC_WRITE = 1, DC_READ_OR_FETCH = 2, DC_READ_SPECIAL = 4, DC_WRITE_SPECIAL = 5, DC_FETCH = 16,
@@ -33,9 +33,24 @@ struct DcSelector {
     DcLineList pattern;
 };
 
+// A cycle that a MERGE joins with its neighbours: the member definition by name (its index once
+// resolved, -1 while missing), the value its address holds under the merge mask, and where its
+// data go in the merged value.
+struct DcMergeMember {
+    std::string name;
+    int index = -1;
+    std::uint32_t position = 0;
+    int dataShift = 0;
+};
+
 struct DcDefinition {
     std::string name;
     std::int32_t kind = DC_KIND_NONE;
+    // A MERGE: its members in order and the address bits that tell them apart; an ordinary
+    // definition has no members and is marked merged when a MERGE uses it.
+    std::vector<DcMergeMember> members;
+    std::uint32_t mergeMask = 0;
+    bool merged = false;
     DcLineList strobe, transient, strobe2, address, address2, data, data2;
     std::uint64_t transientTime = 0;
     DcSelector strobe2Sample, addressSample, address2Sample, dataSample, data2Sample;
@@ -48,7 +63,8 @@ struct DcDefinition {
 using DcSampleReader = bool (*)(std::int32_t i, TraceRecord* out);
 
 int TRACE_DisConfigGroup(CommandValue);
-// A definition with a kind replaces the one of its name or is added; one without deletes it.
+// A definition with a kind or members replaces the one of its name or is added; one without
+// deletes it. The merges are resolved anew against the definitions then.
 void TRACE_StoreDisConfig(const DcDefinition& d);
 // Fills the record of sample n from the definitions (the first that matches).
 void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read);

@@ -9,22 +9,28 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
+#include "trace/display/actions.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/display/text_lines.h"
+#include "win/guievent.h"
 #include "win/output.h"
 #include "win/window.h"
 
 namespace {
 
-constexpr std::size_t kNumberColumns = TRACE_RECORD_COLUMNS;   // the list's record number
-constexpr int kNoLiveInputs = 0;
+// The record-number column of the View window: sign, "0" and five digits; Get's says "direct".
+constexpr const char* kRecordTitle = "record ";
+constexpr const char* kLiveTitle = "direct ";
 
 struct ViewWindow {
     TraceSource* source = nullptr;
     std::int32_t record = 0;
     bool track = false;
     int liveKind = 0;   // 0 View, else the live inputs of Get
+    std::vector<TraceItem> items;
     const ViewInstrument* instrument = nullptr;   // null: the simulator's Analyzer
 };
 const ViewInstrument* g_instrument = nullptr;
@@ -56,20 +62,59 @@ std::string NumberText(std::int32_t n, std::int32_t first, std::int32_t last) {
     return buf;
 }
 
+// The items' columns of a record, each behind one blank in its width.
+std::string Columns(const std::vector<TraceItem>& items, const ItemRow& row) {
+    std::string out;
+    for (const TraceItem& item : items) {
+        if (!item.print) continue;
+        std::string c = item.print(item, row);
+        c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
+        out += " " + c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The labels over the columns, behind the record column's title.
+std::string Header(const ViewWindow& v) {
+    if (v.instrument) return v.instrument->header(v.items);
+    const std::string labels = TRACE_ListHeader(v.items);
+    return std::string(v.liveKind ? kLiveTitle : kRecordTitle) +
+           (labels.size() > TRACE_RECORD_COLUMNS ? labels.substr(TRACE_RECORD_COLUMNS) : "");
+}
+
+// The live levels of the instrument's inputs now; false where it has none to read.
+bool ReadLive(int kind, TraceRecord* out) {
+    const PodUnits& units = POD_Units();
+    int (*read)(TraceRecord*) = kind == TRACE_KIND_INTEGRATOR ? units.integratorLive : kind == TRACE_KIND_PROBE ? units.probeLive : nullptr;
+    return read && read(out) != 0;
+}
+
+std::vector<std::string> LiveLines(const ViewWindow& v) {
+    TraceRecord r{};
+    if (!ReadLive(v.liveKind, &r)) return {};
+    const ItemRow row{v.source, TRACE_NOT_GIVEN, &r, nullptr, nullptr};
+    return {Header(v), kLiveTitle + Columns(v.items, row)};
+}
+
 std::vector<std::string> Lines(const ViewWindow& v) {
+    if (v.liveKind != 0) return LiveLines(v);
     TraceSource* s = v.source;
-    if (v.liveKind != 0 || s->queryState(1) == -1) return {};
+    if (s->queryState(1) == -1) return {};
     TraceSource* saved = TRACE_CurrentSource();
     TRACE_CurrentSource() = s;
-    const std::int32_t n = v.track ? *s->currentRecord : v.record;
-    std::vector<std::string> out = {v.instrument ? v.instrument->header() : "record  address      cycle    data       symbol"};
-    std::string value = NumberText(n, *s->firstRecord, *s->lastRecord);
-    if (n >= *s->firstRecord && n <= *s->lastRecord) {
+    const std::int32_t n = v.record, first = *s->firstRecord, last = *s->lastRecord;
+    std::vector<std::string> out = {Header(v)};
+    std::string value = NumberText(n, first, last);
+    if (n >= first && n <= last) {
         if (v.instrument) {
-            value += " " + v.instrument->values(s, n);
+            value += " " + v.instrument->values(s, n, v.items);
         } else {
-            const std::vector<std::string> row = TRACE_ListLines(TRACE_DefaultItems(), n, n);
-            if (!row.empty() && row.back().size() > kNumberColumns) value += " " + row.back().substr(kNumberColumns);
+            TraceRecord r{}, before{}, after{};
+            s->readRecord(n, &r);
+            if (n > first) s->readRecord(n - 1, &before);
+            if (n < last) s->readRecord(n + 1, &after);
+            value += Columns(v.items, ItemRow{s, n, &r, n > first ? &before : nullptr, n < last ? &after : nullptr});
         }
     }
     out.push_back(value);
@@ -85,10 +130,74 @@ int Redraw(WindowRecord* w) {
     return lines.empty() ? -1 : 1;   // nothing readable: the window stays grey
 }
 
+// A tracking View follows its source's current record while another window is the active one.
+int Check(WindowRecord* w) {
+    auto it = g_views.find(w);
+    if (it == g_views.end()) return 1;
+    ViewWindow& v = it->second;
+    if (!v.track || w == WIN_CurrentWindow() || !v.source->currentRecord) return 1;
+    if (v.source->currentSet && !*v.source->currentSet) return 1;
+    if (*v.source->currentRecord != v.record) {
+        v.record = *v.source->currentRecord;
+        w->changeFlags |= WIN_CH_REDRAW;
+    }
+    return 1;
+}
+
+// The status line: where the shown record stands against the trigger, reference and zero marks.
+void Footer(WindowRecord* w) {
+    auto it = g_views.find(w);
+    if (it == g_views.end()) return;
+    const ViewWindow& v = it->second;
+    if (v.source->queryState(0) == -1 || v.record < *v.source->firstRecord || v.record > *v.source->lastRecord) return;
+    WIN_PutText(TRACE_ListStatusText(v.record, v.source, w->geometry.width - w->geometry.fixedColumns));
+}
+
+// A click makes the shown record the one the window's menu acts on.
+int WindowProc(WindowRecord* w, int message) {
+    auto it = g_views.find(w);
+    if (it == g_views.end() || (message != WIN_MSG_CONTEXT && message != WIN_MSG_PRESS)) return 0;
+    TRACE_SelectActionRecord(w, it->second.source, it->second.record);
+    if (message == WIN_MSG_PRESS) TRACE_SetCurrentRecord(it->second.source, it->second.record);
+    return message == WIN_MSG_PRESS ? 1 : 0;
+}
+
 void Destroyed(WindowRecord* w) { g_views.erase(w); }
 
 void Open(ViewWindow&& v, const char* title) {
-    if (WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 100, Redraw, Destroyed)) g_views[w] = std::move(v);
+    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 100, Redraw, Destroyed);
+    if (!w) return;
+    if (v.liveKind == 0) {
+        w->checkProc = Check;
+        w->footerProc = Footer;
+        w->windowProc = WindowProc;
+        w->localMenu = TRACE_ViewLocalMenu();
+        TRACE_SelectActionRecord(w, v.source, v.record);
+    } else {
+        // The live levels are read anew on every update.
+        w->checkProc = [](WindowRecord* self) {
+            self->changeFlags |= WIN_CH_REDRAW;
+            return 1;
+        };
+    }
+    g_views[w] = std::move(v);
+}
+
+// The items of the command, without the list modes; none: the default list.
+std::vector<TraceItem> ReadItems(int kind, std::int32_t* record) {
+    TraceItemList items;
+    TraceDisplayArgs& args = TRACE_DisplayArgs();
+    args.items = &items;
+    args.mode = TIP_LIST | TIP_WHOLE_LABELS;
+    TRACE_ParseDisplayArgs(kind);
+    if (record) *record = args.first;
+    std::vector<TraceItem> out;
+    for (const TraceItem& item : items.slots)
+        if (!(item.flags & TI_LIST_MODE)) out.push_back(item);
+    if (!out.empty()) return out;
+    items.slots.clear();
+    TRACE_DefaultItemList();
+    return items.slots;
 }
 
 }  // namespace
@@ -96,36 +205,50 @@ void Open(ViewWindow&& v, const char* title) {
 int TRACE_ViewCommand(CommandValue) {
     g_track = false;
     ViewWindow v;
-    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    CBF_SkipBlanks();
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
+    std::int32_t start = TRACE_NOT_GIVEN;
+    v.items = ReadItems(4, &start);
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (!(g_instrument ? g_instrument->present() : ANA_Present())) CBF_RaiseError("no Analyzer");
     v.source = TRACE_CurrentSource();
-    v.record = start == TRACE_NOT_GIVEN ? 0 : start;
     v.track = g_track;
+    v.record = v.track && v.source->currentRecord ? *v.source->currentRecord : start == TRACE_NOT_GIVEN ? 0 : start;
     v.instrument = g_instrument;
     Open(std::move(v), "Trace.View");
     return 1;
 }
 
 int TRACE_GetCommand(CommandValue liveKind) {
+    ViewWindow v;
+    v.items = ReadItems(0, nullptr);
     CBF_ReadOptions(kNoOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    // The simulator's instruments have no live inputs to read: the window shows nothing.
-    ViewWindow v;
     v.source = TRACE_CurrentSource();
-    v.liveKind = static_cast<int>(liveKind) ? static_cast<int>(liveKind) : kNoLiveInputs;
+    v.liveKind = static_cast<int>(liveKind);
     Open(std::move(v), "Trace.Get");
     return 1;
+}
+
+void TRACE_ViewStep(WindowRecord* w, int step) {
+    auto it = g_views.find(w);
+    if (it == g_views.end() || it->second.liveKind) return;
+    ViewWindow& v = it->second;
+    v.record += step;
+    v.track = false;
+    TRACE_SelectActionRecord(w, v.source, v.record);
+    w->changeFlags |= WIN_CH_REDRAW;
 }
 
 std::vector<std::string> TRACE_ViewLines(const WindowRecord* w) {
     auto it = g_views.find(w);
     return it == g_views.end() ? std::vector<std::string>{} : Lines(it->second);
+}
+
+std::int32_t TRACE_ViewRecord(const WindowRecord* w) {
+    auto it = g_views.find(w);
+    return it == g_views.end() ? TRACE_NOT_GIVEN : it->second.record;
 }
 
 ViewInstrumentScope::ViewInstrumentScope(const ViewInstrument* instrument) : before(g_instrument) { g_instrument = instrument; }

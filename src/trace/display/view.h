@@ -1,22 +1,23 @@
-// The View window: one record of the current source, its number and the values of the list's
-// items, following the current record when it tracks; and Get, the live levels of an
-// instrument's inputs, which the simulator's Analyzer has none of.
+// The View window: one record of the current source, its number and the values of the items
+// chosen (the list's default ones without), following the current record when it tracks; and
+// Get, the live levels of an instrument's inputs, which the simulator's Analyzer has none of.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/cmd.h"
+#include "trace/items.h"
 
 struct WindowRecord;
 struct TraceSource;
 
-// The instrument whose records View shows: whether it is there, the titles of its items and the
-// columns of a record. Outside a scope: the simulator's Analyzer and the trace list's default items.
+// The instrument whose records View shows: whether it is there, the titles of the items and their
+// columns of a record. Outside a scope: the simulator's Analyzer.
 struct ViewInstrument {
     bool (*present)();
-    std::string (*header)();
-    std::string (*values)(TraceSource* s, std::int32_t n);
+    std::string (*header)(const std::vector<TraceItem>& items);
+    std::string (*values)(TraceSource* s, std::int32_t n, const std::vector<TraceItem>& items);
 };
 struct ViewInstrumentScope {
     explicit ViewInstrumentScope(const ViewInstrument* instrument);
@@ -28,6 +29,10 @@ struct ViewInstrumentScope {
 
 int TRACE_ViewCommand(CommandValue);
 int TRACE_GetCommand(CommandValue liveKind);
-// The header and value lines of a View window (empty while its source cannot be read).
+// Prev and Next of the View window's menu: the record before or after the shown one.
+void TRACE_ViewStep(WindowRecord* w, int step);
+// The header and value lines of a View or Get window (empty while there is nothing to read).
 std::vector<std::string> TRACE_ViewLines(const WindowRecord* w);
+// The record a View window shows.
+std::int32_t TRACE_ViewRecord(const WindowRecord* w);
 void TRACE_ResetViewsForTests();

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr std::int32_t kProgressEvery = 256;
+constexpr const char *kSearching = "Searching...", *kComparing = "Comparing...";
 constexpr std::uint32_t kSliceMs = 100;
 constexpr std::int64_t kMaxTolerance = 1000;
 
@@ -286,9 +287,13 @@ void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
 
 std::string N(std::int64_t v) { return std::to_string(v) + "."; }
 
-// A user break every 256 records: "interrupted", the position kept.
-bool Interrupted(std::int64_t done) {
-    if (done % kProgressEvery != 0 || !HOST_CheckBreakSilent(0)) return false;
+// Every 256 records the progress through a range of more than 255 (in two-hundredths, the busy
+// display's unit) and a poll for a user break: "interrupted", the position kept.
+constexpr std::int64_t kProgressWhole = 200;
+bool Interrupted(std::int64_t done, std::int64_t whole, const char* busy) {
+    if (done % kProgressEvery != 0) return false;
+    if (whole >= kProgressEvery) HOST_ShowBusyMessage(static_cast<int>(done * kProgressWhole / whole), busy);
+    if (!HOST_CheckBreakSilent(0)) return false;
     Show("interrupted");
     return true;
 }
@@ -305,8 +310,10 @@ void SearchNext() {
     if (st.position == TRACE_NOT_GIVEN) st.position = st.back ? st.high + 1 : st.low - 1;
     const std::int32_t step = st.back ? -1 : 1;
     const std::int32_t firstExamined = st.position + step, limit = st.back ? st.low : st.high;
+    const std::int64_t whole = std::int64_t{st.high} - st.low + 1;
     bool found = false;
     TraceRecord r;
+    HOST_ShowBusyMessage(0, kSearching);
     for (std::int64_t done = 1;; ++done) {
         st.position += step;
         if (st.back ? st.position < limit : st.position > limit) {
@@ -322,7 +329,7 @@ void SearchNext() {
             found = TRACE_MatchTerms(st.terms, s, st.position, r);
         }
         if (found) break;
-        if (Interrupted(done)) return;
+        if (Interrupted(done, whole, kSearching)) return;
     }
     std::string text = std::string(found ? "" : "not ") + "found in (" + N(firstExamined) + ")--(" + N(limit) + ")";
     if (found) text += " at " + N(st.position);
@@ -477,6 +484,8 @@ void CompareNext() {
     std::string what;
     bool found = false;
     TraceRecord a, b;
+    const std::int64_t whole = std::int64_t{st.end} - st.start + 1;
+    HOST_ShowBusyMessage(0, kComparing);
     for (std::int64_t done = 1;; ++done) {
         st.position += step;
         if (st.back ? st.position < limit : st.position > limit) {
@@ -502,7 +511,7 @@ void CompareNext() {
             found = true;
             break;
         }
-        if (Interrupted(done)) return;
+        if (Interrupted(done, whole, kComparing)) return;
     }
     std::string text = found ? "difference " + what : "no difference";
     text += " found in (" + N(firstExamined) + ")--(" + N(limit) + ")/" + N(std::int64_t{firstExamined} + st.offset);
@@ -672,7 +681,10 @@ int TRACE_FindCommand(CommandValue set) {
         st.terms = std::move(terms);
         st.set.reset(set ? new DistinctValueSet : nullptr);
     }
+    // NoFind searches nothing: the record given becomes the current one, where the next Find
+    // goes on from.
     if (g_flags.noFind) {
+        if (start != TRACE_NOT_GIVEN) TRACE_SetCurrentRecord(s, start);
         st.position = *s->currentRecord;
         return 1;
     }

@@ -21,6 +21,7 @@
 #include "../win/form_fields.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
 #include "debug/popup.h"
@@ -575,7 +576,7 @@ TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCode
     }
     for (const char* label : {"[:aconfig]Setup...", "[:jumpto]Goto...", "[:coverage]List", "[:coveragenew]Add", "[:load]Load...",
                               "[:save]Save...", "[:init]Init"})
-        EXPECT_NE(Entry(runs->localMenu, label), nullptr) << label;
+        EXPECT_NE(Entry(runs->buttonMenu, label), nullptr) << label;
     // The first run that was executed: a click tracks its start, a double click lists it rated.
     const std::vector<std::string> lines = TRACE_CoverageLines(runs);
     int line = 1;
@@ -585,6 +586,9 @@ TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCode
     runs->cursorLine = static_cast<std::int16_t>(line);
     WIN_SetCurrentWindow(runs);
     ASSERT_EQ(runs->windowProc(runs, WIN_MSG_PRESS), 1);
+    // The pop-up is the line's address pop-up; the bar stays the window's commands.
+    EXPECT_EQ(runs->windowProc(runs, WIN_MSG_CONTEXT), 0);
+    EXPECT_EQ(runs->localMenu, EMU_AddressPopupMenu());
     AddressValue tracked{};
     ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
     EXPECT_EQ(tracked.offset, start);

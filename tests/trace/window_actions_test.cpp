@@ -462,11 +462,11 @@ TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAt
     // Prev twice: the record before the first shows stars alone; Next comes back.
     WIN_SetCurrentWindow(w);
     ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
-    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
-    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->buttonMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->buttonMenu, "[:up3d]Prev"));
     EXPECT_EQ(TRACE_ViewRecord(w), first - 1);
     EXPECT_EQ(TRACE_ViewLines(w).back(), "-******");
-    Press(w, Entry(w->localMenu, "[:down3d]Next"));
+    Press(w, Entry(w->buttonMenu, "[:down3d]Next"));
     std::snprintf(number, sizeof number, "-0%05d", -first);
     EXPECT_EQ(TRACE_ViewLines(w).back().substr(0, 8), number + std::string(" "));
     // The status line tells where the shown record stands.
@@ -476,12 +476,12 @@ TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAt
     // List and Timing open at the record shown.
     for (const char* entry : {"[:alist]List", "[:atiming]Timing"}) {
         const int windows = WIN_WindowCount();
-        Press(w, Entry(w->localMenu, entry));
+        Press(w, Entry(w->buttonMenu, entry));
         EXPECT_EQ(WIN_WindowCount(), windows + 1) << entry;
     }
     TRACE_ResetTimingForTests();
-    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:jumpto]Goto..."), nullptr);
-    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:find]Find..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewButtons(), "[:jumpto]Goto..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewButtons(), "[:find]Find..."), nullptr);
 }
 
 TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiveInputsOrStaysGrey) {

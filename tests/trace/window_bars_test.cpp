@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ protected:
 
 TEST_F(WindowBars, EachBarShowsItsButtonsAndAClickRunsTheOneClicked) {
     const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string text = dir + "/zq7-window-bars.txt";
+    std::ofstream(text) << "one\ntwo\n";
     int windows = 0;
     const auto opened = [&windows] { return WIN_WindowCount() == windows + 1; };
     struct Case {
@@ -69,6 +72,8 @@ TEST_F(WindowBars, EachBarShowsItsButtonsAndAClickRunsTheOneClicked) {
         {"sYmbol.Browse.sYmbol", nullptr, -1, nullptr, nullptr},
         {"sYmbol.AutoLoad.List", nullptr, -1, nullptr, nullptr},
         {"DIR " + dir, nullptr, -1, nullptr, nullptr},
+        {"TYPE " + text, nullptr, -1, nullptr, nullptr},
+        {"DUMP " + text, nullptr, -1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
@@ -91,6 +96,7 @@ TEST_F(WindowBars, EachBarShowsItsButtonsAndAClickRunsTheOneClicked) {
         Click(w, c.button);
         EXPECT_TRUE(c.ran());
     }
+    std::filesystem::remove(text);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ int WindowProc(WindowRecord* w, int message) {
         x.selected = item.kind == kTreeNode ? -1 : found;
         if (item.kind != kTreeNode)
             w->localMenu = TASK_ItemMenu(x.itemMenu, AddressValue{item.address, EXT_DataAccessClass()}, item.menu, nullptr);
-        return 1;
+        return message == WIN_MSG_CONTEXT ? 0 : 1;   // the window system opens the pop-up
     }
     if (item.kind == kTreeNode) {
         x.nodes[item.address] = !x.nodes[item.address];

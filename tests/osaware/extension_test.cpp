@@ -374,7 +374,8 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     const std::filesystem::path menu = dir / "m.men";
     std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
     ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");
-    ASSERT_EQ(at(2, 1, WIN_MSG_PRESS), 1);
+    // A right click leaves the pop-up to the window system, which opens it only on a 0.
+    ASSERT_EQ(at(2, 1, WIN_MSG_CONTEXT), 0);
     EXPECT_STREQ(w->localMenu[0].help, "show");
     EXPECT_EQ(w->localMenu[1].flags, 0u);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "front/headless/menu_model.h"
 #include "front/headless/screen_model.h"
 #include "hll/hll_varwin_internal.h"
 #include "trace/profile/profile.h"
@@ -18,6 +19,7 @@
 #include "win/refresh.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
+#include "win/mouse_event.h"
 
 namespace {
 
@@ -79,10 +81,12 @@ TEST_F(WindowBars, EachBarShowsItsButtonsAndAClickRunsTheOneClicked) {
         SCOPED_TRACE(c.open);
         WindowRecord* w = Open(c.open, 10);
         ASSERT_NE(w, nullptr);
-        // A right click leaves the bar as it is.
-        WIN_SetCurrentWindow(w);
-        if (w->windowProc) w->windowProc(w, WIN_MSG_CONTEXT);
+        // A right click on the first line opens the pop-up and leaves the bar as it is.
+        WIN_HandleMouseEvent(w->slotId, 1, w->geometry.fixedColumns * w->cellWidth + 1, w->geometry.headerLines * w->cellHeight + 1);
         const std::vector<std::string> bar = Bar(w);
+        std::string popup;
+        for (const GuiMenuNode& n : GUI_MenuModel().popup) popup += n.label + "|";
+        EXPECT_NE(popup, "");
         if (!c.first) {
             EXPECT_TRUE(bar.empty()) << bar.front();
             EXPECT_EQ(w->buttonMenu, nullptr);
@@ -90,6 +94,7 @@ TEST_F(WindowBars, EachBarShowsItsButtonsAndAClickRunsTheOneClicked) {
         }
         ASSERT_FALSE(bar.empty());
         EXPECT_NE(bar.front().find(c.first), std::string::npos) << bar.front();
+        EXPECT_NE(popup.find(c.first), std::string::npos) << popup;   // the bar below the pop-up's own entries
         if (c.button < 0) continue;
         if (c.before) c.before(w);
         windows = WIN_WindowCount();

@@ -352,6 +352,13 @@ int FormatDialogOf(WindowRecord* w) {
     return 1;
 }
 int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
+// The watch window's Remove: the selected entry leaves the watch list as Var.DelWatch takes it.
+int MenuRemove(CommandValue) {
+    const VarWindow* v = HLL_VarWindowOf(WIN_CurrentWindow());
+    if (!v || v->selectedSlot < 0 || v->selectedSlot >= v->count) return 1;
+    WIN_RunWindowCommand(("Var.DelWatch " + v->slots[static_cast<std::size_t>(v->selectedSlot)]->text).c_str());
+    return 1;
+}
 int MenuAction(CommandValue code) { return HLL_PopupCommand(static_cast<int>(code)); }
 // The breakpoint and Go Till items of the Variable menu: the kind's breakpoint on the selected
 // object in memory (deleted when the object has it already), or a go till the kind's access.
@@ -403,7 +410,7 @@ LocalMenuEntry kOtherMenu[] = {
     MENU_END,
 };
 // The "Variable" menu: actions on the selected expression, under the switches of the entry it
-// came from; the window's own Format... behind them.
+// came from; the pop-up shows the window's bar below them.
 LocalMenuEntry kVariableMenu[] = {
     ACTION("[:varwatch]&Add to Watch Window", 10),
     ACTION("[:var]&View in Window", 3),
@@ -416,6 +423,15 @@ LocalMenuEntry kVariableMenu[] = {
     SUBMENU("[:listordump]Display &Memory", kMemoryMenu),
     ACTION("[:find]Grep in Sourcefiles", 41),
     SUBMENU("other", kOtherMenu),
+    MENU_END,
+};
+// The button bars: the watch window's, and that of the other Var windows.
+const LocalMenuEntry kWatchButtons[] = {
+    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
+    {CMD_SOFTKEY, "", "", " Remove  ", 20, MenuRemove, "[:remove]Remove"},
+    MENU_END,
+};
+const LocalMenuEntry kVarButtons[] = {
     {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
     MENU_END,
 };
@@ -721,7 +737,10 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
     w->redraw = Redraw;
     w->checkProc = Check;
     w->windowProc = WindowProc;
-    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) w->localMenu = kVariableMenu;
+    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) {
+        w->localMenu = kVariableMenu;
+        w->buttonMenu = kind == HLL_VARWIN_WATCH ? kWatchButtons : kVarButtons;
+    }
     w->destroyNotify = Destroyed;
     if (kind == HLL_VARWIN_WATCH) w->storeWriter = StoreWatch;
     v.runChanges = EMU_TargetChangeCount();

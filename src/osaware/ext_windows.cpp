@@ -159,9 +159,8 @@ int WindowProc(WindowRecord* w, int message) {
     if (message != WIN_MSG_DOUBLE) {
         x.selected = item.kind == kTreeNode ? -1 : found;
         if (item.kind != kTreeNode)
-            w->localMenu = TASK_ItemMenu(x.itemMenu, AddressValue{item.address, EXT_DataAccessClass()}, item.menu,
-                                         x.menu.empty() ? nullptr : x.menu.data());
-        return 1;
+            w->localMenu = TASK_ItemMenu(x.itemMenu, AddressValue{item.address, EXT_DataAccessClass()}, item.menu, nullptr);
+        return message == WIN_MSG_CONTEXT ? 0 : 1;   // the window system opens the pop-up
     }
     if (item.kind == kTreeNode) {
         x.nodes[item.address] = !x.nodes[item.address];
@@ -257,7 +256,7 @@ void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std
                                        x->routines.menu[k].first.c_str()});
     if (!x->menu.empty()) {
         x->menu.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
-        w->localMenu = x->menu.data();
+        w->buttonMenu = x->menu.data();   // the bar; an item's pop-up shows it below the item's menu
     }
     g_windows[w] = std::move(x);
     WIN_ShowNewWindow();

@@ -79,8 +79,10 @@ int RedrawConfig(WindowRecord* w) {
 // A click selects the item: its address for the pop-up, or the menu its second text names.
 int ConfigWindowProc(WindowRecord* w, int message) {
     if (message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE && message != WIN_MSG_CONTEXT) return 0;
+    // A right click is the window system's to open the pop-up with: its answer is 0.
+    const int handled = message == WIN_MSG_CONTEXT ? 0 : 1;
     const int item = TASK_ItemAtCell(w, w->cursorColumn, w->cursorLine);
-    if (item < 0) return 1;
+    if (item < 0) return handled;
     ConfigWindow& c = g_windows[w];
     c.selected = item;
     const TaskOutputItem& i = c.output.items[static_cast<std::size_t>(item)];
@@ -90,7 +92,7 @@ int ConfigWindowProc(WindowRecord* w, int message) {
         const std::string command = TASK_ItemCommand(w, item);
         if (!command.empty()) WIN_RunWindowCommand(command.c_str());
     }
-    return 1;
+    return handled;
 }
 
 // The information line: the selected address and its symbol.

@@ -204,6 +204,10 @@ const LocalMenuEntry kMenu[] = {
 
 int ListProc(WindowRecord* w, int message) {
     switch (message) {
+        case 1:   // the row's menu is a pop-up only, set as it opens on the row under the pointer
+            g_selectedRow = w->cursorLine >= 0 && w->cursorLine < static_cast<int>(g_al.index.size()) ? w->cursorLine : -1;
+            w->localMenu = kMenu;
+            return 0;
         case 2:
             g_selectedRow = w->cursorLine < static_cast<int>(g_al.index.size()) ? w->cursorLine : -1;
             return 1;
@@ -223,7 +227,6 @@ int ListCommand(CommandValue) {
     w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = ListRedraw;
     w->windowProc = ListProc;
-    w->localMenu = kMenu;
     w->contentWidth = 80;
     w->contentHeight = static_cast<int>(g_al.index.size());
     w->requestedHeight = std::max(5, w->contentHeight + 1);

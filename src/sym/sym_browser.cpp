@@ -314,10 +314,28 @@ void Activate(WindowRecord* w) {
     if (close) WIN_DestroyWindow(w);
 }
 
+// The pop-up: the detailed view of the selected variable. The window has no button bar, so the
+// menu is set only as the pop-up opens.
+constexpr const char* kDetailsView = "Var.View %open %y %i %t %l %me %hi %in ";
+int ViewDetails(CommandValue) {
+    if (g_b.selected < 0 || g_b.selected >= static_cast<int>(g_b.matches.size())) return 1;
+    const SymbolItem* item = g_b.matches[static_cast<std::size_t>(g_b.selected)];
+    if (item->kind == SYM_KIND_VARIABLE) WIN_RunWindowCommand((kDetailsView + Quoted(item)).c_str());
+    return 1;
+}
+const LocalMenuEntry kMenu[] = {
+    {CMD_SOFTKEY, "", "", " Details ", 0, ViewDetails, "[:symbols]View Details"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 int WindowProc(WindowRecord* w, int message) {
     // The matches point into the database: a change since the last redraw computes them again.
     if (g_b.generation != SYM_Generation()) Recompute();
     switch (message) {
+        case 1:   // the pop-up is about to open on the line under the pointer
+            if (w->cursorLine >= 0 && w->cursorLine < static_cast<int>(g_b.matches.size())) g_b.selected = w->cursorLine;
+            w->localMenu = kMenu;
+            return 0;
         case 2:
             if (w->cursorLine < static_cast<int>(g_b.matches.size())) g_b.selected = w->cursorLine;
             WIN_ActivateWindow(w);
@@ -443,19 +461,6 @@ const FormField kForm[] = {
     FormField{},
 };
 
-// The local menu: the detailed view of the selected variable.
-constexpr const char* kDetailsView = "Var.View %open %y %i %t %l %me %hi %in ";
-int ViewDetails(CommandValue) {
-    if (g_b.selected < 0 || g_b.selected >= static_cast<int>(g_b.matches.size())) return 1;
-    const SymbolItem* item = g_b.matches[static_cast<std::size_t>(g_b.selected)];
-    if (item->kind == SYM_KIND_VARIABLE) WIN_RunWindowCommand((kDetailsView + Quoted(item)).c_str());
-    return 1;
-}
-const LocalMenuEntry kMenu[] = {
-    {CMD_SOFTKEY, "", "", " Details ", 0, ViewDetails, "[:symbols]View Details"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-
 void OpenWindow() {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
     if (!w) {
@@ -470,7 +475,6 @@ void OpenWindow() {
     w->contentHeight = static_cast<int>(g_b.matches.size());
     w->requestedHeight = 20;
     g_window = w;
-    w->localMenu = kMenu;
     if (!(g_b.mode & kPlain)) WIN_AttachHeaderForm(w, kForm, 0);
     WIN_ShowNewWindow();
 }

@@ -488,12 +488,23 @@ void Destroyed(WindowRecord* w) {
     if (NameSet* set = SetOfWindow(w)) set->windows.erase(std::find(set->windows.begin(), set->windows.end(), w));
 }
 
+// The window's bar: each button runs its command as a typed line would.
+constexpr std::uint32_t B = CMD_SOFTKEY;
+const CommandEntry kButtons[] = {
+    {B, "name.res", "", " Delete  ", 0, nullptr, "[:removeall]Delete"},
+    {B, "STOre * NAME", "", " Store   ", 0, nullptr, "[:save]Store..."},
+    {B, "NAME.WORD", "", "  Word   ", 0, nullptr, "[:namenew]Word..."},
+    {B, "NAME.GROUP", "", "  Group  ", 0, nullptr, "[:namenew]Group..."},
+    {B, "POD", "", "  Pods   ", 0, nullptr, "[:config]Pods..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     NameSet& set = Cur();
     if (WindowRecord* w = TRACE_OpenTextWindow(set.config.windowTitle, kFixedColumns, 2, set.config.windowWidth, Redraw,
-                                               Destroyed)) {
+                                               Destroyed, kButtons)) {
         set.windows.push_back(w);
         if (std::find(g_sets.begin(), g_sets.end(), &set) == g_sets.end()) g_sets.push_back(&set);
     }

@@ -733,7 +733,6 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     w->destroyNotify = Destroyed;
     w->windowProc = DATA_DumpWindowProc;
     w->infoPrinter = DATA_DumpCursorInfo;
-    w->localMenu = DATA_DumpLocalMenu();
     w->kindNumber = 2;
     if (O().dialog) WIN_AttachHeaderForm(w, DATA_DumpHeaderForm(), 0);
     // The first layout halves from 512, so a new window gets a power of two.

@@ -218,6 +218,7 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
     MemoryCursor& c = g_cur.cursor;
     switch (message) {
         case 1:
+            // The window has no button bar: its menu is set only as the pop-up opens.
             w->localMenu = PrepareMenu(w);
             return 0;   // the window system opens the pop-up of the local menu
         case 2:
@@ -276,8 +277,6 @@ void DATA_DumpCursorInfo(WindowRecord* w) {
         WIN_PutChars(symbol, std::min(room, static_cast<int>(std::strlen(symbol))));
     }
 }
-
-const CommandEntry* DATA_DumpLocalMenu() { return kLocalMenu; }
 
 void DATA_ForgetCursorWindow(const WindowRecord* w) {
     if (g_cur.cursor.window == w) g_cur.cursor = MemoryCursor{};

@@ -7,7 +7,6 @@ struct CommandEntry;
 struct FormField;
 
 void DATA_DumpCursorInfo(WindowRecord* window);
-const CommandEntry* DATA_DumpLocalMenu();
 void DATA_ForgetCursorWindow(const WindowRecord* window);
 void DATA_ResetCursorForTests();
 // The DIALOG header form, and the address its address field takes from a typed text (false when

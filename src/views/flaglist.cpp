@@ -191,6 +191,7 @@ int Button(CommandValue value) {
     WIN_RunWindowCommand(reinterpret_cast<const char*>(value));
     return 1;
 }
+// The button bars of the flag lists and of Data.TestList.
 const LocalMenuEntry kFlagMenu[] = {
     FL_BUTTON("[:jumpto]Goto...", "Data.GOTO"),       FL_BUTTON("[:flag]Raw", "FLAG.List"),
     FL_BUTTON("[:flag]Modules", "FLAG.ListModule"),   FL_BUTTON("[:flag]Functions", "FLAG.ListFunc"),
@@ -384,7 +385,7 @@ int VIEWS_RangeList(bool flags) {
     w->checkProc = Check;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
-    w->localMenu = flags ? kFlagMenu : kTestMenu;
+    w->buttonMenu = flags ? kFlagMenu : kTestMenu;
     WIN_ShowNewWindow();
     return 1;
 }
@@ -422,7 +423,7 @@ int VIEWS_FlagList(std::intptr_t value) {
     w->checkProc = Check;
     w->windowProc = SymbolWindowProc;
     w->destroyNotify = SymbolListDestroyed;
-    w->localMenu = kFlagMenu;
+    w->buttonMenu = kFlagMenu;
     WIN_ShowNewWindow();
     return 1;
 }

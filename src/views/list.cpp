@@ -700,7 +700,12 @@ int Check(WindowRecord* w) {
     // A command that changed the target ends the user's scroll; the refresh passes between
     // events (the scroll's own among them) keep it.
     if (ListWindow* lw = WindowOf(w); lw && WIN_GatheredRefreshBits()) lw->scrolled = false;
-    w->buttonMenu = ButtonBar();                              // VM mode may have changed since
+    // VM mode or the trace context may have changed since: the front end then shows the new bar,
+    // whose entries the clicks run.
+    if (const LocalMenuEntry* bar = ButtonBar(); bar != w->buttonMenu) {
+        w->buttonMenu = bar;
+        w->changeFlags |= WIN_CH_LOCAL_MENU;
+    }
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }

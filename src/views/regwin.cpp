@@ -521,7 +521,6 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
     w->footerProc = Footer;
-    w->localMenu = kSetMenu;
     WIN_ShowNewWindow();
     return 1;
 }

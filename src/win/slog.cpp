@@ -349,6 +349,7 @@ int MenuAction(CommandValue action) {
     return 1;
 }
 
+// The viewer's button bar, also its softkeys in character mode.
 const LocalMenuEntry kViewerMenu[] = {
     {CMD_SOFTKEY, "", "", "  [||]   ", 0, MenuAction, "Stop"},
     {CMD_SOFTKEY, "", "", "   [>]   ", 1, MenuAction, "Play"},
@@ -384,7 +385,7 @@ int SlogView(CommandValue) {
     w->redraw = SlogViewerRedraw;
     w->checkProc = SlogViewerCheck;
     w->destroyNotify = SlogViewerDestroyed;
-    w->localMenu = kViewerMenu;
+    w->buttonMenu = kViewerMenu;
     w->windowSoftkeys = kViewerMenu;
     DecodeAt(v, SLOG_HEADER_SIZE);
     WIN_ShowNewWindow();

@@ -229,10 +229,16 @@ std::int64_t OffsetOfPosition(Viewer& v, int line, int column, int tabWidth) {
     return start + static_cast<std::int64_t>(i);
 }
 
+// The viewers have no button bar: their menu is a pop-up only, set as it opens.
+const LocalMenuEntry* Popup(const Viewer& v);
+
 int TypeProc(WindowRecord* w, int message) {
     Viewer* v = Of(w);
     if (!v) return 0;
     switch (message) {
+        case 1:
+            w->localMenu = Popup(*v);
+            return 0;
         case 2:
             v->cursorLine = w->scrollLine + w->cursorLine;
             v->cursorColumn = w->scrollColumn + w->cursorColumn;
@@ -315,6 +321,7 @@ const LocalMenuEntry kDumpMenu[] = {
     {CMD_SOFTKEY, "", "", " PATCH   ", 0, MenuPatch, "PATCH..."},
     kEnd,
 };
+const LocalMenuEntry* Popup(const Viewer& v) { return v.dump ? kDumpMenu : kTypeMenu; }
 
 int SetTrack(CommandValue) {
     g_v.track = true;
@@ -399,7 +406,6 @@ int TypeCommand(CommandValue) {
     w->windowProc = TypeProc;
     w->scrollProc = TypeScroll;
     w->kindNumber = 15;
-    w->localMenu = kTypeMenu;
     WIN_ShowNewWindow();
     return 1;
 }
@@ -494,6 +500,9 @@ int DumpProc(WindowRecord* w, int message) {
     Viewer* v = Of(w);
     if (!v) return 0;
     switch (message) {
+        case 1:
+            w->localMenu = Popup(*v);
+            return 0;
         case 2: {
             const int column = w->cursorColumn + w->maxFixedColumns, line = w->cursorLine + w->maxHeaderLines;
             if (column < 0 || column >= w->bufferColumns || line < 0 || line >= w->bufferLines) return 1;
@@ -552,7 +561,6 @@ int DumpCommand(CommandValue) {
     w->windowProc = DumpProc;
     w->scrollProc = DumpScroll;
     w->kindNumber = 1;
-    w->localMenu = kDumpMenu;
     Viewer& mine = g_v.viewers[w];
     ComputeLayout(w, mine);
     w->scrollLine = static_cast<std::int32_t>(offset / mine.bytesPerLine);

@@ -170,7 +170,11 @@ TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
     WriteFile(Path("f.c"), "abc");
     ASSERT_EQ(Run("DIR " + dir.path()), 1) << RaisedKey();
     WindowRecord* w = WIN_CurrentWindow();
-    ASSERT_TRUE(w && w->windowProc && w->localMenu);
+    ASSERT_TRUE(w && w->windowProc);
+    // No bar: the entries' menu is set as the pop-up opens.
+    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->windowProc(w, 1), 0);
+    ASSERT_NE(w->localMenu, nullptr);
     DrawnWindow(w, 1);
     // "sub/" first, then "f.c" in the next column of five cells.
     w->cursorColumn = 5;

@@ -257,12 +257,12 @@ TEST_F(Counter, ProfileMenuZoomsAndHolds) {
     ProfileChart& p = *Chart();
     EXPECT_EQ(w->kindNumber, 66);
     auto run = [w](const char* label) {
-        for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+        for (const CommandEntry* e = w->buttonMenu; e->flags; ++e)
             if (std::string(e->label) == label) return e->handler(e->value);
         ADD_FAILURE() << label;
         return 0;
     };
-    EXPECT_EQ(std::string(w->localMenu[0].label), "[:compound]Setup...");
+    EXPECT_EQ(std::string(w->buttonMenu[0].label), "[:compound]Setup...");
     run("[:zoomoutx]Out");
     EXPECT_EQ(p.valueExponent, 1);
     EXPECT_EQ(p.autoscale, PROF_AUTO_OFF);

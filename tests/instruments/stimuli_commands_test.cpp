@@ -210,7 +210,7 @@ TEST_F(StimuliCommands, TheInputChartSamplesTheNamedInputsInMillivoltsInTheirMod
     EXPECT_EQ(p.period, 1000000u);
     EXPECT_EQ(p.valueExponent, 3);
     EXPECT_EQ(p.autoscale, PROF_AUTO_OFF);
-    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->buttonMenu, nullptr);
     EXPECT_EQ(w->helpKey, "stg:in.pro");
 
     // Each sample reads every input in its own mode; a level is (v x 10,000 + 257) / 514 mV.

@@ -147,6 +147,8 @@ TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x2000u);
     ASSERT_EQ(click(2), 1);
+    // A right click leaves the pop-up to the window system, which opens it only on a 0.
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[0].help, "show");
     EXPECT_EQ(w->localMenu[1].flags, 0u);

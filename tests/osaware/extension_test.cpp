@@ -346,10 +346,13 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x100u);
     EXPECT_EQ(EMU_PopupSelection().address.access, EXT_DataAccessClass());
 
-    // The marked item's menu "EMU:TCB" after the window's own entry; without it the address pop-up.
+    // The window's own entry is its bar; the marked item's pop-up is its menu "EMU:TCB", without
+    // it the address pop-up.
+    ASSERT_NE(w->buttonMenu, nullptr);
+    EXPECT_STREQ(w->buttonMenu[0].help, "count");
     ASSERT_EQ(at(2, 2, WIN_MSG_PRESS), 1);
     ASSERT_NE(w->localMenu, nullptr);
-    EXPECT_STREQ(w->localMenu[0].help, "count");
+    EXPECT_NE(w->localMenu, w->buttonMenu);
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);
     // The completed click sends the views that follow the selected address to the item's.
     EMU_SetTrackProgramAddress(AddressValue{0x9000, ACCESS_P});
@@ -371,14 +374,15 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     const std::filesystem::path menu = dir / "m.men";
     std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
     ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");
-    ASSERT_EQ(at(2, 1, WIN_MSG_PRESS), 1);
-    EXPECT_STREQ(w->localMenu[1].help, "show");
-    EXPECT_EQ(w->localMenu[2].flags, 0u);
+    // A right click leaves the pop-up to the window system, which opens it only on a 0.
+    ASSERT_EQ(at(2, 1, WIN_MSG_CONTEXT), 0);
+    EXPECT_STREQ(w->localMenu[0].help, "show");
+    EXPECT_EQ(w->localMenu[1].flags, 0u);
 
     // Two checks counted in the window's data, shown by its local menu and its next redraw.
     w->checkProc(w);
     w->checkProc(w);
-    w->localMenu[0].handler(w->localMenu[0].value);
+    w->buttonMenu[0].handler(w->buttonMenu[0].value);
     EXPECT_EQ(WIN_MessageLineText(), "checks 2");
     Draw(w);
     EXPECT_EQ(Line(w, 3), "checks 2");

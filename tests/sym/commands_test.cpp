@@ -104,12 +104,15 @@ TEST_F(SymbolCommands, CreateRemovesTheCommandsOfOverlappingRanges) {
     EXPECT_FALSE(SYM_AutoLoadEntriesExist());
 }
 
-// The list's local menu runs TOUCH, SET and CLEAR on the row clicked; activating a row lists its code.
+// The list's pop-up runs TOUCH, SET and CLEAR on the row clicked; activating a row lists its code.
+// The window has no bar: the menu is set as the pop-up opens.
 TEST_F(SymbolCommands, TheListsMenuActsOnTheSelectedRange) {
     ASSERT_EQ(Run(Counting("D:0x2000--0x2FFF")), "");
     ASSERT_EQ(Run(Counting("D:0x4000--0x4FFF")), "");
     WindowRecord* w = Open("sYmbol.AutoLoad.List");
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->windowProc(w, 1), 0);
     ASSERT_NE(w->localMenu, nullptr);
     const auto entry = [&](const char* label) -> const LocalMenuEntry* {
         for (const LocalMenuEntry* e = w->localMenu; e->flags; ++e)

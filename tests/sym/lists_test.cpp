@@ -452,11 +452,15 @@ TEST_F(SymbolLists, TheBrowsersFormLineNarrowsTheSearch) {
     EXPECT_EQ(shown(path), "");
 }
 
-// The local menu's "View Details" opens the detailed Var view of the selected variable only.
+// The pop-up's "View Details" opens the detailed Var view of the selected variable only; the
+// window has no bar, so its menu is there only once the pop-up opens.
 TEST_F(SymbolLists, TheBrowsersMenuViewsTheSelectedVariable) {
     TwoPrograms();
     WindowRecord* w = Open("sYmbol.Browse.sYmbol \\\\app\\*\\*");
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->buttonMenu, nullptr);
+    EXPECT_EQ(w->windowProc(w, 1), 0);
     ASSERT_NE(w->localMenu, nullptr);
     const LocalMenuEntry& details = w->localMenu[0];
     EXPECT_EQ(std::string(details.help), "[:symbols]View Details");

@@ -7,6 +7,8 @@
 #include "trace/names.h"
 #include "../win/form_fields.h"
 #include "win/form.h"
+#include "win/guievent.h"
+#include "win/input_queue.h"
 
 namespace {
 
@@ -129,6 +131,27 @@ TEST_F(Names, TheListWindowShowsWordsGroupsAndLines) {
     ASSERT_EQ(Run("NAME.RESet"), "");
     Draw(w);
     EXPECT_EQ(Line(w, 0, true).substr(0, 12), "         p.0");
+}
+
+// The bar as the front end runs it: each button its command, in the window's device.
+TEST_F(Names, TheListWindowsBarRunsItsCommands) {
+    ASSERT_EQ(Run("NAME.Set P.1 clk-"), "");
+    WindowRecord* w = Open("NAME", 10);
+    ASSERT_NE(w, nullptr);
+    auto click = [w](int button) {
+        const std::uint16_t event[] = {0x620A, static_cast<std::uint16_t>(w->slotId), static_cast<std::uint16_t>(button)};
+        WIN_PostEvent(event, 3);
+        return WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    };
+    // Word... and Pods... open the word dialog and the pod window.
+    for (int button : {2, 4}) {
+        const int windows = WIN_WindowCount();
+        EXPECT_EQ(click(button), 1);
+        EXPECT_EQ(WIN_WindowCount(), windows + 1) << button;
+    }
+    EXPECT_EQ(NAME_LineName(1), "p.CLK");
+    EXPECT_EQ(click(0), 1);   // Delete
+    EXPECT_EQ(NAME_LineName(1), "p.1");
 }
 
 TEST_F(Names, TheOtherClassesNameTheLinesOfTheirInstruments) {

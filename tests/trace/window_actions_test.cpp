@@ -22,6 +22,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
 #include "debug/popup.h"
@@ -528,11 +529,11 @@ TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAt
     // Prev twice: the record before the first shows stars alone; Next comes back.
     WIN_SetCurrentWindow(w);
     ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
-    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
-    Press(w, Entry(w->localMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->buttonMenu, "[:up3d]Prev"));
+    Press(w, Entry(w->buttonMenu, "[:up3d]Prev"));
     EXPECT_EQ(TRACE_ViewRecord(w), first - 1);
     EXPECT_EQ(TRACE_ViewLines(w).back(), "-******");
-    Press(w, Entry(w->localMenu, "[:down3d]Next"));
+    Press(w, Entry(w->buttonMenu, "[:down3d]Next"));
     std::snprintf(number, sizeof number, "-0%05d", -first);
     EXPECT_EQ(TRACE_ViewLines(w).back().substr(0, 8), number + std::string(" "));
     // The status line tells where the shown record stands.
@@ -542,12 +543,12 @@ TEST_F(TraceWindowActions, ViewShowsTheItemsOfItsRecordAndItsMenuStepsAndOpensAt
     // List and Timing open at the record shown.
     for (const char* entry : {"[:alist]List", "[:atiming]Timing"}) {
         const int windows = WIN_WindowCount();
-        Press(w, Entry(w->localMenu, entry));
+        Press(w, Entry(w->buttonMenu, entry));
         EXPECT_EQ(WIN_WindowCount(), windows + 1) << entry;
     }
     TRACE_ResetTimingForTests();
-    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:jumpto]Goto..."), nullptr);
-    EXPECT_NE(Entry(TRACE_ViewLocalMenu(), "[:find]Find..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewButtons(), "[:jumpto]Goto..."), nullptr);
+    EXPECT_NE(Entry(TRACE_ViewButtons(), "[:find]Find..."), nullptr);
 }
 
 TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiveInputsOrStaysGrey) {
@@ -682,7 +683,7 @@ TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCode
     }
     for (const char* label : {"[:aconfig]Setup...", "[:jumpto]Goto...", "[:coverage]List", "[:coveragenew]Add", "[:load]Load...",
                               "[:save]Save...", "[:init]Init"})
-        EXPECT_NE(Entry(runs->localMenu, label), nullptr) << label;
+        EXPECT_NE(Entry(runs->buttonMenu, label), nullptr) << label;
     // The first run that was executed: a click tracks its start, a double click lists it rated.
     const std::vector<std::string> lines = TRACE_CoverageLines(runs);
     int line = 1;
@@ -692,6 +693,9 @@ TEST_F(TraceWindowActions, TheCoverageWindowsRunTheirMenusCommandsAndListTheCode
     runs->cursorLine = static_cast<std::int16_t>(line);
     WIN_SetCurrentWindow(runs);
     ASSERT_EQ(runs->windowProc(runs, WIN_MSG_PRESS), 1);
+    // The pop-up is the line's address pop-up; the bar stays the window's commands.
+    EXPECT_EQ(runs->windowProc(runs, WIN_MSG_CONTEXT), 0);
+    EXPECT_EQ(runs->localMenu, EMU_AddressPopupMenu());
     AddressValue tracked{};
     ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
     EXPECT_EQ(tracked.offset, start);

@@ -95,14 +95,14 @@ TEST_F(AccessLog, AnEmulatorErrorFreezesTheRingUntilStart) {
     WindowRecord* w = WIN_WindowAt(0);
     const ScreenModelWindow* m = Model();
     EXPECT_GE(FindRow(m, EMU_ErrorInfo(22).text), 0) << GUI_ModelText();
-    // The local menu: Start resumes, Clear empties.
-    ASSERT_NE(w->localMenu, nullptr);
-    w->localMenu[0].handler(0);
+    // The button bar: Start resumes, Clear empties.
+    ASSERT_NE(w->buttonMenu, nullptr);
+    w->buttonMenu[0].handler(0);
     Write(0x3002, {3});
     EXPECT_EQ(DATA_LogEntries().size(), frozen + 1);
-    w->localMenu[1].handler(0);
+    w->buttonMenu[1].handler(0);
     EXPECT_EQ(DATA_LogStopWord(), 1u);
-    w->localMenu[2].handler(0);
+    w->buttonMenu[2].handler(0);
     EXPECT_TRUE(DATA_LogEntries().empty());
     EXPECT_EQ(DATA_LogStopWord(), 0u);
     // A user break and a running target leave it running.

@@ -232,12 +232,16 @@ TEST_F(ListInteraction, FindTextShowsTheHitNearTheMiddle) {
 TEST_F(ListInteraction, TheButtonBarFollowsVmMode) {
     WindowRecord* w = Open("Data.ListAsm 0x1000");
     ASSERT_NE(w, nullptr);
-    auto first = [w] { return std::string(w->buttonMenu[0].help); };
-    EXPECT_EQ(first(), "[:step]Step");
+    // The first button, and whether the bar goes to the front end again.
+    auto check = [w] {
+        w->changeFlags &= ~WIN_CH_LOCAL_MENU;
+        w->checkProc(w);
+        return std::string(w->buttonMenu[0].help) + ((w->changeFlags & WIN_CH_LOCAL_MENU) ? " sent" : "");
+    };
+    EXPECT_EQ(check(), "[:step]Step");
     ASSERT_EQ(Run("VM.ON"), "");
-    w->checkProc(w);
-    EXPECT_EQ(first(), "[:stepc]Step");
+    EXPECT_EQ(check(), "[:stepc]Step sent");
+    EXPECT_EQ(check(), "[:stepc]Step");
     ASSERT_EQ(Run("VM.OFF"), "");
-    w->checkProc(w);
-    EXPECT_EQ(first(), "[:step]Step");
+    EXPECT_EQ(check(), "[:step]Step sent");
 }

@@ -213,6 +213,8 @@ TEST_F(Viewers, TheTextViewersDumpEntryShowsTheClickedOffset) {
     ASSERT_EQ(w->windowProc(w, 100), 1);
     EXPECT_EQ(WIN_ViewerOf(w)->marked, 9 + 2);
     EXPECT_EQ(WIN_PublishedPosition().line, 1);
+    EXPECT_EQ(w->localMenu, nullptr);   // no bar: the menu comes with the pop-up
+    EXPECT_EQ(w->windowProc(w, 1), 0);
     ASSERT_NE(w->localMenu, nullptr);
     WIN_SetCurrentWindow(w);
     w->localMenu[0].handler(w->localMenu[0].value);

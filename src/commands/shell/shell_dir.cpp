@@ -116,6 +116,11 @@ const CommandEntry kLocalMenu[] = {
 
 // Selecting an entry shows what it is; opening one lists a directory or shows a file's facts.
 int DirWindowProc(WindowRecord* w, int message) {
+    // The entries' menu is a pop-up only: set as it opens, so that no bar shows it.
+    if (message == 1) {
+        w->localMenu = kLocalMenu;
+        return 0;
+    }
     const DirEntry* e = EntryAtCursor(w);
     if (!e || (message != 2 && message != 4)) return 0;
     if (message == 4 && e->directory) return CBF_ExecuteCommand(("dir " + PathOf(w, *e)).c_str());
@@ -171,7 +176,6 @@ int DirCommand(CommandValue) {
     listing.directory = directory;
     g_listings[w] = std::move(listing);
     w->windowProc = DirWindowProc;
-    w->localMenu = kLocalMenu;
     w->redraw = DirRedraw;
     w->scrollProc = [](WindowRecord* win, int) { WIN_ScrollWindowBy(win); };
     w->destroyNotify = [](WindowRecord* win) { g_listings.erase(win); };

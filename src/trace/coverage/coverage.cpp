@@ -288,13 +288,12 @@ const CommandEntry kMenu[] = {
 #undef COV_ENTRY
 
 // A click makes the line's address the tracked one; a double click lists the code there with its
-// ratings; the local menu ends with the debugger's address pop-up of the line.
+// ratings; the pop-up is the debugger's address pop-up of the line, above the window's bar.
 int WindowProc(WindowRecord* w, int message) {
     AddressValue a{};
     const bool onLine = LineAddress(w, &a);
     switch (message) {
         case WIN_MSG_CONTEXT: {
-            static std::vector<CommandEntry> menu;
             if (onLine) {
                 g_menuAddress = a;
                 EMU_SelectPopupAddress(a);
@@ -302,7 +301,7 @@ int WindowProc(WindowRecord* w, int message) {
                 EMU_ClearPopupSelection();
             }
             EMU_OpenAddressPopup();
-            w->localMenu = EMU_MenuWithAddressPopup(kMenu, menu);
+            w->localMenu = EMU_AddressPopupMenu();
             return 0;
         }
         case WIN_MSG_PRESS:
@@ -331,9 +330,8 @@ int ListCommand(CommandValue kind) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     static const char* const kTitles[] = {"Trace.COVerage.List", "Trace.COVerage.ListModule", "Trace.COVerage.ListFunc"};
-    if (WindowRecord* w = TRACE_OpenTextWindow(kTitles[kind], 0, 0, 120, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow(kTitles[kind], 0, 0, 120, Redraw, Destroyed, kMenu)) {
         w->windowProc = WindowProc;
-        w->localMenu = kMenu;
         g_windows[w] = cw;
     }
     return 1;

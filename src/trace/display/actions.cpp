@@ -213,7 +213,7 @@ const CommandEntry* TRACE_ListButtonBar(const TraceSource* s) {
     return TRACE_ButtonBar(port ? TRACE_BAR_PORT : TRACE_BAR_LIST);
 }
 
-const CommandEntry* TRACE_ViewLocalMenu() { return kViewMenu; }
+const CommandEntry* TRACE_ViewButtons() { return kViewMenu; }
 
 const CommandEntry* TRACE_ListLocalMenu(bool ignored) {
     // The debugger's address pop-up on the record's address follows the list's own entries.

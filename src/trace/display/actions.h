@@ -45,9 +45,9 @@ enum TraceButtonBar : int { TRACE_BAR_LIST, TRACE_BAR_SHORT, TRACE_BAR_PORT, TRA
 const CommandEntry* TRACE_ButtonBar(int bar);
 // The bar of a list of the source: the port bar for the Port and DORORur sources.
 const CommandEntry* TRACE_ListButtonBar(const TraceSource* source);
-// The local menu of the View window: the setup, goto and find dialogs, the record before or after
+// The button bar of the View window: the setup, goto and find dialogs, the record before or after
 // the shown one, and the List and Timing displays at it.
-const CommandEntry* TRACE_ViewLocalMenu();
+const CommandEntry* TRACE_ViewButtons();
 // The local menu of a list's record lines: for a record the statistics use or ignore, then the
 // debugger's address pop-up on the address of the record selected for the actions.
 const CommandEntry* TRACE_ListLocalMenu(bool ignored);

@@ -166,13 +166,12 @@ int WindowProc(WindowRecord* w, int message) {
 void Destroyed(WindowRecord* w) { g_views.erase(w); }
 
 void Open(ViewWindow&& v, const char* title) {
-    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 100, Redraw, Destroyed);
+    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 100, Redraw, Destroyed, v.liveKind == 0 ? TRACE_ViewButtons() : nullptr);
     if (!w) return;
     if (v.liveKind == 0) {
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
-        w->localMenu = TRACE_ViewLocalMenu();
         TRACE_SelectActionRecord(w, v.source, v.record);
     } else {
         // The live levels are read anew on every update.

@@ -137,7 +137,7 @@ void ReadRangeAndScale(ProfileChart& p) {
     if (CBF_ReadOptionalValue(PAR_BITS_INTCLASS, kScalePrompt) != PAR_BIT_EMPTY) ApplyScale(p, CBF_Result().value.i);
 }
 
-// The local menu: Setup runs the source's own setting command; Data has none, an input chart no
+// The button bar: Setup runs the source's own setting command; Data has none, an input chart no
 // menu at all.
 const LocalMenuEntry* Menu(int source) {
     using Entries = std::array<LocalMenuEntry, 8>;
@@ -198,7 +198,7 @@ int OpenChart(int source, const ProfileCounter& counter, const ProfileInputs& in
     w->contentHeight = Pixels(kContentPixels, WIN_RowsPerCell(w));
     static const char* const kHelp[] = {"emu:c.pro", "emu:a.pro", "emu:perf.pro", "", "", "emu:d.pro", "stg:in.pro"};
     w->helpKey = kHelp[p.source];
-    w->localMenu = Menu(p.source);
+    w->buttonMenu = Menu(p.source);
     WIN_ShowNewWindow();
     return 1;
 }

@@ -108,6 +108,7 @@ int Clear(CommandValue) {
     DATA_LogReset();
     return 1;
 }
+// The button bar.
 const LocalMenuEntry kMenu[] = {
     {CMD_SOFTKEY, "", "", "         ", 0, Start, "[:on]Start"},
     {CMD_SOFTKEY, "", "", "         ", 0, Stop, "[:off]Stop"},
@@ -185,7 +186,7 @@ int DATA_LogCommand(std::intptr_t) {
     w->contentWidth = kRangeWidth + 57;
     w->redraw = Redraw;
     w->destroyNotify = Closed;
-    w->localMenu = kMenu;
+    w->buttonMenu = kMenu;
     WIN_ShowNewWindow();
     return 1;
 }

@@ -377,7 +377,17 @@ std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLi
         head.replace(kRecordWidth - std::min(kRecordWidth, number.size()), std::string::npos, number);
     }
     std::string line = head + " " + l.marks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + text;
-    if (timed) line += NestedTimes(items, l);
+    if (timed) {
+        // Under the header's time columns where the text leaves room.
+        std::size_t column = kRecordWidth;
+        for (const TraceItem& item : items) {
+            if (!Shown(item)) continue;
+            if (item.flags & TI_TIME) break;
+            column += 1 + static_cast<std::size_t>(std::max(0, item.width));
+        }
+        if (line.size() < column) line.resize(column, ' ');
+        line += NestedTimes(items, l);
+    }
     return TrimRight(line);
 }
 

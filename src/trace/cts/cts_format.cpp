@@ -255,6 +255,9 @@ void NumberOnce(std::vector<DisplayLine>& lines) {
 
 }  // namespace
 
+// Lines built beyond those asked for, for the times of the last ones.
+constexpr std::size_t kTimeLookahead = 64;
+
 DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std::int32_t through, std::uint32_t deadlineMs) {
     DisplayLines d;
     const State* s = Current();
@@ -295,13 +298,15 @@ DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std:
     }
     d.lines = std::move(front);
     d.anchor = d.lines.size();
+    const std::size_t wanted = d.anchor + static_cast<std::size_t>(std::max(0, after));
     if (!expired) {
         LineWalker w(deadline, d.lines);
-        w.Run(record, std::min(through, s->last) + 1, d.anchor + static_cast<std::size_t>(std::max(0, after)));
+        w.Run(record, std::min(through, s->last) + 1, wanted + kTimeLookahead);
         expired = w.Expired();
     }
     d.incomplete = expired;
     NumberOnce(d.lines);
+    if (d.lines.size() > wanted) d.lines.resize(wanted);
     return d;
 }
 

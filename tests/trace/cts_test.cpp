@@ -730,12 +730,16 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
     EXPECT_EQ(d.lines[3].text, "work");
     EXPECT_FALSE(d.incomplete);
     // The times: an entry's from its own record, an exit's to the return line, that one's to
-    // the next exit; the last one's beyond the lines built.
+    // the next exit, also beyond the lines asked for; none for the last one of the trace, nor
+    // for lines without a time.
     EXPECT_EQ(d.lines[0].timeTo, 0);
     EXPECT_EQ(d.lines[4].timeTo, 4);
-    EXPECT_EQ(d.lines[5].timeTo, cts::kNoTimeTo);
+    EXPECT_EQ(d.lines[5].timeTo, 11);
     EXPECT_EQ(d.lines[2].timeTo, cts::kNoTimeTo);
-    EXPECT_EQ(cts::FormatNestingLines(4, 0, 12).lines[1].timeTo, 11);
+    const cts::DisplayLines end = cts::FormatNestingLines(7 * 9 + 4, 0, 2);
+    EXPECT_EQ(Shown(end), (Lines_{"exit 67 1", "return 67 1"}));
+    EXPECT_EQ(end.lines[0].timeTo, 67);
+    EXPECT_EQ(end.lines[1].timeTo, cts::kNoTimeTo);
     // Lines in front of a record: those of the call before it, and the call instruction of the
     // record's own entry, which stands at the record of the instruction.
     d = cts::FormatNestingLines(7 * 5 + 3, 4, 1);
@@ -755,7 +759,7 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
     // With the instructions shown the fetches follow their node inside its call; the record of
     // a line above keeps its number there alone; data cycles stay out.
     for (int step = 0; step < 3; ++step) cts::NestingEnds(0);
-    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 6)),
+    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 8)),
               (Lines_{"entry 0 0", "repeated 0 1", "call 0 1", "record 1 1", "entry 3 1", "repeated 3 2", "exit 4 1", "return 4 1"}));
     // A walk past its deadline stops and says so.
     d = cts::FormatNestingLines(0, 0, 50, cts::kTraceEnd, 0);

@@ -323,9 +323,6 @@ int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     return 1;
 }
 
-// A line of the nested display: the record lines with the list's columns, the others behind the
-// record-number column (the record number on a record's first line, a source line's number),
-// the tree marks and the indentation of their call depth.
 // The time columns of a nested line: the first one the time to the record the line's time runs
 // to (an entry's from its function's entry: none at the entry), the others as for its record.
 std::string NestedTimes(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
@@ -349,10 +346,9 @@ std::string NestedTimes(const std::vector<TraceItem>& items, const cts::DisplayL
             TRACE_CurrentSource()->readRecord(l.timeTo, &to);
             own.next = &to;
         }
-        if (l.kind == cts::LINE_ENTRY || l.kind == (cts::LINE_ENTRY & ~cts::LINE_NUMBERED)) {
+        if (cts::IsEntry(l.kind)) {
             char text[64] = {};
             if (TRACE_HasTime(r.time)) WIN_FormatTimeTrimmed(text, 0);
-            else std::snprintf(text, sizeof text, "ERROR");
             std::string c = text;
             c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
             columns += " " + c;
@@ -363,12 +359,15 @@ std::string NestedTimes(const std::vector<TraceItem>& items, const cts::DisplayL
     return columns;
 }
 
+// A line of the nested display: the record lines with the list's columns, the others behind the
+// record-number column (the record number on a record's first line and a line's end, a source
+// line's number), the tree marks and the indentation of their call depth, the timed ones with
+// their time columns.
 std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
     if (l.kind == cts::LINE_RECORD) return LineText(items, l.record);
     if (l.kind == cts::LINE_REPEATED) return TrimRight(std::string(kRecordWidth, ' ') + LineText(items, l.record).substr(kRecordWidth));
     std::string head(kRecordWidth, ' ');
-    const bool timed = cts::TimedToNext(l.kind) || cts::TimedToNext(l.kind | cts::LINE_NUMBERED) ||
-                       (l.kind | cts::LINE_NUMBERED) == cts::LINE_ENTRY;
+    const bool timed = cts::TimedToNext(l.kind) || cts::IsEntry(l.kind);
     const std::string text =
         l.kind == cts::LINE_INSTRUCTION ? TRACE_InstructionLine(l.record, TRACE_ListModes(items)) : l.text;
     if ((l.kind & cts::LINE_NUMBERED) || l.kind == cts::LINE_LINE_END) head = TRACE_PrintRecordNumber(l.record, static_cast<int>(kRecordWidth));

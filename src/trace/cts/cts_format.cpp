@@ -245,9 +245,8 @@ void NumberOnce(std::vector<DisplayLine>& lines) {
     }
     std::int32_t next = kNoTimeTo;
     for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
-        const std::uint16_t kind = l->kind | LINE_NUMBERED;   // an entry or exit that gave up its number
-        if (kind == LINE_ENTRY) l->timeTo = l->record;
-        if (!TimedToNext(kind) && !TimedToNext(l->kind)) continue;
+        if (IsEntry(l->kind)) l->timeTo = l->record;
+        if (!TimedToNext(l->kind)) continue;
         l->timeTo = next;
         next = l->record;
     }

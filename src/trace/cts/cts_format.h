@@ -37,8 +37,12 @@ struct DisplayLine {
     // lies beyond the lines built).
     std::int32_t timeTo;
 };
-// Whether a line's time runs to the next line with a time of its own.
-constexpr bool TimedToNext(std::uint16_t kind) { return kind == LINE_EXIT || kind == LINE_LINE_END || kind == LINE_RETURN; }
+// Whether a line is an entry, or one whose time runs to the next such line (an entry or an exit
+// also when it gave up the record number to a line above).
+constexpr bool IsEntry(std::uint16_t kind) { return (kind | LINE_NUMBERED) == LINE_ENTRY; }
+constexpr bool TimedToNext(std::uint16_t kind) {
+    return (kind | LINE_NUMBERED) == LINE_EXIT || kind == LINE_LINE_END || kind == LINE_RETURN;
+}
 inline constexpr std::int32_t kNoTimeTo = static_cast<std::int32_t>(0x80000000u);
 
 struct DisplayLines {

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/general.h"
+#include "core/numformat.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
@@ -322,19 +323,71 @@ int DrawNothing(WindowRecord* w, ListWindow& lw, const char* status) {
     return 1;
 }
 
+// The time columns of a nested line: the first one the time to the record the line's time runs
+// to (an entry's from its function's entry: none at the entry), the others as for its record.
+std::string NestedTimes(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
+    static const std::vector<TraceItem> fore = TRACE_ItemsOf("ti.Fore");
+    TraceRecord r, before{}, after{}, to{};
+    ItemRow row = RowOf(l.record, r, before, after);
+    std::string columns;
+    bool first = true;
+    for (const TraceItem& item : items) {
+        if (!Shown(item) || !(item.flags & TI_TIME)) continue;
+        if (!first || fore.empty()) {
+            columns += Column(item, row);
+            continue;
+        }
+        first = false;
+        TraceItem head = fore.front();
+        head.width = item.width;
+        ItemRow own = row;
+        own.next = nullptr;
+        if (l.timeTo != cts::kNoTimeTo) {
+            TRACE_CurrentSource()->readRecord(l.timeTo, &to);
+            own.next = &to;
+        }
+        if (cts::IsEntry(l.kind)) {
+            char text[64] = {};
+            if (TRACE_HasTime(r.time)) WIN_FormatTimeTrimmed(text, 0);
+            std::string c = text;
+            c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
+            columns += " " + c;
+        } else {
+            columns += Column(head, own);
+        }
+    }
+    return columns;
+}
+
 // A line of the nested display: the record lines with the list's columns, the others behind the
-// record-number column (the record number on a record's first line, a source line's number),
-// the tree marks and the indentation of their call depth.
+// record-number column (the record number on a record's first line and a line's end, a source
+// line's number), the tree marks and the indentation of their call depth, the timed ones with
+// their time columns.
 std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
     if (l.kind == cts::LINE_RECORD) return LineText(items, l.record);
     if (l.kind == cts::LINE_REPEATED) return TrimRight(std::string(kRecordWidth, ' ') + LineText(items, l.record).substr(kRecordWidth));
     std::string head(kRecordWidth, ' ');
-    if (l.kind & cts::LINE_NUMBERED) head = TRACE_PrintRecordNumber(l.record, static_cast<int>(kRecordWidth));
+    const bool timed = cts::TimedToNext(l.kind) || cts::IsEntry(l.kind);
+    const std::string text =
+        l.kind == cts::LINE_INSTRUCTION ? TRACE_InstructionLine(l.record, TRACE_ListModes(items)) : l.text;
+    if ((l.kind & cts::LINE_NUMBERED) || l.kind == cts::LINE_LINE_END) head = TRACE_PrintRecordNumber(l.record, static_cast<int>(kRecordWidth));
     else if (l.kind == cts::LINE_SOURCE && l.lineNumber > 0) {
         const std::string number = std::to_string(l.lineNumber);
         head.replace(kRecordWidth - std::min(kRecordWidth, number.size()), std::string::npos, number);
     }
-    return TrimRight(head + " " + l.marks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + l.text);
+    std::string line = head + " " + l.marks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + text;
+    if (timed) {
+        // Under the header's time columns where the text leaves room.
+        std::size_t column = kRecordWidth;
+        for (const TraceItem& item : items) {
+            if (!Shown(item)) continue;
+            if (item.flags & TI_TIME) break;
+            column += 1 + static_cast<std::size_t>(std::max(0, item.width));
+        }
+        if (line.size() < column) line.resize(column, ' ');
+        line += NestedTimes(items, l);
+    }
+    return TrimRight(line);
 }
 
 // The nested display's top line moved by `lines` (up when negative), within the display's lines;

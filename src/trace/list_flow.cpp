@@ -162,6 +162,10 @@ void Emit(const Instruction& i, std::uint32_t modes, std::vector<FlowLine>& out)
 
 }  // namespace
 
+std::string TRACE_InstructionLine(std::int32_t record, std::uint32_t modes) {
+    return InstructionText(Decode(record, Read(record), modes), modes).substr(TRACE_RECORD_COLUMNS);
+}
+
 std::size_t TRACE_FlowTextStart() { return TRACE_RECORD_COLUMNS + std::char_traits<char>::length(kArrow); }
 
 std::uint32_t TRACE_ListModes(const std::vector<TraceItem>& items) {

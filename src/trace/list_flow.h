@@ -25,6 +25,8 @@ struct FlowLine {
     std::uint32_t address = 0;   // the instruction's
     bool instruction = false;    // an instruction's line (else a source line)
 };
+// The line of the instruction whose first fetch is the record, behind the record column.
+std::string TRACE_InstructionLine(std::int32_t record, std::uint32_t modes);
 // Where an instruction line's text begins: behind the record column and the arrow cell.
 std::size_t TRACE_FlowTextStart();
 // For each record first..last of the current source the flow lines in front of its record line,

@@ -203,7 +203,8 @@ TEST(CtsE2e, TheCpuStateListPrintsTheNestedCallsPageByPage) {
     std::size_t sum = 0, twice = 0;
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
         const std::string& l = lines[i];
-        if (l.size() > 11 && l[0] == '-') {
+        // A line's end shares its number with the entry of a function its line begins.
+        if (l.size() > 11 && l[0] == '-' && !(i > 0 && !lines[i - 1].empty() && lines[i - 1].back() == '{')) {
             EXPECT_EQ(numbered[l.substr(0, 11)]++, 0) << l;
         }
         if (l.find("-|     _sum") != std::string::npos) {
@@ -217,6 +218,97 @@ TEST(CtsE2e, TheCpuStateListPrintsTheNestedCallsPageByPage) {
     EXPECT_EQ(twice, sum) << listed;
     EXPECT_NE(listed.find("         15 ()       int s = a + twice(b) - b;"), std::string::npos) << listed;
     EXPECT_NE(listed.find("_twice exit"), std::string::npos) << listed;
+}
+
+// A printed time in microseconds ("0.900us", "1492.600us", "1.2ms").
+double Microseconds(const std::string& word) {
+    const std::size_t at = word[0] == '<' ? 1 : 0;   // below the resolution
+    std::size_t end = 0;
+    const double v = std::stod(word.substr(at), &end);
+    const std::string unit = word.substr(at + end);
+    return unit == "s" ? v * 1e6 : unit == "ms" ? v * 1e3 : unit == "ns" ? v / 1e3 : v;
+}
+std::vector<std::string> WordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Each line of the CPU-state list with a time runs to the next one: a line that calls nothing
+// ends on a line of its own, a call shows its instruction in front of the entry, and after the
+// exit the calling line goes on; each time is the distance the plain list's zero times give.
+TEST(CtsE2e, TheCpuStateListTimesTheLinesAndShowsTheCallInstructions) {
+    Dir dir;
+    const std::string sources = std::string(ZQ7_SOURCE_DIR) + "/tests/e2e/programs";
+    Result r = TracedRun("sYmbol.SourcePATH.SetDir " + sources + "\nPRinTer.FILE cpu.lst\n"
+                         "WinPrint.Trace.ListCts -9000.--8700. ti.Zero\nPRinTer.FILE zero.lst\n"
+                         "WinPrint.Trace.List -9000.--8700. ti.Zero\n",
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, double> zero;   // by the record's number
+    {
+        std::istringstream in(Read(dir.path / "zero.lst"));
+        for (std::string line; std::getline(in, line);)
+            if (const auto w = WordsOf(line); w.size() == 2 && w[0][0] == '-') zero[w[0]] = Microseconds(w[1]);
+    }
+    ASSERT_GT(zero.size(), 290u);
+    const std::string listed = Read(dir.path / "cpu.lst");
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(listed);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    // The timed lines (a line's end, an exit, a return line) in order: their record (the one
+    // above for a return line) and their time.
+    struct Timed {
+        std::size_t line;
+        std::string record;
+        double time;
+    };
+    std::vector<Timed> timed;
+    std::string last;
+    std::size_t ends = 0, returns = 0, calls = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> w = WordsOf(lines[i]);
+        if (w.empty()) continue;
+        if (w[0][0] == '-') last = w[0];
+        // A call's record line has its own columns, the instruction below it.
+        const bool end = w.size() == 2 && w[0][0] == '-' && w[1].find("us") != std::string::npos &&
+                         !(i + 1 < lines.size() && lines[i + 1].find("> jsr") != std::string::npos);
+        const bool exit = (w.size() == 4 && w[2] == "exit") || (w.size() == 3 && w[1] == "exit");
+        const bool back = w.size() == 1 && w[0].find("us") != std::string::npos;
+        if (end || exit || back) timed.push_back({i, last, Microseconds(w.back())});
+        ends += end, returns += back;
+        if (back) {
+            EXPECT_NE(lines[i - 1].find(" exit"), std::string::npos) << lines[i - 1];
+        }
+        // The call: its record line, its instruction, the entry; the calling line has no end.
+        if (lines[i].find("-|       _twice") != std::string::npos) {
+            ++calls;
+            EXPECT_NE(lines[i - 1].find("> jsr"), std::string::npos) << lines[i - 1];
+            const std::vector<std::string> call = WordsOf(lines[i - 2]);
+            ASSERT_EQ(call.size(), 2u) << lines[i - 2];
+            EXPECT_NEAR(Microseconds(call[1]), zero[call[0]], 1e-6) << lines[i - 2];
+            EXPECT_NE(lines[i - 3].find("int s = a + twice(b) - b;"), std::string::npos) << lines[i - 3];
+            EXPECT_EQ(w.back(), "0.000");   // the entry's time runs from itself
+        }
+    }
+    EXPECT_GE(calls, 2u) << listed;
+    EXPECT_GE(returns, 2 * calls) << listed;
+    EXPECT_GE(ends, 5 * calls) << listed;
+    // Each time to the next timed line; the exit's the same record as its return line's.
+    ASSERT_GT(timed.size(), 20u);
+    for (std::size_t k = 0; k + 1 < timed.size(); ++k) {
+        const Timed &t = timed[k], &next = timed[k + 1];
+        ASSERT_TRUE(zero.count(t.record) && zero.count(next.record)) << lines[t.line];
+        const double distance = zero[next.record] - zero[t.record];
+        if (distance == 0) {
+            EXPECT_LE(t.time, 0.1) << lines[t.line];
+        } else {
+            EXPECT_NEAR(t.time, distance, 1e-6) << lines[t.line] << " to " << lines[next.line];
+        }
+    }
 }
 
 // The words of each printed statistic line by its first word.

@@ -705,12 +705,13 @@ TEST_F(CtsHand, TheCallListFoldsCallsByItsMenusMarksAndButtons) {
 }
 
 // A display line as "kind record depth": entry, exit, record (numbered), repeated (a record's
-// further line).
+// further line), call (a call's instruction), return (the caller going on).
 std::vector<std::string> Shown(const cts::DisplayLines& d) {
     std::vector<std::string> out;
     for (const cts::DisplayLine& l : d.lines) {
         const char* kind = l.kind == cts::LINE_ENTRY ? "entry" : l.kind == cts::LINE_EXIT ? "exit"
-                           : l.kind == cts::LINE_RECORD ? "record" : l.kind == cts::LINE_REPEATED ? "repeated" : "other";
+                           : l.kind == cts::LINE_RECORD ? "record" : l.kind == cts::LINE_REPEATED ? "repeated"
+                           : l.kind == cts::LINE_INSTRUCTION ? "call" : l.kind == cts::LINE_RETURN ? "return" : "other";
         out.push_back(std::string(kind) + " " + std::to_string(l.record) + " " + std::to_string(l.depth));
     }
     return out;
@@ -721,27 +722,45 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
     CallingLoop(trace, 10, false);
     cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
     ASSERT_EQ(CTS_ProcessTrace(&trace.source), 1);
-    // main's entry, then every call of work one level in.
-    cts::DisplayLines d = cts::FormatNestingLines(0, 0, 5);
-    EXPECT_EQ(Shown(d), (Lines_{"entry 0 0", "entry 3 1", "exit 4 1", "entry 10 1", "exit 11 1"}));
-    EXPECT_EQ(d.lines[1].marks, "-|  ");
-    EXPECT_EQ(d.lines[1].text, "work");
+    // main's entry, then every call of work one level in: the call instruction (at main's
+    // entry here), the entry, the exit and main going on behind it.
+    cts::DisplayLines d = cts::FormatNestingLines(0, 0, 6);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 0 0", "repeated 0 1", "call 0 1", "entry 3 1", "exit 4 1", "return 4 1"}));
+    EXPECT_EQ(d.lines[3].marks, "-|  ");
+    EXPECT_EQ(d.lines[3].text, "work");
     EXPECT_FALSE(d.incomplete);
-    // Lines in front of a record: those of the call before it.
-    d = cts::FormatNestingLines(7 * 5 + 3, 2, 1);
-    EXPECT_EQ(d.anchor, 2u);
-    EXPECT_EQ(Shown(d), (Lines_{"entry 31 1", "exit 32 1", "entry 38 1"}));
+    // The times: an entry's from its own record, an exit's to the return line, that one's to
+    // the next exit, also beyond the lines asked for; none for the last one of the trace, nor
+    // for lines without a time.
+    EXPECT_EQ(d.lines[0].timeTo, 0);
+    EXPECT_EQ(d.lines[4].timeTo, 4);
+    EXPECT_EQ(d.lines[5].timeTo, 11);
+    EXPECT_EQ(d.lines[2].timeTo, cts::kNoTimeTo);
+    const cts::DisplayLines end = cts::FormatNestingLines(7 * 9 + 4, 0, 2);
+    EXPECT_EQ(Shown(end), (Lines_{"exit 67 1", "return 67 1"}));
+    EXPECT_EQ(end.lines[0].timeTo, 67);
+    EXPECT_EQ(end.lines[1].timeTo, cts::kNoTimeTo);
+    // Lines in front of a record: those of the call before it, and the call instruction of the
+    // record's own entry, which stands at the record of the instruction.
+    d = cts::FormatNestingLines(7 * 5 + 3, 4, 1);
+    EXPECT_EQ(d.anchor, 4u);
+    EXPECT_EQ(Shown(d), (Lines_{"exit 32 1", "return 32 1", "record 35 1", "call 35 1", "entry 38 1"}));
     // A collapsed call shows its entry alone, also to a walk that starts inside it.
     ASSERT_TRUE(cts::NestingQuery(17, 0, cts::CALL_HIDE_ALL));
-    EXPECT_EQ(Shown(cts::FormatNestingLines(10, 0, 4)), (Lines_{"entry 10 1", "exit 11 1", "entry 17 1", "entry 24 1"}));
-    d = cts::FormatNestingLines(18, 1, 1);
-    EXPECT_EQ(Shown(d), (Lines_{"entry 17 1", "entry 24 1"}));
+    EXPECT_EQ(Shown(cts::FormatNestingLines(10, 0, 6)),
+              (Lines_{"entry 10 1", "exit 11 1", "return 11 1", "record 14 1", "call 14 1", "entry 17 1"}));
+    d = cts::FormatNestingLines(18, 1, 3);
+    EXPECT_EQ(Shown(d), (Lines_{"entry 17 1", "record 21 1", "call 21 1", "entry 24 1"}));
     EXPECT_EQ(d.lines[0].marks, "+'+'");
+    // With main's lines hidden its calls show neither instruction nor return.
+    ASSERT_TRUE(cts::NestingQuery(0, 0, cts::CALL_TOGGLE));
+    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 3)), (Lines_{"entry 0 0", "entry 3 1", "exit 4 1"}));
+    ASSERT_TRUE(cts::NestingQuery(0, 0, cts::CALL_LINES));
     // With the instructions shown the fetches follow their node inside its call; the record of
     // a line above keeps its number there alone; data cycles stay out.
     for (int step = 0; step < 3; ++step) cts::NestingEnds(0);
-    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 6)),
-              (Lines_{"entry 0 0", "repeated 0 1", "record 1 1", "entry 3 1", "repeated 3 2", "exit 4 1"}));
+    EXPECT_EQ(Shown(cts::FormatNestingLines(0, 0, 8)),
+              (Lines_{"entry 0 0", "repeated 0 1", "call 0 1", "record 1 1", "entry 3 1", "repeated 3 2", "exit 4 1", "return 4 1"}));
     // A walk past its deadline stops and says so.
     d = cts::FormatNestingLines(0, 0, 50, cts::kTraceEnd, 0);
     EXPECT_TRUE(d.incomplete);

@@ -7,6 +7,7 @@
 #include "sym/sym.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/cts/cts_nesting.h"
+#include "trace/cts/cts_walk.h"
 #include "views/list.h"
 
 namespace cts {
@@ -20,6 +21,22 @@ std::vector<BlockItem>::const_iterator ItemAt(std::int32_t record) {
                             [](const BlockItem& item, std::int32_t r) { return item.record < r; });
 }
 std::uint8_t CallBits(const BlockItem& item) { return item.kind & (ITEM_ENTRY | ITEM_EXIT); }
+
+constexpr std::uint32_t kFlowCall = 0x40;     // the decoder's flow flag of a subroutine call
+constexpr std::int32_t kCallSearch = 64;      // records searched back from an entry for its call
+
+// The first fetch of the call instruction that entered the function at `entry`, searched from
+// `from` on; none (kNoTimeTo) for an entry no call made.
+std::int32_t CallRecord(const TraceSource* source, std::int32_t from, std::int32_t entry) {
+    Walker walk(source);
+    Instruction in{};
+    std::int32_t call = kNoTimeTo;
+    for (std::int32_t at = std::max(from, entry - kCallSearch); walk.Next(at, entry, &in) && in.record < entry; at = in.next) {
+        call = (in.flow & kFlowCall) ? in.record : kNoTimeTo;
+        if (in.next <= at) break;
+    }
+    return call;
+}
 
 // The entries of the calls open at the record (entered before it, not left before it), outermost first.
 std::vector<std::int32_t> OpenCalls(std::int32_t record) {
@@ -50,9 +67,9 @@ std::int32_t ExitOf(std::int32_t entry) {
 }
 
 // A walk forward through the records, putting out the lines the folds show.
-class Walker {
+class LineWalker {
 public:
-    Walker(std::uint32_t deadline, std::vector<DisplayLine>& out) : deadline_(deadline), out_(out) {}
+    LineWalker(std::uint32_t deadline, std::vector<DisplayLine>& out) : deadline_(deadline), out_(out) {}
     bool Expired() {
         if (!expired_ && static_cast<std::int32_t>(HOST_GetTickCount() - deadline_) >= 0) expired_ = true;
         return expired_;
@@ -65,7 +82,7 @@ public:
         keep_ = keep;
         for (std::int32_t e : OpenCalls(from)) {
             const Node* n = FindNode(e, FIND_AT);
-            Open(e, n && (n->fold & FOLD_COLLAPSED));
+            Open(e, n && (n->fold & FOLD_COLLAPSED), n && (n->flags & NODE_EXCEPTION));
         }
         if (const Node* n = FindNode(from, FIND_BEFORE)) owner_ = n->fold, ownerSet_ = true;
         std::int32_t r = from;
@@ -85,9 +102,21 @@ public:
             }
             const Node* n = FindNode(atNode ? r + 1 : r, FIND_FROM);
             const std::int32_t next = n ? n->record : s.last + 1;
-            if (!Records(r, std::min(next, to), max)) return;
+            const std::uint8_t flags = n ? n->flags : 0;
+            const Node node = n ? *n : Node{};   // the queries below may release its block
+            // A call shows its instruction where the calling function's lines show; its lines
+            // are those of its record, in front of the entry.
+            const std::int32_t call = (flags & NODE_ENTRY) && !(flags & NODE_EXCEPTION) && collapsed_ == 0 && CallerShowsLines()
+                                          ? CallRecord(source_, r, next)
+                                          : kNoTimeTo;
+            if (call != kNoTimeTo && call < to) {
+                if (!Records(r, call, max)) return;
+                CallLines(call);
+                if (!Records(call + 1, std::min(next, to), max)) return;
+            } else if (!Records(r, std::min(next, to), max)) {
+                return;
+            }
             if (!n || next >= to) return;
-            const Node node = *n;   // the queries below may release its block
             Put(node);
             r = next;
             atNode = true;
@@ -98,10 +127,32 @@ private:
     struct Call {
         std::int32_t entry;
         bool collapsed;
+        bool exception;   // entered by an exception, not by a call
     };
-    void Open(std::int32_t entry, bool collapsed) {
-        calls_.push_back({entry, collapsed});
+    void Open(std::int32_t entry, bool collapsed, bool exception = false) {
+        calls_.push_back({entry, collapsed, exception});
         collapsed_ += collapsed;
+    }
+    // Whether the function the walk is in shows its lines (outside every call: the node before).
+    bool CallerShowsLines() {
+        if (calls_.empty()) return ownerSet_ && (owner_ & FOLD_LINES);
+        const Node* e = FindNode(calls_.back().entry, FIND_AT);
+        return e && (e->fold & FOLD_LINES);
+    }
+    // The call instruction: its record line with the list's columns, then its disassembly.
+    void CallLines(std::int32_t record) {
+        TraceRecord rec;
+        source_->readRecord(record, &rec);
+        Node at{};
+        at.record = record;
+        at.address = static_cast<std::uint32_t>(rec.address.offset);
+        Line(LINE_RECORD, at, Depth(), "");
+        Line(LINE_INSTRUCTION, at, Depth(), "");
+    }
+    // A source line calls when the next node is the entry of a function it calls.
+    bool Calls(const Node& line) {
+        const Node* n = FindNode(line.record + 1, FIND_FROM);
+        return n && (n->flags & NODE_ENTRY) && !(n->flags & NODE_EXCEPTION);
     }
     void Close() {
         if (calls_.empty()) return;
@@ -111,7 +162,7 @@ private:
     int Depth() const { return static_cast<int>(calls_.size()); }
 
     void Line(std::uint16_t kind, const Node& n, int depth, std::string text, std::string marks = "    ", int number = 0) {
-        out_.push_back({kind, n.record, n.address, depth, number, std::move(marks), std::move(text)});
+        out_.push_back({kind, n.record, n.address, depth, number, std::move(marks), std::move(text), kNoTimeTo});
         if (keep_ && out_.size() > 2 * keep_) out_.erase(out_.begin(), out_.end() - static_cast<std::ptrdiff_t>(keep_));
     }
     void Values(const Node& n, const std::vector<std::string>& values, const char* prefix = "") {
@@ -145,19 +196,23 @@ private:
                 Values(n, n.params);
             }
         }
-        if (entry && !exit) Open(n.record, n.fold & FOLD_COLLAPSED);
+        if (entry && !exit) Open(n.record, n.fold & FOLD_COLLAPSED, n.flags & NODE_EXCEPTION);
         if ((n.flags & NODE_LINE) && !exit && collapsed_ == 0 && (n.fold & FOLD_LINES)) {
             Values(n, n.before);
             int number = 0;
             const std::string text = SourceText(n.address, &number);
             Line(LINE_SOURCE, n, Depth(), text, ListMarks(n, true), number);
             Values(n, n.after, "-> ");
+            if (!Calls(n)) Line(LINE_LINE_END, n, Depth(), "");
         }
         if (exit) {
             const bool shown = collapsed_ == 0;
+            const bool called = !calls_.empty() && !calls_.back().exception;
             if (!entry) Close();
-            if (shown && collapsed_ == 0)
+            if (shown && collapsed_ == 0) {
                 Line(LINE_EXIT, n, Depth(), name + " exit" + (n.returns.empty() ? "" : " = " + Joined(n.returns)));
+                if (called && !entry && CallerShowsLines()) Line(LINE_RETURN, n, Depth(), "");
+            }
         }
         owner_ = n.fold;
         ownerSet_ = true;
@@ -174,10 +229,13 @@ private:
     bool ownerSet_ = false;
 };
 
-// The record numbers stand on the first line of each record only.
+// The record numbers stand on the first line of each record only; a line end or a return line
+// between them counts as a line of its own. Then the lines with times get the record theirs
+// run to.
 void NumberOnce(std::vector<DisplayLine>& lines) {
     std::int32_t numbered = TRACE_NOT_GIVEN;
     for (DisplayLine& l : lines) {
+        if (l.kind == LINE_LINE_END || l.kind == LINE_RETURN) numbered = TRACE_NOT_GIVEN;
         if (!(l.kind & LINE_NUMBERED)) continue;
         if (l.record != numbered) {
             numbered = l.record;
@@ -185,9 +243,19 @@ void NumberOnce(std::vector<DisplayLine>& lines) {
         }
         l.kind = l.kind == LINE_RECORD ? std::uint16_t{LINE_REPEATED} : static_cast<std::uint16_t>(l.kind & ~LINE_NUMBERED);
     }
+    std::int32_t next = kNoTimeTo;
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        if (IsEntry(l->kind)) l->timeTo = l->record;
+        if (!TimedToNext(l->kind)) continue;
+        l->timeTo = next;
+        next = l->record;
+    }
 }
 
 }  // namespace
+
+// Lines built beyond those asked for, for the times of the last ones.
+constexpr std::size_t kTimeLookahead = 64;
 
 DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std::int32_t through, std::uint32_t deadlineMs) {
     DisplayLines d;
@@ -220,7 +288,7 @@ DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std:
                 }
             }
             front.clear();
-            Walker w(deadline, front);
+            LineWalker w(deadline, front);
             w.Run(from, record, static_cast<std::size_t>(-1), static_cast<std::size_t>(before));
             expired = w.Expired();
             if (static_cast<int>(front.size()) >= before || from <= s->first || expired) break;
@@ -229,13 +297,15 @@ DisplayLines FormatNestingLines(std::int32_t record, int before, int after, std:
     }
     d.lines = std::move(front);
     d.anchor = d.lines.size();
+    const std::size_t wanted = d.anchor + static_cast<std::size_t>(std::max(0, after));
     if (!expired) {
-        Walker w(deadline, d.lines);
-        w.Run(record, std::min(through, s->last) + 1, d.anchor + static_cast<std::size_t>(std::max(0, after)));
+        LineWalker w(deadline, d.lines);
+        w.Run(record, std::min(through, s->last) + 1, wanted + kTimeLookahead);
         expired = w.Expired();
     }
     d.incomplete = expired;
     NumberOnce(d.lines);
+    if (d.lines.size() > wanted) d.lines.resize(wanted);
     return d;
 }
 

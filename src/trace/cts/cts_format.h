@@ -12,9 +12,12 @@ namespace cts {
 // line of a record keeps alone (a record line that loses it becomes LINE_REPEATED).
 enum : std::uint16_t {
     LINE_RECORD = 0x0001,      // a record, with the list's columns
+    LINE_INSTRUCTION = 0x0002, // a call instruction, behind the record line of its first fetch
     LINE_SOURCE = 0x0004,      // a source line begun at the record
     LINE_VALUE = 0x1000,       // a value text: a line's variable, a parameter, a return value
     LINE_EXIT = 0x1301,        // a function's exit
+    LINE_LINE_END = 0x1500,    // the end of a source line that calls nothing
+    LINE_RETURN = 0x1600,      // the calling line going on after its call returned
     LINE_REPEATED = 0x5100,    // a record line behind another line of the same record
     LINE_ENTRY = 0x5201,       // a function's entry, with its parameters below it
     LINE_EXCEPTION = 0x5800,   // an exception taken at the record
@@ -29,7 +32,18 @@ struct DisplayLine {
     int lineNumber;          // a source line's number, else 0
     std::string marks;       // the four tree-mark cells of an entry or a source line, else blanks
     std::string text;
+    // The lines with times: an entry's runs from the function's entry; an exit's, a line end's
+    // and a return line's to the record of the next line of those three kinds (none when that
+    // lies beyond the lines built).
+    std::int32_t timeTo;
 };
+// Whether a line is an entry, or one whose time runs to the next such line (an entry or an exit
+// also when it gave up the record number to a line above).
+constexpr bool IsEntry(std::uint16_t kind) { return (kind | LINE_NUMBERED) == LINE_ENTRY; }
+constexpr bool TimedToNext(std::uint16_t kind) {
+    return (kind | LINE_NUMBERED) == LINE_EXIT || kind == LINE_LINE_END || kind == LINE_RETURN;
+}
+inline constexpr std::int32_t kNoTimeTo = static_cast<std::int32_t>(0x80000000u);
 
 struct DisplayLines {
     std::vector<DisplayLine> lines;

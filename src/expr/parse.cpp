@@ -14,7 +14,8 @@ using Level = void (*)();
 
 void ParsePrefix();
 void ParseRange();
-void ParseRangeRest();
+// `sign` (a prefix operator, 0 none) applies to the end bound of a bounds range as well.
+void ParseRangeRest(std::uint32_t sign = 0, const char* signpos = nullptr);
 
 // A left-associative two-operand level over the operators in ops.
 template <Level Next, std::uint32_t... Ops>
@@ -55,10 +56,12 @@ void ParsePrefix() {
         const bool signedStart = g.first_operand && (g.switches & PAR_SW_SIGNEDSTART) && (op == TK_PLUS || op == TK_MINUS);
         g.first_operand = false;
         PAR_Scan();
+        // A record range's leading sign is its bounds': "-20.--15." runs from -20 to -15, as the
+        // prefix minus of a whole range would, where the plain grammar refuses to negate a range.
         if (signedStart) {
             PAR_ParsePrimary();
             PAR_Unary(op, oppos);
-            ParseRangeRest();
+            ParseRangeRest(op, oppos);
             return;
         }
         ParsePrefix();
@@ -73,7 +76,7 @@ void ParseRange() {
     ParseRangeRest();
 }
 
-void ParseRangeRest() {
+void ParseRangeRest(std::uint32_t sign, const char* signpos) {
     std::uint32_t op = g.token;
     if (op != TK_RANGELEN && op != TK_RANGEBND) return;
     const char* oppos = g.tokstart;
@@ -86,6 +89,8 @@ void ParseRangeRest() {
     PAR_Scan();
     g.bankno = keep;
     PAR_ParsePrimary();
+    // A length stays a length.
+    if (sign && op == TK_RANGEBND) PAR_Unary(sign, signpos);
     PAR_Pop_Left();
     std::uint32_t leftvar = g.left.s_variable;
     PAR_RangeConstruct(op, oppos);

@@ -35,8 +35,7 @@ TraceSource*& TRACE_ListedSource() { return g_src.listed; }
 TraceSource*& TRACE_MethodFileSource() { return g_src.methodFile; }
 
 void TRACE_ParseRecordRange(std::uint32_t typeFlags, std::int32_t* start, std::int32_t* end) {
-    // A negative start is the start's own ("-30.--1."), which makes a range across zero one
-    // range from it.
+    // A leading sign is the range's: "-30.--1." runs from -30 to -1.
     if (typeFlags) CBF_ReadArgument(typeFlags | CBF_ARG_SIGNEDSTART | CBF_ARG_SIMPLE | CBF_ARG_WRAPPED);
     const ExprValue& v = CBF_Result();
     *start = *end = TRACE_NOT_GIVEN;

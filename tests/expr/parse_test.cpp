@@ -46,9 +46,11 @@ TEST_F(ExprTest, StructureAndEndingTokens) {
     EXPECT_EQ(Outcome("1(", PAR_SW_OPENPAREN), "Hex:1");
     EXPECT_EQ(Outcome("1@", PAR_SW_AT), "Hex:1");
     EXPECT_EQ(Outcome("1]", PAR_SW_CLOSEBRACKET), "Hex:1");
-    // Record ranges: a leading sign is the start's, and only the first operand's.
+    // Record ranges: a leading sign is the range's bounds', and only the first operand's.
     const std::pair<const char*, const char*> signedStart[] = {
-        {"-1--5", "R:0-5,FFFFFFFFFFFFFFFF-FFFFFFFFFFFFFFFF"},   // -1 to 5, across the wrap
+        {"-20--15", "R:FFFFFFFFFFFFFFE0-FFFFFFFFFFFFFFEB"},   // -20 to -15
+        {"(-1)--5", "R:0-5,FFFFFFFFFFFFFFFF-FFFFFFFFFFFFFFFF"},   // across the wrap
+        {"-2++5", "R:0-3,FFFFFFFFFFFFFFFE-FFFFFFFFFFFFFFFF"},   // a length is not negated
         {"-1", "Hex:FFFFFFFFFFFFFFFF"},
         {"+3--5", "R:3-5"},
         {"-3*2", "Hex:FFFFFFFFFFFFFFFA"},

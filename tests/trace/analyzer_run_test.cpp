@@ -606,7 +606,8 @@ TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
         int top, bottom;   // the records the list shows first and last
     };
     const Case cases[] = {
-        {"-30.--1.", -30, -1},       // -30 to 1, the end clamped to the last record
+        {"-30.--1.", -30, -1},       // the leading sign is both bounds'
+        {"-30.--20.", -30, -20},     // and the window stops at the range's end
         {"(-30.)--(-1.)", -30, -1},
         {"(-30.)--(-20.)", -30, -20},
     };

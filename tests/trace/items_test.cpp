@@ -239,12 +239,12 @@ TEST_F(TraceItems, PositionalArgumentsByKind) {
     };
     constexpr std::int32_t N = TRACE_NOT_GIVEN;
     const Case cases[] = {
-        {1, "-30.--1. Address", -30, 1, N, 0, 1},
+        {1, "-30.--1. Address", -30, -1, N, 0, 1},   // the leading sign is both bounds'
         {1, "-5. Data CYcle", -5, N, N, 0, 2},
-        {2, "-30.--1. 1.us Address", -30, 1, N, 12800, 1},   // a time behind the range: the scale
+        {2, "-30.--1. 1.us Address", -30, -1, N, 12800, 1},   // a time behind the range: the scale
         {2, "10.ns", N, N, N, 128, 0},
         {5, "(-9.)--(-2.) 1.ms", -9, -2, N, 12800000, 0},
-        {3, "-30.--1. -50.", -30, 1, -50, 0, 0},               // then the reference record
+        {3, "-30.--1. -50.", -30, -1, -50, 0, 0},              // then the reference record
         {4, "-7.", -7, N, N, 0, 0},
     };
     static int s_kind = 0;

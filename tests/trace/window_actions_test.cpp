@@ -1281,5 +1281,39 @@ TEST_F(ListNesting, TheExitsTimeStandsAtTheEntryAndTheEntrysAtTheExitAndFuncVarS
     EXPECT_EQ(writes, 10);
 }
 
+// A record range as typed: a negative start's sign is the range's, so "-20.--15." is -20 to -15.
+std::string Range(std::int32_t from, std::int32_t to) {
+    if (from < 0 && to <= 0) return std::to_string(from) + ".--" + std::to_string(-to) + ".";
+    return "(" + std::to_string(from) + ".)--(" + std::to_string(to) + ".)";
+}
+
+TEST_F(ListNesting, APrintedRangeListsExactlyItsRecords) {
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    const std::int32_t last = *ANA_LiveSource()->lastRecord;
+    struct Case {
+        std::int32_t from, to;
+    };
+    // In the middle, up to the trace's end, a single record; on a page that holds them and on
+    // pages of a few lines.
+    for (const Case c : {Case{-20, -15}, Case{last - 3, last}, Case{-10, -10}}) {
+        for (const int height : {40, 6}) {
+            const std::string file = NextFile();
+            ASSERT_EQ(Run("PRinTer.FILE " + file), "");
+            ASSERT_EQ(Run("WinPOS 0. 0. 200. " + std::to_string(height) + "."), "");
+            const std::string command = "WinPrint.Trace.List " + Range(c.from, c.to) + " Address CYcle";
+            ASSERT_EQ(Run(command), "") << command;
+            files.push_back(file);
+            std::ifstream in(file);
+            std::vector<std::int32_t> records;
+            for (std::string line; std::getline(in, line);)
+                if (line.size() > 11 && (line[0] == '-' || line[0] == '+' || line[0] == 'T') && std::isdigit(static_cast<unsigned char>(line[1])))
+                    records.push_back(line[0] == 'T' ? 0 : std::stoi(line.substr(0, 11)));
+            std::vector<std::int32_t> expected;
+            for (std::int32_t n = c.from; n <= c.to; ++n) expected.push_back(n);
+            EXPECT_EQ(records, expected) << c.from << ".." << c.to << " in " << height << " lines";
+        }
+    }
+}
+
 }  // namespace
 #endif

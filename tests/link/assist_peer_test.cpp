@@ -235,7 +235,7 @@ TEST_F(RclInstance, TheDriverRequestsSendReceiveAndSynchronise) {
     auto request = [&](std::uint8_t code, const Bytes& payload) {
         HOST_PutU16(this->request, static_cast<std::uint32_t>(payload.size() + 1));
         this->request[2] = code;
-        std::memcpy(this->request + 3, payload.data(), payload.size());
+        if (!payload.empty()) std::memcpy(this->request + 3, payload.data(), payload.size());
         LINK_AssistDriver(this->request, reply, &word);
         return HOST_GetU16(reply);
     };

@@ -152,7 +152,7 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
         break;
     case ASSIST_RECEIVE: {
         const std::vector<std::uint8_t> message = LINK_AssistReceiveData(in->link);
-        std::memcpy(reply + 2, message.data(), message.size());
+        if (!message.empty()) std::memcpy(reply + 2, message.data(), message.size());
         SetLength(reply, static_cast<int>(message.size()));
         break;
     }

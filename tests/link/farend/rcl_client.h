@@ -73,12 +73,13 @@ struct RclClient {
     }
     // A remote request event: the code, the id and the parameters.
     static Bytes Event(std::uint8_t code, std::uint8_t id, const Bytes& params = {}) {
-        Bytes e(2, 0);
+        // Sized once, padded to whole words: growing it piece by piece trips GCC's -O3 bounds check.
+        const std::size_t size = 4 + params.size();
+        Bytes e(size + (size & 1), 0);
         Put16(&e[0], 0x7400u | static_cast<unsigned>(2 + params.size()));
-        e.push_back(code);
-        e.push_back(id);
-        e.insert(e.end(), params.begin(), params.end());
-        if (e.size() & 1) e.push_back(0);
+        e[2] = code;
+        e[3] = id;
+        std::copy(params.begin(), params.end(), e.begin() + 4);
         return e;
     }
     // The next answer: the fragments of one message, the host request inside it.

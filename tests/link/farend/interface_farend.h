@@ -3,6 +3,7 @@
 // sections, start, version, loop-back) and, for plain messages, a handler the test gives. It can
 // drop, repeat with stale numbers, interleave stream fragments, refuse or stay silent.
 #pragma once
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdint>
@@ -129,10 +130,11 @@ private:
         }
     }
     void Answer(const Bytes& payload) {
-        Bytes message(8, 0);
+        // Sized once: growing it after its head trips GCC's -O3 bounds check.
+        Bytes message(8 + payload.size(), 0);
         message[0] = lastFlags_ & 0x10;
         Put16(&message[1], static_cast<unsigned>(payload.size() + 8));
-        message.insert(message.end(), payload.begin(), payload.end());
+        std::copy(payload.begin(), payload.end(), message.begin() + 8);
         if (dropAnswers > 0) {
             --dropAnswers;
             return;

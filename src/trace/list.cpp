@@ -72,6 +72,7 @@ struct ListWindow {
     bool cpuState = false;
     ListPosition nestedTop;
     std::vector<cts::DisplayLine> nested;
+    int rightMarksColumn = 0;   // where the timed lines' marks stand, for presses on them
 };
 
 // Whether an item is one of the columns of the function nesting.
@@ -359,11 +360,17 @@ std::string NestedTimes(const std::vector<TraceItem>& items, const cts::DisplayL
     return columns;
 }
 
+// The marks' column of the timed lines in a line `width` columns wide: near its right end, where
+// they stay clear of the text, when there is room; else behind the record number as elsewhere.
+constexpr int kRightMarksInset = 8;
+constexpr std::size_t kMarkCells = 4;
+int RightMarksColumn(int width) { return width > kRightMarksInset ? width - kRightMarksInset : static_cast<int>(kRecordWidth) + 1; }
+
 // A line of the nested display: the record lines with the list's columns, the others behind the
 // record-number column (the record number on a record's first line and a line's end, a source
 // line's number), the tree marks and the indentation of their call depth, the timed ones with
-// their time columns.
-std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLine& l) {
+// their time columns and their marks at the column `RightMarksColumn` gives for `width`.
+std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLine& l, int width) {
     if (l.kind == cts::LINE_RECORD) return LineText(items, l.record);
     if (l.kind == cts::LINE_REPEATED) return TrimRight(std::string(kRecordWidth, ' ') + LineText(items, l.record).substr(kRecordWidth));
     std::string head(kRecordWidth, ' ');
@@ -375,7 +382,9 @@ std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLi
         const std::string number = std::to_string(l.lineNumber);
         head.replace(kRecordWidth - std::min(kRecordWidth, number.size()), std::string::npos, number);
     }
-    std::string line = head + " " + l.marks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + text;
+    const bool rightMarks = cts::TimedToNext(l.kind) && width > kRightMarksInset;
+    const std::string leftMarks = rightMarks ? std::string(kMarkCells, ' ') : l.marks;
+    std::string line = head + " " + leftMarks + " " + std::string(2 * static_cast<std::size_t>(std::max(0, l.depth)), ' ') + text;
     if (timed) {
         // Under the header's time columns where the text leaves room.
         std::size_t column = kRecordWidth;
@@ -386,6 +395,11 @@ std::string NestedText(const std::vector<TraceItem>& items, const cts::DisplayLi
         }
         if (line.size() < column) line.resize(column, ' ');
         line += NestedTimes(items, l);
+    }
+    if (rightMarks) {
+        const std::size_t at = static_cast<std::size_t>(RightMarksColumn(width));
+        if (line.size() < at + kMarkCells) line.resize(at + kMarkCells, ' ');
+        line.replace(at, kMarkCells, l.marks, 0, kMarkCells);
     }
     return TrimRight(line);
 }
@@ -450,10 +464,11 @@ int RedrawNested(WindowRecord* w, ListWindow& lw, const ListExtent& extent) {
     // The line the status line covers only on a printed page.
     const int lines = rows < w->bufferLines - w->maxHeaderLines ? rows + 1 : rows;
     std::int32_t widest = 0;
+    lw.rightMarksColumn = RightMarksColumn(w->geometry.width);
     std::size_t i = d.anchor + static_cast<std::size_t>(lw.nestedTop.below);
     for (; i < d.lines.size() && static_cast<int>(lw.nested.size()) < lines; ++i) {
         const cts::DisplayLine& l = d.lines[i];
-        const std::string text = NestedText(lw.items, l);
+        const std::string text = NestedText(lw.items, l, w->geometry.width);
         widest = std::max(widest, static_cast<std::int32_t>(text.size()));
         WIN_SetPosition(0, w->scrollLine + static_cast<int>(lw.nested.size()));
         WIN_PutText(text, WIN_PLAIN_TEXT);
@@ -654,14 +669,16 @@ int WindowProc(WindowRecord* w, int message) {
     // holds the folds.
     if (lw.cpuState && static_cast<std::size_t>(row) < lw.nested.size() && CTS_ProcessTrace(lw.source) == 1) {
         const std::uint16_t kind = lw.nested[static_cast<std::size_t>(row)].kind;
-        const bool call = kind == cts::LINE_ENTRY, line = kind == cts::LINE_SOURCE;
-        constexpr int kMarks = static_cast<int>(kRecordWidth) + 1, kMarkCells = 4;
+        // A line's end carries the marks of its source line.
+        const bool call = kind == cts::LINE_ENTRY, line = kind == cts::LINE_SOURCE || kind == cts::LINE_LINE_END;
+        const int marks = cts::TimedToNext(kind) ? lw.rightMarksColumn : static_cast<int>(kRecordWidth) + 1;
         if ((call || line) && message == WIN_MSG_CONTEXT) {
             TRACE_SelectActionRecord(w, lw.source, record);
             w->localMenu = cts::FoldMenu(call, record);
             return 0;
         }
-        if ((call || line) && message == WIN_MSG_PRESS && w->cursorColumn >= kMarks && w->cursorColumn < kMarks + kMarkCells) {
+        if ((call || line) && message == WIN_MSG_PRESS && w->cursorColumn >= marks &&
+            w->cursorColumn < marks + static_cast<int>(kMarkCells)) {
             cts::NestingQuery(record, call ? 0 : 1, 0);
             w->changeFlags |= WIN_CH_REDRAW;
             return 1;

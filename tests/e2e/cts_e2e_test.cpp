@@ -273,12 +273,11 @@ TEST(CtsE2e, TheCpuStateListTimesTheLinesAndShowsTheCallInstructions) {
         const std::vector<std::string> w = WordsOf(lines[i]);
         if (w.empty()) continue;
         if (w[0][0] == '-') last = w[0];
-        // A call's record line has its own columns, the instruction below it.
-        const bool end = w.size() == 2 && w[0][0] == '-' && w[1].find("us") != std::string::npos &&
-                         !(i + 1 < lines.size() && lines[i + 1].find("> jsr") != std::string::npos);
+        // A line's end: its record, its time and its line's marks near the right end.
+        const bool end = w.size() == 3 && w[0][0] == '-' && w[1].find("us") != std::string::npos && w[2] == "()";
         const bool exit = (w.size() == 4 && w[2] == "exit") || (w.size() == 3 && w[1] == "exit");
         const bool back = w.size() == 1 && w[0].find("us") != std::string::npos;
-        if (end || exit || back) timed.push_back({i, last, Microseconds(w.back())});
+        if (end || exit || back) timed.push_back({i, last, Microseconds(end ? w[1] : w.back())});
         ends += end, returns += back;
         if (back) {
             EXPECT_NE(lines[i - 1].find(" exit"), std::string::npos) << lines[i - 1];

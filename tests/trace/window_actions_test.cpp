@@ -291,6 +291,33 @@ TEST_F(TraceWindowActions, TheCpuStateListNestsTheCallsAndFoldsThemByItsMarksMen
     draw();
     EXPECT_EQ(Line(w, 0), second);
     ScrollBy(w, -1);
+    // A line's end carries its source line's marks 8 columns before the line's right end, the
+    // cells behind its record number left blank; a press there folds the line as on the line.
+    const std::size_t right = static_cast<std::size_t>(w->geometry.width - 8);
+    ASSERT_GT(right, TRACE_RECORD_COLUMNS + 5u);
+    auto lineEnd = [&] {
+        draw();
+        for (int n = 0; n < 30; ++n)
+            if (const std::string l = Line(w, n); l.size() > right + 1 && l[0] == '-' && l.substr(right, 2) == "()") return n;
+        return -1;
+    };
+    const int end = lineEnd();
+    ASSERT_GT(end, 0) << draw();
+    EXPECT_EQ(Line(w, end).substr(TRACE_RECORD_COLUMNS, 6), "      ") << draw();
+    EXPECT_NE(Line(w, end - 1).find(" ()     "), std::string::npos) << draw();   // its source line
+    const std::string unfolded = draw();
+    w->cursorLine = static_cast<std::int16_t>(end);
+    w->cursorColumn = static_cast<std::int16_t>(right + 1);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    draw();
+    EXPECT_NE(Line(w, end - 1).find(" []     "), std::string::npos) << draw();
+    EXPECT_NE(Line(w, end + 1).find("fetch"), std::string::npos) << draw();
+    const int shown = row("[]");
+    ASSERT_GE(shown, 0);
+    w->cursorLine = static_cast<std::int16_t>(shown);
+    w->cursorColumn = static_cast<std::int16_t>(TRACE_RECORD_COLUMNS + 1);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(draw(), unfolded);
     // Hide all on main: its entry alone, folded; More opens the calls again, and then their lines.
     w->cursorLine = static_cast<std::int16_t>(row("-|   _main"));
     ASSERT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);

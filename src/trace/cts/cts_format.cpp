@@ -203,7 +203,7 @@ private:
             const std::string text = SourceText(n.address, &number);
             Line(LINE_SOURCE, n, Depth(), text, ListMarks(n, true), number);
             Values(n, n.after, "-> ");
-            if (!Calls(n)) Line(LINE_LINE_END, n, Depth(), "");
+            if (!Calls(n)) Line(LINE_LINE_END, n, Depth(), "", ListMarks(n, true));
         }
         if (exit) {
             const bool shown = collapsed_ == 0;

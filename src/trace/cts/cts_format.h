@@ -30,7 +30,7 @@ struct DisplayLine {
     std::uint32_t address;   // the instruction's
     int depth;               // the call depth it is indented by
     int lineNumber;          // a source line's number, else 0
-    std::string marks;       // the four tree-mark cells of an entry or a source line, else blanks
+    std::string marks;       // the four tree-mark cells of an entry, a source line or its end, else blanks
     std::string text;
     // The lines with times: an entry's runs from the function's entry; an exit's, a line end's
     // and a return line's to the record of the next line of those three kinds (none when that

@@ -347,8 +347,12 @@ TEST_F(IntegratorGroup, TraceMemoryTransferOfTheBusAnalyzer) {
 
 // The POD window shows the integrator's pods with the live levels of their lines.
 TEST_F(IntegratorGroup, DisConfigDecodesTheRecordedSamplesIntoBusCycles) {
+    // The lines are the integrator's own; plain numbered lines are not offered here.
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe p.7 High"), "##sym_notfnd");
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe i.999 High"), "##cbf_valtoolarge");
+    EXPECT_TRUE(TRACE_DisConfigDefinitions().empty());
     // A read strobed by line 7 high, its address on lines 0-3.
-    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe p.7 High Address p.0 p.1 p.2 p.3"), "");
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe i.7 High Address i.0 i.1 i.2 i.3"), "");
     ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
     ASSERT_EQ(Run("Integrator.Arm"), "");
     const std::uint8_t samples[] = {0x85, 0x03, 0x8A};

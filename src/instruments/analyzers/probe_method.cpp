@@ -458,6 +458,10 @@ int WithProbeLines(CommandValue v) {
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 #define DEVICE(k) reinterpret_cast<CommandValue>(k)
+// The bus definitions name the probe's recorded lines, its SOC lines and their words and groups.
+int ReadDcLines(std::vector<std::int32_t>* out) { return ZB_ReadLineList(1, out); }
+const DcLineSource kDcLines{DC_LINES_PROBE, ReadDcLines};
+
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
@@ -493,7 +497,7 @@ CommandEntry kTable[] = {
     {S, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "zb:a.atest"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "zb:a.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
-    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.dc"},
+    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "zb:a.dc"},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
     {S, "T", "TIMING", " Timing  ", 0, WithProbeLines<TRACE_TimingCommand>, "zb:a.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, WithProbeLines<TRACE_ChartCommand>, "zb:a.c"},

@@ -24,6 +24,7 @@ struct State {
 } g_dc;
 
 DcDefinition g_work;
+const DcLineSource* g_lines = nullptr;   // noted by the group before it dispatches
 
 int Level(const TraceRecord& r, int line) {
     const std::uint8_t* bytes = line < 256 ? r.raw : r.aux;
@@ -136,11 +137,29 @@ KindClass ClassOf(std::int32_t kind) {
 
 // ---- CYcle -------------------------------------------------------------------------------------
 
-// A line: "p." and its number or its user name.
-int TryLine() {
-    CBF_SkipBlanks();
+// The line classes a line-list kind offers, by their name letters.
+const char* OfferedClasses(int kind) { return kind == DC_LINES_PROBE ? "wgxs" : kind == DC_LINES_OTHER ? "wgi" : "wg"; }
+
+// A line name of the source's classes ("x.3", "i.7", "w.ADDR"): its sample lines appended; false
+// when the argument is no such name.
+bool TrySourceLines(DcLineList& l) {
     const char* c = CBF_Cursor();
-    if ((c[0] != 'p' && c[0] != 'P') || c[1] != '.') return -1;
+    if (!g_lines || !c[0] || c[1] != '.' || !std::strchr(OfferedClasses(g_lines->kind), std::tolower(static_cast<unsigned char>(c[0])))) return false;
+    std::vector<std::int32_t> lines;
+    g_lines->read(&lines);
+    for (std::int32_t line : lines) {
+        if (line < 0 || line >= DC_LINES) CBF_RaiseError("##cbf_valtoolarge");
+        if (l.lines.size() >= DC_MAX_LIST) CBF_RaiseError("##cbf_tmitems");
+        l.lines.push_back(line);
+        l.conditions.push_back(DC_NONE);
+    }
+    return true;
+}
+
+// A line of a source without line classes: "p." and its number or its user name.
+int TryLine() {
+    const char* c = CBF_Cursor();
+    if (g_lines || ((c[0] != 'p' && c[0] != 'P') || c[1] != '.')) return -1;
     const char* end = c + 2;
     while (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '/') ++end;
     const std::string word(c + 2, end);
@@ -155,7 +174,10 @@ int TryLine() {
 }
 
 void ReadLines(DcLineList& l) {
-    for (int line; (line = TryLine()) >= 0;) {
+    for (int line;;) {
+        CBF_SkipBlanks();
+        if (TrySourceLines(l)) continue;
+        if ((line = TryLine()) < 0) break;
         if (l.lines.size() >= DC_MAX_LIST) CBF_RaiseError("##cbf_tmitems");
         l.lines.push_back(line);
         l.conditions.push_back(DC_NONE);
@@ -506,7 +528,10 @@ void TRACE_StoreDisConfig(const DcDefinition& d) {
     ResolveMerges();
 }
 
-int TRACE_DisConfigGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTable)); }
+int TRACE_DisConfigGroup(CommandValue source) {
+    g_lines = reinterpret_cast<const DcLineSource*>(source);
+    return CBF_DispatchGroup(CBF_TableValue(kTable));
+}
 
 void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     const int matched = DecodeCycle(r, n, read);

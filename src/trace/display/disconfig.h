@@ -62,7 +62,16 @@ struct DcDefinition {
 // The raw sample i of the source being decoded; false when there is none.
 using DcSampleReader = bool (*)(std::int32_t i, TraceRecord* out);
 
-int TRACE_DisConfigGroup(CommandValue);
+// The lines of the source that hosts the group: its line-list kind (DC_LINES_PROBE for the
+// probe trace method, DC_LINES_OTHER otherwise) and the reader of one of its line names, which
+// appends the sample lines it names and returns their count. The group's entry value points at
+// it; without one, lines are named "p." and their number.
+inline constexpr int DC_LINES_PROBE = 33, DC_LINES_OTHER = 17;
+struct DcLineSource {
+    int kind;
+    int (*read)(std::vector<std::int32_t>* out);
+};
+int TRACE_DisConfigGroup(CommandValue source);
 // A definition with a kind or members replaces the one of its name or is added; one without
 // deletes it. The merges are resolved anew against the definitions then.
 void TRACE_StoreDisConfig(const DcDefinition& d);

@@ -373,11 +373,18 @@ int LoadPldCommand(CommandValue variant) {
     return 1;
 }
 
+// The bus definitions name the integrator's lines.
+int ReadDcLines(std::vector<std::int32_t>* out) {
+    out->push_back(INTEG_ReadLine());
+    return 1;
+}
+const DcLineSource kDcLines{DC_LINES_OTHER, ReadDcLines};
+
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
     {S_, "G", "GET", "   Get   ", TRACE_KIND_INTEGRATOR, TRACE_GetCommand, "emu:i.g"},
-    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "emu:i.dc"},
+    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "emu:i.dc"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},

@@ -18,6 +18,7 @@
 #include "instruments/probe/probe_file.h"
 #include "support/tool_output.h"
 #include "trace/analyzer.h"
+#include "trace/display/disconfig.h"
 #include "trace/methods/pod.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
@@ -612,3 +613,31 @@ TEST_F(ProbeMethod, TheAsyncViewShowsTheConditionsBitsAndAClickMovesOne) {
 }
 
 }  // namespace
+
+// The method's bus definitions name the probe's own lines: a cycle strobed by x.1 high with its
+// address on x.3, x.4 and x.6 decodes the recorded levels.
+TEST_F(ProbeMethod, DisConfigReadsTheProbesLinesByTheirNames) {
+    SetUpRecording();
+    EXPECT_EQ(RunB("Probe.DisConfig.CYcle wr Write Strobe x.1 High Address i.0"), "##cbf_nomorearg");
+    EXPECT_EQ(RunB("Probe.DisConfig.CYcle wr Write Strobe x.1 High Address p.0"), "##cbf_nomorearg");
+    EXPECT_TRUE(TRACE_DisConfigDefinitions().empty());
+    ASSERT_EQ(RunB("Probe.DisConfig.CYcle wr Write Strobe x.1 High Address x.3 x.4 x.6"), "");
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    EXPECT_EQ(TRACE_DisConfigDefinitions()[0].address.lines, (std::vector<int>{3, 4, 6}));
+    ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
+    ASSERT_EQ(RunB("Trace.Init"), "");
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+    LINK_ProbeModelLines(t0, 0);
+    ASSERT_EQ(RunB("Trace.Arm"), "");
+    LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
+    LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
+    ASSERT_EQ(RunB("Trace.OFF"), "");
+    ASSERT_EQ(Range(&PROBE_Module().live), std::make_pair(-100, -1));
+    TraceRecord high{}, low{};
+    PROBE_Module().live.readRecord(-1, &high);
+    PROBE_Module().live.readRecord(-100, &low);
+    EXPECT_EQ(TRACE_ProtocolCycleText(high), "wr     ");
+    EXPECT_EQ(high.address.offset, 7u);
+    EXPECT_EQ(TRACE_ProtocolCycleText(low), "       ");
+    TRACE_ResetDisConfig();
+}

@@ -19,7 +19,7 @@
 #include "link/drivers/assist_peer.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/rcl_client.h"
-#include "link/link_fixture.h"
+#include "link/assist_fixture.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
@@ -27,32 +27,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RclInstance : public LinkFixture {
+class RclInstance : public AssistFixture {
 protected:
-    std::uint8_t request[64] = {};
-    std::uint8_t reply[17000] = {};
-    std::uint32_t word = 0;
     std::uint16_t port = 0;
     RclClient client;
 
     void SetUp() override {
-        LinkFixture::SetUp();
-        LINK_ResetAssistForTests();
+        AssistFixture::SetUp();
         Driver(DRV_CONFIG, "PORT=0");
         EXPECT_EQ(Driver(DRV_INIT), 0);
         LINK_AssistSetModeNotify(0);
         port = LINK_AssistPort(0);
-    }
-    void TearDown() override {
-        LINK_ResetAssistForTests();
-        LinkFixture::TearDown();
-    }
-    int Driver(std::uint8_t code, const std::string& text = "") {
-        HOST_PutU16(request, static_cast<std::uint32_t>(text.size() + 2));
-        request[2] = code;
-        std::memcpy(request + 3, text.c_str(), text.size() + 1);
-        LINK_AssistDriver(request, reply, &word);
-        return HOST_GetU16(reply);
     }
     // Host requests as the router hands them to the pumps: {u16 length, slot, code, payload}.
     static Bytes HostRequest(std::uint8_t code, const Bytes& payload = {}) {
@@ -168,10 +153,7 @@ TEST_F(RclInstance, TheDisplayStatusOfTheClientMergesIntoTheDisplays) {
         std::memcpy(&m[12], r.status.data(), 4);
         const Bytes e = RclClient::Event(0x52, 1);
         m.insert(m.end(), e.begin(), e.end());
-        Bytes d{0x11, 0, 0, 0};
-        RclClient::Put16(&d[2], client.sendSeq++);
-        d.insert(d.end(), m.begin(), m.end());
-        client.socket.SendTo(port, d);
+        client.SendMessage(m);
         usleep(10000);
         DisplayReply(r.display);
         Route(HostRequest(33));
@@ -189,10 +171,7 @@ TEST_F(RclInstance, LengthsPastTheMessageOrTheReplyAreCut) {
     std::memset(&m[12], 0xFF, 4);
     const Bytes e = RclClient::Event(0x50, 3);
     m.insert(m.end(), e.begin(), e.end());
-    Bytes d{0x11, 0, 0, 0};
-    RclClient::Put16(&d[2], client.sendSeq++);
-    d.insert(d.end(), m.begin(), m.end());
-    client.socket.SendTo(port, d);
+    client.SendMessage(m);
     usleep(10000);
     DisplayReply();
     Route(HostRequest(33));

@@ -11,7 +11,7 @@
 #include "core/timing.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/loopback_socket.h"
-#include "link/link_fixture.h"
+#include "link/assist_fixture.h"
 
 namespace {
 
@@ -20,26 +20,11 @@ using Bytes = std::vector<std::uint8_t>;
 // Another program instance.
 using Peer = LoopbackSocket;
 
-class InterCom : public LinkFixture {
+class InterCom : public AssistFixture {
 protected:
-    std::uint8_t request[512] = {};
-    std::uint8_t reply[17000] = {};
-    std::uint32_t word = ASSIST_IC;
-
     void SetUp() override {
-        LinkFixture::SetUp();
-        LINK_ResetAssistForTests();
-    }
-    void TearDown() override {
-        LINK_ResetAssistForTests();
-        LinkFixture::TearDown();
-    }
-    int Driver(std::uint8_t code, const std::string& text = "") {
-        HOST_PutU16(request, static_cast<std::uint32_t>(text.size() + 2));
-        request[2] = code;
-        std::memcpy(request + 3, text.c_str(), text.size() + 1);
-        LINK_AssistDriver(request, reply, &word);
-        return HOST_GetU16(reply);
+        AssistFixture::SetUp();
+        word = ASSIST_IC;
     }
     std::uint16_t Open() {
         EXPECT_EQ(Driver(DRV_CONFIG, "PORT=0"), 0);

@@ -62,6 +62,10 @@ struct RclClient {
         Put16(&m[10], static_cast<unsigned>(4 + events.size()));
         std::memset(&m[12], 0xFF, 4);
         m.insert(m.end(), events.begin(), events.end());
+        SendMessage(m);
+    }
+    // A message as it stands, in fragments behind the numbered fragment heads.
+    void SendMessage(const Bytes& m) {
         const std::size_t chunk = static_cast<std::size_t>(packetLength - 4);
         for (std::size_t at = 0; at < m.size(); at += chunk) {
             const std::size_t n = std::min(chunk, m.size() - at);

@@ -69,6 +69,17 @@ protected:
         ASSERT_EQ(RunB("Probe.SIZE 100."), "");
         ASSERT_EQ(RunB("Probe.TDelay 1ms"), "");
     }
+    // A recording of 100 samples through the trace method: the lines low, then 0x5A from sample 50.
+    void RecordThroughTheMethod() {
+        ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
+        ASSERT_EQ(RunB("Trace.Init"), "");
+        const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+        LINK_ProbeModelLines(t0, 0);
+        ASSERT_EQ(RunB("Trace.Arm"), "");
+        LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
+        LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
+        ASSERT_EQ(RunB("Trace.OFF"), "");
+    }
 };
 
 TEST_F(ProbeMethod, WithoutAProbeArmDoesNothingAndTheMethodStaysLocked) {
@@ -220,14 +231,8 @@ TEST_F(ProbeMethod, TraceMethodProbeRecordsThroughTheMethodsSource) {
 TEST_F(ProbeMethod, TraceListOnMethodProbeShowsTheProbesLines) {
     winsupport::FreshDisplay(true, 160, 60);
     SetUpRecording();
-    ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
-    ASSERT_EQ(RunB("Trace.Init"), "");
-    const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
-    LINK_ProbeModelLines(t0, 0);
-    ASSERT_EQ(RunB("Trace.Arm"), "");
-    LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
-    LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
-    ASSERT_EQ(RunB("Trace.OFF"), "");
+    RecordThroughTheMethod();
+    if (HasFatalFailure()) return;
     WIN_NextWindowPos().height = 10;
     ASSERT_EQ(RunB("Trace.List x.1 x.2 -2.--1."), "");
     ASSERT_EQ(RunB("Probe.List x.3 -100.--99."), "");
@@ -624,14 +629,8 @@ TEST_F(ProbeMethod, DisConfigReadsTheProbesLinesByTheirNames) {
     ASSERT_EQ(RunB("Probe.DisConfig.CYcle wr Write Strobe x.1 High Address x.3 x.4 x.6"), "");
     ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
     EXPECT_EQ(TRACE_DisConfigDefinitions()[0].address.lines, (std::vector<int>{3, 4, 6}));
-    ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
-    ASSERT_EQ(RunB("Trace.Init"), "");
-    const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
-    LINK_ProbeModelLines(t0, 0);
-    ASSERT_EQ(RunB("Trace.Arm"), "");
-    LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
-    LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
-    ASSERT_EQ(RunB("Trace.OFF"), "");
+    RecordThroughTheMethod();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Range(&PROBE_Module().live), std::make_pair(-100, -1));
     TraceRecord high{}, low{};
     PROBE_Module().live.readRecord(-1, &high);

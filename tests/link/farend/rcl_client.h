@@ -57,11 +57,12 @@ struct RclClient {
     }
     // A message to the instance in fragments: a display status (nothing to redraw) and events.
     void SendEvents(const Bytes& events) {
-        Bytes m(16, 0);
+        // Sized once, as every buffer here: growing one after its head trips GCC's -O3 bounds check.
+        Bytes m(16 + events.size(), 0);
         Put16(&m[1], static_cast<unsigned>(16 + events.size()));
         Put16(&m[10], static_cast<unsigned>(4 + events.size()));
         std::memset(&m[12], 0xFF, 4);
-        m.insert(m.end(), events.begin(), events.end());
+        std::copy(events.begin(), events.end(), m.begin() + 16);
         SendMessage(m);
     }
     // A message as it stands, in fragments behind the numbered fragment heads.
@@ -69,15 +70,17 @@ struct RclClient {
         const std::size_t chunk = static_cast<std::size_t>(packetLength - 4);
         for (std::size_t at = 0; at < m.size(); at += chunk) {
             const std::size_t n = std::min(chunk, m.size() - at);
-            Bytes d{0x11, static_cast<std::uint8_t>(at + n < m.size() ? 1 : 0), 0, 0};
+            Bytes d(4 + n, 0);
+            d[0] = 0x11;
+            d[1] = static_cast<std::uint8_t>(at + n < m.size() ? 1 : 0);
             Put16(&d[2], sendSeq++);
-            d.insert(d.end(), m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + n));
+            std::copy(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + n), d.begin() + 4);
             socket.SendTo(server, d);
         }
     }
     // A remote request event: the code, the id and the parameters.
     static Bytes Event(std::uint8_t code, std::uint8_t id, const Bytes& params = {}) {
-        // Sized once, padded to whole words: growing it piece by piece trips GCC's -O3 bounds check.
+        // Sized once, padded to whole words.
         const std::size_t size = 4 + params.size();
         Bytes e(size + (size & 1), 0);
         Put16(&e[0], 0x7400u | static_cast<unsigned>(2 + params.size()));

@@ -55,6 +55,8 @@ struct InterComTest : CommandsTest {
 };
 
 TEST_F(InterComTest, PingIsAnsweredOnceAndShowsTheRoundTrip) {
+    ManualClock clock;   // the answer comes back at once: on a stopped clock the delay is 0ms
+    PLAT_SetClock(&clock);
     ASSERT_EQ(Run("INTERCOM.PING localhost:20011"), 1) << RaisedKey();
     ASSERT_EQ(g_sent.size(), 2u);   // the PING and its answer, not a PING back
     EXPECT_EQ(g_sent[0], Packet{COM_IC_PING});

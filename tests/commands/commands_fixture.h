@@ -1,11 +1,13 @@
-// The general commands' tests: the program's general device current, the file layer working in a
-// private directory (also the current one), the messages shown kept.
+// The general commands' tests: the program's default driver table (a test before may have put a
+// recorder in a slot), the general device current, the file layer working in a private directory
+// (also the current one), the messages shown kept.
 #pragma once
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "core/driver.h"
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/module.h"
@@ -17,6 +19,7 @@ struct CommandsTest : FileCoreTest {
     std::string savedDirectory;
     void SetUp() override {
         FileCoreTest::SetUp();
+        HOST_ResetDrivers();
         char cwd[4096];
         savedDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "../debug/voth_fixture.h"
 #include "core/timing.h"
 #include "debug/trace_hooks.h"
+#include "link/hooks.h"
 #include "link/simvoth.h"
 #include "link/simvoth_trace.h"
 #include "trace/perf/perf.h"
 #include "trace/trigger_ram.h"
 #include "trace_fixture.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -138,20 +141,44 @@ TEST_F(PerfOnVoth, LevelSamplesFollowTheTriggerLevelWhileTheProgramRuns) {
     EXPECT_NEAR(100.0 * static_cast<double>(t.ranges[1].passes) / hits, 70, 5);
     EXPECT_GT(t.ranges[1].ratio, t.ranges[2].ratio);
 
-    // Refused: every sample goes to the first range. Unnamed: none is counted.
-    for (const bool refused : {true, false}) {
-        SCOPED_TRACE(refused);
-        unit.refuseStatus = refused;
-        unit.levelRanges.clear();
-        unit.level = 1;
-        PerfTable& table = *PERF_Table();
-        table.nextUpdate = HOST_GetTickCount() + 100000;   // no gate ends
+    // Two slices without a gate end; the messages shown meanwhile.
+    PerfTable& table = *PERF_Table();
+    const auto sample = [&] {
+        table.nextUpdate = HOST_GetTickCount() + 100000;
         std::fill(table.samples.begin(), table.samples.end(), 0);
+        const int messages = WIN_MessageCount();
         PERF_Update();
-        EXPECT_EQ(table.samples[0] > 0, refused);
-        EXPECT_EQ(table.samples[1] + table.samples[2], 0);
-    }
+        PERF_Update();
+        return WIN_MessageCount() - messages;
+    };
+    // A level without a range counts nowhere.
+    unit.levelRanges.clear();
+    unit.level = 1;
+    EXPECT_EQ(sample(), 0);
+    EXPECT_EQ(EMU_State().runState, 1);
+    EXPECT_EQ(std::accumulate(table.samples.begin(), table.samples.end(), 0u), 0u);
+    // Refused: every sample goes to the first range, and the error is shown once in the run
+    // however many samples it has. The model's refusal is a controller fault that takes the
+    // system down: here the system stays up, as with an emulator that only refuses the request.
+    struct Restore {
+        LinkDebuggerHooks saved = LINK_DebuggerHooks();
+        ~Restore() { LINK_DebuggerHooks() = saved; }
+    } restore;
+    LINK_DebuggerHooks().forceSystemDown = [] {};
+    unit.level = 2;
+    unit.refuseStatus = true;
+    EXPECT_EQ(sample(), 1);
+    EXPECT_EQ(EMU_State().runState, 1);
+    EXPECT_GT(table.samples[0], 100u);
+    EXPECT_EQ(table.samples[1], 0u);
+    // The next run asks again, and its levels count.
     unit.refuseStatus = false;
+    ASSERT_EQ(Run("Break"), "");
+    sample();
+    ASSERT_EQ(Run("Go"), "");
+    EXPECT_EQ(sample(), 0);
+    EXPECT_GT(table.samples[1], 0u);
+    EXPECT_EQ(table.samples[0], 0u);
     ASSERT_EQ(Run("Break"), "");
 }
 #endif

@@ -43,6 +43,10 @@ struct Measurement {
     std::int64_t previousRun = 0;
     std::uint64_t previousHost = 0;
     PerfRunTotals totals;
+    // LeVel: the emulator refused its status in this run of the target. Each refusal would show
+    // (and sound) the error again about once a millisecond; it is shown once, and the rest of the
+    // run's samples count as samples without a level.
+    bool statusRefused = false;
 };
 Measurement g_m;
 
@@ -100,7 +104,9 @@ void SampleSlice(PerfTable& t) {
 }
 
 // LeVel: the analyzer's level, read from the emulator's status about every millisecond. A level
-// the status could not give counts to the first range; one without a range is not counted.
+// the status could not give counts to the first range; one without a range is not counted. Once
+// the status was refused, the run's further samples take no level without asking again; the next
+// run asks anew.
 void SampleLevel(PerfTable& t) {
     const std::uint32_t deadline = HOST_GetTickCount() + kSliceMs;
     std::uint64_t next = HOST_GetMicroseconds();
@@ -109,11 +115,12 @@ void SampleLevel(PerfTable& t) {
         if (EMU_State().runState == 0) break;
         next = HOST_GetMicroseconds() + static_cast<std::uint64_t>(kLevelPeriod + (DATA_Random() & 0xFF));
         if (!ANA_StatusFromEmulator()) continue;
-        ANA_ReadAnalyzerStatus(nullptr);
-        const int level = ANA_GetLastRecordCount();
+        if (!g_m.statusRefused && ANA_ReadAnalyzerStatus(nullptr) != 1) g_m.statusRefused = true;
+        const int level = g_m.statusRefused ? -1 : ANA_GetLastRecordCount();
         if (level < 0) Count(t, 0);
         else if (const int range = PERF_LevelRange(t, level); range >= 0) Count(t, range);
     }
+    if (EMU_State().runState == 0) g_m.statusRefused = false;
 }
 
 bool ValueMode() { return (PERF_Settings().mode & PERF_VALUE_MODES) != 0; }
@@ -220,6 +227,7 @@ void ComputeAverages(PerfTable& t) {
 void PERF_ResetMeasurement() {
     PerfTable* t = PERF_Table();
     g_m.interval = kResetInterval;
+    g_m.statusRefused = false;
     if (!t) return;
     t->nextUpdate = 0;
     t->gateSamples = 0;

@@ -12,6 +12,8 @@
 #include "core/timing.h"
 #include "expr/genfunc.h"
 #include "win/area.h"
+#include "win/editing/edit_fixture.h"
+#include "win/menu.h"
 #include "win/msgline.h"
 #include "win/window.h"
 
@@ -166,6 +168,10 @@ TEST_F(Shell, DirListsSubDirectoriesFirstThenNamesByteByByte) {
 }
 
 TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
+    // GUI mode on the headless front end's menu model, which shows the pop-up as a GUI gets it.
+    winsupport::FreshDisplay(true);
+    HOST_SetSlot(HOST_SLOT_HOST, editsupport::HeadlessEntry);
+    GUI_ModelReset();
     ASSERT_EQ(Run("MKDIR sub"), 1);
     WriteFile(Path("f.c"), "abc");
     ASSERT_EQ(Run("DIR " + dir.path()), 1) << RaisedKey();
@@ -175,6 +181,21 @@ TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
     EXPECT_EQ(w->localMenu, nullptr);
     EXPECT_EQ(w->windowProc(w, 1), 0);
     ASSERT_NE(w->localMenu, nullptr);
+    // The pop-up's entries in their two sub-menus; a picked entry runs on the entry at the cursor.
+    const auto popup = [w] {
+        MENU_ShowWindowPopup(w, 0, 0);
+        WIN_FlushDisplay();
+        std::string text = GUI_MenuText(GUI_MenuModel().popup);
+        for (std::size_t open; (open = text.find('[')) != std::string::npos;) text.erase(open, text.find(']', open) - open + 1);
+        return text;
+    };
+    EXPECT_EQ(popup(), "Directory(Show Dir,Chdir Here),File(Info,Dump,Type,Do,Edit)");
+    const auto pick = [w](const char* path) {
+        const int id = GUI_MenuId(GUI_MenuModel().popup, path);
+        ASSERT_GE(id, 0) << path;
+        WIN_SetCurrentWindow(w);
+        EXPECT_EQ(MENU_HandleCommandEvent(static_cast<std::uint16_t>(0x4200 + id)), 1) << path;
+    };
     DrawnWindow(w, 1);
     // "sub/" first, then "f.c" in the next column of five cells.
     w->cursorColumn = 5;
@@ -183,17 +204,18 @@ TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
     w->cursorColumn = 0;
     ASSERT_EQ(w->windowProc(w, 2), 1);
     EXPECT_EQ(WIN_MessageLineText(), Path("sub") + " directory");
-    // The menu's "Chdir Here" changes to the entry; opening it lists it.
-    ASSERT_EQ(w->localMenu[1].handler(0), 1) << RaisedKey();
+    // "Chdir Here" changes to the entry; opening it lists it.
+    pick("Directory/Chdir Here");
     EXPECT_EQ(std::string(FILE_CurrentDirectory()), Path("sub"));
     ASSERT_EQ(w->windowProc(w, 4), 1);
     EXPECT_NE(WIN_CurrentWindow(), w);
     EXPECT_EQ(WIN_CurrentWindow()->title, "DIR " + Path("sub"));
     // "Type" on the file opens its text window.
-    WIN_SetCurrentWindow(w);
     w->cursorColumn = 5;
-    ASSERT_EQ(w->localMenu[4].handler(0), 1) << RaisedKey();
+    popup();
+    pick("File/Type");
     EXPECT_NE(WIN_CurrentWindow(), w);
+    EXPECT_NE(WIN_CurrentWindow()->title.find("f.c"), std::string::npos) << WIN_CurrentWindow()->title;
 }
 
 TEST(ShellNames, ReplaceExtensionOnlyTouchesTheNamePart) {

@@ -103,14 +103,23 @@ int OnEntry(const char* command, bool directoryOnly) {
     return CBF_ExecuteCommand((std::string(command) + PathOf(w, *e)).c_str());
 }
 
+const CommandEntry kDirectoryMenu[] = {
+    {CMD_SOFTKEY, "", "", "Show Dir ", 0, [](CommandValue) { return OnEntry("dir ", true); }, "Show Dir"},
+    {CMD_SOFTKEY, "", "", "Chdir Here", 0, [](CommandValue) { return OnEntry("cd ", false); }, "Chdir Here"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kFileMenu[] = {
+    {CMD_SOFTKEY, "", "", "  Info   ", 0, [](CommandValue) { return OnEntry(nullptr, false); }, "Info"},
+    {CMD_SOFTKEY, "", "", "  Dump   ", 0, [](CommandValue) { return OnEntry("dump ", false); }, "Dump"},
+    {CMD_SOFTKEY, "", "", "  Type   ", 0, [](CommandValue) { return OnEntry("type ", false); }, "Type"},
+    {CMD_SOFTKEY, "", "", "   Do    ", 0, [](CommandValue) { return OnEntry("cd.do ", false); }, "Do"},
+    {CMD_SOFTKEY, "", "", "  Edit   ", 0, [](CommandValue) { return OnEntry("edit ", false); }, "Edit"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+// Each included table is a sub-menu titled with its menu text.
 const CommandEntry kLocalMenu[] = {
-    {CMD_SOFTKEY, "", "", "Show Dir ", 0, [](CommandValue) { return OnEntry("dir ", true); }, "Directory"},
-    {CMD_SOFTKEY, "", "", "Chdir Here", 0, [](CommandValue) { return OnEntry("cd ", false); }, "Directory"},
-    {CMD_SOFTKEY, "", "", "  Info   ", 0, [](CommandValue) { return OnEntry(nullptr, false); }, "File"},
-    {CMD_SOFTKEY, "", "", "  Dump   ", 0, [](CommandValue) { return OnEntry("dump ", false); }, "File"},
-    {CMD_SOFTKEY, "", "", "  Type   ", 0, [](CommandValue) { return OnEntry("type ", false); }, "File"},
-    {CMD_SOFTKEY, "", "", "   Do    ", 0, [](CommandValue) { return OnEntry("cd.do ", false); }, "File"},
-    {CMD_SOFTKEY, "", "", "  Edit   ", 0, [](CommandValue) { return OnEntry("edit ", false); }, "File"},
+    {CMD_INCLUDE, "", "", "         ", CBF_TableValue(kDirectoryMenu), nullptr, "Directory"},
+    {CMD_INCLUDE, "", "", "         ", CBF_TableValue(kFileMenu), nullptr, "File"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "debug/address.h"
+#include "debug/popup.h"
 #include "osaware/config.h"
 #include "osaware/item_menu.h"
 #include "osaware/machine.h"
@@ -76,7 +77,9 @@ int RedrawConfig(WindowRecord* w) {
     return 1;
 }
 
-// A click selects the item: its address for the pop-up, or the menu its second text names.
+// A click selects the item and its address for the address pop-up; only the right button's request
+// for the pop-up gives the window the item's local menu: the menu its second text names, else the
+// address pop-up.
 int ConfigWindowProc(WindowRecord* w, int message) {
     if (message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE && message != WIN_MSG_CONTEXT) return 0;
     // A right click is the window system's to open the pop-up with: its answer is 0.
@@ -86,8 +89,12 @@ int ConfigWindowProc(WindowRecord* w, int message) {
     ConfigWindow& c = g_windows[w];
     c.selected = item;
     const TaskOutputItem& i = c.output.items[static_cast<std::size_t>(item)];
-    w->localMenu = TASK_ItemMenu(c.menu, AddressValue{i.value, i.access ? i.access : ACCESS_D}, i.texts[1] ? i.texts[1] : "",
-                                 nullptr);
+    const AddressValue address{i.value, i.access ? i.access : ACCESS_D};
+    if (message == WIN_MSG_CONTEXT) {
+        w->localMenu = TASK_ItemMenu(c.menu, address, i.texts[1] ? i.texts[1] : "", nullptr);
+        return handled;
+    }
+    EMU_SelectPopupAddress(address);
     if (message == WIN_MSG_DOUBLE) {
         const std::string command = TASK_ItemCommand(w, item);
         if (!command.empty()) WIN_RunWindowCommand(command.c_str());

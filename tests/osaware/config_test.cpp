@@ -134,21 +134,27 @@ TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {
     EXPECT_EQ(TASK_ItemCommand(w, TASK_ItemAtCell(w, 0, 0)), "Data.dump D:0x2000");
     EXPECT_EQ(TASK_ItemAtCell(w, 30, 0), -1);   // the rest of the line belongs to no item
 
-    // A click selects an item: its address for the address pop-up, or the menu it names.
+    // A click selects an item and its address for the address pop-up; the window gets the item's
+    // menu (the address pop-up, or the menu the item names) only from the right button, so that
+    // no button bar stands for it.
     const std::filesystem::path menu = dir / "m.men";
     std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
     ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");
-    const auto click = [&](int line) {
+    const auto click = [&](int line, int message) {
         w->cursorColumn = 1;
         w->cursorLine = line;
-        return w->windowProc(w, WIN_MSG_PRESS);
+        return w->windowProc(w, message);
     };
-    ASSERT_EQ(click(0), 1);
-    ASSERT_NE(w->localMenu, nullptr);
+    ASSERT_EQ(click(0, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(w->localMenu, nullptr);
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x2000u);
-    ASSERT_EQ(click(2), 1);
     // A right click leaves the pop-up to the window system, which opens it only on a 0.
-    EXPECT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+    EXPECT_EQ(click(0, WIN_MSG_CONTEXT), 0);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, EMU_AddressPopupMenu()[0].help);
+    ASSERT_EQ(click(2, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x4000u);
+    EXPECT_EQ(click(2, WIN_MSG_CONTEXT), 0);
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[0].help, "show");
     EXPECT_EQ(w->localMenu[1].flags, 0u);

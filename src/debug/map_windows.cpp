@@ -20,7 +20,11 @@
 namespace {
 
 constexpr int kAddressWidth = 22;
-constexpr std::uint32_t kRule = 0x2001F00;   // the blank between two columns, drawn as a rule
+// The separator glyph between two columns, which the display and the printers draw as a rule.
+void Rule() {
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
+    WIN_PutChar(WIN_GLYPH_SEPARATOR);
+}
 
 std::string Padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
@@ -151,14 +155,14 @@ int EMU_DrawMapList(WindowRecord* w, const std::vector<MapTableRegion>& regions,
     for (std::size_t c = 0; c < std::size(kColumns); ++c) {
         if (!shown[c]) continue;
         WIN_PutText(kColumns[c].header, WIN_PLAIN_TEXT);
-        WIN_PutText(" ", kRule);
+        Rule();
     }
     WIN_PutText("attributes", WIN_PLAIN_TEXT);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText(Padded(std::string((kAddressWidth - 7) / 2, ' ') + "address", kAddressWidth), WIN_PLAIN_TEXT);
-    WIN_PutText(" ", kRule);
+    Rule();
 
     int longest = 10;
     const OutputDevice& out = WIN_Output();
@@ -170,7 +174,7 @@ int EMU_DrawMapList(WindowRecord* w, const std::vector<MapTableRegion>& regions,
         if (row) {
             const MapTableRegion& r = regions[static_cast<std::size_t>(line)];
             WIN_PutText(range(r), WIN_PLAIN_TEXT);
-            WIN_PutText(" ", kRule);
+            Rule();
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
@@ -182,7 +186,7 @@ int EMU_DrawMapList(WindowRecord* w, const std::vector<MapTableRegion>& regions,
                 if (!shown[c]) continue;
                 const std::string cell = Padded(kColumns[c].text(r), std::string(kColumns[c].header).size());
                 WIN_PutText(cell, WIN_PLAIN_TEXT);
-                WIN_PutText(" ", kRule);
+                Rule();
                 text += cell + " ";
             }
             const std::string attributes = EMU_MapAttributesText(r);
@@ -238,7 +242,7 @@ int EMU_DrawMapState(WindowRecord* w, const std::vector<std::string>& lines) {
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const char* const headers[] = {"   ram   used", " break   used", "blocks   used", "         type", "speed"};
     for (std::size_t i = 0; i < std::size(headers); ++i) {
-        if (i) WIN_PutText(" ", kRule);
+        if (i) Rule();
         WIN_PutText(headers[i], WIN_PLAIN_TEXT);
     }
     WIN_FillToEndOfLine(WIN_BlankCell());

@@ -27,3 +27,23 @@ TEST(PrintE2e, AConfiguredLaserJetAndAFileTypePrintTheTypedFile) {
     EXPECT_EQ(Read(dir.path / "list10.lst"), Read(dir.path / "list09.lst"));
     EXPECT_EQ(TEST_ToolOutput("gzip -dc '" + (dir.path / "demo.gz").string() + "'"), Read(dir.path / "demo.c"));
 }
+
+// Printed windows keep what the screen shows: the MAP list's column rules come out as rules, not
+// as underlined blanks, and a profile chart names its unit once, on its title line.
+TEST(PrintE2e, APrintedListKeepsItsColumnRulesAndAChartItsUnitOnce) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string input =
+        "SYStem.Up\nMAP.DenyAccess 0x2000--0x2FFF\nPRinTer.FileType ASCIIE\n"
+        "PRinTer.FILE map.lst\nMAP.List\nWinPRT\n"
+        "PRinTer.FILE chart.lst\nWinPOS 0. 0. 60. 12.\nData.PROfile %Word D:0x2000\nWinPRT\nQUIT\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string map = Read(dir.path / "map.lst");
+    EXPECT_NE(map.find("       address        |type   |bus    |denyaccess|attributes"), std::string::npos) << map;
+    EXPECT_NE(map.find("      C:002000--002FFF|       |       |denyaccess|"), std::string::npos) << map;
+    EXPECT_EQ(map.find('_'), std::string::npos) << map;
+    const std::string chart = Read(dir.path / "chart.lst");
+    EXPECT_EQ(chart.find("     value"), 0u) << chart;
+    EXPECT_EQ(chart.find("     value", 1), std::string::npos) << chart;
+}

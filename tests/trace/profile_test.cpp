@@ -39,14 +39,16 @@ protected:
         return 0;
     }
     // Whether a line of the window's cells holds the text.
-    static bool Shows(const WindowRecord* w, const std::string& text) {
+    // The window's rows (the header's first) that show the text.
+    static std::vector<int> RowsShowing(const WindowRecord* w, const std::string& text) {
+        std::vector<int> rows;
         for (int line = 0; line < w->bufferLines; ++line) {
             std::string row;
             for (int c = 0; c < w->bufferColumns; ++c)
                 row += static_cast<char>(w->cells[static_cast<std::size_t>(line) * static_cast<std::size_t>(w->bufferColumns) + static_cast<std::size_t>(c)] & 0xFF);
-            if (row.find(text) != std::string::npos) return true;
+            if (row.find(text) != std::string::npos) rows.push_back(line);
         }
-        return false;
+        return rows;
     }
     static std::int64_t Newest(const ProfileChart& p, int channel = 0) {
         return p.plot[static_cast<std::size_t>(channel)][PROF_RING - 1];
@@ -75,7 +77,8 @@ TEST_F(Profile, DataChartsSampleTheTargetValuesOnceAPeriod) {
     EXPECT_EQ(p.plot[0][PROF_RING - 2], 0x0102 * 256);
     EXPECT_EQ(p.plot[0][PROF_RING - 3], PROF_NO_VALUE);   // never sampled
     Draw(w);
-    EXPECT_TRUE(Shows(w, "     value"));
+    // The unit stands once, on the title line over the value column.
+    EXPECT_EQ(RowsShowing(w, "     value"), std::vector<int>{0});
 
     // Three channels: colour, one plane each, all read with the last format's width.
     WindowRecord* c = Open("Data.PROfile D:0x2000 %Byte D:0x2004 %Long D:0x2008");
@@ -212,7 +215,7 @@ TEST_F(Profile, PerfChartsFollowTheRangesShareOfTheRunTime) {
     ProfileChart& p = *PROF_ChartOf(w);
     EXPECT_TRUE(p.ratio);
     Draw(w);
-    EXPECT_TRUE(Shows(w, "     ratio"));
+    EXPECT_EQ(RowsShowing(w, "     ratio"), std::vector<int>{0});
     EXPECT_EQ(p.period, 1000000u);   // PERF samples a second apart unless told otherwise
     ASSERT_EQ(Run("Register.Set PC _start"), "");
     ASSERT_EQ(Run("Go"), "");

@@ -197,14 +197,16 @@ void DrawTimeRuler(WindowRecord* w, const ProfileChart& p, int columns) {
     }
 }
 
+// The value column: the unit once, on the title line above it, and the labels beside the rows.
 void DrawValueRuler(WindowRecord* w, const ProfileChart& p, int rows, const char* unit) {
     const int rpc = std::max(1, WIN_RowsPerCell(w));
-    WIN_SelectOutputArea(2);
+    WIN_SelectOutputArea(0);
     WIN_SetAttribute(0);
-    for (int r = 0; r < rows; ++r) {
-        WIN_SetPosition(0, r);
-        WIN_PutString(unit);
-    }
+    WIN_ClearArea();
+    WIN_SetPosition(0, 0);
+    WIN_PutString(unit);
+    WIN_SelectOutputArea(2);
+    WIN_ClearArea();
     // Labels every v units, v the first of 1, 2, 5, 10, ... whose labels are two cell rows apart.
     const int shift = p.valueExponent + 8;
     auto rowsApart = [&](std::int64_t units) { return ((units << 8) >> shift) / rpc; };

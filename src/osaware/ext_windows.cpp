@@ -156,11 +156,16 @@ int WindowProc(WindowRecord* w, int message) {
     if (found < 0) return 0;
     const Item item = x.items[static_cast<std::size_t>(found)];   // a copy: the command may close the window
     if (message == WIN_MSG_DOUBLE) EMU_SelectPopupAddress(AddressValue{item.address, EXT_DataAccessClass()});
-    if (message != WIN_MSG_DOUBLE) {
+    // A press only picks the item; the pop-up request gives the window the item's menu, which the
+    // window system opens on the 0 answered.
+    if (message == WIN_MSG_PRESS) {
         x.selected = item.kind == kTreeNode ? -1 : found;
+        return 1;
+    }
+    if (message == WIN_MSG_CONTEXT) {
         if (item.kind != kTreeNode)
             w->localMenu = TASK_ItemMenu(x.itemMenu, AddressValue{item.address, EXT_DataAccessClass()}, item.menu, nullptr);
-        return message == WIN_MSG_CONTEXT ? 0 : 1;   // the window system opens the pop-up
+        return 0;
     }
     if (item.kind == kTreeNode) {
         x.nodes[item.address] = !x.nodes[item.address];

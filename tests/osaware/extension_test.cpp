@@ -350,7 +350,10 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     // it the address pop-up.
     ASSERT_NE(w->buttonMenu, nullptr);
     EXPECT_STREQ(w->buttonMenu[0].help, "count");
+    const LocalMenuEntry* const before = w->localMenu;
     ASSERT_EQ(at(2, 2, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(w->localMenu, before);   // a press picks the item; only the pop-up request sets the menu
+    ASSERT_EQ(at(2, 2, WIN_MSG_CONTEXT), 0);
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_NE(w->localMenu, w->buttonMenu);
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);

@@ -70,7 +70,7 @@ std::int32_t ExitOf(std::int32_t entry) {
 std::string StatMarkText(std::uint32_t value) {
     constexpr char kMarkGlyph = '>';
     char symbol[300] = {};
-    if (SYM_FindSymbolBelow(value)) SYM_FormatAddressSymbol(symbol, value);
+    SYM_FormatAccessSymbol(symbol, value, 1, 0);
     char text[340];
     std::snprintf(text, sizeof text, "%c%s (%08X) ", kMarkGlyph, symbol, value);
     return text;

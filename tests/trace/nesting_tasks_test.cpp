@@ -166,6 +166,23 @@ TEST_F(NestingTasks, TheTasksOnlyKindCountsActivationsAndRunningTimes) {
     }
 }
 
+TEST_F(NestingTasks, AccumulatingAddsEachTasksNextTraceToItsOwnLine) {
+    TestSource src(Interleaved());
+    StatContext c;
+    TRACE_InitStatContext(c, src.source(), STAT_FUNC, true);
+    c.taskMode = 2;
+    TRACE_AnalyseFully(c);
+    TRACE_ResetStatContext(c, false);
+    TRACE_AnalyseFully(c);
+    ASSERT_EQ(c.order.size(), 3u);
+    const StatEntry* t1 = Named(c, "T1");
+    const StatEntry* t2 = Named(c, "T2");
+    ASSERT_TRUE(t1 && t2);
+    EXPECT_EQ(t1->sum, 80u);
+    EXPECT_EQ(t1->count, 4u);
+    EXPECT_EQ(t2->sum, 100u);
+}
+
 TEST_F(NestingTasks, ServicesCountPerTaskAndEverySwitchIsAnActivation) {
     // Task 1 from 10; its service 0x44 from 20 to 35 with task 2 between 25 and 30 (a switch
     // back to task 1 at 30, then one to task 1 again at 40 that changes nothing but the count).

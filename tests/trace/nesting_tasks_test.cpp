@@ -226,14 +226,16 @@ TEST_F(NestingTasks, ATaskBeyondTheTableIsATaskOverflowAtItsRecord) {
 
 TEST_F(NestingTasks, NoParticularTaskAndTheRunningTaskAgainAreNoSwitch) {
     // The records of the kernel that name no task, and a second switch to the task running,
-    // leave task 1 in its call.
-    g_switches = {{2, {1}}, {4, {TS_NO_TASK}}, {5, {1}}};
-    TestSource src({{0x100, 0}, {kSwitchAt, 10}, {0x200, 20, A}, {kSwitchAt, 30}, {kSwitchAt, 40}, {0x210, 50, B}});
+    // leave task 1 running, up to the end of the trace inside such records.
+    g_switches = {{2, {1}}, {4, {TS_NO_TASK}}, {5, {1}}, {7, {TS_NO_TASK, 2}}};
+    TestSource src({{0x100, 0}, {kSwitchAt, 10}, {0x200, 20, A}, {kSwitchAt, 30}, {kSwitchAt, 40}, {0x210, 50, B},
+                    {kSwitchAt, 60}, {kSwitchAt + 2, 70}});
     const StatContext c = Run(src, 2);
     const StatEntry* t1 = Named(c, "T1");
     ASSERT_TRUE(t1);
     EXPECT_EQ(t1->count, 1u);
-    EXPECT_EQ(t1->sum, 40u);
+    EXPECT_EQ(t1->sum, 60u);
+    EXPECT_EQ(c.analysed, 70u);
     EXPECT_EQ(c.tasks.size(), 2u);
 }
 

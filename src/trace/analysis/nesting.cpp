@@ -329,8 +329,7 @@ struct Engine {
     // exit; the records it takes (0 none: the record is classified by its marks).
     int TaskRecord(const TraceRecord& r, std::int32_t n) {
         const TraceTaskHooks& h = TRACE_TaskHooks();
-        if (TRACE_HasTime(r.time)) c.lastTime = r.time;
-        const std::uint64_t now = TRACE_HasTime(r.time) ? r.time : (c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime);
+        const std::uint64_t now = c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime;
         std::uint32_t value = 0;
         int kind = 0;
         if (c.taskMode == 3 && h.serviceMark && h.serviceMark(c.source, n, r, &value, &kind)) {
@@ -355,6 +354,7 @@ struct Engine {
     // One record: its task switch, else its marks (the trace context's own, else the record's
     // less prefetches; none in the tasks-only kinds).
     void Classify(const TraceRecord& r, std::int32_t n, bool cts) {
+        if (TRACE_HasTime(r.time)) c.lastTime = r.time;
         if (c.task >= 0 && (n <= c.skipThrough || TaskRecord(r, n) > 0)) return;
         Count(r, n, c.taskMode >= 2 ? 0 : cts ? r.status[TRACE_FLAG_BYTE] & TRACE_MARKS : Marks(r, n));
     }

@@ -125,10 +125,7 @@ int TRACE_OpenStatTask(StatContext& c, std::uint32_t id, std::uint64_t time) {
     if (root < 0) return -1;
     StatTask t;
     t.id = id;
-    char name[128] = {};
-    if (id != TS_NO_TASK && TRACE_TaskHooks().taskName) TRACE_TaskHooks().taskName(id, name, sizeof name);
-    if (id != TS_NO_TASK && !name[0]) std::snprintf(name, sizeof name, "0x%X", id);
-    t.name = id == TS_NO_TASK ? "(root)" : name;
+    t.name = id == TS_NO_TASK ? "(root)" : TRACE_TaskName(id);
     t.root = root;
     StatEntry& e = c.entries[static_cast<std::size_t>(root)];
     // The tasks-only kinds name a task's line by the task; the others by its root and the task.

@@ -3,6 +3,7 @@
 // task awareness recognises in the trace.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "trace/analysis/stat_context.h"
 
@@ -31,6 +32,8 @@ struct TraceTaskHooks {
 };
 enum : int { TRACE_SERVICE_CURRENT = 0, TRACE_SERVICE_ENTRY = 16, TRACE_SERVICE_EXIT = 32 };
 TraceTaskHooks& TRACE_TaskHooks();
+// A task's name by the task awareness, else its id.
+std::string TRACE_TaskName(std::uint32_t task);
 bool TRACE_TaskAwarenessConfigured();
 
 // 1 done, 0 the slice is used up.

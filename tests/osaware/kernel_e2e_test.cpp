@@ -272,13 +272,15 @@ TEST_P(KernelE2e, EachSwitchOfTheScheduleIsOneRunEntry) {
 }
 
 // The time per task over a recorded run with kernel.orti: every write of the running-task word
-// switches, so each task comes in as often as the trace writes it in, and the tasks' times fill
-// the recording.
+// switches, the tasks' times fill the recording, and over the trace context the CPU-state list
+// marks the switches.
 TEST_P(KernelE2e, TheTaskStatisticTimesEachTaskFromSwitchToSwitch) {
     const Result r = Session("TASK.ORTI " + std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti\n"
                              "Go\nWAIT 0.05s\nBreak\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\nWinPOS 0. 0. 150. 40.\n"
                              "PRinTer.FILE task.lst\nTrace.STATistic.TASK TIme Count Ratio\nWinPRT\n"
-                             "PRinTer.FILE func.lst\nTrace.STATistic.TASKFunc\nWinPRT\n");
+                             "PRinTer.FILE func.lst\nTrace.STATistic.TASKFunc\nWinPRT\n"
+                             "PRinTer.FILE cts.lst\nTrace.STATistic.TASK /CTS\nWinPRT\n"
+                             "PRinTer.FILE list.lst\nWinPrint.Trace.ListCts -400.--1.\n");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string tasks = Read(dir.path / "task.lst"), funcs = Read(dir.path / "func.lst");
     EXPECT_NE(tasks.find("tasks: 5."), std::string::npos) << tasks;   // the four and the time before the first
@@ -313,6 +315,12 @@ TEST_P(KernelE2e, TheTaskStatisticTimesEachTaskFromSwitchToSwitch) {
         EXPECT_EQ(rootTime, time) << funcs;
     }
     EXPECT_NEAR(sum, ns(totalText), ns(totalText) / 100) << tasks;
+    // Over the trace context the switches are marked in the CPU-state list by the task's block.
+    const std::string list = Read(dir.path / "list.lst");
+    const std::size_t mark = list.find(">tcb");
+    ASSERT_NE(mark, std::string::npos) << list;
+    const std::string tcb = list.substr(mark + 1, 4);
+    EXPECT_EQ(list.substr(mark + 5, 11), " (" + Hex(Symbol(variant, tcb)) + ")") << list;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, KernelE2e, ::testing::Values("h8300s", "h8300h"));

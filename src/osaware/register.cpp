@@ -11,6 +11,7 @@
 #include "osaware/config.h"
 #include "osaware/group.h"
 #include "osaware/machine.h"
+#include "osaware/orti.h"
 #include "osaware/stack.h"
 #include "osaware/switch.h"
 #include "osaware/ext_services.h"
@@ -31,20 +32,64 @@ void TaskName(std::uint32_t task, char* buffer, int size) {
 TraceSource* g_serviceSource = nullptr;
 std::uint8_t g_serviceFrame[TASK_FRAME_SIZE];
 
+// The record being tested is handed over as it is; the others are read through the source.
+const TraceRecord* g_testedRecord = nullptr;
+std::int32_t g_testedNumber = 0;
+
 void ReadServiceRecord(std::int32_t record, TraceRecord* out) {
-    if (g_serviceSource) g_serviceSource->readRecord(record, out);
+    if (g_testedRecord && record == g_testedNumber) *out = *g_testedRecord;
+    else if (g_serviceSource) g_serviceSource->readRecord(record, out);
 }
 
-int ServiceTest(TraceSource* s, std::int32_t n, const TraceRecord&, std::uint32_t* task, int* state) {
+// For the duration of one test: the source and the record the readers serve.
+struct Testing {
+    Testing(TraceSource* s, std::int32_t n, const TraceRecord& r) {
+        g_serviceSource = s;
+        g_testedRecord = &r;
+        g_testedNumber = n;
+    }
+    ~Testing() {
+        g_serviceSource = nullptr;
+        g_testedRecord = nullptr;
+    }
+    Testing(const Testing&) = delete;
+    Testing& operator=(const Testing&) = delete;
+};
+
+int ServiceTest(TraceSource* s, std::int32_t n, const TraceRecord& r, std::uint32_t* task, int* state) {
     const TaskFrame frame{g_serviceFrame, sizeof g_serviceFrame};
-    g_serviceSource = s;
+    const Testing testing(s, n, r);
     if (n == *s->firstRecord) {
         std::memset(g_serviceFrame, 0, sizeof g_serviceFrame);
         TASK_RunStatisticStep(frame);
     }
-    const int used = TASK_CheckServiceRecord(n, ReadServiceRecord, frame, task, state);
-    g_serviceSource = nullptr;
+    return TASK_CheckServiceRecord(n, ReadServiceRecord, frame, task, state);
+}
+
+// The function statistics' switch test: its own frame, kept from record to record of a walk and
+// prepared before it.
+std::uint8_t g_switchFrame[TASK_FRAME_SIZE];
+
+void PrepareSwitches() {
+    std::memset(g_switchFrame, 0, sizeof g_switchFrame);
+    TASK_LoadSwitchInfo(TaskFrame{g_switchFrame, sizeof g_switchFrame});
+}
+
+int SwitchTest(TraceSource* s, std::int32_t n, const TraceRecord& r, std::uint32_t* task) {
+    const Testing testing(s, n, r);
+    const int used = TASK_CheckSwitchRecord(n, ReadServiceRecord, TaskFrame{g_switchFrame, sizeof g_switchFrame}, task);
+    // The other id stands for no particular task.
+    if (used > 0 && *task == TASK_Other()) *task = TS_NO_TASK;
     return used;
+}
+
+bool ServiceMark(TraceSource* s, std::int32_t n, const TraceRecord& r, std::uint32_t* service, int* kind) {
+    const Testing testing(s, n, r);
+    return TASK_CheckOrtiSwitch(n, ReadServiceRecord, service, kind);
+}
+
+void ServiceName(std::uint32_t service, char* buffer, int size) {
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", ORTI_Loaded() ? ORTI_FormatServiceValue(service).c_str() : "");
 }
 
 void ScanSpaceIds(void (*add)(std::uint32_t id, std::uint32_t value)) {
@@ -87,6 +132,10 @@ void TASK_Register() {
     trace.taskName = TaskName;
     trace.serviceTest = ServiceTest;
     trace.taskIds = TaskIds;
+    trace.prepareSwitches = PrepareSwitches;
+    trace.switchTest = SwitchTest;
+    trace.serviceMark = ServiceMark;
+    trace.serviceName = ServiceName;
     TASK_InstallFunctions();
     PPCSIM_SetTrapHandler(EXT_Trap);
     EMU_SetTaskCommands(TASK_CommandGroups());

@@ -271,6 +271,58 @@ TEST_P(KernelE2e, EachSwitchOfTheScheduleIsOneRunEntry) {
     EXPECT_EQ(entries, std::stoi(writes.substr(7))) << runs << writes.substr(0, 400);
 }
 
+// The time per task over a recorded run with kernel.orti: every write of the running-task word
+// switches, the tasks' times fill the recording, and over the trace context the CPU-state list
+// marks the switches.
+TEST_P(KernelE2e, TheTaskStatisticTimesEachTaskFromSwitchToSwitch) {
+    const Result r = Session("TASK.ORTI " + std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti\n"
+                             "Go\nWAIT 0.05s\nBreak\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\nWinPOS 0. 0. 150. 40.\n"
+                             "PRinTer.FILE task.lst\nTrace.STATistic.TASK TIme Count Ratio\nWinPRT\n"
+                             "PRinTer.FILE func.lst\nTrace.STATistic.TASKFunc\nWinPRT\n"
+                             "PRinTer.FILE cts.lst\nTrace.STATistic.TASK /CTS\nWinPRT\n"
+                             "PRinTer.FILE list.lst\nWinPrint.Trace.ListCts -400.--1.\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string tasks = Read(dir.path / "task.lst"), funcs = Read(dir.path / "func.lst");
+    EXPECT_NE(tasks.find("tasks: 5."), std::string::npos) << tasks;   // the four and the time before the first
+    const auto ns = [](const std::string& t) {
+        const std::size_t unit = t.find_first_not_of("0123456789.");
+        const std::string u = unit == std::string::npos ? "" : t.substr(unit);
+        return std::stod(t.substr(0, unit)) * (u == "s" ? 1e9 : u == "ms" ? 1e6 : u == "us" ? 1e3 : 1);
+    };
+    const std::size_t at = tasks.find("total:");
+    ASSERT_NE(at, std::string::npos) << tasks;
+    std::string totalText;
+    std::istringstream(tasks.substr(at + 6)) >> totalText;
+    const auto words = [](const std::string& listing, const std::string& name) {
+        const std::size_t line = listing.find(" " + name + " ");
+        return line == std::string::npos ? std::string() : listing.substr(line, listing.find('\n', line) - line);
+    };
+    std::string name, time, count;
+    std::istringstream(words(tasks, "(root)")) >> name >> time;
+    double sum = ns(time), previous = 0;
+    for (int t = 0; t < 4; ++t) {
+        const std::string task = "t" + std::to_string(t);
+        std::istringstream line(words(tasks, task));
+        ASSERT_TRUE(line >> name >> time >> count) << tasks;
+        EXPECT_GT(std::stoi(count), 0) << tasks;
+        // A deeper recursion runs longer between its switches.
+        EXPECT_GT(ns(time), previous) << tasks;
+        previous = ns(time);
+        sum += ns(time);
+        // Per task the functions stand below the task's root, which ran as long.
+        std::string rootName, rootTime;
+        std::istringstream(words(funcs, "(root)@" + task)) >> rootName >> rootTime;
+        EXPECT_EQ(rootTime, time) << funcs;
+    }
+    EXPECT_NEAR(sum, ns(totalText), ns(totalText) / 100) << tasks;
+    // Over the trace context the switches are marked in the CPU-state list by the task's block.
+    const std::string list = Read(dir.path / "list.lst");
+    const std::size_t mark = list.find(">tcb");
+    ASSERT_NE(mark, std::string::npos) << list;
+    const std::string tcb = list.substr(mark + 1, 4);
+    EXPECT_EQ(list.substr(mark + 5, 11), " (" + Hex(Symbol(variant, tcb)) + ")") << list;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cpus, KernelE2e, ::testing::Values("h8300s", "h8300h"));
 #endif
 

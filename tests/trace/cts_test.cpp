@@ -15,6 +15,7 @@
 #include "link/stepping_clock.h"
 #include "link/target.h"
 #include "trace/analysis/nesting.h"
+#include "trace/analysis/task_states.h"
 #include "trace/cts/cts_calls.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_format.h"
@@ -765,6 +766,59 @@ TEST_F(CtsHand, TheNestedDisplayShowsTheCallsAsTheirFoldsSay) {
     d = cts::FormatNestingLines(0, 0, 50, cts::kTraceEnd, 0);
     EXPECT_TRUE(d.incomplete);
     EXPECT_LT(d.lines.size(), 50u);
+}
+
+// A statistic per task over the context: each switch it meets marks its record, and the nested
+// display shows the task's symbol there, also after the block gave its nodes back and was built
+// anew.
+int SwitchEveryPass(TraceSource*, std::int32_t n, const TraceRecord&, std::uint32_t* task) {
+    // The data write of each pass's call: passes alternate between the two tasks.
+    if (n % 7 != 2) return 0;
+    *task = (n / 7) % 2 ? 0xE100 : 0xE000;
+    return 1;
+}
+
+TEST_F(CtsHand, TaskSwitchesOfAStatisticOverTheContextAreMarkedInTheNestedDisplay) {
+    SYM_AddUserLabel(0xE000, SYM_DATA_CLASS, "tcbA");
+    SYM_AddUserLabel(0xE100, SYM_DATA_CLASS, "tcbB");
+    CallingLoop(trace, 2000, false);   // four blocks
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    struct Restore {
+        TraceTaskHooks saved = TRACE_TaskHooks();
+        ~Restore() { TRACE_TaskHooks() = saved; }
+    } restore;
+    TRACE_TaskHooks().switchTest = SwitchEveryPass;
+    TRACE_TaskHooks().prepareSwitches = nullptr;
+    StatContext c;
+    TRACE_InitStatContext(c, &trace.source, STAT_FUNC, false);
+    c.cts = true;
+    c.taskMode = 1;
+    TRACE_AnalyseFully(c);
+    ASSERT_EQ(c.status, STAT_OK);
+    // Each task's calls of work, every other pass.
+    for (const char* name : {"work@0000E000", "work@0000E100"}) {
+        const auto e = std::find_if(c.entries.begin(), c.entries.end(), [&](const StatEntry& x) { return x.name == name; });
+        ASSERT_NE(e, c.entries.end()) << name;
+        EXPECT_EQ(e->count, 1000u) << name;
+    }
+    const auto marks = [](const cts::DisplayLines& d) {
+        std::vector<std::string> out;
+        for (const cts::DisplayLine& l : d.lines)
+            if (l.kind == cts::LINE_STAT_MARK) out.push_back(std::to_string(l.record) + " " + l.text);
+        return out;
+    };
+    // The switch lies between the call instruction's record line and the entry.
+    const cts::DisplayLines d = cts::FormatNestingLines(7 * 3, 0, 6);
+    EXPECT_EQ(marks(d), (Lines_{"23 >tcbB (0000E100) ", "30 >tcbA (0000E000) "}));
+    const cts::Node* node = cts::FindNode(7 * 3 + 2, cts::FIND_AT);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->flags, cts::NODE_STAT_MARK);
+    // The block gives its nodes back for another and is built again with the mark.
+    cts::NestingCacheLimit() = 1;
+    ASSERT_NE(cts::FindNode(cts::kBlockRecords * 3, cts::FIND_FROM), nullptr);
+    EXPECT_FALSE(cts::BlockBuilt(0));
+    EXPECT_EQ(marks(cts::FormatNestingLines(7 * 4, 0, 3)), (Lines_{"30 >tcbA (0000E000) "}));
+    cts::NestingCacheLimit() = 128;
 }
 
 TEST_F(CtsHand, WithoutFunctionsTheNestedDisplayListsEveryRecord) {

@@ -221,6 +221,24 @@ TEST_F(Nesting, WithoutTimeStampsTheTaskSubCommandsAreHiddenForGood) {
     TRACE_CurrentSource() = saved;
 }
 
+TEST_F(Nesting, TheTimePerTaskTakesItsOwnColumnsAndFunctionsPerTaskKeepInterruptsApart) {
+    TestSource src({{0x100, 0, A}, {0x110, 9, B}});
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = src.source();
+    struct Case {
+        const char* command;
+        const char* key;
+    };
+    for (const Case& k : {Case{"STATistic.TASK TIme AVeRage MAXIntr Count Ratio BAR.LIN", "##cbf_valtoosmall"},
+                          Case{"STATistic.TASK MIN", "##cbf_serror"}, Case{"STATistic.TASK Internal", "##cbf_serror"},
+                          Case{"STATistic.TASKFunc MIN", "##cbf_valtoosmall"}})
+        EXPECT_EQ(CheckStatistic(k.command), k.key) << k.command;
+    EXPECT_EQ(CheckStatistic("STATistic.TASKFunc /INTRTASK", ""), "##cbf_serror");
+    EXPECT_NE(CheckStatistic("STATistic.TASKTREE /INTRTASK", ""), "##cbf_serror");
+    TRACE_ResetStatisticsForTests();
+    TRACE_CurrentSource() = saved;
+}
+
 // A clock whose every reading lies a slice after the one before.
 struct RacingClock final : PlatformClock {
     std::uint64_t us = 0;

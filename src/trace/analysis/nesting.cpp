@@ -62,10 +62,28 @@ struct Engine {
         c.statusRecord = n;
     }
 
+    // A new entry of the running task: named per task, or (services) by the service.
+    int NewEntry(std::uint32_t address, std::uint32_t cls, int treeParent, int task) {
+        const std::size_t before = c.entries.size();
+        const int e = TRACE_NewStatEntry(c, address, cls, treeParent, task);
+        if (e < 0 || c.entries.size() == before) return e;
+        StatEntry& entry = c.entries[static_cast<std::size_t>(e)];
+        if (c.taskMode == 3 && TRACE_TaskHooks().serviceName) {
+            char name[128] = {};
+            TRACE_TaskHooks().serviceName(address, name, sizeof name);
+            if (name[0]) entry.name = name;
+        }
+        TRACE_NameTaskEntry(c, entry);
+        return e;
+    }
+
     void Enter(const TraceRecord& r, std::int32_t n, bool interrupt) {
         if (c.depth >= kMaxDepth) return Stop(STAT_STACK_OVERFLOW, n);
-        const int treeParent = interrupt && c.intrMode != STAT_INTR ? -1 : c.frames[static_cast<std::size_t>(c.depth)].entry;
-        const int e = TRACE_NewStatEntry(c, r.address.offset, r.address.access, treeParent);
+        const bool apart = interrupt && c.intrMode != STAT_INTR;
+        const int treeParent = apart ? -1 : c.frames[static_cast<std::size_t>(c.depth)].entry;
+        // By default an interrupt belongs to no task: it counts under the first task record.
+        const int task = c.task >= 0 && apart && c.intrMode == STAT_INTR_DEFAULT ? 0 : c.task;
+        const int e = NewEntry(r.address.offset, r.address.access, treeParent, task);
         if (e < 0) return Stop(STAT_FUNCTION_OVERFLOW, n);
         StatEntry& entry = c.entries[static_cast<std::size_t>(e)];
         if (entry.firstRecord == TRACE_NOT_GIVEN) entry.firstRecord = n;
@@ -87,10 +105,14 @@ struct Engine {
     // The trace began inside the function that returns here: its call lasts from the start of the
     // trace and takes the calls made so far at the root as its children.
     bool OpenRootCall(const TraceRecord& r) {
-        const int e = TRACE_NewStatEntry(c, r.address.offset, r.address.access, -1);
+        // Under tasks the task's "(root)" stays the root; the function takes its place below it.
+        const int rootEntry = c.frames[1].entry;
+        const int e = NewEntry(r.address.offset, r.address.access, rootEntry, c.task);
         if (e < 0) return false;
         for (std::size_t i = 0; i < c.entries.size(); ++i)
-            if (static_cast<int>(i) != e && c.entries[i].treeParent == -1 && !c.entries[i].byExit) c.entries[i].treeParent = e;
+            if (static_cast<int>(i) != e && static_cast<int>(i) != rootEntry && c.entries[i].treeParent == rootEntry &&
+                c.entries[i].task == c.task && !c.entries[i].byExit)
+                c.entries[i].treeParent = e;
         StatEntry& entry = c.entries[static_cast<std::size_t>(e)];
         entry.byExit = true;
         entry.incomplete += 1;
@@ -103,7 +125,7 @@ struct Engine {
         c.depth = 2;
         // The function ran from the start: what was active at the root so far was it.
         for (StatActivity& a : c.activity)
-            if (a.entry == -1) a.entry = e;
+            if (a.entry == rootEntry) a.entry = e;
         return true;
     }
 
@@ -111,7 +133,7 @@ struct Engine {
         c.hash.clear();
         for (std::size_t i = 0; i < c.entries.size(); ++i) {
             const StatEntry& e = c.entries[i];
-            c.hash.emplace(std::make_tuple(e.address, e.cls, c.kind == STAT_TREE ? e.treeParent : -2), static_cast<int>(i));
+            c.hash.emplace(std::make_tuple(e.address, e.cls, e.task, c.kind == STAT_TREE ? e.treeParent : -2), static_cast<int>(i));
         }
     }
 
@@ -123,7 +145,10 @@ struct Engine {
         return t > minus ? t - minus : 0;
     }
 
-    void Credit(StatEntry& e, const NestingFrame& f, std::uint64_t call, bool complete, std::uint32_t exit) {
+    // How a call ended: by its exit, open at the end of the trace, or (a task's root) with the trace.
+    enum class End { kExit, kOpen, kTaskRoot };
+
+    void Credit(StatEntry& e, const NestingFrame& f, std::uint64_t call, End end, std::uint32_t exit) {
         const std::uint64_t ext = std::min(f.called, call), internal = call - ext;
         e.lastExit = exit;
         e.sum += call;
@@ -134,20 +159,23 @@ struct Engine {
             e.imax = std::max(e.imax, internal);
             e.maxRecord = f.entryRecord;
         }
-        if (complete) {
+        if (c.taskMode) e.maxTask = std::max(e.maxTask, f.task);
+        e.esum += ext;
+        if (end == End::kExit) {
             e.min = std::min(e.min, call);
             e.emin = std::min(e.emin, ext);
             e.imin = std::min(e.imin, internal);
-        } else {
+        } else if (end == End::kOpen) {
             e.incomplete += 1;
         }
-        e.esum += ext;
-        e.count += 1;
+        // A task's root counts as incomplete from its opening; the tasks-only kinds count its
+        // activations instead.
+        if (end != End::kTaskRoot || c.taskMode < 2) e.count += 1;
     }
 
     // Ends the top frame at a time: credits its entry (with LINKage the caller's, for calls of
     // the function asked for) and hands its times to the frame below.
-    void Leave(std::uint64_t end, std::uint32_t exit, bool complete) {
+    void Leave(std::uint64_t end, std::uint32_t exit, End how) {
         const NestingFrame& f = c.frames[static_cast<std::size_t>(c.depth)];
         NestingFrame& p = c.frames[static_cast<std::size_t>(c.depth - 1)];
         const std::uint64_t call = CallTime(f, end);
@@ -157,7 +185,7 @@ struct Engine {
             credited = at >= c.linkStart && at <= c.linkEnd ? p.entry : -1;
             if (credited >= 0) c.analysed += call;
         }
-        if (credited >= 0) Credit(c.entries[static_cast<std::size_t>(credited)], f, call, complete, exit);
+        if (credited >= 0) Credit(c.entries[static_cast<std::size_t>(credited)], f, call, how, exit);
         if (f.interrupt) {
             p.intr += call;
         } else {
@@ -176,13 +204,13 @@ struct Engine {
             c.events.push_back(NestingEvent{n, c.depth, true, f.entry, TimeOf(r), f.entryTime, below, f.entryTime});
             if (f.event != NestingFrame::kNoEvent) c.events[f.event].partnerTime = TimeOf(r);
         }
-        Leave(TimeOf(r), r.address.offset, true);
+        Leave(TimeOf(r), r.address.offset, End::kExit);
         TRACE_NoteStatActivity(c, n, TimeOf(r), c.frames[static_cast<std::size_t>(c.depth)].entry);
     }
 
     void AddAnalysedTime() {
-        if (c.linkage || c.lastTime == TRACE_NO_TIME) return;
-        const std::uint64_t from = c.lastEnd == TRACE_NO_TIME ? c.frames[1].entryTime : c.lastEnd;
+        if (c.linkage || c.lastTime == TRACE_NO_TIME || c.lastEnd == TRACE_NO_TIME) return;
+        const std::uint64_t from = c.lastEnd;
         if (c.lastTime > from) c.analysed += c.lastTime - from;
         c.lastEnd = c.lastTime;
     }
@@ -195,7 +223,7 @@ struct Engine {
             if (!x.byExit || x.mergedInto >= 0) continue;
             for (std::size_t j = 0; j < c.entries.size(); ++j) {
                 StatEntry& y = c.entries[j];
-                if (j == i || y.byExit || y.mergedInto >= 0 || y.symStart != x.symStart || y.cls != x.cls ||
+                if (j == i || y.byExit || y.mergedInto >= 0 || y.symStart != x.symStart || y.cls != x.cls || y.task != x.task ||
                     (c.kind == STAT_TREE && y.treeParent != x.treeParent))
                     continue;
                 y.sum += x.sum;
@@ -209,6 +237,7 @@ struct Engine {
                 y.emax = std::max(y.emax, x.emax);
                 y.emin = std::min(y.emin, x.emin);
                 y.maxIntr = std::max(y.maxIntr, x.maxIntr);
+                y.maxTask = std::max(y.maxTask, x.maxTask);
                 x.mergedInto = static_cast<int>(j);
                 for (StatEntry& child : c.entries)
                     if (child.treeParent == static_cast<int>(i)) child.treeParent = static_cast<int>(j);
@@ -217,12 +246,31 @@ struct Engine {
         }
     }
 
+    // The calls still open at the end, and under tasks the task's root with them.
+    void CloseOpenCalls(std::uint64_t end) {
+        if (c.status == STAT_OK)
+            while (c.depth > 1) Leave(end, 0xFFFFFFFFu, End::kOpen);
+        const NestingFrame& root = c.frames[1];
+        if (c.task >= 0 && c.status == STAT_OK)
+            Credit(c.entries[static_cast<std::size_t>(root.entry)], root, CallTime(root, end), End::kTaskRoot, 0xFFFFFFFFu);
+        c.intrTotal += root.intr;
+    }
+
     void Finish() {
         if (!c.closed) {
             c.closed = true;
-            if (c.status == STAT_OK)
-                while (c.depth > 1) Leave(c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime, 0xFFFFFFFFu, false);
-            c.intrTotal += c.frames[1].intr;
+            const std::uint64_t end = c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime;
+            if (c.task < 0) {
+                CloseOpenCalls(end);
+            } else {
+                // Each task's stack as if it ran now, ending at the end of the trace.
+                const int running = c.task;
+                for (std::size_t t = 0; t < c.tasks.size(); ++t) {
+                    if (static_cast<int>(t) != running) Load(static_cast<int>(t), end);
+                    CloseOpenCalls(end);
+                    if (static_cast<int>(t) != running) Load(running, end);
+                }
+            }
         }
         MergeExitEntries();
         TRACE_ReleaseStatClaim(c);
@@ -234,6 +282,81 @@ struct Engine {
         if (TRACE_HasTime(r.time)) c.lastTime = r.time;
         if (m & TRACE_MARK_A) Enter(r, n, (m & TRACE_MARK_C) != 0);
         if (c.status == STAT_OK && (m & TRACE_MARK_B)) Exit(r, n);
+    }
+
+    // Makes task t the running one at a time: the running task's stack is put aside, t's taken
+    // up, and the time since t was switched out is time other tasks ran in its top call.
+    void Load(int t, std::uint64_t now) {
+        StatTask& out = c.tasks[static_cast<std::size_t>(c.task)];
+        out.depth = c.depth;
+        out.switched = now;
+        std::swap(out.frames, c.frames);
+        StatTask& in = c.tasks[static_cast<std::size_t>(t)];
+        std::swap(in.frames, c.frames);
+        c.depth = in.depth;
+        c.task = t;
+        NestingFrame& top = c.frames[static_cast<std::size_t>(c.depth)];
+        if (now > in.switched) top.task += now - in.switched;
+    }
+
+    // The task the trace begins in: no particular one, running from the first record on.
+    void OpenFirstTask(std::uint64_t start) {
+        if (TRACE_TaskHooks().prepareSwitches && c.taskMode != 3) TRACE_TaskHooks().prepareSwitches();
+        const int t = TRACE_OpenStatTask(c, TS_NO_TASK, start);
+        if (t < 0) return Stop(STAT_FUNCTION_OVERFLOW, *c.source->firstRecord);
+        c.task = t;
+        StatTask& first = c.tasks[static_cast<std::size_t>(t)];
+        std::swap(first.frames, c.frames);
+        c.depth = 1;
+        // Running from the start is its first activation.
+        if (c.taskMode >= 2) c.entries[static_cast<std::size_t>(first.root)].count += 1;
+        TRACE_NoteStatActivity(c, *c.source->firstRecord, start, first.root);
+    }
+
+    // The switch to a task at record n (any switch of the services kind, also to the task
+    // running); "task overflow" when the table of tasks is full.
+    void Switch(std::uint32_t id, std::int32_t n, std::uint64_t now) {
+        const int t = TRACE_OpenStatTask(c, id, now);
+        if (t < 0) return Stop(STAT_TASK_OVERFLOW, n);
+        if (t != c.task) Load(t, now);
+        // The task's line counts how often it came in, also in a service it was preempted in.
+        if (c.taskMode >= 2) c.entries[static_cast<std::size_t>(c.tasks[static_cast<std::size_t>(t)].root)].count += 1;
+        TRACE_NoteStatActivity(c, n, now, c.frames[static_cast<std::size_t>(c.depth)].entry);
+        if (c.cts) CTS_GetNestingNode(n, id);
+    }
+
+    // A record of the task awareness: a task switch, or (services kind) a service's entry or
+    // exit; the records it takes (0 none: the record is classified by its marks).
+    int TaskRecord(const TraceRecord& r, std::int32_t n) {
+        const TraceTaskHooks& h = TRACE_TaskHooks();
+        const std::uint64_t now = c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime;
+        std::uint32_t value = 0;
+        int kind = 0;
+        if (c.taskMode == 3 && h.serviceMark && h.serviceMark(c.source, n, r, &value, &kind)) {
+            TraceRecord at = r;
+            at.address.offset = value;
+            at.address.access = 0;
+            // The current service: a new one is entered, none leaves the one running.
+            const bool open = c.depth > 1;
+            if (kind == TRACE_SERVICE_EXIT || (kind == TRACE_SERVICE_CURRENT && open)) Exit(at, n);
+            if (c.status == STAT_OK && (kind == TRACE_SERVICE_ENTRY || (kind == TRACE_SERVICE_CURRENT && value != 0)))
+                Enter(at, n, false);
+            return 1;
+        }
+        std::uint32_t id = TS_NO_TASK;
+        const int used = h.switchTest ? h.switchTest(c.source, n, r, &id) : 0;
+        if (used <= 0) return 0;
+        if (id != TS_NO_TASK && (c.taskMode == 3 || id != c.tasks[static_cast<std::size_t>(c.task)].id)) Switch(id, n, now);
+        c.skipThrough = n + used - 1;
+        return used;
+    }
+
+    // One record: its task switch, else its marks (the trace context's own, else the record's
+    // less prefetches; none in the tasks-only kinds).
+    void Classify(const TraceRecord& r, std::int32_t n, bool cts) {
+        if (TRACE_HasTime(r.time)) c.lastTime = r.time;
+        if (c.task >= 0 && (n <= c.skipThrough || TaskRecord(r, n) > 0)) return;
+        Count(r, n, c.taskMode >= 2 ? 0 : cts ? r.status[TRACE_FLAG_BYTE] & TRACE_MARKS : Marks(r, n));
     }
 
     // The calls the trace context found, in batches, once it has processed the trace in slices
@@ -257,9 +380,15 @@ struct Engine {
                 return false;
             }
             std::int32_t next = c.next;
-            const int n = CTS_WalkCalls(batch, numbers, &next, c.next, last, kCtsBatch, false);
-            for (int i = 0; i < n && c.status == STAT_OK; ++i)
-                Count(batch[i], numbers[i], c.taskMode >= 2 ? 0 : batch[i].status[TRACE_FLAG_BYTE] & TRACE_MARKS);
+            // Task switches are tested on every record, the calls on their records.
+            const int n = CTS_WalkCalls(batch, numbers, &next, c.next, last, kCtsBatch, c.task >= 0);
+            for (int i = 0; i < n && c.status == STAT_OK; ++i) {
+                // The further calls at a record: its switch test was made with the first.
+                const bool again = i > 0 && numbers[i] == numbers[i - 1];
+                if (!again) Classify(batch[i], numbers[i], true);
+                else if (c.task < 0 || numbers[i] > c.skipThrough)
+                    Count(batch[i], numbers[i], c.taskMode >= 2 ? 0 : batch[i].status[TRACE_FLAG_BYTE] & TRACE_MARKS);
+            }
             c.next = next;
             if (c.status != STAT_OK) return true;
         }
@@ -285,7 +414,9 @@ struct Engine {
             if (first <= last) {
                 s->readRecord(first, &r);
                 c.frames[1].entryTime = TimeOf(r);
-                TRACE_NoteStatActivity(c, first, TimeOf(r), -1);
+                c.lastEnd = TimeOf(r);   // the analysed time runs from the start of the trace
+                if (c.taskMode) OpenFirstTask(TimeOf(r));
+                else TRACE_NoteStatActivity(c, first, TimeOf(r), -1);
             }
         }
         const std::uint32_t start = HOST_GetTickCount();
@@ -299,8 +430,7 @@ struct Engine {
                 }
                 const std::int32_t n = c.next;
                 s->readRecord(n, &r);
-                // Without task awareness there are no switch records: the task-only kinds count nothing.
-                Count(r, n, c.taskMode >= 2 ? 0 : Marks(r, n));
+                Classify(r, n, false);
                 if (c.status != STAT_OK) break;
             }
         }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "sym/sym.h"
+#include "trace/analysis/task_states.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ void TRACE_ResetStatContext(StatContext& c, bool full) {
     c.order.clear();
     c.frames.assign(STAT_FRAMES + 1, NestingFrame{});
     c.depth = 1;
+    // Accumulating, the tasks keep their lines; each opens anew when the new trace meets it.
+    if (full) c.tasks.clear();
+    for (StatTask& t : c.tasks) t.open = false;
+    c.task = -1;
+    c.skipThrough = TRACE_NOT_GIVEN;
     c.next = TRACE_NOT_GIVEN;
     c.closed = false;
     c.lastEnd = c.lastTime = TRACE_NO_TIME;
@@ -73,8 +79,8 @@ void TRACE_NameStatEntry(StatEntry& e) {
     e.name = buf;
 }
 
-int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent) {
-    const auto key = std::make_tuple(address, cls, c.kind == STAT_TREE ? treeParent : -2);
+int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent, int task) {
+    const auto key = std::make_tuple(address, cls, task, c.kind == STAT_TREE ? treeParent : -2);
     if (auto it = c.hash.find(key); it != c.hash.end()) return it->second;
     if (c.entries.size() >= c.capacity) {
         if (c.capacity >= STAT_ENTRIES_ACCUMULATE) return -1;
@@ -84,11 +90,57 @@ int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls,
     e.address = address;
     e.cls = cls;
     e.treeParent = treeParent;
+    e.task = task;
     TRACE_NameStatEntry(e);
     c.entries.push_back(std::move(e));
     const int index = static_cast<int>(c.entries.size() - 1);
     c.hash.emplace(key, index);
     return index;
+}
+
+namespace {
+
+// A task met in this analysis: an empty stack with its root entered at the time.
+void BeginTask(StatContext& c, StatTask& t, std::uint64_t time) {
+    t.open = true;
+    t.switched = time;
+    t.depth = 1;
+    t.frames.assign(STAT_FRAMES + 1, NestingFrame{});
+    t.frames[1].entry = t.root;
+    t.frames[1].entryTime = time;
+    if (c.taskMode < 2) c.entries[static_cast<std::size_t>(t.root)].incomplete += 1;
+}
+
+}  // namespace
+
+int TRACE_OpenStatTask(StatContext& c, std::uint32_t id, std::uint64_t time) {
+    for (std::size_t i = 0; i < c.tasks.size(); ++i) {
+        if (c.tasks[i].id != id) continue;
+        if (!c.tasks[i].open) BeginTask(c, c.tasks[i], time);
+        return static_cast<int>(i);
+    }
+    if (c.tasks.size() >= TS_MAX_TASKS) return -1;
+    const int index = static_cast<int>(c.tasks.size());
+    const int root = TRACE_NewStatEntry(c, id, 0, -1, index);
+    if (root < 0) return -1;
+    StatTask t;
+    t.id = id;
+    t.name = id == TS_NO_TASK ? "(root)" : TRACE_TaskName(id);
+    t.root = root;
+    StatEntry& e = c.entries[static_cast<std::size_t>(root)];
+    // The tasks-only kinds name a task's line by the task; the others by its root and the task.
+    e.name = c.taskMode >= 2 ? t.name : "(root)";
+    e.symStart = e.symEnd = id;
+    c.tasks.push_back(std::move(t));
+    TRACE_NameTaskEntry(c, e);
+    BeginTask(c, c.tasks.back(), time);
+    return index;
+}
+
+void TRACE_NameTaskEntry(const StatContext& c, StatEntry& e) {
+    if (c.taskMode != 1 || e.task <= 0 || static_cast<std::size_t>(e.task) >= c.tasks.size()) return;
+    constexpr std::size_t kTaskNameMax = 32;
+    e.name += "@" + c.tasks[static_cast<std::size_t>(e.task)].name.substr(0, kTaskNameMax);
 }
 
 void TRACE_ComputeStatRatios(StatContext& c) {

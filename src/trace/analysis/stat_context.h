@@ -18,6 +18,10 @@ struct ProtocolContext;
 
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
+// The task id of no particular task (the trace before its first switch), and the tasks a context
+// tells apart.
+inline constexpr std::uint32_t TS_NO_TASK = 0xFFFFFFFFu;
+inline constexpr std::size_t TS_MAX_TASKS = 256;
 inline constexpr int STAT_FRAMES = 200;
 inline constexpr std::uint32_t STAT_RATIO_WHOLE = 100000;   // 100.000 %
 
@@ -38,6 +42,7 @@ struct StatEntry {
     std::uint32_t symStart = 0, symEnd = 0;
     std::string name;
     int treeParent = -1, mergedInto = -1, nextSibling = -1;
+    int task = -1;         // the task record it ran in (-1 without tasks)
     std::uint8_t treeState = STAT_EXPANDED;
     bool interrupt = false;
     bool byExit = false;   // made at the exit of a function the trace began in
@@ -70,6 +75,18 @@ struct NestingFrame {
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
     std::size_t event = kNoEvent;   // the entry's event, when the events are noted
     static constexpr std::size_t kNoEvent = static_cast<std::size_t>(-1);
+};
+
+// A task the function engine met: its frame stack while another task runs (the running task's
+// is the context's own), its depth there and the time it was switched out.
+struct StatTask {
+    std::uint32_t id = TS_NO_TASK;
+    std::string name;
+    std::uint64_t switched = 0;
+    int depth = 1;
+    int root = -1;   // its "(root)" entry, in frame 1
+    bool open = false;   // met in the analysis under way
+    std::vector<NestingFrame> frames;
 };
 
 struct StatSettings;
@@ -109,11 +126,14 @@ struct StatContext {
     bool accumulate = false;
 
     std::vector<StatEntry> entries;
-    std::map<std::tuple<std::uint32_t, std::uint32_t, int>, int> hash;   // address, class, tree parent
+    std::map<std::tuple<std::uint32_t, std::uint32_t, int, int>, int> hash;   // address, class, task, tree parent
     std::vector<int> order;
 
     std::vector<NestingFrame> frames = std::vector<NestingFrame>(STAT_FRAMES + 1);
     int depth = 1;
+    std::vector<StatTask> tasks;   // in task mode: the tasks met, the first one no task
+    int task = -1;                 // the running one
+    std::int32_t skipThrough = TRACE_NOT_GIVEN;   // the last record a task switch test consumed
     std::int32_t next = TRACE_NOT_GIVEN;   // the next record to analyse
     bool closed = false;                   // open calls credited: the analysis is complete
     std::uint64_t analysed = 0, intrTotal = 0, lastEnd = TRACE_NO_TIME, lastTime = TRACE_NO_TIME;
@@ -143,8 +163,15 @@ struct StatContext {
 void TRACE_InitStatContext(StatContext& c, TraceSource* source, std::uint8_t kind, bool accumulate);
 // Before an analysis: the entries kept (not full) as the base the new run adds to.
 void TRACE_ResetStatContext(StatContext& c, bool full);
-// The entry of a key under a tree parent: found, or made with its symbol name; -1 when full.
-int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent);
+// The entry of a key under a tree parent (and a task): found, or made with its symbol name; -1
+// when full.
+int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent, int task = -1);
+// The record of a task, made on its first switch with its name, its frame stack and its root
+// entry in frame 1 entered at the time; -1 when the table holds all the tasks it may.
+int TRACE_OpenStatTask(StatContext& c, std::uint32_t id, std::uint64_t time);
+// Per task (one task mode): "@" and the name of the entry's task behind its name; the entries of
+// no particular task keep theirs.
+void TRACE_NameTaskEntry(const StatContext& c, StatEntry& e);
 // The entry's name: the function (or nearest symbol) holding the address, else the address.
 void TRACE_NameStatEntry(StatEntry& e);
 // Notes that the entry is active from record n on (a change only: the same entry again is kept,

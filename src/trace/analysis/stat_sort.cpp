@@ -94,7 +94,8 @@ void TRACE_SortStatEntries(StatContext& c) {
             StatEntry& e = c.entries[static_cast<std::size_t>(order[k])];
             e.nextSibling = -1;
             for (std::size_t j = k + 1; j < order.size(); ++j)
-                if (c.entries[static_cast<std::size_t>(order[j])].treeParent == e.treeParent) {
+                if (c.entries[static_cast<std::size_t>(order[j])].treeParent == e.treeParent &&
+                    c.entries[static_cast<std::size_t>(order[j])].task == e.task) {
                     e.nextSibling = order[j];
                     break;
                 }

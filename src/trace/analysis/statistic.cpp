@@ -35,8 +35,8 @@ namespace {
 constexpr int kStatusColumn = 20, kMessageColumn = 56;
 constexpr std::size_t kFooterSymbol = 60;
 
-// Task modes of the function statistics (task awareness gives the tasks; without it there are
-// no switch records, so the per-task kinds count nothing).
+// Task modes of the function statistics (task awareness gives the switches; without it the whole
+// trace runs in no particular task, the "(root)").
 enum : std::uint8_t { kNoTasks = 0, kPerTask = 1, kTasksOnly = 2, kServices = 3 };
 
 struct Options {
@@ -68,10 +68,11 @@ int SetOption(CommandValue v) {
     return 1;
 }
 
-void ReadColumns(bool tree);
+enum class ColumnSet { kFunctions, kTree, kTasks };
+void ReadColumns(ColumnSet set);
 // The columns of a distribution follow its List option.
 int ListOption(CommandValue) {
-    ReadColumns(false);
+    ReadColumns(ColumnSet::kFunctions);
     return 1;
 }
 int FilterOption(CommandValue) {
@@ -143,6 +144,22 @@ const CommandEntry kColumns[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// The time per task: no call times to take apart.
+const CommandEntry kTaskColumns[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", kColDefault, nullptr, nullptr},
+    {K, "ALL", nullptr, "   ALL   ", kColAll, nullptr, nullptr},
+    {K, "TI", "TIME", "  TIme   ", SC_TIME, nullptr, nullptr},
+    {K, "AVR", "AVERAGE", " AVeRage ", SC_AVR, nullptr, nullptr},
+    {K, "MAXI", "MAXINTR", " MAXIntr ", SC_MAXINTR, nullptr, nullptr},
+    {K, "C", "COUNT", "  Count  ", SC_COUNT, nullptr, nullptr},
+    {K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr},
+    {K, "BAR.LOG", nullptr, nullptr, SC_BAR_LOG, nullptr, nullptr},
+    {K, "BAR.LIN", "BAR.LINEAR", nullptr, SC_BAR_LIN, nullptr, nullptr},
+    {K, "BAR", nullptr, "   BAR   ", SC_BAR_LOG, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 enum : int { kFmtDefault, kFmtLen, kFmtTimeAuto, kFmtTimeFixed };
 const CommandEntry kFormats[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -162,6 +179,7 @@ const std::vector<int> kDefaultColumns = {SC_TIME, SC_MIN, SC_MAX, SC_AVR, SC_CO
 const std::vector<int> kAllColumns = {SC_TIME, SC_MIN,     SC_MAX,   SC_AVR,   SC_INTERNAL, SC_IAVR,
                                       SC_EXTERNAL, SC_EAVR, SC_MAXINTR, SC_MAXTASK, SC_COUNT, SC_RATIO,
                                       SC_BAR_LOG, SC_TRATIO, SC_TBAR_LOG};
+const std::vector<int> kTaskDefaultColumns = {SC_TIME, SC_AVR, SC_MAXINTR, SC_COUNT, SC_RATIO, SC_BAR_LOG};
 
 void AddColumns(const std::vector<int>& columns) {
     for (int c : columns) {
@@ -189,7 +207,8 @@ void ReadFormat() {
 }
 
 // Columns and formats up to the options.
-void ReadColumns(bool tree) {
+void ReadColumns(ColumnSet set) {
+    const bool tasks = set == ColumnSet::kTasks;
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
@@ -197,12 +216,13 @@ void ReadColumns(bool tree) {
             ReadFormat();
             continue;
         }
-        if (!CBF_TryKeyword(kColumns)) CBF_RaiseError("##cbf_serror");
+        if (!CBF_TryKeyword(tasks ? kTaskColumns : kColumns)) CBF_RaiseError("##cbf_serror");
         g_opt.columnsGiven = true;
         const int c = static_cast<int>(CBF_LastKeyword()->value);
         if (c == kColDefault || c == kColAll) {
-            if (tree) AddColumns({SC_TREE});
-            AddColumns(c == kColAll ? kAllColumns : kDefaultColumns);
+            if (set == ColumnSet::kTree) AddColumns({SC_TREE});
+            // For the time per task ALL is the default.
+            AddColumns(tasks ? kTaskDefaultColumns : c == kColAll ? kAllColumns : kDefaultColumns);
         } else {
             AddColumns({c});
         }
@@ -232,10 +252,11 @@ const char* TitleOf(std::uint8_t kind, bool linkage) {
 void OpenView(StatView&& view, const char* title);
 
 // The function statistic kinds: the tree flag and the task mode in the command's value.
-enum : std::intptr_t { kFlat = 0, kLinkage = 1, kTree = 8 };
+enum : std::intptr_t { kFlat = 0, kLinkage = 1, kPerTaskFlat = 2, kTree = 8 };
 
 int FunctionStatistic(CommandValue v) {
     ResetOptions();
+    const CommandValue asked = v;
     // With the task awareness the function statistics are per task.
     if ((v == kFlat || v == kTree) && TRACE_TaskAwarenessConfigured()) v |= 2;
     const bool tree = (v & kTree) != 0;
@@ -253,8 +274,11 @@ int FunctionStatistic(CommandValue v) {
             linkEnd = f->end;
         }
     }
-    ReadColumns(tree);
+    const bool tasksOnly = ((v >> 1) & 3) == kTasksOnly;
+    ReadColumns(tasksOnly ? ColumnSet::kTasks : tree ? ColumnSet::kTree : ColumnSet::kFunctions);
     CBF_ReadOptions(kOptions);
+    // Functions per task keep the interrupts apart from the tasks they break into.
+    if (asked == kPerTaskFlat && g_opt.intrMode == STAT_INTRTASK) CBF_RaiseError("##cbf_serror");
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
@@ -264,7 +288,8 @@ int FunctionStatistic(CommandValue v) {
     StatView view = g_opt.view;
     if (view.columns.empty()) {
         if (tree) view.columns.push_back(SC_TREE);
-        view.columns.insert(view.columns.end(), kDefaultColumns.begin(), kDefaultColumns.end());
+        const std::vector<int>& defaults = tasksOnly ? kTaskDefaultColumns : kDefaultColumns;
+        view.columns.insert(view.columns.end(), defaults.begin(), defaults.end());
     }
     view.accumulate = g_opt.accumulate;
     view.cts = g_opt.cts;
@@ -586,7 +611,7 @@ int MarkCommand(CommandValue set) {
 int ListConfigCommand(CommandValue) {
     ResetOptions();
     StatView* v = TRACE_ListConfigView();
-    ReadColumns(v && v->ctx.kind == STAT_TREE);
+    ReadColumns(v && v->ctx.kind == STAT_TREE ? ColumnSet::kTree : ColumnSet::kFunctions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode() || !v) return 0;
     v->columns = g_opt.view.columns;

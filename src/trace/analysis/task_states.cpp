@@ -21,10 +21,7 @@ int TaskEntry(StatContext& c, std::uint32_t task) {
     if (c.entries.size() >= TS_MAX_TASKS) return -1;
     StatEntry e;
     e.address = task;
-    char name[128] = {};
-    if (g_hooks.taskName) g_hooks.taskName(task, name, sizeof name);
-    if (!name[0]) std::snprintf(name, sizeof name, "0x%X", task);
-    e.name = name;
+    e.name = TRACE_TaskName(task);
     const std::uint64_t start = c.frames[1].entryTime;
     e.state = TS_UND;
     e.stateCount[TS_UND] = 1;
@@ -60,6 +57,12 @@ void NoteStates(StatContext& c, std::int32_t n, std::uint64_t now) {
 }  // namespace
 
 TraceTaskHooks& TRACE_TaskHooks() { return g_hooks; }
+std::string TRACE_TaskName(std::uint32_t task) {
+    char name[128] = {};
+    if (g_hooks.taskName) g_hooks.taskName(task, name, sizeof name);
+    if (!name[0]) std::snprintf(name, sizeof name, "0x%X", task);
+    return name;
+}
 bool TRACE_TaskAwarenessConfigured() { return g_hooks.isConfigured && g_hooks.isConfigured(); }
 
 int TRACE_AnalyseTaskStates(StatContext& c) {

@@ -20,3 +20,7 @@ bool CTS_Busy();
 // next; the result is the count.
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,
                   std::int32_t last, int maximum, bool all);
+// Marks the record for the CPU-state list with a value of the statistics (a task switch: the
+// task's id), in the record's node, made when the record has none; it lasts as long as the
+// processed trace does.
+void CTS_GetNestingNode(std::int32_t record, std::uint32_t value);

@@ -66,6 +66,16 @@ std::int32_t ExitOf(std::int32_t entry) {
     return kTraceEnd;
 }
 
+// A statistics mark: the symbol at its value and the value.
+std::string StatMarkText(std::uint32_t value) {
+    constexpr char kMarkGlyph = '>';
+    char symbol[300] = {};
+    SYM_FormatAccessSymbol(symbol, value, 1, 0);
+    char text[340];
+    std::snprintf(text, sizeof text, "%c%s (%08X) ", kMarkGlyph, symbol, value);
+    return text;
+}
+
 // A walk forward through the records, putting out the lines the folds show.
 class LineWalker {
 public:
@@ -149,9 +159,11 @@ private:
         Line(LINE_RECORD, at, Depth(), "");
         Line(LINE_INSTRUCTION, at, Depth(), "");
     }
-    // A source line calls when the next node is the entry of a function it calls.
+    // A source line calls when the next node (a statistics mark passed over) is the entry of a
+    // function it calls.
     bool Calls(const Node& line) {
         const Node* n = FindNode(line.record + 1, FIND_FROM);
+        while (n && n->flags == NODE_STAT_MARK) n = FindNode(n->record + 1, FIND_FROM);
         return n && (n->flags & NODE_ENTRY) && !(n->flags & NODE_EXCEPTION);
     }
     void Close() {
@@ -191,6 +203,15 @@ private:
         const std::string name = FunctionName(n.address);
         if (collapsed_ == 0) {
             if (n.flags & NODE_EXCEPTION) Line(LINE_EXCEPTION, n, Depth(), "interrupt");
+            if (n.flags & NODE_STAT_MARK) {
+                Node at = n;
+                at.address = n.statValue;
+                Line(LINE_STAT_MARK, at, Depth(), StatMarkText(n.statValue));
+            }
+        }
+        // A mark alone leaves the folds of the records around it to the node before.
+        if (n.flags == NODE_STAT_MARK) return;
+        if (collapsed_ == 0) {
             if (entry) {
                 Line(LINE_ENTRY, n, Depth(), name, ListMarks(n));
                 Values(n, n.params);

@@ -20,6 +20,7 @@ enum : std::uint16_t {
     LINE_RETURN = 0x1600,      // the calling line going on after its call returned
     LINE_REPEATED = 0x5100,    // a record line behind another line of the same record
     LINE_ENTRY = 0x5201,       // a function's entry, with its parameters below it
+    LINE_STAT_MARK = 0x5400,   // a statistics mark: the symbol of its value (a task switch: the task's)
     LINE_EXCEPTION = 0x5800,   // an exception taken at the record
 };
 inline constexpr std::uint16_t LINE_NUMBERED = 0x0001;

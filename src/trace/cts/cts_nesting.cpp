@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "hll/hll_entries.h"
 #include "sym/sym.h"
+#include "trace/cts/cts_calls.h"
 #include "trace/cts/cts_internal.h"
 #include "views/list.h"
 
@@ -38,6 +40,25 @@ struct Nesting {
     std::unordered_map<std::uint32_t, std::vector<std::string>> names;
 };
 Nesting g_nest;
+
+// The statistics' marks on records of the processed trace: kept apart from the blocks, which
+// give their nodes back and build them anew.
+struct StatMarks {
+    const TraceSource* source = nullptr;
+    SourceStamp identity;
+    std::map<std::int32_t, std::uint32_t> values;
+};
+StatMarks g_marks;
+
+bool MarksOfTable() { return g_marks.source == g_nest.source && g_marks.identity == g_nest.identity; }
+
+// The mark in a block's nodes: on the record's node, else on one of its own.
+void ApplyMark(std::vector<Node>& nodes, std::uint16_t fold, std::int32_t record, std::uint32_t value) {
+    auto it = std::lower_bound(nodes.begin(), nodes.end(), record, [](const Node& n, std::int32_t r) { return n.record < r; });
+    if (it == nodes.end() || it->record != record) it = nodes.insert(it, Node{record, 0, 0, fold, {}, {}, {}, {}, 0});
+    it->flags |= NODE_STAT_MARK;
+    it->statValue = value;
+}
 
 // A line's or an entry's values still waiting for the instruction that completes them.
 struct Pending {
@@ -142,7 +163,7 @@ void CompleteLineAt(int depth) {
 void Sink(std::int32_t record, std::uint32_t address, std::uint8_t call, bool line) {
     if (!line && !call) return;
     std::vector<Node>& nodes = *g_build.nodes;
-    Node n{record, address, 0, FOLD_DEFAULT, {}, {}, {}, {}};
+    Node n{record, address, 0, FOLD_DEFAULT, {}, {}, {}, {}, 0};
     // Looked up where used: a node outlives the symbols it was built with.
     const FunctionRecord* function = SYM_FindFunction(address);
     if (line) n.flags |= NODE_LINE;
@@ -253,6 +274,7 @@ void FreeNesting() {
     const int limit = g_nest.limit;
     g_nest = Nesting{};
     g_nest.limit = limit;
+    g_marks = StatMarks{};
 }
 
 bool BlockBuilt(int block) {
@@ -274,6 +296,13 @@ bool BuildBlock(int block) {
     g_build = Build{};
     if (done) {
         for (Node& n : nodes) n.fold = b.summary;
+        if (MarksOfTable()) {
+            const std::int32_t from = g_nest.start + block * kBlockRecords;
+            const bool last = block + 1 == static_cast<int>(g_nest.blocks.size());
+            for (auto it = g_marks.values.lower_bound(block == 0 ? INT32_MIN : from);
+                 it != g_marks.values.end() && (last || it->first < from + kBlockRecords); ++it)
+                ApplyMark(nodes, b.summary, it->first, it->second);
+        }
         b.nodes = std::move(nodes);
         b.built = true;
         b.used = ++g_nest.stamp;
@@ -561,3 +590,14 @@ std::string ListMarks(const Node& n, bool line) {
 }
 
 }  // namespace cts
+
+void CTS_GetNestingNode(std::int32_t record, std::uint32_t value) {
+    if (!cts::EnsureTable()) return;
+    if (!cts::MarksOfTable()) cts::g_marks = cts::StatMarks{cts::g_nest.source, cts::g_nest.identity, {}};
+    cts::g_marks.values[record] = value;
+    const int block = cts::BlockOf(record);
+    if (cts::BlockBuilt(block)) {
+        cts::Block& b = cts::g_nest.blocks[static_cast<std::size_t>(block)];
+        cts::ApplyMark(b.nodes, b.summary, record, value);
+    }
+}

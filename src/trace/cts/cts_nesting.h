@@ -11,7 +11,8 @@ struct CommandEntry;
 
 namespace cts {
 
-inline constexpr std::uint8_t NODE_LINE = 0x01, NODE_ENTRY = 0x02, NODE_EXIT = 0x04, NODE_EXCEPTION = 0x40;
+inline constexpr std::uint8_t NODE_LINE = 0x01, NODE_ENTRY = 0x02, NODE_EXIT = 0x04, NODE_STAT_MARK = 0x08,
+                               NODE_EXCEPTION = 0x40;
 // How the nested display folds a node: shown at its level, its nested calls expanded or
 // collapsed, its function's lines shown, nested lines shown or hidden, its instructions and all
 // its cycles shown.
@@ -29,6 +30,7 @@ struct Node {
     std::vector<std::string> before;    // a line's values before it
     std::vector<std::string> after;     // the values a line changed
     std::vector<std::string> returns;   // an exit's return values
+    std::uint32_t statValue = 0;        // the statistics' value of a NODE_STAT_MARK
 };
 
 enum FindMode { FIND_AT = 0, FIND_BEFORE = 1, FIND_FROM = 2, FIND_FIRST = 3 };

@@ -198,10 +198,7 @@ void LoadTasks(PerfTable& t) {
     const int n = h.taskIds ? h.taskIds(ids, static_cast<int>(TS_MAX_TASKS)) : 0;
     for (int k = 0; k < n; ++k) {
         if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
-        char name[128] = {};
-        if (h.taskName) h.taskName(ids[k], name, sizeof name);
-        if (!name[0]) std::snprintf(name, sizeof name, "0x%X", ids[k]);
-        PERF_AddRange(t, t.count++, ids[k], ids[k], name, "");
+        PERF_AddRange(t, t.count++, ids[k], ids[k], TRACE_TaskName(ids[k]), "");
     }
 }
 

@@ -141,12 +141,13 @@ int LINK_SimRingAnswer(LinkMessage* m) {
 void LINK_SimRingFeed(const std::vector<RingRecord>& records) {
     std::vector<RingRecord>& memory = g_ring.memory;
     memory.insert(memory.end(), records.begin(), records.end());
-    if (memory.size() <= LINK_RING_DEPTH) return;
+    const std::uint32_t depth = g_ring.settings.depth;
+    if (memory.size() <= depth) return;
     // The memory keeps the newest records in Fifo mode, else the oldest.
     g_ring.full = true;
-    const auto cut = static_cast<std::ptrdiff_t>(memory.size() - LINK_RING_DEPTH);
+    const auto cut = static_cast<std::ptrdiff_t>(memory.size() - depth);
     if (g_ring.mode == kFifo) memory.erase(memory.begin(), memory.begin() + cut);
-    else memory.resize(LINK_RING_DEPTH);
+    else memory.resize(depth);
 }
 
 void LINK_SimRingTakeSimulatorTrace() {

@@ -16,6 +16,7 @@ struct LinkMessage;
 inline constexpr std::uint32_t LINK_RING_DEPTH = 0x1000000;
 
 struct SimRingSettings {
+    std::uint32_t depth = LINK_RING_DEPTH;   // records the trace memory holds
     std::uint8_t hardwareCode = 0x21;
     std::uint8_t pldWanted = 0;   // the trigger PLD the configuration read asks for
     // Injected faults: the hardware-code request answers an error; a coded block loses its last byte.

@@ -9,19 +9,7 @@ constexpr std::uint8_t kNewTriple = 3, kReset = 15;
 // of a table hit, bits 2-3 of a new triple).
 constexpr std::uint8_t kWByte = 0, kWHalf = 1, kWWhole = 2;
 
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t left;
-    bool Take(std::uint32_t* v, int bytes) {
-        if (left < static_cast<std::size_t>(bytes)) return false;
-        std::uint32_t x = 0;
-        for (int i = 0; i < bytes; ++i) x |= std::uint32_t{p[i]} << (8 * i);
-        p += bytes;
-        left -= static_cast<std::size_t>(bytes);
-        *v = x;
-        return true;
-    }
-};
+using Reader = LinkByteReader;
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -57,6 +45,16 @@ std::uint32_t BaseOf(const RingRecord& r) { return static_cast<std::uint32_t>(r.
 
 }  // namespace
 
+bool LinkByteReader::Take(std::uint32_t* v, int bytes) {
+    if (left < static_cast<std::size_t>(bytes)) return false;
+    std::uint32_t x = 0;
+    for (int i = 0; i < bytes; ++i) x |= std::uint32_t{p[i]} << (8 * i);
+    p += bytes;
+    left -= static_cast<std::size_t>(bytes);
+    *v = x;
+    return true;
+}
+
 unsigned LINK_TripleHash(const LinkTriple& t) {
     const std::uint32_t v = t[0] ^ t[1] ^ t[2];
     unsigned h = 0;
@@ -76,16 +74,14 @@ void LINK_PutTripleBytes(const LinkTriple& now, const LinkTriple& before, std::u
         }
 }
 
-bool LINK_TakeTripleBytes(std::uint8_t code, std::uint8_t mask, const std::uint8_t** p, std::size_t* left,
-                          LinkTriple* t) {
+bool LINK_TakeTripleBytes(std::uint8_t code, std::uint8_t mask, LinkByteReader* in, LinkTriple* t) {
     const unsigned masks[3] = {unsigned{code} >> 4, unsigned{mask} & 0xFu, unsigned{mask} >> 4};
     for (int w = 0; w < 3; ++w)
         for (int i = 0; i < 4; ++i) {
             if (!((masks[w] >> i) & 1)) continue;
-            if (*left == 0) return false;
-            (*t)[w] = ((*t)[w] & ~(0xFFu << (8 * i))) | std::uint32_t{**p} << (8 * i);
-            ++*p;
-            --*left;
+            std::uint32_t byte = 0;
+            if (!in->Take(&byte, 1)) return false;
+            (*t)[w] = ((*t)[w] & ~(0xFFu << (8 * i))) | byte << (8 * i);
         }
     return true;
 }
@@ -149,7 +145,7 @@ RingUnpacked LINK_RingUnpackBlock(const std::uint8_t* in, std::size_t length, st
             std::uint32_t mask = 0;
             const std::uint8_t wc = static_cast<std::uint8_t>((c >> 2) & 3);
             if (wc > kWWhole || !rd.Take(&mask, 1) ||
-                !LINK_TakeTripleBytes(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mask), &rd.p, &rd.left, &t) ||
+                !LINK_TakeTripleBytes(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mask), &rd, &t) ||
                 !TakeW(rd, wc, &w))
                 return result;
             table[LINK_TripleHash(t)] = t;

@@ -10,6 +10,14 @@
 #include <vector>
 
 using LinkTriple = std::array<std::uint32_t, 3>;
+
+// Little-endian values taken from a run of bytes that knows its end.
+struct LinkByteReader {
+    const std::uint8_t* p;
+    std::size_t left;
+    // false (and nothing taken) when fewer bytes are left.
+    bool Take(std::uint32_t* v, int bytes);
+};
 inline constexpr unsigned LINK_TRIPLE_TABLE = 64;
 
 // XOR of the six 6-bit groups of X ^ Y ^ Z.
@@ -18,9 +26,8 @@ unsigned LINK_TripleHash(const LinkTriple& t);
 // masks go to bits 4-7 of *code (X) and bits 0-3 (Y) and 4-7 (Z) of *mask.
 void LINK_PutTripleBytes(const LinkTriple& now, const LinkTriple& before, std::uint8_t* code, std::uint8_t* mask,
                          std::vector<std::uint8_t>* out);
-// Replaces the bytes the masks name from *p (at most *left bytes); false when they are not there.
-bool LINK_TakeTripleBytes(std::uint8_t code, std::uint8_t mask, const std::uint8_t** p, std::size_t* left,
-                          LinkTriple* t);
+// Replaces the bytes the masks name from the reader; false when they are not there.
+bool LINK_TakeTripleBytes(std::uint8_t code, std::uint8_t mask, LinkByteReader* in, LinkTriple* t);
 
 // The upload: blocks of 512 records; a decoded record is 20 bytes: X, Y, Z (little-endian), a zero
 // byte, W and the base's low three bytes, so that bytes 12-19 read as the 64-bit time.

@@ -31,19 +31,7 @@ std::uint8_t TimeCode(const Coder& c, const PackedRecord& r, std::vector<std::ui
     return kWhole;
 }
 
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t left;
-    bool Take(std::uint32_t* v, int bytes) {
-        if (left < static_cast<std::size_t>(bytes)) return false;
-        std::uint32_t x = 0;
-        for (int i = 0; i < bytes; ++i) x |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-        p += bytes;
-        left -= static_cast<std::size_t>(bytes);
-        *v = x;
-        return true;
-    }
-};
+using Reader = LinkByteReader;
 
 bool ReadTime(Reader& in, unsigned code, Coder& c) {
     std::uint32_t v = 0;
@@ -99,7 +87,7 @@ std::vector<PackedRecord> TRACE_UnpackBlock(const std::uint8_t* bytes, std::size
         } else {
             std::uint32_t m = 0;
             if (!in.Take(&m, 1)) break;
-            if (!LINK_TakeTripleBytes(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(m), &in.p, &in.left, &t) ||
+            if (!LINK_TakeTripleBytes(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(m), &in, &t) ||
                 !ReadTime(in, (code >> 2) & 3, c))
                 break;
             c.table[LINK_TripleHash(t)] = t;

@@ -9,6 +9,7 @@
 
 #include "../fuzz_support.h"
 #include "link/message.h"
+#include "link/simvoth_fixture.h"
 #include "link/ring_code.h"
 #include "link/simring.h"
 
@@ -113,12 +114,7 @@ protected:
     void SetUp() override { LINK_ResetSimRingForTests(); }
     void TearDown() override { LINK_ResetSimRingForTests(); }
     int Send(int command, int sub, std::uint32_t address = 0, std::uint32_t access = 0, std::uint32_t length = 0) {
-        std::memset(m.bytes, 0, LINK_HEADER_SIZE + 64);
-        m.bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
-        m.bytes[LM_SUBCODE] = static_cast<std::uint8_t>(sub);
-        LINK_Put32(&m, LM_ADDRESS, address);
-        LINK_Put32(&m, LM_ACCESS, access);
-        LINK_Put32(&m, LM_LENGTH, length);
+        SIM_FillMessage(&m, command, sub, address, access, length);
         EXPECT_EQ(LINK_SimRingAnswer(&m), 1) << command;
         return m.bytes[LM_STATUS];
     }

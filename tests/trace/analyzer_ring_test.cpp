@@ -57,6 +57,15 @@ protected:
         for (std::uint32_t i = 0; i < n; ++i) out.push_back(Cycle(0x1000 + 2 * i, kind, 256ull * 5 * i));
         return out;
     }
+    // A Stack recording of the records, taken over: numbered 1 .. n.
+    void StackRecording(const std::vector<RingRecord>& records) {
+        AttachRing();
+        ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+        ASSERT_EQ(Run("Analyzer.Arm"), "");
+        LINK_SimRingFeed(records);
+        ASSERT_EQ(Run("Analyzer.OFF"), "");
+        ASSERT_EQ(Live()->queryState(0), 1);
+    }
     static std::vector<std::uint8_t> SubCodes() {
         std::vector<std::uint8_t> out;
         for (const SimRingLog::Config& c : LINK_SimRingLog().configs) out.push_back(c.sub);
@@ -135,12 +144,7 @@ TEST_F(AnalyzerOnRing, ArmShowsTheGrowingRangeAndTheTakeOverNumbersByMode) {
 // A record number outside the data reads as zeros with the live status bytes and no second
 // address; the records on both sides of a block boundary come from their blocks.
 TEST_F(AnalyzerOnRing, RecordsCrossBlocksAndOutsideTheDataAreEmpty) {
-    AttachRing();
-    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
-    ASSERT_EQ(Run("Analyzer.Arm"), "");
-    LINK_SimRingFeed(Cycles(600));
-    ASSERT_EQ(Run("Analyzer.OFF"), "");
-    ASSERT_EQ(Live()->queryState(0), 1);
+    StackRecording(Cycles(600));
     for (std::int32_t n : {1, 512, 513, 600}) {
         const TraceRecord r = Read(n);
         EXPECT_EQ(r.address.offset, 0x1000u + 2 * static_cast<std::uint32_t>(n - 1)) << n;
@@ -165,9 +169,6 @@ TEST_F(AnalyzerOnRing, RecordsCrossBlocksAndOutsideTheDataAreEmpty) {
 // Blocks that do not fit the 1 MB pool renew it: every block becomes absent, and a block read
 // before is fetched again with the same records.
 TEST_F(AnalyzerOnRing, AFullPoolIsRenewedAndItsBlocksFetchedAgain) {
-    AttachRing();
-    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
-    ASSERT_EQ(Run("Analyzer.Arm"), "");
     // Records that code poorly: each block about 9 KB.
     std::vector<RingRecord> records;
     std::uint32_t seed = 1;
@@ -175,9 +176,7 @@ TEST_F(AnalyzerOnRing, AFullPoolIsRenewedAndItsBlocksFetchedAgain) {
         seed = seed * 1103515245u + 12345u;
         records.push_back({seed, seed >> 3, seed ^ 0x5A5A5A5Au, 256ull * (seed & 0xFFFFFF)});
     }
-    LINK_SimRingFeed(records);
-    ASSERT_EQ(Run("Analyzer.OFF"), "");
-    ASSERT_EQ(Live()->queryState(0), 1);
+    StackRecording(records);
     const std::uint32_t renewed = ANA_RingHardware().poolRenewals;
     const TraceRecord first = Read(1);
     EXPECT_EQ(first.rawAddress, records[0].x);
@@ -191,12 +190,7 @@ TEST_F(AnalyzerOnRing, AFullPoolIsRenewedAndItsBlocksFetchedAgain) {
 
 // A coded block that ends short shows the message, and its records decoded so far are used.
 TEST_F(AnalyzerOnRing, ABlockOfTheWrongLengthShowsTheDecompressionError) {
-    AttachRing();
-    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
-    ASSERT_EQ(Run("Analyzer.Arm"), "");
-    LINK_SimRingFeed(Cycles(512));
-    ASSERT_EQ(Run("Analyzer.OFF"), "");
-    ASSERT_EQ(Live()->queryState(0), 1);
+    StackRecording(Cycles(512));
     LINK_SimRing().truncateUpload = true;
     WIN_ResetMessageLine();
     EXPECT_EQ(Read(1).address.offset, 0x1000u);

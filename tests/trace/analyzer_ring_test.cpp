@@ -276,6 +276,23 @@ TEST_F(AnalyzerOnRing, TriggerPldsLoadInPiecesOrShowThePldError) {
     std::filesystem::remove_all(dir);
 }
 
+// The analyzer head's reprogramming: its start and its JTAG blocks go to the emulator, a block
+// whose answer is wanted with the read-back sub-code.
+TEST_F(AnalyzerOnRing, TheHeadReprogrammingGoesThroughTheEmulator) {
+    AttachRing();
+    ANA_RingStartHeadReprogram();
+    EXPECT_EQ(LINK_SimRingLog().headStarts, 1);
+    for (int answer : {0, 1}) {
+        LinkMessage* m = LINK_GetMessage();
+        const std::uint8_t block[3] = {0x11, 0x22, static_cast<std::uint8_t>(answer)};
+        std::memcpy(m->data(), block, sizeof block);
+        EXPECT_EQ(ANA_RingSendHeadJtag(m, sizeof block, answer), 1);
+        ASSERT_EQ(LINK_SimRingLog().jtag.size(), static_cast<std::size_t>(answer + 1));
+        EXPECT_EQ(LINK_SimRingLog().jtag.back(), std::vector<std::uint8_t>(block, block + 3));
+        EXPECT_EQ(m->bytes[LM_SUBCODE], answer ? RING_CFG_JTAG_READ : RING_CFG_JTAG);
+    }
+}
+
 TEST_F(AnalyzerOnRing, UploadTestFetchesItsRecordsBlockByBlockAndTellsTheRate) {
     AttachRing();
     const int uploads = LINK_SimRingLog().uploads;

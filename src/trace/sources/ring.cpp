@@ -249,7 +249,7 @@ int ANA_RingQueryState(TraceSource* live, bool* newData) {
     RenewPool();
     const std::int32_t n = static_cast<std::int32_t>(Shown(count));
     if (s.state == ANA_BREAK) {
-        *live->lastRecord = static_cast<std::int32_t>(std::min<std::uint32_t>(EMU_TriggerDelay(), s.size));
+        *live->lastRecord = static_cast<std::int32_t>(EMU_TriggerDelay());
         *live->firstRecord = *live->lastRecord - n + 1;
     } else if (s.fifoMode != ANA_FIFO) {
         *live->firstRecord = 1;

@@ -131,7 +131,10 @@ int LINK_SimRingAnswer(LinkMessage* m) {
     switch (m->bytes[LM_COMMAND]) {
     case LINK_CMD_ANALYZER: refused = AnalyzerMessage(m); break;
     case LINK_CMD_TRACE_COUNT: Count(m); break;
-    case LINK_CMD_TRACE_UPLOAD: Upload(m); break;
+    case LINK_CMD_TRACE_UPLOAD:
+        if (g_ring.settings.refuseUpload) refused = kRefused;
+        else Upload(m);
+        break;
     default: return 0;
     }
     m->bytes[LM_STATUS] = refused ? refused : 1;

@@ -19,8 +19,9 @@ struct SimRingSettings {
     std::uint32_t depth = LINK_RING_DEPTH;   // records the trace memory holds
     std::uint8_t hardwareCode = 0x21;
     std::uint8_t pldWanted = 0;   // the trigger PLD the configuration read asks for
-    // Injected faults: the hardware-code request answers an error; a coded block loses its last byte.
-    bool refuseCode = false;
+    // Injected faults: the hardware-code request or the upload answers an error; a coded block
+    // loses its last byte.
+    bool refuseCode = false, refuseUpload = false;
     bool truncateUpload = false;
 };
 SimRingSettings& LINK_SimRing();

@@ -188,7 +188,8 @@ TEST_F(AnalyzerOnRing, AFullPoolIsRenewedAndItsBlocksFetchedAgain) {
     EXPECT_EQ(LINK_SimRingLog().uploads, uploads + 1);
 }
 
-// A coded block that ends short shows the message, and its records decoded so far are used.
+// A coded block that ends short shows the message, and its records decoded so far are used; a
+// block the emulator refuses holds no records and shows the link error instead.
 TEST_F(AnalyzerOnRing, ABlockOfTheWrongLengthShowsTheDecompressionError) {
     StackRecording(Cycles(512));
     LINK_SimRing().truncateUpload = true;
@@ -196,6 +197,13 @@ TEST_F(AnalyzerOnRing, ABlockOfTheWrongLengthShowsTheDecompressionError) {
     EXPECT_EQ(Read(1).address.offset, 0x1000u);
     EXPECT_EQ(WIN_MessageLineText(), "!!internal decompression error");
     EXPECT_EQ(Read(512).rawAddress, 0u);   // the record the block lost
+
+    StackRecording(Cycles(512));
+    LINK_SimRing().refuseUpload = true;
+    WIN_ResetMessageLine();
+    EXPECT_EQ(Read(1).rawAddress, 0u);
+    EXPECT_NE(WIN_MessageLineText(), "");
+    EXPECT_NE(WIN_MessageLineText(), "!!internal decompression error");
 }
 
 // The break of a go with AutoArm sends nothing to the emulator, which stopped its trace with the

@@ -143,8 +143,10 @@ const std::uint8_t* BlockRecords(std::uint32_t block) {
     Slot& slot = g_ring.slots[block % kSlots];
     if (slot.tag != block) {
         if (g_ring.state[block] != kPresent) Fetch(block);
+        // A block whose fetch failed holds no records (its link error was shown).
         const Block& b = g_ring.blocks[block];
-        DecodeInto(g_ring.pool.data() + b.at, b.length, slot.records.data(), LINK_RING_BLOCK);
+        if (b.length) DecodeInto(g_ring.pool.data() + b.at, b.length, slot.records.data(), LINK_RING_BLOCK);
+        else std::fill(slot.records.begin(), slot.records.end(), std::uint8_t{0});
         slot.tag = block;
     }
     return slot.records.data();

@@ -83,7 +83,6 @@ std::uint8_t AnalyzerMessage(LinkMessage* m) {
 }
 
 void Count(LinkMessage* m) {
-    ++g_ring.log.counts;
     std::memset(m->data(), 0, kCountAnswer);
     LINK_Put32(m, LM_DATA, static_cast<std::uint32_t>(g_ring.memory.size()));
     m->data()[TRCOUNT_FULL] = g_ring.full ? 1 : 0;

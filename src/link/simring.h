@@ -36,7 +36,7 @@ struct SimRingLog {
     int pldPieces = 0, pldEnds = 0;
     int headStarts = 0;
     std::vector<std::vector<std::uint8_t>> jtag;
-    int uploads = 0, counts = 0;
+    int uploads = 0;
 };
 const SimRingLog& LINK_SimRingLog();
 

@@ -4,7 +4,8 @@
 // last records, the trigger-PLD download and UPLOADTEST.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>

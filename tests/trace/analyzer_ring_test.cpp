@@ -16,6 +16,8 @@
 #include "sim/memmap.h"
 #include "trace/analyzer.h"
 #include "trace/item_ops.h"
+#include "trace/items.h"
+#include "trace/list.h"
 #include "trace/sources/ring.h"
 #include "trace/sources/upload.h"
 #include "trace_fixture.h"
@@ -322,10 +324,16 @@ TEST_F(AnalyzerOnRing, TheRecordsAreTheSimulatorsOwnTraceOfTheProgram) {
     ASSERT_GT(last - first + 1, static_cast<std::int32_t>(2 * LINK_RING_BLOCK));
     std::vector<TraceRecord> expected;
     for (std::int32_t n = first; n <= last; ++n) expected.push_back(Read(n));
+    const char* items = "Address CYcle Data";
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf(items), last - 40, last);
+    std::string kinds;
+    for (const std::string& line : listed) kinds += line + "\n";
+    for (const char* kind : {"rd-", "wr-", "fetch"}) ASSERT_NE(kinds.find(kind), std::string::npos) << kind << kinds;
     AttachRing();
     LINK_SimRingTakeSimulatorTrace();
     ASSERT_EQ(Live()->queryState(0), 1);
     ASSERT_EQ(Range(), std::make_pair(first, last));
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf(items), last - 40, last), listed);
     for (std::int32_t n = first; n <= last; ++n) {
         const TraceRecord& e = expected[static_cast<std::size_t>(n - first)];
         const TraceRecord r = Read(n);

@@ -7,6 +7,13 @@
 inline constexpr std::uint8_t LINK_CMD_TRACE_UPLOAD = 80, LINK_CMD_TRACE_COUNT = 82, LINK_CMD_ANALYZER_STATUS = 86;
 // Sub-codes of the configuration message and of the upload.
 inline constexpr std::uint8_t LINK_ANA_SET_CONFIG = 0, LINK_ANA_QUERY_DEPTH = 9, LINK_UPLOAD_BLOCK = 1;
+// The ring-kind emulator's sub-codes of message 81, and the upload's sub-code for coded blocks
+// (any other sends raw records).
+enum : std::uint8_t {
+    RING_CFG_SET = 0, RING_CFG_TRIGGER = 1, RING_CFG_READ = 2, RING_CFG_PLD = 3, RING_CFG_CODE = 4,
+    RING_CFG_HEAD = 5, RING_CFG_JTAG = 6, RING_CFG_JTAG_READ = 7,
+};
+inline constexpr std::uint8_t RING_UPLOAD_CODED = 2;
 // The configuration record's fields (offsets in the message).
 enum : int {
     ANACFG_PARAMETER = 16, ANACFG_RECORDING = 17, ANACFG_MODE = 18, ANACFG_SLAVE = 19, ANACFG_CLOCK = 20,

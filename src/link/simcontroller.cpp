@@ -8,6 +8,7 @@
 #include "link/message.h"
 #include "link/scan.h"
 #include "link/simbus.h"
+#include "link/simring.h"
 #include "link/simvoth.h"
 
 namespace {
@@ -52,6 +53,7 @@ SimControllerSettings& LINK_SimController() { return g_ctl.settings; }
 
 void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 1 && LINK_SimVothAnswer(m)) return;
+    if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 2 && LINK_SimRingAnswer(m)) return;
     if (LINK_SimBusAnswer(m)) return;
     const SimControllerSettings& s = g_ctl.settings;
     const std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
@@ -153,5 +155,6 @@ int LINK_SimControllerIdentReads() { return g_ctl.identReads; }
 void LINK_ResetSimControllerForTests() {
     g_ctl = ControllerState{};
     LINK_ResetSimVothForTests();
+    LINK_ResetSimRingForTests();
     LINK_ResetSimBusForTests();
 }

@@ -30,11 +30,13 @@
 #include "trace/module_hooks.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
+#include "trace/item_ops.h"
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
 #include "trace/state_window.h"
 #include "trace/profile/profile.h"
 #include "trace/timing/timing.h"
+#include "trace/sources/ring.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 #include "win/msgline.h"
@@ -89,10 +91,14 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out);
 
 // The VOTH emulator keeps its trace memory in the controller, which records at go by itself.
 bool Voth() { return (LINK_SystemKind() & SK_VOTH) != 0; }
+// So does the ring kind, whose trace memory comes up in coded blocks.
+bool Ring() { return ANA_RingKind(); }
+bool ControllerTrace() { return Voth() || Ring(); }
 int QueryUploadState();
 
 int QuerySimState(int) {
     if (Voth()) return QueryUploadState();
+    if (Ring()) return ANA_RingQueryState(ANA_LiveSource(), &g_ana.newData);
     if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) {
         // Not readable while recording, but the range grows with the records so far.
         TakeOverRange();
@@ -140,6 +146,7 @@ int QueryUploadState() {
 
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     if (Voth()) return ANA_UploadReadRecord(&g_live, n, out);
+    if (Ring()) return ANA_RingReadRecord(ANA_LiveSource(), n, out);
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
@@ -277,7 +284,7 @@ int SizeCommand(CommandValue) {
     if (v < 2) CBF_RaiseError("##cbf_valtoosmall");
     if (v > static_cast<std::int64_t>(ANA_SIM_SIZE_LIMIT - 1)) CBF_RaiseError("##cbf_valtoolarge");
     const std::uint32_t size = static_cast<std::uint32_t>(v);
-    if (Voth() && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
+    if (ControllerTrace() && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
     if (size > g_ana.capacity) {
         ANA_StopRecording(0);
         SIM_SetTraceDepths(size, 0);
@@ -354,8 +361,8 @@ int ModeGroup(CommandValue) { return CBF_ReadKeywordAndRun(kModeTable); }
 int UploadTestCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     RaiseAbsent();
-    if (!Voth()) return 1;
-    const std::uint32_t ms = ANA_UploadTest();
+    if (!ControllerTrace()) return 1;
+    const std::uint32_t ms = Ring() ? ANA_RingUploadTest() : ANA_UploadTest();
     // Faster than the tick: as if it took one.
     const std::uint64_t rate = std::uint64_t{ANA_UPLOAD_TEST_RECORDS} * 1000 / std::max<std::uint32_t>(ms, 1);
     char text[64];
@@ -443,7 +450,7 @@ CommandEntry kAnalyzerTable[] = {
 
 }  // namespace
 
-bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH)) != 0; }
+bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0; }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }
@@ -477,6 +484,20 @@ bool ANA_PortLinesPresent() {
     return (LINK_SystemKind() & SK_SIMULATOR) || NAME_InstrumentsPresent().portLines;
 }
 
+namespace {
+// On the ring kind the newest fetch among the last records stands for the program counter: the
+// recording stops for the look and starts anew after it.
+int SampleFromRingTrace(AddressValue* out) {
+    ANA_StopRecording(0);
+    const bool readable = g_live.queryState(0) != -1;
+    const bool found = readable && ANA_RingSampleFetch(static_cast<std::uint32_t>(g_ana.last - g_ana.first + 1), out);
+    ANA_RecordingOff();
+    ANA_Arm(0, 1);
+    MarkWindows();
+    return found ? 1 : 0;
+}
+}  // namespace
+
 int ANA_SampleCurrentPC(AddressValue* out) {
     std::uint32_t pc = 0;
     RegisterBlock& registers = LINK_Registers(0);
@@ -486,6 +507,8 @@ int ANA_SampleCurrentPC(AddressValue* out) {
         // The simulator answers the status poll itself, between the slices it runs: its
         // program counter is the one the poll left.
         pc = ISS_Context().reg[ISS_PC];
+    } else if (Ring()) {
+        return SampleFromRingTrace(out);
     } else {
         // The emulator's poll carries no program counter, and its trace memory cannot be read
         // while it records.
@@ -523,10 +546,11 @@ int ANA_CounterValue(int index, std::uint64_t* value) {
 
 void ANA_Arm(int fromGo, int test) {
     if (!ANA_Present()) return;
-    if (Voth()) {
-        EnsureDepth();
+    if (ControllerTrace()) {
+        if (Voth()) EnsureDepth();
         MarkWindows();
         if (g_ana.s.state != ANA_OFF) ANA_StopRecording(fromGo);
+        if (Ring()) ANA_RingRefreshResources();
         g_ana.newData = true;
         g_ana.s.state = ANA_ARM;
         // At a go the go itself starts the controller's trace.
@@ -545,10 +569,10 @@ void ANA_Arm(int fromGo, int test) {
 void ANA_StopRecording(int atBreak) {
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) {
         if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
-        if (Voth() && !atBreak) ANA_SendConfig(0);
+        if (ControllerTrace() && !atBreak) ANA_SendConfig(0);
         return;
     }
-    if (Voth()) {
+    if (ControllerTrace()) {
         // At a break the controller stopped its trace with the target.
         g_ana.s.state = ANA_OFF;
         MarkWindows();
@@ -577,9 +601,10 @@ void ANA_FollowPolledState(int word) {
 }
 
 void ANA_RecordingOff() {
-    if (Voth()) {
+    if (ControllerTrace()) {
         ANA_StopRecording(0);
         ANA_SendConfig(1);   // the trace counters cleared
+        if (Ring()) ANA_RingProgram(&g_ana.prepFlags);
         g_ana.newData = true;
         MarkWindows();
         return;
@@ -592,6 +617,16 @@ void ANA_RecordingOff() {
 
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
+    TRACE_ResolutionTexts() = Ring() ? TRACE_RESOLUTION_20NS : TRACE_RESOLUTION_100NS;
+    if (Ring()) {
+        const std::uint32_t capacity = ANA_RingConfigure();
+        if (capacity != g_ana.capacity) {
+            g_ana.capacity = capacity;
+            g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
+        }
+        ANA_RecordingOff();
+        return;
+    }
     if (Voth()) {
         g_ana.capacity = ANA_VOTH_CAPACITY;
         g_ana.depthKnown = false;
@@ -615,7 +650,7 @@ void ANA_ResetAnalyzer() {
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
     if (ANA_Present()) {
-        if (!Voth()) ControlSimulatorTrace(false);
+        if (!ControllerTrace()) ControlSimulatorTrace(false);
         ANA_RecordingOff();
     }
     if (!g_ana.firstResetDone) ANA_ResetInputs();
@@ -643,7 +678,7 @@ void ANA_AutoArmOnGo() {
 
 void ANA_PollWhileRunning() {
     if (g_ana.currentSet > 0) --g_ana.currentSet;
-    if ((g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) && !Voth()) CheckSimTraceFill();
+    if ((g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) && !ControllerTrace()) CheckSimTraceFill();
     if (g_ana.s.autoTest > 1) {
         --g_ana.s.autoTest;
     } else if (g_ana.s.autoTest == 1 && g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_DISABLE) {
@@ -655,7 +690,7 @@ void ANA_PollWhileRunning() {
 void ANA_AutoStopOnBreak() {
     g_ana.running = false;
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) return;
-    if (!Voth()) CheckSimTraceFill();
+    if (!ControllerTrace()) CheckSimTraceFill();
     if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
 }
 
@@ -716,5 +751,6 @@ int ANA_StoreSettings(CommandValue) {
 }
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
+    ANA_ResetRingForTests();
     ANA_ResetInputs();
 }

@@ -115,13 +115,15 @@ std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
     return text;
 }
 
+TraceResolutionTexts g_resolution = TRACE_RESOLUTION_100NS;
+
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
-// none, and for equal stamps the resolution of the simulator's time. 20 columns give seconds
+// none, and for equal stamps the resolution of the recording's time. 20 columns give seconds
 // with eight fraction digits.
 std::string TimeText(std::uint64_t t, std::uint64_t other, bool fixed) {
     if (!TRACE_HasTime(t)) return "ERROR";
     if (!TRACE_HasTime(other)) return "";
-    if (t == other) return fixed ? "       <0.000000100s" : "  <0.100us";
+    if (t == other) return fixed ? g_resolution.seconds : g_resolution.micro;
     const double seconds = static_cast<double>(t > other ? t - other : other - t) / static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[48];
     if (fixed) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);
@@ -233,6 +235,8 @@ std::uint32_t AddressValue_(const TraceItem&, const TraceRecord& r) { return r.a
 std::uint32_t DataValue(const TraceItem&, const TraceRecord& r) { return TRACE_DataValue(r); }
 
 }  // namespace
+
+TraceResolutionTexts& TRACE_ResolutionTexts() { return g_resolution; }
 
 void TRACE_ParseValueOperand(std::uint32_t types, ItemPattern* p) {
     CBF_ReadArgument(types | PAR_BITS_INTCLASS | PAR_BIT_RANGE | PAR_BIT_BITMASK | PAR_BIT_EMPTY | CBF_ARG_OPTIONS);

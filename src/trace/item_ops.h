@@ -53,6 +53,15 @@ void TRACE_SetItemLabel(TraceItem& item, const char* name);
 // A word item over a line list.
 TraceItem TRACE_MakeWordItem(const std::string& name, std::shared_ptr<const std::vector<int>> lines);
 
+// What a time difference below the trace's resolution shows, in seconds (fixed) and in
+// microseconds: the time base of the hardware recording the Analyzer's trace.
+struct TraceResolutionTexts {
+    const char* seconds;
+    const char* micro;
+};
+inline constexpr TraceResolutionTexts TRACE_RESOLUTION_100NS = {"       <0.000000100s", "  <0.100us"};
+inline constexpr TraceResolutionTexts TRACE_RESOLUTION_20NS = {"       <0.000000020s", "  <0.020us"};
+TraceResolutionTexts& TRACE_ResolutionTexts();
 // A value of `bytes` bytes in a number format (TIF_*): hexadecimal, decimal (signed with the
 // sign), binary digits or the bytes as characters in quotes.
 std::string TRACE_FormatNumber(std::uint32_t value, int bytes, std::uint8_t format);

@@ -1,26 +1,19 @@
 #include "trace/packed.h"
 
+#include "link/ring_code.h"
+
 namespace {
 
-constexpr int kTable = 64;
 constexpr std::uint8_t kNewTriple = 3;
 constexpr std::uint8_t kStep = 1, kWhole = 2;   // the time part of a table hit (bits 0-1)
 
-using Triple = std::array<std::uint32_t, 3>;
+using Triple = LinkTriple;
 
 struct Coder {
-    Triple table[kTable] = {};
+    Triple table[LINK_TRIPLE_TABLE] = {};
     Triple previous = {};
     std::uint32_t a = 0, b = 0;
 };
-
-// XOR of the six 6-bit groups of X ^ Y ^ Z.
-unsigned Hash(const Triple& t) {
-    const std::uint32_t v = t[0] ^ t[1] ^ t[2];
-    unsigned h = 0;
-    for (int shift = 0; shift < 32; shift += 6) h ^= (v >> shift) & 0x3F;
-    return h;
-}
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -38,19 +31,7 @@ std::uint8_t TimeCode(const Coder& c, const PackedRecord& r, std::vector<std::ui
     return kWhole;
 }
 
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t left;
-    bool Take(std::uint32_t* v, int bytes) {
-        if (left < static_cast<std::size_t>(bytes)) return false;
-        std::uint32_t x = 0;
-        for (int i = 0; i < bytes; ++i) x |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-        p += bytes;
-        left -= static_cast<std::size_t>(bytes);
-        *v = x;
-        return true;
-    }
-};
+using Reader = LinkByteReader;
 
 bool ReadTime(Reader& in, unsigned code, Coder& c) {
     std::uint32_t v = 0;
@@ -70,7 +51,7 @@ std::vector<std::uint8_t> TRACE_PackBlock(const std::vector<PackedRecord>& recor
     Coder c;
     for (const PackedRecord& r : records) {
         const Triple t = {r[2], r[3], r[4]};
-        const unsigned h = Hash(t);
+        const unsigned h = LINK_TripleHash(t);
         std::vector<std::uint8_t> tail;
         if (c.table[h] == t) {
             out.push_back(static_cast<std::uint8_t>(h << 2 | TimeCode(c, r, tail)));
@@ -78,14 +59,7 @@ std::vector<std::uint8_t> TRACE_PackBlock(const std::vector<PackedRecord>& recor
             c.table[h] = t;
             std::uint8_t code = kNewTriple, m = 0;
             std::vector<std::uint8_t> changed;
-            for (int w = 0; w < 3; ++w)
-                for (int i = 0; i < 4; ++i) {
-                    const auto byte = static_cast<std::uint8_t>(t[w] >> (8 * i));
-                    if (byte == static_cast<std::uint8_t>(c.previous[w] >> (8 * i))) continue;
-                    if (w == 0) code |= static_cast<std::uint8_t>(0x10 << i);
-                    else m |= static_cast<std::uint8_t>((w == 1 ? 0x01 : 0x10) << i);
-                    changed.push_back(byte);
-                }
+            LINK_PutTripleBytes(t, c.previous, &code, &m, &changed);
             code |= static_cast<std::uint8_t>(TimeCode(c, r, tail) << 2);
             out.push_back(code);
             out.push_back(m);
@@ -113,17 +87,10 @@ std::vector<PackedRecord> TRACE_UnpackBlock(const std::uint8_t* bytes, std::size
         } else {
             std::uint32_t m = 0;
             if (!in.Take(&m, 1)) break;
-            const std::uint32_t masks[3] = {code >> 4, m & 0xF, m >> 4};
-            bool whole = true;
-            for (int w = 0; w < 3 && whole; ++w)
-                for (int i = 0; i < 4 && whole; ++i) {
-                    if (!((masks[w] >> i) & 1)) continue;
-                    std::uint32_t byte = 0;
-                    whole = in.Take(&byte, 1);
-                    t[w] = (t[w] & ~(0xFFu << (8 * i))) | byte << (8 * i);
-                }
-            if (!whole || !ReadTime(in, (code >> 2) & 3, c)) break;
-            c.table[Hash(t)] = t;
+            if (!LINK_TakeTripleBytes(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(m), &in, &t) ||
+                !ReadTime(in, (code >> 2) & 3, c))
+                break;
+            c.table[LINK_TripleHash(t)] = t;
         }
         c.previous = t;
         out.push_back(PackedRecord{c.a, c.b, t[0], t[1], t[2]});

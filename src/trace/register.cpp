@@ -14,6 +14,7 @@
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
+#include "trace/sources/ring.h"
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
@@ -120,6 +121,8 @@ void TRACE_Register() {
     h.samplePc = [](AddressValue* pc) { return ANA_Settings().pcSampling && ANA_Present() ? ANA_SampleCurrentPC(pc) : 0; };
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
+    units.anaStartHeadReprogramCfg = ANA_RingStartHeadReprogram;
+    units.anaSendHeadJtagData = ANA_RingSendHeadJtag;
     units.termStateFlag = TERM_StateFlag;
     CTS_Register();
     EMU_SetSetupCommand("ALIST", TRACE_SetupAlist);

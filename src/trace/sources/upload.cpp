@@ -37,12 +37,7 @@ Upload g_up;
 AnalyzerStatus g_status;
 bool g_levelKnown = false;   // the last status request was answered
 
-int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
-    int status = LINK_Transmit(m, LINK_Lengths(send, answer), kShortLength);
-    if (status == 0) status = LINK_WaitResult(m);
-    if (status != 1) EMU_SetError(status);
-    return status;
-}
+int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) { return ANA_ExchangeMessage(m, send, answer); }
 
 void Allocate() {
     if (!g_up.records.empty()) return;
@@ -144,6 +139,13 @@ void Convert(const std::uint8_t* p, TraceRecord* r) {
 }
 
 }  // namespace
+
+int ANA_ExchangeMessage(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
+    int status = LINK_Transmit(m, LINK_Lengths(send, answer), kShortLength);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status != 1) EMU_SetError(status);
+    return status;
+}
 
 bool ANA_DecodeBlock(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t stride) {
     std::vector<std::uint8_t> block(std::size_t{LINK_UPLOAD_RECORDS} * stride);

@@ -10,6 +10,9 @@
 
 struct LinkMessage;
 
+// Sends the message to the emulator and waits for its answer; a link error is recorded. The
+// link status.
+int ANA_ExchangeMessage(LinkMessage* message, std::uint32_t send, std::uint32_t answer);
 // The controller's depth (the live source's capacity); 0 when the query failed.
 std::uint32_t ANA_QueryTraceDepth();
 // Fills the configuration record of the Analyzer's settings into the message; its length.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -35,6 +36,7 @@
 #include "trace/state_window.h"
 #include "trace/profile/profile.h"
 #include "trace/timing/timing.h"
+#include "trace/sources/module_bus.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 #include "win/msgline.h"
@@ -90,9 +92,11 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out);
 // The VOTH emulator keeps its trace memory in the controller, which records at go by itself.
 bool Voth() { return (LINK_SystemKind() & SK_VOTH) != 0; }
 int QueryUploadState();
+int QueryModuleBusState();
 
 int QuerySimState(int) {
     if (Voth()) return QueryUploadState();
+    if (ANA_ModuleBusPresent()) return QueryModuleBusState();
     if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) {
         // Not readable while recording, but the range grows with the records so far.
         TakeOverRange();
@@ -138,8 +142,15 @@ int QueryUploadState() {
     return r;
 }
 
+int QueryModuleBusState() {
+    const int r = ANA_ModuleBusQueryState(&g_live, g_ana.newData);
+    if (r == 1) g_ana.newData = false;
+    return r;
+}
+
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     if (Voth()) return ANA_UploadReadRecord(&g_live, n, out);
+    if (ANA_ModuleBusPresent()) return ANA_ModuleBusReadRecord(&g_live, n, out);
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
@@ -168,6 +179,7 @@ void ControlSimulatorTrace(bool record) {
 }
 
 void CheckSimTraceFill() {
+    if (ANA_ModuleBusPresent()) return static_cast<void>(ANA_ModuleBusPoll());
     std::uint32_t count = 0;
     const int recording = SIM_TraceRingRange(&count);
     if (g_ana.s.fifoMode != ANA_FIFO && (count >= g_ana.s.size || !recording)) {
@@ -443,7 +455,7 @@ CommandEntry kAnalyzerTable[] = {
 
 }  // namespace
 
-bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH)) != 0; }
+bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH)) != 0 || ANA_ModuleBusPresent(); }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }
@@ -482,6 +494,8 @@ int ANA_SampleCurrentPC(AddressValue* out) {
     RegisterBlock& registers = LINK_Registers(0);
     if (EMU_State().runState == 0 && LINK_ReadRegisters(0, registers, 0) == 1) {
         pc = registers.w[REG_XPC];
+    } else if (ANA_ModuleBusPresent()) {
+        return ANA_ModuleBusSamplePC(out);
     } else if ((LINK_SystemKind() & SK_SIMULATOR) && EMU_State().runState != 0) {
         // The simulator answers the status poll itself, between the slices it runs: its
         // program counter is the one the poll left.
@@ -523,6 +537,7 @@ int ANA_CounterValue(int index, std::uint64_t* value) {
 
 void ANA_Arm(int fromGo, int test) {
     if (!ANA_Present()) return;
+    if (ANA_ModuleBusPresent()) return ANA_ModuleBusArm(fromGo, std::exchange(g_ana.newData, true));
     if (Voth()) {
         EnsureDepth();
         MarkWindows();
@@ -543,6 +558,11 @@ void ANA_Arm(int fromGo, int test) {
 }
 
 void ANA_StopRecording(int atBreak) {
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusStop();
+        if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
+        return MarkWindows();
+    }
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) {
         if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
         if (Voth() && !atBreak) ANA_SendConfig(0);
@@ -577,6 +597,11 @@ void ANA_FollowPolledState(int word) {
 }
 
 void ANA_RecordingOff() {
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusRecordingOff();
+        g_ana.newData = true;
+        return MarkWindows();
+    }
     if (Voth()) {
         ANA_StopRecording(0);
         ANA_SendConfig(1);   // the trace counters cleared
@@ -592,6 +617,11 @@ void ANA_RecordingOff() {
 
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusConfigure();
+        g_ana.capacity = ANA_ModuleBus().capacity;
+        return ANA_RecordingOff();
+    }
     if (Voth()) {
         g_ana.capacity = ANA_VOTH_CAPACITY;
         g_ana.depthKnown = false;
@@ -611,6 +641,7 @@ void ANA_ResetAnalyzer() {
     MarkWindows();
     g_ana.s = AnalyzerSettings{};
     TRACE_ResetStatisticSettings();
+    if (!g_ana.firstResetDone) ANA_ModuleBusFirstReset();
     ANA_ConfigureTrace();
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
@@ -639,6 +670,7 @@ void ANA_AutoArmOnGo() {
     g_ana.armAtStart = g_ana.s.autoArm && g_ana.s.state != ANA_DISABLE && g_ana.s.state != ANA_ARM;
     g_ana.running = true;
     if (g_ana.armAtStart && g_ana.s.state != ANA_DISABLE) ANA_Arm(1, 0);
+    if (ANA_ModuleBusPresent()) ANA_ModuleBusPrepareForGo();
 }
 
 void ANA_PollWhileRunning() {
@@ -654,8 +686,9 @@ void ANA_PollWhileRunning() {
 
 void ANA_AutoStopOnBreak() {
     g_ana.running = false;
+    if (ANA_ModuleBusPresent()) ANA_ModuleBusTargetStopped();
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) return;
-    if (!Voth()) CheckSimTraceFill();
+    if (!Voth() && !ANA_ModuleBusPresent()) CheckSimTraceFill();
     if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
 }
 
@@ -716,5 +749,6 @@ int ANA_StoreSettings(CommandValue) {
 }
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
+    ANA_ResetModuleBusForTests();
     ANA_ResetInputs();
 }

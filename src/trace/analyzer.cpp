@@ -641,7 +641,7 @@ void ANA_ResetAnalyzer() {
     MarkWindows();
     g_ana.s = AnalyzerSettings{};
     TRACE_ResetStatisticSettings();
-    if (!g_ana.firstResetDone) ANA_ModuleBusFirstReset();
+    ANA_ModuleBusFirstReset();
     ANA_ConfigureTrace();
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;

@@ -29,6 +29,7 @@
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/sources/logger.h"
+#include "trace/sources/module_bus.h"
 #include "trace/sources/onchip.h"
 #include "trace/sources/snoop.h"
 #include "trace/timing/timing.h"
@@ -44,6 +45,7 @@ void ResetSequence() {
     ONCHIP_Reset();
     SNOOP_Reset();
     TRACE_SelectDefaultMethod();
+    ANA_DetectModuleBusTrace();
     ANA_ResetAnalyzer();
     NAME_Reset();
     PERF_ResetSettings();
@@ -120,6 +122,7 @@ void TRACE_Register() {
     h.samplePc = [](AddressValue* pc) { return ANA_Settings().pcSampling && ANA_Present() ? ANA_SampleCurrentPC(pc) : 0; };
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
+    units.traceModuleAddress = [] { return ANA_ModuleBus().select[0]; };
     units.termStateFlag = TERM_StateFlag;
     CTS_Register();
     EMU_SetSetupCommand("ALIST", TRACE_SetupAlist);

@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "debug/target.h"
 #include "link/adapter.h"
+#include "link/backend.h"
 #include "link/message.h"
 #include "link/trace_module_wire.h"
 #include "trace/analyzer.h"
@@ -217,6 +218,8 @@ void ANA_DetectModuleBusTrace() {
     t.select[0] = t.select[1] = t.integrator = t.probe = -1;
     t.analyzer = t.timeStamps = t.older = t.builtInFamily = false;
     t.type = t.second = 0;
+    // The emulators with a trace of their own have no trace module on the module bus.
+    if (LINK_SystemKind() & (SK_VOTH | SK_CONTROLLER37)) return;
     std::uint8_t list[17];
     LINK_IdentifyAdapter(list);
     const std::uint32_t slots = LINK_AdapterSlotMask();
@@ -256,11 +259,11 @@ void ANA_DetectModuleBusTrace() {
 
 void ANA_ModuleBusFirstReset() {
     ModuleBusTrace& t = g_mb;
+    if (!ANA_ModuleBusPresent() || t.firstResetDone) return;
     t.configuredImage = -1;
     BuildGrayTable();
-    if (!ANA_ModuleBusPresent()) return;
-    if (!t.firstResetDone) COM_AddDiagHook(DiagSwitches);
-    t.firstResetDone = true;
+    if (!t.diagRegistered) COM_AddDiagHook(DiagSwitches);
+    t.diagRegistered = t.firstResetDone = true;
     t.clockRecording = kClockRecording;
     t.clockIdle = kClockIdle;
     t.uploadBlocks = kUploadBlocks;
@@ -590,4 +593,9 @@ void ANA_ModuleBusTimeBases() {
     t.baseHigh = t.baseLow = f * p;
 }
 
-void ANA_ResetModuleBusForTests() { g_mb = ModuleBusTrace{}; }
+void ANA_ResetModuleBusForTests() {
+    // The diagnostic facility keeps its hooks.
+    const bool registered = g_mb.diagRegistered;
+    g_mb = ModuleBusTrace{};
+    g_mb.diagRegistered = registered;
+}

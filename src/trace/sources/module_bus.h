@@ -24,7 +24,7 @@ struct ModuleBusTrace {
     const char* resolution[2] = {"", ""};
     std::uint32_t clockRecording = 0, clockIdle = 0, uploadBlocks = 0;
     std::int32_t configuredImage = -1, hardwareCode = -1;
-    bool firstResetDone = false, timeStampStarted = false;
+    bool firstResetDone = false, timeStampStarted = false, diagRegistered = false;
     std::uint8_t gray[512] = {};
     // Counter state.
     std::uint32_t writePointer = 0, counterValue = 0, taken = 0;
@@ -47,7 +47,8 @@ bool ANA_ModuleBusPresent();
 void ANA_DetectModuleBusTrace();
 // The select word of the device in list slot i.
 std::int32_t ANA_SlotSelectWord(int slot);
-// The first reset's set-up: Gray table, time base, image 0, programming and the self check.
+// The set-up once modules were found: Gray table, time base, image 0, programming and the self
+// check.
 void ANA_ModuleBusFirstReset();
 // 1 when both modules passed the memory self check (else "#met_selffail" is shown).
 int ANA_ModuleBusSelfCheck();

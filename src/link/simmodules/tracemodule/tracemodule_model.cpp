@@ -18,6 +18,7 @@ constexpr int kSlots = 16;
 constexpr std::uint8_t kBankFirst = 0x11, kBankLast = 0x13, kBankAux = 0x16;
 // Time units per time-stamp tick: the 16-bit modules count at 10 MHz, the larger at 40 MHz.
 constexpr std::uint64_t kTickSmall = 1280, kTickLarge = 320;
+constexpr std::uint32_t kRingDepth = 0x20000;
 
 struct Instance {
     TraceModuleSettings s;
@@ -134,12 +135,34 @@ void AnswerImage(Instance& in, LinkMessage* m) {
     std::memcpy(in.log.image.data() + offset, m->data(), n);
 }
 
+bool AnyRecording() {
+    for (const auto& [slot, in] : g_modules)
+        if (Recording(in)) return true;
+    return false;
+}
+
+// The simulator's bus cycles reach the modules through its trace ring, which records while a
+// module does.
+void Follow(bool wasRecording) {
+    LINK_TraceModelTakeSimulatorTrace();
+    const bool recording = AnyRecording();
+    if (recording == wasRecording) return;
+    if (recording && SIM_TraceRingCapacity() < kRingDepth) {
+        SIM_SetTraceDepths(kRingDepth, 0);
+        SIM_ResizeTraceRing();
+    }
+    SIM_TraceRingClear();
+    SIM_TraceRingSelect(recording ? 1 : 0, 0);
+}
+
 void WriteRegister(Instance& in, int reg, std::uint8_t value) {
     in.log.registers.push_back({static_cast<std::uint8_t>(reg), value});
     if (reg >= TM_REGISTERS) return;
+    const bool was = AnyRecording();
     // The reset pulse clears the records taken; starting again continues at the write pointer.
     if (reg == TM_REG_RESET && value) in.written = 0;
     in.regs[reg] = value;
+    if (reg == TM_REG_RECORD) Follow(was);
 }
 
 int SlotOf(std::int32_t address) {
@@ -170,6 +193,8 @@ void Answer(LinkMessage* m, std::uint32_t, std::int32_t address) {
     const std::uint8_t code = m->bytes[LM_COMMAND];
     in.log.codes.push_back(code);
     m->bytes[LM_STATUS] = kOk;
+    // What the simulator ran since is recorded before the module answers.
+    LINK_TraceModelTakeSimulatorTrace();
     switch (code) {
     case TM_MSG_COUNTER: AnswerCounter(in, m); break;
     case TM_MSG_CLOCK:
@@ -224,6 +249,7 @@ std::array<std::uint8_t, 16> LINK_TraceModelRecord(int slot, std::uint32_t index
 void LINK_TraceModelTakeSimulatorTrace() {
     std::uint32_t count = 0;
     SIM_TraceRingRange(&count);
+    if (count == 0) return;
     SimTraceRecord c;
     for (std::uint32_t age = count; age-- > 0;) {
         if (SIM_TraceReadRecord(age, &c) < 0) continue;

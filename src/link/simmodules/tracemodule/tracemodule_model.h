@@ -34,7 +34,8 @@ const TraceModuleLog& LINK_TraceModelLog(int slot);
 // A record of the slot's trace RAM by hardware index, as the module holds it.
 std::array<std::uint8_t, 16> LINK_TraceModelRecord(int slot, std::uint32_t index);
 // Records the simulator's trace ring, oldest cycle first, into every recording instance (then
-// clears the ring): each cycle becomes one record at the write pointer.
+// clears the ring): each cycle becomes one record at the write pointer. The ring records while
+// an instance does, and every message takes what it holds first.
 void LINK_TraceModelTakeSimulatorTrace();
 void LINK_RegisterTraceModel();
 void LINK_ResetTraceModel();

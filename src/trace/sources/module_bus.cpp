@@ -147,7 +147,7 @@ void BuildGrayTable() {
 
 void DiagSwitches(std::uint32_t a, std::uint32_t, std::uint32_t, std::uint32_t) {
     if (a == 0) g_mb.diagCounter = g_mb.diagRawTime = false;
-    else if (a == 1) {
+    else if (a == 1 && ANA_ModuleBusPresent()) {
         COM_DiagPrintf("0x1100 Analyzer counter diagnostics ON");
         COM_DiagPrintf("0x1102 Analyzer timestamp raw ON");
     } else if (a == 0x1100) g_mb.diagCounter = true;

@@ -289,7 +289,8 @@ int SizeCommand(CommandValue) {
     if (v < 2) CBF_RaiseError("##cbf_valtoosmall");
     if (v > static_cast<std::int64_t>(ANA_SIM_SIZE_LIMIT - 1)) CBF_RaiseError("##cbf_valtoolarge");
     const std::uint32_t size = static_cast<std::uint32_t>(v);
-    if (Voth() && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
+    // The hardware's trace memory is as deep as it is.
+    if ((Voth() || ANA_ModuleBusPresent()) && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
     if (size > g_ana.capacity) {
         ANA_StopRecording(0);
         SIM_SetTraceDepths(size, 0);

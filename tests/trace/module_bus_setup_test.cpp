@@ -154,6 +154,14 @@ TEST_F(ModuleBusSetup, HardwareCodeAndSamplingRegisters) {
     EXPECT_EQ(reg1, 1);
 }
 
+TEST_F(ModuleBusSetup, SizeStaysWithinTheTraceMemory) {
+    Start("21");
+    EXPECT_EQ(Run("Analyzer.SIZE 0x20001"), "##cbf_valtoolarge");
+    EXPECT_EQ(ANA_Capacity(), 0x20000u);
+    EXPECT_EQ(Run("Analyzer.SIZE 1000."), "");
+    EXPECT_EQ(ANA_Settings().size, 1000u);
+}
+
 TEST_F(ModuleBusSetup, TraceClockBytes) {
     const struct {
         std::uint32_t hertz;

@@ -215,6 +215,7 @@ std::int32_t ANA_SlotSelectWord(int slot) {
 
 void ANA_DetectModuleBusTrace() {
     ModuleBusTrace& t = g_mb;
+    const int type = t.type, second = t.second;
     t.select[0] = t.select[1] = t.integrator = t.probe = -1;
     t.analyzer = t.timeStamps = t.older = t.builtInFamily = false;
     t.type = t.second = 0;
@@ -255,6 +256,12 @@ void ANA_DetectModuleBusTrace() {
             t.probe = select;
         }
     }
+    // Other modules than before are set up anew, with a cache of their geometry.
+    if (t.type != type || t.second != second) {
+        t.firstResetDone = false;
+        t.cache.clear();
+        t.blocks.clear();
+    }
 }
 
 void ANA_ModuleBusFirstReset() {
@@ -268,6 +275,7 @@ void ANA_ModuleBusFirstReset() {
     t.clockIdle = kClockIdle;
     t.uploadBlocks = kUploadBlocks;
     if (t.cache.empty()) {
+        t.taken = 0;
         t.cache.assign(std::size_t{t.hwRecords + TM_BLOCK_RECORDS - 1} * t.recordSize, 0);
         t.blocks.assign((t.hwRecords + TM_BLOCK_RECORDS - 1) / TM_BLOCK_RECORDS, 0);
     }

@@ -246,6 +246,10 @@ std::array<std::uint8_t, 16> LINK_TraceModelRecord(int slot, std::uint32_t index
     return r;
 }
 
+void LINK_TraceModelWriteRecord(int slot, std::uint32_t index, const std::uint8_t* bytes) {
+    std::memcpy(Record(At(slot), index), bytes, TM_RECORD_BYTES);
+}
+
 void LINK_TraceModelTakeSimulatorTrace() {
     std::uint32_t count = 0;
     SIM_TraceRingRange(&count);

@@ -33,6 +33,8 @@ TraceModuleSettings& LINK_TraceModel(int slot);
 const TraceModuleLog& LINK_TraceModelLog(int slot);
 // A record of the slot's trace RAM by hardware index, as the module holds it.
 std::array<std::uint8_t, 16> LINK_TraceModelRecord(int slot, std::uint32_t index);
+// Writes a record of the slot's trace RAM, as a test's fault or pattern.
+void LINK_TraceModelWriteRecord(int slot, std::uint32_t index, const std::uint8_t* bytes);
 // Records the simulator's trace ring, oldest cycle first, into every recording instance (then
 // clears the ring): each cycle becomes one record at the write pointer. The ring records while
 // an instance does, and every message takes what it holds first.

@@ -58,6 +58,12 @@ TEST_F(ModuleBusLive, TheRecordsShowWhatTheSimulatorsOwnTraceShows) {
     EXPECT_EQ(*Live()->lastRecord, -1);
     std::vector<std::uint64_t> times;
     const std::vector<Cycle> recorded = Listed(&times);
+    // Stack reads the memory from its start: the same cycles, numbered from 1.
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    RunProgram();
+    ASSERT_EQ(Live()->queryState(0), 1);
+    EXPECT_EQ(*Live()->firstRecord, 1);
+    EXPECT_EQ(Listed(), recorded);
     // The simulator's own Analyzer over the same run.
     ANA_ResetForTests();
     ANA_ResetAnalyzer();

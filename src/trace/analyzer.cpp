@@ -490,6 +490,11 @@ bool ANA_PortLinesPresent() {
     return (LINK_SystemKind() & SK_SIMULATOR) || NAME_InstrumentsPresent().portLines;
 }
 
+const char* ANA_ResolutionText(const TraceSource* source, bool fixed) {
+    if (source == &g_live && ANA_ModuleBusPresent()) return ANA_ModuleBus().resolution[fixed ? 0 : 1];
+    return fixed ? "       <0.000000100s" : "  <0.100us";
+}
+
 int ANA_SampleCurrentPC(AddressValue* out) {
     std::uint32_t pc = 0;
     RegisterBlock& registers = LINK_Registers(0);

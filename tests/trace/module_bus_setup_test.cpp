@@ -51,6 +51,9 @@ TEST_F(ModuleBusSetup, DetectionGivesGeometryAndTimeBaseByType) {
         EXPECT_EQ(t.timeFactor[3], c.factor / 8);
         EXPECT_STREQ(t.resolution[0], c.resolution0);
         EXPECT_STREQ(t.resolution[1], c.resolution1);
+        // The list shows them for equal times of the live records.
+        EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), true), c.resolution0);
+        EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), false), c.resolution1);
         EXPECT_TRUE(t.analyzer && t.timeStamps && t.builtInFamily);
         EXPECT_TRUE(ANA_Present());
         // A sound memory passes the self check.

@@ -19,8 +19,7 @@
 namespace {
 
 constexpr std::uint32_t kImageBuffer = 256 * 1024;
-constexpr std::uint32_t kClockRecording = 50000000, kClockIdle = 10000000, kClockStep = 2500000;
-constexpr std::uint32_t kUploadBlocks = 2;
+constexpr std::uint32_t kClockStep = 2500000;
 constexpr std::uint32_t kSmallFactor = 1280, kLargeFactor = 320;
 constexpr std::uint32_t kSelfCheckBanks[] = {0x11000000u, 0x12000000u, 0x13000000u, 0x16000000u};
 constexpr std::uint32_t kPatternUnits = 16, kPatternBytes = kPatternUnits * TM_UNIT_BYTES;
@@ -165,7 +164,7 @@ void FetchBlock(std::uint32_t b) {
     const std::uint32_t last = (position + TM_BLOCK_RECORDS - 1) % m;
     for (int k = 0; k < Modules(); ++k) {
         LinkMessage* msg = NewMessage(TM_MSG_READ_RECORDS);
-        LINK_Put32(msg, LM_ADDRESS, last | TM_STATUS_WIDTH << 24 | HighRange());
+        LINK_Put32(msg, LM_ADDRESS, last | g_mb.counterWidth << 24 | HighRange());
         LINK_Put32(msg, LM_LENGTH, TM_BLOCK_RECORDS);
         if (Send(k, msg, 0) != 1) continue;
         for (std::uint32_t r = 0; r < TM_BLOCK_RECORDS; ++r)
@@ -272,9 +271,6 @@ void ANA_ModuleBusFirstReset() {
     BuildGrayTable();
     if (!t.diagRegistered) COM_AddDiagHook(DiagSwitches);
     t.diagRegistered = t.firstResetDone = true;
-    t.clockRecording = kClockRecording;
-    t.clockIdle = kClockIdle;
-    t.uploadBlocks = kUploadBlocks;
     if (t.cache.empty()) {
         t.taken = 0;
         t.cache.assign(std::size_t{t.hwRecords + TM_BLOCK_RECORDS - 1} * t.recordSize, 0);
@@ -502,7 +498,7 @@ int ANA_ModuleBusSamplePC(AddressValue* out) {
     if (live->queryState(0) != -1 && *live->lastRecord - *live->firstRecord > kPcRecords) {
         // The newest ten records, newest first.
         LinkMessage* m = NewMessage(TM_MSG_READ_RECORDS);
-        LINK_Put32(m, LM_ADDRESS, g_mb.writePointer | TM_STATUS_WIDTH << 24 | HighRange());
+        LINK_Put32(m, LM_ADDRESS, g_mb.writePointer | g_mb.counterWidth << 24 | HighRange());
         LINK_Put32(m, LM_LENGTH, kPcRecords);
         if (Send(0, m, 0) == 1) {
             for (int k = 0; k < kPcRecords && !found; ++k) {

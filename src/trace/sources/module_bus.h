@@ -22,7 +22,6 @@ struct ModuleBusTrace {
     // Set-up.
     std::uint32_t timeFactor[4] = {};
     const char* resolution[2] = {"", ""};
-    std::uint32_t clockRecording = 0, clockIdle = 0, uploadBlocks = 0;
     std::int32_t configuredImage = -1, hardwareCode = -1;
     bool firstResetDone = false, timeStampStarted = false, diagRegistered = false;
     std::uint8_t gray[512] = {};

@@ -19,6 +19,7 @@ constexpr std::uint8_t kBankFirst = 0x11, kBankLast = 0x13, kBankAux = 0x16;
 // Time units per time-stamp tick: the 16-bit modules count at 10 MHz, the larger at 40 MHz.
 constexpr std::uint64_t kTickSmall = 1280, kTickLarge = 320;
 constexpr std::uint32_t kRingDepth = 0x20000;
+constexpr std::uint32_t kImageMemory = 256 * 1024;
 
 struct Instance {
     TraceModuleSettings s;
@@ -130,7 +131,11 @@ void AnswerImage(Instance& in, LinkMessage* m) {
         return;
     }
     if (in.imageBlock++ == 0) in.log.image.clear();
-    if (in.imageBlock - 1 == in.s.refuseBlock) m->bytes[LM_STATUS] = kFailed;
+    // The configuration memory holds 256 KB.
+    if (in.imageBlock - 1 == in.s.refuseBlock || std::uint64_t{offset} + n > kImageMemory) {
+        m->bytes[LM_STATUS] = kFailed;
+        return;
+    }
     if (in.log.image.size() < std::size_t{offset} + n) in.log.image.resize(std::size_t{offset} + n);
     std::memcpy(in.log.image.data() + offset, m->data(), n);
 }

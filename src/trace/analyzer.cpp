@@ -500,12 +500,13 @@ int ANA_SampleCurrentPC(AddressValue* out) {
     RegisterBlock& registers = LINK_Registers(0);
     if (EMU_State().runState == 0 && LINK_ReadRegisters(0, registers, 0) == 1) {
         pc = registers.w[REG_XPC];
-    } else if (ANA_ModuleBusPresent()) {
-        return ANA_ModuleBusSamplePC(out);
     } else if ((LINK_SystemKind() & SK_SIMULATOR) && EMU_State().runState != 0) {
         // The simulator answers the status poll itself, between the slices it runs: its
         // program counter is the one the poll left.
         pc = ISS_Context().reg[ISS_PC];
+    } else if (ANA_ModuleBusPresent()) {
+        // Without one from the poll the trace modules' newest records have it.
+        return ANA_ModuleBusSamplePC(out);
     } else {
         // The emulator's poll carries no program counter, and its trace memory cannot be read
         // while it records.

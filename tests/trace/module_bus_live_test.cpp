@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "link/emu_state.h"
 
 #include "debug/target.h"
 #include "module_bus_fixture.h"
@@ -223,21 +222,16 @@ TEST_F(ModuleBusLive, PcSamplingWithoutAFetchFindsNothing) {
     Start("21");
     Counter(0, 0, 0x0041, 0);   // 64 records, none of them a bus cycle
     ANA_RecordingOff();
-    // While the target runs the trace has the program counter.
-    EMU_State().runState = 1;
     AddressValue pc{};
-    EXPECT_FALSE(ANA_SamplePC(&pc));
-    EMU_State().runState = 0;
-    // After the program the newest fetch is near the sleep.
+    EXPECT_EQ(ANA_ModuleBusSamplePC(&pc), 0);
+    // After the program the newest fetch is near the sleep, and the recording runs again.
     Start("21");
     RunProgram();
-    EMU_State().runState = 1;
-    const bool found = ANA_SampleCurrentPC(&pc);
-    EMU_State().runState = 0;
-    ASSERT_TRUE(found);
+    ASSERT_EQ(ANA_ModuleBusSamplePC(&pc), 1);
     EXPECT_EQ(pc.access, TRACE_ACCESS_P);
     EXPECT_GE(pc.offset, 0x1010u);
     EXPECT_LE(pc.offset, 0x1024u);
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
 }
 
 }  // namespace

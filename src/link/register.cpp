@@ -34,6 +34,7 @@
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/probe/probe_model.h"
 #include "link/simmodules/stimuli/stimuli_model.h"
+#include "link/simmodules/tracemodule/tracemodule_model.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
@@ -43,12 +44,13 @@ void LINK_Register() {
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
                            LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetIfconfigForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
-                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel})
+                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel, LINK_ResetTraceModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
     LINK_RegisterEsiModel();
     LINK_RegisterStimuliModel();
     LINK_RegisterIntegratorModel();
+    LINK_RegisterTraceModel();
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;

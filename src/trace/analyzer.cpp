@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -37,6 +38,7 @@
 #include "trace/profile/profile.h"
 #include "trace/timing/timing.h"
 #include "trace/sources/ring.h"
+#include "trace/sources/module_bus.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 #include "win/msgline.h"
@@ -95,10 +97,12 @@ bool Voth() { return (LINK_SystemKind() & SK_VOTH) != 0; }
 bool Ring() { return ANA_RingKind(); }
 bool ControllerTrace() { return Voth() || Ring(); }
 int QueryUploadState();
+int QueryModuleBusState();
 
 int QuerySimState(int) {
     if (Voth()) return QueryUploadState();
     if (Ring()) return ANA_RingQueryState(ANA_LiveSource(), &g_ana.newData);
+    if (ANA_ModuleBusPresent()) return QueryModuleBusState();
     if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) {
         // Not readable while recording, but the range grows with the records so far.
         TakeOverRange();
@@ -144,9 +148,16 @@ int QueryUploadState() {
     return r;
 }
 
+int QueryModuleBusState() {
+    const int r = ANA_ModuleBusQueryState(&g_live, g_ana.newData);
+    if (r == 1) g_ana.newData = false;
+    return r;
+}
+
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     if (Voth()) return ANA_UploadReadRecord(&g_live, n, out);
     if (Ring()) return ANA_RingReadRecord(ANA_LiveSource(), n, out);
+    if (ANA_ModuleBusPresent()) return ANA_ModuleBusReadRecord(&g_live, n, out);
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
@@ -175,6 +186,7 @@ void ControlSimulatorTrace(bool record) {
 }
 
 void CheckSimTraceFill() {
+    if (ANA_ModuleBusPresent()) return static_cast<void>(ANA_ModuleBusPoll());
     std::uint32_t count = 0;
     const int recording = SIM_TraceRingRange(&count);
     if (g_ana.s.fifoMode != ANA_FIFO && (count >= g_ana.s.size || !recording)) {
@@ -284,7 +296,7 @@ int SizeCommand(CommandValue) {
     if (v < 2) CBF_RaiseError("##cbf_valtoosmall");
     if (v > static_cast<std::int64_t>(ANA_SIM_SIZE_LIMIT - 1)) CBF_RaiseError("##cbf_valtoolarge");
     const std::uint32_t size = static_cast<std::uint32_t>(v);
-    if (ControllerTrace() && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
+    if ((ControllerTrace() || ANA_ModuleBusPresent()) && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
     if (size > g_ana.capacity) {
         ANA_StopRecording(0);
         SIM_SetTraceDepths(size, 0);
@@ -450,7 +462,7 @@ CommandEntry kAnalyzerTable[] = {
 
 }  // namespace
 
-bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0; }
+bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0 || ANA_ModuleBusPresent(); }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }
@@ -498,6 +510,12 @@ int SampleFromRingTrace(AddressValue* out) {
 }
 }  // namespace
 
+const char* ANA_ResolutionText(const TraceSource* source, bool fixed) {
+    if (source == &g_live && ANA_ModuleBusPresent()) return ANA_ModuleBus().resolution[fixed ? 0 : 1];
+    const TraceResolutionTexts& t = source == &g_live && Ring() ? TRACE_RESOLUTION_20NS : TRACE_RESOLUTION_100NS;
+    return fixed ? t.seconds : t.micro;
+}
+
 int ANA_SampleCurrentPC(AddressValue* out) {
     std::uint32_t pc = 0;
     RegisterBlock& registers = LINK_Registers(0);
@@ -509,6 +527,9 @@ int ANA_SampleCurrentPC(AddressValue* out) {
         pc = ISS_Context().reg[ISS_PC];
     } else if (Ring()) {
         return SampleFromRingTrace(out);
+    } else if (ANA_ModuleBusPresent()) {
+        // Without one from the poll the trace modules' newest records have it.
+        return ANA_ModuleBusSamplePC(out);
     } else {
         // The emulator's poll carries no program counter, and its trace memory cannot be read
         // while it records.
@@ -546,6 +567,7 @@ int ANA_CounterValue(int index, std::uint64_t* value) {
 
 void ANA_Arm(int fromGo, int test) {
     if (!ANA_Present()) return;
+    if (ANA_ModuleBusPresent()) return ANA_ModuleBusArm(fromGo, std::exchange(g_ana.newData, true));
     if (ControllerTrace()) {
         if (Voth()) EnsureDepth();
         MarkWindows();
@@ -567,6 +589,11 @@ void ANA_Arm(int fromGo, int test) {
 }
 
 void ANA_StopRecording(int atBreak) {
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusStop();
+        if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
+        return MarkWindows();
+    }
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) {
         if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
         if (ControllerTrace() && !atBreak) ANA_SendConfig(0);
@@ -601,6 +628,11 @@ void ANA_FollowPolledState(int word) {
 }
 
 void ANA_RecordingOff() {
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusRecordingOff();
+        g_ana.newData = true;
+        return MarkWindows();
+    }
     if (ControllerTrace()) {
         ANA_StopRecording(0);
         ANA_SendConfig(1);   // the trace counters cleared
@@ -617,7 +649,6 @@ void ANA_RecordingOff() {
 
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
-    TRACE_ResolutionTexts() = Ring() ? TRACE_RESOLUTION_20NS : TRACE_RESOLUTION_100NS;
     if (Ring()) {
         const std::uint32_t capacity = ANA_RingConfigure();
         if (capacity != g_ana.capacity) {
@@ -626,6 +657,11 @@ void ANA_ConfigureTrace() {
         }
         ANA_RecordingOff();
         return;
+    }
+    if (ANA_ModuleBusPresent()) {
+        ANA_ModuleBusConfigure();
+        g_ana.capacity = ANA_ModuleBus().capacity;
+        return ANA_RecordingOff();
     }
     if (Voth()) {
         g_ana.capacity = ANA_VOTH_CAPACITY;
@@ -646,6 +682,7 @@ void ANA_ResetAnalyzer() {
     MarkWindows();
     g_ana.s = AnalyzerSettings{};
     TRACE_ResetStatisticSettings();
+    ANA_ModuleBusFirstReset();
     ANA_ConfigureTrace();
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
@@ -674,6 +711,7 @@ void ANA_AutoArmOnGo() {
     g_ana.armAtStart = g_ana.s.autoArm && g_ana.s.state != ANA_DISABLE && g_ana.s.state != ANA_ARM;
     g_ana.running = true;
     if (g_ana.armAtStart && g_ana.s.state != ANA_DISABLE) ANA_Arm(1, 0);
+    if (ANA_ModuleBusPresent()) ANA_ModuleBusPrepareForGo();
 }
 
 void ANA_PollWhileRunning() {
@@ -689,8 +727,9 @@ void ANA_PollWhileRunning() {
 
 void ANA_AutoStopOnBreak() {
     g_ana.running = false;
+    if (ANA_ModuleBusPresent()) ANA_ModuleBusTargetStopped();
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) return;
-    if (!ControllerTrace()) CheckSimTraceFill();
+    if (!ControllerTrace() && !ANA_ModuleBusPresent()) CheckSimTraceFill();
     if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
 }
 
@@ -752,5 +791,6 @@ int ANA_StoreSettings(CommandValue) {
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
     ANA_ResetRingForTests();
+    ANA_ResetModuleBusForTests();
     ANA_ResetInputs();
 }

@@ -46,6 +46,9 @@ void ANA_ConfigureTrace();
 void ANA_InvalidateTraceData();
 // Whether the Analyzer records port lines with its bus cycles (PORTANALYZER()).
 bool ANA_PortLinesPresent();
+// The text a list shows for a time difference below the resolution of the source's time stamps
+// (fixed: the 20-column seconds form).
+const char* ANA_ResolutionText(const TraceSource* source, bool fixed);
 // The program counter now, as a program address: the stopped target's, or the running
 // simulator's; 0 where nothing gives it.
 int ANA_SampleCurrentPC(AddressValue* out);

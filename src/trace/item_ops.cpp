@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "sym/sym.h"
 #include "trace/analysis/stat_context.h"
+#include "trace/analyzer.h"
 #include "trace/item_fields.h"
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
@@ -115,15 +116,13 @@ std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
     return text;
 }
 
-TraceResolutionTexts g_resolution = TRACE_RESOLUTION_100NS;
-
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
-// none, and for equal stamps the resolution of the recording's time. 20 columns give seconds
+// none, and for equal stamps the resolution of the source's time stamps. 20 columns give seconds
 // with eight fraction digits.
-std::string TimeText(std::uint64_t t, std::uint64_t other, bool fixed) {
+std::string TimeText(const TraceSource* source, std::uint64_t t, std::uint64_t other, bool fixed) {
     if (!TRACE_HasTime(t)) return "ERROR";
     if (!TRACE_HasTime(other)) return "";
-    if (t == other) return fixed ? g_resolution.seconds : g_resolution.micro;
+    if (t == other) return ANA_ResolutionText(source, fixed);
     const double seconds = static_cast<double>(t > other ? t - other : other - t) / static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[48];
     if (fixed) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);
@@ -134,10 +133,10 @@ std::string TimeText(std::uint64_t t, std::uint64_t other, bool fixed) {
 bool Fixed(const TraceItem& item) { return item.width >= TI_TIME_FIXED_WIDTH; }
 
 std::string PrintTimeBack(const TraceItem& item, const ItemRow& row) {
-    return row.previous ? TimeText(row.record->time, row.previous->time, Fixed(item)) : "";
+    return row.previous ? TimeText(row.source, row.record->time, row.previous->time, Fixed(item)) : "";
 }
 std::string PrintTimeFore(const TraceItem& item, const ItemRow& row) {
-    return row.next ? TimeText(row.record->time, row.next->time, Fixed(item)) : "";
+    return row.next ? TimeText(row.source, row.record->time, row.next->time, Fixed(item)) : "";
 }
 
 // The time to the previous (parameter byte 1 = 0) or the following mark of the kind in byte 2:
@@ -148,7 +147,7 @@ std::string PrintTimeMark(const TraceItem& item, const ItemRow& row) {
     if (!m || !m->done || m->source != row.source ||
         TRACE_NearestMark(*m, item.parameter[2], row.number, item.parameter[1] != 0, &time) == TRACE_NOT_GIVEN)
         return "";
-    return TimeText(row.record->time, time, Fixed(item));
+    return TimeText(row.source, row.record->time, time, Fixed(item));
 }
 
 // A signed time against a mark: nothing while the mark is unset.
@@ -236,7 +235,6 @@ std::uint32_t DataValue(const TraceItem&, const TraceRecord& r) { return TRACE_D
 
 }  // namespace
 
-TraceResolutionTexts& TRACE_ResolutionTexts() { return g_resolution; }
 
 void TRACE_ParseValueOperand(std::uint32_t types, ItemPattern* p) {
     CBF_ReadArgument(types | PAR_BITS_INTCLASS | PAR_BIT_RANGE | PAR_BIT_BITMASK | PAR_BIT_EMPTY | CBF_ARG_OPTIONS);

@@ -61,7 +61,6 @@ struct TraceResolutionTexts {
 };
 inline constexpr TraceResolutionTexts TRACE_RESOLUTION_100NS = {"       <0.000000100s", "  <0.100us"};
 inline constexpr TraceResolutionTexts TRACE_RESOLUTION_20NS = {"       <0.000000020s", "  <0.020us"};
-TraceResolutionTexts& TRACE_ResolutionTexts();
 // A value of `bytes` bytes in a number format (TIF_*): hexadecimal, decimal (signed with the
 // sign), binary digits or the bytes as characters in quotes.
 std::string TRACE_FormatNumber(std::uint32_t value, int bytes, std::uint8_t format);

@@ -30,6 +30,7 @@
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/sources/logger.h"
+#include "trace/sources/module_bus.h"
 #include "trace/sources/onchip.h"
 #include "trace/sources/snoop.h"
 #include "trace/timing/timing.h"
@@ -45,6 +46,7 @@ void ResetSequence() {
     ONCHIP_Reset();
     SNOOP_Reset();
     TRACE_SelectDefaultMethod();
+    ANA_DetectModuleBusTrace();
     ANA_ResetAnalyzer();
     NAME_Reset();
     PERF_ResetSettings();
@@ -123,6 +125,7 @@ void TRACE_Register() {
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.anaStartHeadReprogramCfg = ANA_RingStartHeadReprogram;
     units.anaSendHeadJtagData = ANA_RingSendHeadJtag;
+    units.traceModuleAddress = [] { return ANA_ModuleBus().select[0]; };
     units.termStateFlag = TERM_StateFlag;
     CTS_Register();
     EMU_SetSetupCommand("ALIST", TRACE_SetupAlist);

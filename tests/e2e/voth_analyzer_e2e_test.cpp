@@ -1,6 +1,7 @@
-// The Analyzer on the simulated VOTH emulator as a user meets it: after a go to a breakpoint its
-// list shows the bus cycles the controller recorded, which are the simulator's own trace of the
-// same program; the modes number them, SIZE cuts them.
+// The Analyzer on the simulated VOTH emulator, and on trace modules of the module bus beside the
+// simulator, as a user meets it: after a go to a breakpoint its list shows the bus cycles the
+// hardware recorded, which are the simulator's own trace of the same program; the modes number
+// them, SIZE cuts them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -79,6 +80,28 @@ TEST_F(VothAnalyzerE2e, TheListShowsTheSimulatorsOwnTraceOfTheProgram) {
     for (const std::string& line : voth) kinds += line;
     for (const char* kind : {"rd-word", "wr-word", "fetch"}) EXPECT_NE(kinds.find(kind), std::string::npos) << kind << kinds;
     EXPECT_NE(voth.back().find("wr-word"), std::string::npos) << voth.back();
+}
+
+// Trace modules record the simulator's bus cycles while it runs, and the list reads them back from
+// their memory: one module and two.
+TEST_F(VothAnalyzerE2e, TheTraceModulesListTheSimulatorsOwnTrace) {
+    const std::string run = kStart + "Go\nWAIT !STATE.RUN() 2.s\nPRINT \"@n \" A.RECORDS() \" @state \" A.STATE()\n" + kList;
+    Run("SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n", run);
+    const std::vector<std::string> simulator = Listed();
+    ASSERT_EQ(simulator.size(), 20u) << Read(dir.path / "list.lst");
+    const struct {
+        const char* modules;
+        const char* size;   // the modules' capacity less one
+    } cases[] = {{"22", "262143"}, {"23,23", "524287"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modules);
+        Run(std::string("SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=") + c.modules + "\n\n",
+            run + "PRINT \"@size \" A.SIZE()\n");
+        EXPECT_EQ(Seen("size"), c.size) << out;
+        EXPECT_EQ(Listed(), simulator) << Read(dir.path / "list.lst") << out;
+        EXPECT_GT(std::stoi(Seen("n")), 20) << out;
+        EXPECT_EQ(Seen("state"), "0") << out;
+    }
 }
 
 // A program breakpoint on the VOTH is written into the code by the controller's batches and

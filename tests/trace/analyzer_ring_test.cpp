@@ -97,7 +97,7 @@ TEST_F(AnalyzerOnRing, ConfigurationReadsTheHardwareCodeAndProgramsTheTriggerSet
         EXPECT_EQ(ANA_RingHardware().blockCount, 4u);
         EXPECT_EQ(ANA_RingHardware().streaming, 0u);
         EXPECT_EQ(WIN_MessageLineText().empty(), !c.refuse);
-        EXPECT_STREQ(TRACE_ResolutionTexts().micro, "  <0.020us");
+        EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), false), "  <0.020us");
         EXPECT_EQ(Run("PRINT A.CONFIG.STU()"), "");
         EXPECT_EQ(SubCodes().front(), RING_CFG_READ);
         EXPECT_EQ(SubCodes().back(), RING_CFG_TRIGGER);

@@ -512,7 +512,10 @@ int SampleFromRingTrace(AddressValue* out) {
 
 const char* ANA_ResolutionText(const TraceSource* source, bool fixed) {
     if (source == &g_live && ANA_ModuleBusPresent()) return ANA_ModuleBus().resolution[fixed ? 0 : 1];
-    const TraceResolutionTexts& t = source == &g_live && Ring() ? TRACE_RESOLUTION_20NS : TRACE_RESOLUTION_100NS;
+    // The live trace shows its hardware's time base: the controllers' 20 ns, the simulator's 1 ns.
+    const TraceResolutionTexts& t = source != &g_live ? TRACE_RESOLUTION_100NS
+                                    : ControllerTrace()  ? TRACE_RESOLUTION_20NS
+                                                         : TRACE_RESOLUTION_1NS;
     return fixed ? t.seconds : t.micro;
 }
 

@@ -60,6 +60,7 @@ struct TraceResolutionTexts {
     const char* micro;
 };
 inline constexpr TraceResolutionTexts TRACE_RESOLUTION_100NS = {"       <0.000000100s", "  <0.100us"};
+inline constexpr TraceResolutionTexts TRACE_RESOLUTION_1NS = {"       <0.000000001s", "  <0.001us"};
 inline constexpr TraceResolutionTexts TRACE_RESOLUTION_20NS = {"       <0.000000020s", "  <0.020us"};
 // A value of `bytes` bytes in a number format (TIF_*): hexadecimal, decimal (signed with the
 // sign), binary digits or the bytes as characters in quotes.

@@ -337,6 +337,9 @@ TEST_F(AnalyzerOnSim, ListColumnsOfRecordsWithoutDataBusCycleOrTimeStamp) {
         "+0000000003 1234 rd-word",
     };
     EXPECT_EQ(lines, want);
+    // The simulator's own trace shows its 1 ns time base below the resolution.
+    EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), true), "       <0.000000001s");
+    EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), false), "  <0.001us");
 }
 
 TEST_F(AnalyzerOnSim, ListFormatsGiveTheColumnsTheirWidths) {

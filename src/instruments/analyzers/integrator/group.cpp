@@ -171,17 +171,24 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
 
 int FileQuery(int) { return g_file.bytes.empty() ? -1 : 0; }
 
-// A sample of a source as the bus definitions read them: false where there is none.
+// A sample of a source as the bus definitions read it: its data lines, then its status word's
+// lines, each at its own line number; false where there is none.
 template <void (*Read)(std::int32_t, TraceRecord*)>
-bool Sample(std::int32_t n, TraceRecord* out) {
-    Read(n, out);
-    return out->status[0] != 0;
+bool Sample(std::int32_t n, DcSample* out) {
+    TraceRecord r;
+    Read(n, &r);
+    if (r.status[0] == 0) return false;
+    *out = DcSample{};
+    out->time = r.time;
+    std::memcpy(out->bytes, r.raw, INTEG_LINES / 8);
+    return true;
 }
 
 // A record of a source for the displays: its sample, then the bus definitions over the samples.
 template <void (*Read)(std::int32_t, TraceRecord*)>
 void ReadDecoded(std::int32_t n, TraceRecord* out) {
-    if (Sample<Read>(n, out)) TRACE_DecodeDisConfig(out, n, Sample<Read>);
+    Read(n, out);
+    if (out->status[0] != 0) TRACE_DecodeDisConfig(out, n, Sample<Read>);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -353,6 +360,7 @@ int LoadCommand(CommandValue) {
     c.zeroTime = head.zeroTime;
     c.capacity = static_cast<std::uint32_t>(samples);
     ++M().generation;
+    TRACE_ClearDecodeCache();
     TRACE_ResetTimeMarks(&M().file);
     return 1;
 }
@@ -483,6 +491,7 @@ int INTEG_LiveState(int sliced) {
     if (INTEG_StampTimes(sliced ? 100 : 0) < 0) return -1;
     AMOD_NumberRecords(m, u.count, 0);
     ++m.generation;
+    TRACE_ClearDecodeCache();
     TRACE_ResetTimeMarks(&m.live);
     if (u.timed && u.count > 0) *m.live.zeroTime = u.times[m.stack ? 0 : static_cast<std::size_t>(u.count - 1)];
     else *m.live.zeroTime = TRACE_NO_TIME;

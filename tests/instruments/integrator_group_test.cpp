@@ -379,6 +379,57 @@ TEST_F(IntegratorGroup, DisConfigDecodesTheRecordedSamplesIntoBusCycles) {
     TRACE_ResetDisConfig();
 }
 
+// The lines by their pods' names: a write strobed by the rising clock of pod J (the status word's
+// bit 8), its address on i.B0-i.B3 (data bits 16-19) and its data on the whole pod C (bits 32-47).
+TEST_F(IntegratorGroup, DisConfigAndTheTriggerTakeThePodsLineNames) {
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.CLKJ Rising Address i.B0 i.B1 i.B2 i.b3 Data i.C"), "");
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    const DcDefinition& d = TRACE_DisConfigDefinitions()[0];
+    EXPECT_EQ(d.strobe.lines, std::vector<int>{264});
+    EXPECT_EQ(d.address.lines, (std::vector<int>{16, 17, 18, 19}));
+    ASSERT_EQ(d.data.lines.size(), 16u);
+    EXPECT_EQ(d.data.lines.front(), 32);
+    EXPECT_EQ(d.data.lines.back(), 47);
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.CLKZ High"), "##cbf_serror");
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.G0 High"), "##cbf_serror");   // no pod G
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    const struct {
+        std::uint16_t status;
+        std::uint8_t address, dataHigh, dataLow;
+    } samples[] = {{0, 0, 0, 0}, {0x100, 5, 0x12, 0x34}, {0x100, 6, 0, 0}, {0x001, 7, 0, 0}, {0x100, 9, 0xAB, 0xCD}};
+    for (std::size_t k = 0; k < std::size(samples); ++k) {
+        std::uint8_t data[32] = {};
+        data[2] = samples[k].address;
+        data[4] = samples[k].dataLow;
+        data[5] = samples[k].dataHigh;
+        LINK_IntegratorModelSample(1000 + 2560 * k, data, samples[k].status);
+    }
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(M().live.queryState(0), 1);
+    const struct {
+        std::int32_t record;
+        bool cycle;
+        std::uint32_t address, data;
+    } cases[] = {{-6, false, 0, 0}, {-5, true, 5, 0x1234}, {-4, false, 0, 0}, {-3, false, 0, 0}, {-2, true, 9, 0xABCD}};
+    for (const auto& c : cases) {
+        TraceRecord r;
+        M().live.readRecord(c.record, &r);
+        EXPECT_EQ(TRACE_ProtocolCycleText(r), c.cycle ? "wr     " : "       ") << c.record;
+        if (!c.cycle) continue;
+        EXPECT_EQ(r.address.offset, c.address) << c.record;
+        EXPECT_EQ(r.data[0] << 8 | r.data[1], static_cast<int>(c.data)) << c.record;
+    }
+    TRACE_ResetDisConfig();
+    // The trigger's lines take the names too, one line each.
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.CLKA High i.O15 Low"), "");
+    ASSERT_EQ(INTEG_Settings().tsync.size(), 2u);
+    EXPECT_EQ(INTEG_Settings().tsync[0].line, 256);
+    EXPECT_EQ(INTEG_Settings().tsync[1].line, 223);
+    EXPECT_EQ(Run("Integrator.TSYNC.SELect i.A High"), "##cbf_serror");
+    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+}
+
 TEST_F(IntegratorGroup, GetShowsTheLiveInputsOrNothingWithoutTheIntegrator) {
     Sample(1000, 0x81);
     ASSERT_EQ(Run("Integrator.Get i.A0 i.A1 i.A7"), "");

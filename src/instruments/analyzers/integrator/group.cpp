@@ -381,12 +381,8 @@ int LoadPldCommand(CommandValue variant) {
     return 1;
 }
 
-// The bus definitions name the integrator's lines.
-int ReadDcLines(std::vector<std::int32_t>* out) {
-    out->push_back(INTEG_ReadLine());
-    return 1;
-}
-const DcLineSource kDcLines{DC_LINES_OTHER, ReadDcLines};
+// The bus definitions name the integrator's lines, and its pods for their sixteen lines.
+const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

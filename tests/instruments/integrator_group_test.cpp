@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/source.h"
@@ -428,6 +431,50 @@ TEST_F(IntegratorGroup, DisConfigAndTheTriggerTakeThePodsLineNames) {
     EXPECT_EQ(INTEG_Settings().tsync[1].line, 223);
     EXPECT_EQ(Run("Integrator.TSYNC.SELect i.A High"), "##cbf_serror");
     EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+}
+
+// View and STATistic of the group show the integrator's records: the lines of one record, and
+// the classes of a line and of the bus cycles its definitions decode.
+TEST_F(IntegratorGroup, ViewAndStatisticReadTheIntegratorsRecords) {
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe i.A7 High Address i.A0 i.A1"), "");
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    const std::uint8_t samples[] = {0x81, 0x00, 0x82, 0x83, 0x01};
+    for (int k = 0; k < 5; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), samples[k]);
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(Run("Integrator.View -6. i.A0 i.A1 i.A7"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::size_t a1 = lines[0].find("i.A1");
+    ASSERT_NE(a1, std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("-000006", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].substr(a1 - 5, 14), "i.A0      i.A7") << lines[1];
+    TRACE_ViewStep(w, 2);   // 0x82
+    lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(a1 - 5, 14), "     i.A1 i.A7") << lines[1];
+    WIN_ResetWindowRecords();
+    const auto classes = [this](const std::string& command) {
+        EXPECT_EQ(Run(command), "") << command;
+        std::map<std::string, std::uint64_t> counts;
+        if (!TRACE_LastStatView()) return counts;
+        TRACE_StatViewLines(*TRACE_LastStatView());
+        for (const StatEntry& e : TRACE_LastStatView()->ctx.entries)
+            if (e.count) counts[e.name] = e.count;
+        return counts;
+    };
+    // The line's classes over every record (the closing time record's line low too); the
+    // addresses' over the three cycles.
+    EXPECT_EQ(classes("Integrator.STATistic.DistriB i.A0"), (std::map<std::string, std::uint64_t>{{"i.a0=0x0", 3}, {"i.a0=0x1", 3}}));
+    EXPECT_EQ(TRACE_LastStatView()->ctx.source, &M().live);
+    const auto cycles = classes("Integrator.STATistic.DistriB Address");
+    std::uint64_t total = 0;
+    for (const auto& [name, count] : cycles) total += count;
+    EXPECT_EQ(total, 3u);
+    EXPECT_EQ(cycles.size(), 3u);
+    WIN_ResetWindowRecords();
+    TRACE_ResetDisConfig();
 }
 
 TEST_F(IntegratorGroup, GetShowsTheLiveInputsOrNothingWithoutTheIntegrator) {

@@ -26,6 +26,7 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
@@ -387,7 +388,9 @@ const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
+    {S_, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "emu:i.v"},
     {S_, "G", "GET", "   Get   ", TRACE_KIND_INTEGRATOR, TRACE_GetCommand, "emu:i.g"},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:i.stat"},
     {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "emu:i.dc"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},

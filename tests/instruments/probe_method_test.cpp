@@ -682,3 +682,23 @@ TEST_F(ProbeMethod, DisConfigTakesSocLinesNumberedPast511) {
     EXPECT_LT(cycles, last - first - 20);
     TRACE_ResetDisConfig();
 }
+
+// Outside Mux rate a SOC line is recorded at its place in the SELect list: the definitions find
+// it there, not at its number.
+TEST_F(ProbeMethod, DisConfigFindsASelectedSocLineAtItsRecordedPlace) {
+    Start("80:256K:LARGE:SOC");
+    PROBE_Reset(1);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.SELect s.100 s.7"), "");
+    ASSERT_EQ(RunB("Probe.DisConfig.CYcle rd Read Strobe s.7 High"), "");
+    Record(100, {{0, 0}, {50, 1ull << 33}});   // the second place: lane 4, bit 1
+    TraceSource* live = &PROBE_Module().live;
+    const auto [first, last] = Range(live);
+    ASSERT_EQ(std::make_pair(first, last), std::make_pair(-100, -1));
+    TraceRecord newest{}, oldest{};
+    live->readRecord(last, &newest);
+    live->readRecord(first, &oldest);
+    EXPECT_EQ(TRACE_ProtocolCycleText(newest), "rd     ");
+    EXPECT_EQ(TRACE_ProtocolCycleText(oldest), "       ");
+    TRACE_ResetDisConfig();
+}

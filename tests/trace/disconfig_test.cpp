@@ -290,7 +290,8 @@ TEST_F(DisConfigMerge, ABadCycleCommandRaisesItsErrorAndStoresNothing) {
     } cases[] = {
         {"DisConfig.CYcle toolongname Read Strobe p.1 High", "##cbf_serror"},
         {"DisConfig.CYcle abc,toolongtail Read Strobe p.1 High", "##cbf_serror"},
-        {"DisConfig.CYcle b0 Read Strobe p.1056 High", "##cbf_serror"},
+        {"DisConfig.CYcle b0 Read Strobe p.600 High", "##cbf_serror"},
+        {"DisConfig.CYcle b0 Read Strobe p.99999999999 High", "##cbf_serror"},
         {"DisConfig.CYcle w2 MERGE", "##cbf_serror"},
         {"DisConfig.CYcle w2 MERGE b0 0 b1 1 b2 2 b3 3 b0 4 b1 5 b2 6 b3 7 b0 8", "##cbf_tmitems"},
     };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -214,7 +215,8 @@ bool TrySourceLines(DcLineList& l) {
     return true;
 }
 
-// A line of a source without line classes: "p." and its number or its user name.
+// A line of a source without line classes: a simulator's port line, "p." and its number or its
+// user name.
 int TryLine() {
     const char* c = CBF_Cursor();
     if (g_lines || ((c[0] != 'p' && c[0] != 'P') || c[1] != '.')) return -1;
@@ -222,11 +224,12 @@ int TryLine() {
     while (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '/') ++end;
     const std::string word(c + 2, end);
     int line = -1;
-    if (!word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+    if (!word.empty() && word.size() < 6 &&
+        std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
         line = std::stoi(word);
-    for (int k = 0; line < 0 && k < DC_LINES; ++k)
+    for (int k = 0; line < 0 && k < NAME_PORT_LINES; ++k)
         if (!NAME_Line(k).name.empty() && strcasecmp(NAME_Line(k).name.c_str(), word.c_str()) == 0) line = k;
-    if (line < 0 || line >= DC_LINES) CBF_RaiseError("##cbf_serror");
+    if (line < 0 || line >= NAME_PORT_LINES) CBF_RaiseError("##cbf_serror");
     CBF_SetCursor(end);
     return line;
 }
@@ -527,7 +530,7 @@ constexpr int kNoSample = -2;
 int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     ClearRecord(r);
     if (g_dc.defs.empty()) return -1;
-    Around at{n, read, {}, {}};
+    Around at{n, read, {}, {}, -1};
     if (!read(n, &at.now)) return kNoSample;
     for (std::size_t i = 0; i < g_dc.defs.size(); ++i) {
         const DcDefinition& d = g_dc.defs[i];

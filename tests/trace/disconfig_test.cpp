@@ -129,6 +129,29 @@ TEST_F(DisConfig, SelectorsReadTheDataFromAnotherSample) {
     EXPECT_EQ(Decode(1).work[0], 0);
 }
 
+// Shifts that a user gives beyond the record move the value out of it and write nothing outside.
+TEST_F(DisConfig, ShiftsBeyondTheRecordPutNothingOutsideIt) {
+    g_samples = {{{}, 0}, {{10, 0, 1, 16, 17}, 10}};
+    const struct {
+        int addressShift, dataByte;
+        std::uint32_t address;
+        std::int32_t laneMask;
+        std::uint8_t data0;
+    } cases[] = {{40, 0, 0, 1, 0x03}, {-3, -1, 0, 0, 0}, {1, 8, 6, 0, 0}, {4, 7, 0x30, 0x80, 0}};
+    for (const auto& c : cases) {
+        DcDefinition d = ReadCycle();
+        d.addressShift = c.addressShift;
+        d.dataByte = c.dataByte;
+        TRACE_StoreDisConfig(d);
+        const TraceRecord r = Decode(1);
+        EXPECT_EQ(r.work[0], 1) << c.addressShift;
+        EXPECT_EQ(r.address.offset, c.address) << c.addressShift;
+        EXPECT_EQ(r.laneMask, c.laneMask) << c.addressShift;
+        EXPECT_EQ(r.data[0], c.data0) << c.addressShift;
+        EXPECT_EQ(r.data[7], c.dataByte == 7 ? 0x03 : 0) << c.addressShift;
+    }
+}
+
 // Two definitions that take their data at the same selector share one entry of the selector
 // table, whose sample serves both and every later decode of the record until new samples come.
 TEST_F(DisConfig, EqualSelectorsShareOneCachedSample) {

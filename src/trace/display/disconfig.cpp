@@ -109,11 +109,21 @@ bool Search(const DcSelector& s, std::int32_t n, DcSampleReader read, DcSample* 
     }
 }
 
+// The data at their byte position, most significant byte first; bytes a user's shift puts outside
+// the record's eight are left out.
 void PutData(TraceRecord* r, std::uint32_t v, std::size_t lines, int byte) {
     const int bytes = lines <= 8 ? 1 : lines <= 16 ? 2 : 4;
-    for (int i = 0; i < bytes && byte + i < 8; ++i) r->data[byte + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
-    r->laneMask |= ((1 << bytes) - 1) << byte;
+    for (int i = 0; i < bytes; ++i) {
+        if (byte + i < 0 || byte + i >= 8) continue;
+        r->data[byte + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+        r->laneMask |= 1 << (byte + i);
+    }
     r->width = static_cast<std::uint8_t>(r->width + bytes);
+}
+
+// A value shifted left by a user's count; a count outside the 32 bits shifts every bit out.
+std::uint32_t Shifted(std::uint32_t value, int shift) {
+    return shift >= 0 && shift < 32 ? value << shift : 0;
 }
 
 // The strobe sample of record n, and the one before it when a definition asks for it, read once
@@ -159,10 +169,10 @@ bool Matches(const DcDefinition& d, Around& at, TraceRecord* r) {
     if (!d.strobe2.lines.empty() && (!(s = Pick(d.selectorIndex[kStrobe2At], at)) || !Holds(d.strobe2, *s, s))) return false;
     if (!d.address.lines.empty()) {
         if (!(s = Pick(d.selectorIndex[kAddressAt], at))) return false;
-        std::uint32_t address = Bits(d.address, *s) << d.addressShift;
+        std::uint32_t address = Shifted(Bits(d.address, *s), d.addressShift);
         if (!d.address2.lines.empty()) {
             if (!(s = Pick(d.selectorIndex[kAddress2At], at))) return false;
-            address += Bits(d.address2, *s) << d.address2Shift;
+            address += Shifted(Bits(d.address2, *s), d.address2Shift);
         }
         address += d.addressBase;
         r->rawAddress = address;
@@ -547,9 +557,6 @@ int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     return -1;
 }
 
-std::uint32_t Shifted(std::uint32_t value, int shift) {
-    return shift >= 0 && shift < 32 ? value << shift : 0;
-}
 
 // The nearest cycle from record n in a direction (records without cycle passed over): whether it
 // is the member's, at its position value under the mask and the base in the other bits.

@@ -393,6 +393,11 @@ TEST_F(IntegratorGroup, DisConfigAndTheTriggerTakeThePodsLineNames) {
     ASSERT_EQ(d.data.lines.size(), 16u);
     EXPECT_EQ(d.data.lines.front(), 32);
     EXPECT_EQ(d.data.lines.back(), 47);
+    // A name NAME gave a line stands for it.
+    ASSERT_EQ(Run("NAME.Set i.B2 adr2"), "");
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle other Read Strobe i.ADR2 High"), "");
+    EXPECT_EQ(TRACE_DisConfigDefinitions().back().strobe.lines, std::vector<int>{18});
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle other"), "");
     EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.CLKZ High"), "##cbf_serror");
     EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.G0 High"), "##cbf_serror");   // no pod G
     ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);

@@ -557,7 +557,6 @@ int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     return -1;
 }
 
-
 // The nearest cycle from record n in a direction (records without cycle passed over): whether it
 // is the member's, at its position value under the mask and the base in the other bits.
 bool NeighbourIs(std::int32_t* n, int step, DcSampleReader read, const DcMergeMember& m, std::uint32_t mask,

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include <strings.h>
+
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
@@ -375,27 +377,20 @@ void AppendBits(std::vector<TraceItem>& t, int lo, int hi, int lanes) {
 // records' data bytes (raw 0-31), its clock that pod's bit of the status word behind them (raw
 // 32-33); the line numbers follow the integrator's own, from 0x10000 up.
 constexpr const char* kIntegratorPods = "ABCDEFJKLMNO";
-constexpr int kPodLines = 16, kIntegratorDataBytes = 32, kIntegratorLineBase = 0x10000;
+constexpr int kPodLines = 16, kIntegratorDataBytes = 32;
 constexpr int kIntegratorStatusLines = kIntegratorDataBytes * 8;
 int IntegratorPod(std::size_t k) { return k < 6 ? static_cast<int>(k) : static_cast<int>(k) + 2; }
 
 void BuildIntegratorLines(const TraceItem& end) {
     const std::size_t raw = offsetof(TraceRecord, raw);
+    const std::vector<TraceIntegratorLine>& lines = TRACE_IntegratorLines();
     g_integrator.clear();
-    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
-        const std::string pod = std::string("i.") + kIntegratorPods[k];
-        g_integrator.push_back(Make({TIK_SUBLIST, pod.c_str(), 0, nullptr, kPodLines}));
-        for (int n = 0; n < kPodLines; ++n) {
-            const int bit = kPodLines * IntegratorPod(k) + n;
-            g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, pod + std::to_string(n), raw + static_cast<std::size_t>(bit / 8),
-                                           bit % 8, kIntegratorLineBase + bit));
-        }
-    }
-    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
-        const int bit = IntegratorPod(k);
-        g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, std::string("i.CLK") + kIntegratorPods[k],
-                                       raw + kIntegratorDataBytes + static_cast<std::size_t>(bit / 8), bit % 8,
-                                       kIntegratorLineBase + kIntegratorStatusLines + bit));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const TraceIntegratorLine& l = lines[k];
+        const bool podStart = l.bit < kIntegratorStatusLines && l.bit % kPodLines == 0;
+        if (podStart) g_integrator.push_back(Make({TIK_SUBLIST, ("i." + l.id.substr(0, 1)).c_str(), 0, nullptr, kPodLines}));
+        g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, "i." + l.id, raw + static_cast<std::size_t>(l.bit / 8), l.bit % 8,
+                                       TRACE_INTEGRATOR_LINE_BASE + l.bit));
     }
     g_integrator.push_back(end);
 }
@@ -420,16 +415,47 @@ TraceItem* TRACE_SocItems() {
     return g_soc.data();
 }
 
+const std::vector<TraceIntegratorLine>& TRACE_IntegratorLines() {
+    static const std::vector<TraceIntegratorLine> lines = [] {
+        std::vector<TraceIntegratorLine> out;
+        for (std::size_t k = 0; kIntegratorPods[k]; ++k)
+            for (int n = 0; n < kPodLines; ++n)
+                out.push_back({kIntegratorPods[k] + std::to_string(n), kPodLines * IntegratorPod(k) + n});
+        for (std::size_t k = 0; kIntegratorPods[k]; ++k)
+            out.push_back({std::string("CLK") + kIntegratorPods[k], kIntegratorStatusLines + IntegratorPod(k)});
+        return out;
+    }();
+    return lines;
+}
+
 int TRACE_IntegratorNameIndex(int line) {
-    const int pods = static_cast<int>(std::char_traits<char>::length(kIntegratorPods));
-    const auto podIndex = [](int pod) { return pod < 6 ? pod : pod >= 8 && pod < 14 ? pod - 2 : -1; };
-    const int bit = line - kIntegratorLineBase;
-    if (bit >= 0 && bit < kIntegratorStatusLines) {
-        const int k = podIndex(bit / kPodLines);
-        return k < 0 ? -1 : k * kPodLines + bit % kPodLines;
+    const std::vector<TraceIntegratorLine>& lines = TRACE_IntegratorLines();
+    const int bit = line - TRACE_INTEGRATOR_LINE_BASE;
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const TraceIntegratorLine& l) { return l.bit == bit; });
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+int TRACE_IntegratorLineBits(const std::string& word, std::vector<std::int32_t>* out) {
+    if (word.size() < 3 || std::tolower(static_cast<unsigned char>(word[0])) != 'i' || word[1] != '.') return 0;
+    const std::string rest = word.substr(2);
+    const std::vector<TraceIntegratorLine>& lines = TRACE_IntegratorLines();
+    const NameClass* names = nullptr;
+    for (const NameClass& c : NAME_SimSet().classes)
+        if (c.spec.letter == 'i') names = &c;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const bool named = names && k < names->lines.size() && !names->lines[k].name.empty() &&
+                           strcasecmp(names->lines[k].name.c_str(), rest.c_str()) == 0;
+        if (named || strcasecmp(lines[k].id.c_str(), rest.c_str()) == 0) {
+            out->push_back(lines[k].bit);
+            return 1;
+        }
     }
-    const int k = bit >= kIntegratorStatusLines ? podIndex(bit - kIntegratorStatusLines) : -1;
-    return k < 0 ? -1 : pods * kPodLines + k;
+    // A pod: its sixteen data lines in order.
+    const char* pod = rest.size() == 1 ? std::strchr(kIntegratorPods, std::toupper(static_cast<unsigned char>(rest[0]))) : nullptr;
+    if (!pod) return 0;
+    const int first = kPodLines * IntegratorPod(static_cast<std::size_t>(pod - kIntegratorPods));
+    for (int n = 0; n < kPodLines; ++n) out->push_back(first + n);
+    return kPodLines;
 }
 
 namespace {

@@ -24,9 +24,22 @@ int& TRACE_BusLanes();
 void TRACE_SelectBusTables();
 // Whether the item measures to the marks of the list's mark index (ti.MARKAB .. ti.MARKDF).
 bool TRACE_IsMarkTimeItem(const TraceItem& item);
-// The index of an integrator line (by its line number) among the integrator's NAME identifiers
-// (the pods' lines, then their clocks); -1 for another line.
+// The integrator's named lines, of which its items and its NAME identifiers are made: the pods
+// A-F and J-O of sixteen data lines ("A0" .. "O15"), then each pod's clock ("CLKA" .. "CLKO"),
+// with the sample bit of each (its line number less TRACE_INTEGRATOR_LINE_BASE): data line n of
+// pod p is bit 16 p + n of the data bytes, a pod's clock that pod's bit of the status word
+// behind them.
+struct TraceIntegratorLine {
+    std::string id;
+    int bit;
+};
+inline constexpr int TRACE_INTEGRATOR_LINE_BASE = 0x10000;
+const std::vector<TraceIntegratorLine>& TRACE_IntegratorLines();
+// The index of an integrator line (by its line number) among them; -1 for another line.
 int TRACE_IntegratorNameIndex(int line);
+// The sample bits an integrator line name stands for ("i.A0", "i.CLKA", a name NAME gave one of
+// them, or a pod "i.A" for its sixteen lines), appended; 0 when the word names none.
+int TRACE_IntegratorLineBits(const std::string& word, std::vector<std::int32_t>* out);
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
 // The probe's SOC lines s.0 to s.1023 as a definition table; the index of a SOC line (by its

@@ -841,7 +841,7 @@ int TRACE_ListCommand(CommandValue kind) {
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
     // The other methods' sources list without the analyzer (the DORORur on an emulator).
-    if (!lw.source || (lw.source == ANA_LiveSource() && !ANA_Present())) CBF_RaiseError("no Analyzer");
+    if (!ANA_SourcePresent(lw.source)) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = TRACE_ListModes(lw.items);

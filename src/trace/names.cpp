@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/item_ops.h"
 #include "trace/items.h"
 #include "trace/list.h"
 #include "win/output.h"
@@ -23,13 +24,10 @@ constexpr int kLongestName = 12;    // with the class prefix
 constexpr int kWordLength = 64;     // longer words are read whole to be refused as names
 constexpr ScreenCell kSeparator = 0xC400u | 0x10u;
 
-// The integrator's pods A-F and J-O with 16 lines each, then a clock line per pod.
+// The integrator's lines by their names: the pods' lines, then their clocks.
 std::vector<std::string> IntegratorIds() {
     std::vector<std::string> ids;
-    const std::string pods = "ABCDEFJKLMNO";
-    for (char pod : pods)
-        for (int n = 0; n < 16; ++n) ids.push_back(std::string(1, pod) + std::to_string(n));
-    for (char pod : pods) ids.push_back(std::string("CLK") + pod);
+    for (const TraceIntegratorLine& l : TRACE_IntegratorLines()) ids.push_back(l.id);
     return ids;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/source.h"
@@ -376,6 +379,106 @@ TEST_F(IntegratorGroup, DisConfigDecodesTheRecordedSamplesIntoBusCycles) {
     ASSERT_EQ(Run("I.DC.CYcle rd"), "");
     EXPECT_TRUE(TRACE_DisConfigDefinitions().empty());
     EXPECT_EQ(Run("I.DC.CYcle nametoolongforit Read"), "##cbf_serror");
+    TRACE_ResetDisConfig();
+}
+
+// The lines by their pods' names: a write strobed by the rising clock of pod J (the status word's
+// bit 8), its address on i.B0-i.B3 (data bits 16-19) and its data on the whole pod C (bits 32-47).
+TEST_F(IntegratorGroup, DisConfigAndTheTriggerTakeThePodsLineNames) {
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.CLKJ Rising Address i.B0 i.B1 i.B2 i.b3 Data i.C"), "");
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    const DcDefinition& d = TRACE_DisConfigDefinitions()[0];
+    EXPECT_EQ(d.strobe.lines, std::vector<int>{264});
+    EXPECT_EQ(d.address.lines, (std::vector<int>{16, 17, 18, 19}));
+    ASSERT_EQ(d.data.lines.size(), 16u);
+    EXPECT_EQ(d.data.lines.front(), 32);
+    EXPECT_EQ(d.data.lines.back(), 47);
+    // A name NAME gave a line stands for it.
+    ASSERT_EQ(Run("NAME.Set i.B2 adr2"), "");
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle other Read Strobe i.ADR2 High"), "");
+    EXPECT_EQ(TRACE_DisConfigDefinitions().back().strobe.lines, std::vector<int>{18});
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle other"), "");
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.CLKZ High"), "##cbf_serror");
+    EXPECT_EQ(Run("Integrator.DisConfig.CYcle wr Write Strobe i.G0 High"), "##cbf_serror");   // no pod G
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    const struct {
+        std::uint16_t status;
+        std::uint8_t address, dataHigh, dataLow;
+    } samples[] = {{0, 0, 0, 0}, {0x100, 5, 0x12, 0x34}, {0x100, 6, 0, 0}, {0x001, 7, 0, 0}, {0x100, 9, 0xAB, 0xCD}};
+    for (std::size_t k = 0; k < std::size(samples); ++k) {
+        std::uint8_t data[32] = {};
+        data[2] = samples[k].address;
+        data[4] = samples[k].dataLow;
+        data[5] = samples[k].dataHigh;
+        LINK_IntegratorModelSample(1000 + 2560 * k, data, samples[k].status);
+    }
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(M().live.queryState(0), 1);
+    const struct {
+        std::int32_t record;
+        bool cycle;
+        std::uint32_t address, data;
+    } cases[] = {{-6, false, 0, 0}, {-5, true, 5, 0x1234}, {-4, false, 0, 0}, {-3, false, 0, 0}, {-2, true, 9, 0xABCD}};
+    for (const auto& c : cases) {
+        TraceRecord r;
+        M().live.readRecord(c.record, &r);
+        EXPECT_EQ(TRACE_ProtocolCycleText(r), c.cycle ? "wr     " : "       ") << c.record;
+        if (!c.cycle) continue;
+        EXPECT_EQ(r.address.offset, c.address) << c.record;
+        EXPECT_EQ(r.data[0] << 8 | r.data[1], static_cast<int>(c.data)) << c.record;
+    }
+    TRACE_ResetDisConfig();
+    // The trigger's lines take the names too, one line each.
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.CLKA High i.O15 Low"), "");
+    ASSERT_EQ(INTEG_Settings().tsync.size(), 2u);
+    EXPECT_EQ(INTEG_Settings().tsync[0].line, 256);
+    EXPECT_EQ(INTEG_Settings().tsync[1].line, 223);
+    EXPECT_EQ(Run("Integrator.TSYNC.SELect i.A High"), "##cbf_serror");
+    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+}
+
+// View and STATistic of the group show the integrator's records: the lines of one record, and
+// the classes of a line and of the bus cycles its definitions decode.
+TEST_F(IntegratorGroup, ViewAndStatisticReadTheIntegratorsRecords) {
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe i.A7 High Address i.A0 i.A1"), "");
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    const std::uint8_t samples[] = {0x81, 0x00, 0x82, 0x83, 0x01};
+    for (int k = 0; k < 5; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), samples[k]);
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(Run("Integrator.View -6. i.A0 i.A1 i.A7"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::size_t a1 = lines[0].find("i.A1");
+    ASSERT_NE(a1, std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("-000006", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].substr(a1 - 5, 14), "i.A0      i.A7") << lines[1];
+    TRACE_ViewStep(w, 2);   // 0x82
+    lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(a1 - 5, 14), "     i.A1 i.A7") << lines[1];
+    WIN_ResetWindowRecords();
+    const auto classes = [this](const std::string& command) {
+        EXPECT_EQ(Run(command), "") << command;
+        std::map<std::string, std::uint64_t> counts;
+        if (!TRACE_LastStatView()) return counts;
+        TRACE_StatViewLines(*TRACE_LastStatView());
+        for (const StatEntry& e : TRACE_LastStatView()->ctx.entries)
+            if (e.count) counts[e.name] = e.count;
+        return counts;
+    };
+    // The line's classes over every record (the closing time record's line low too); the
+    // addresses' over the three cycles.
+    EXPECT_EQ(classes("Integrator.STATistic.DistriB i.A0"), (std::map<std::string, std::uint64_t>{{"i.a0=0x0", 3}, {"i.a0=0x1", 3}}));
+    EXPECT_EQ(TRACE_LastStatView()->ctx.source, &M().live);
+    const auto cycles = classes("Integrator.STATistic.DistriB Address");
+    std::uint64_t total = 0;
+    for (const auto& [name, count] : cycles) total += count;
+    EXPECT_EQ(total, 3u);
+    EXPECT_EQ(cycles.size(), 3u);
+    WIN_ResetWindowRecords();
     TRACE_ResetDisConfig();
 }
 

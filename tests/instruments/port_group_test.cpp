@@ -23,6 +23,7 @@
 #include "instruments/probe/probe_file.h"
 #include "expr/expr.h"
 #include "sim/simtime.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
 #include "trace/source.h"
 #include "views/list_fixture.h"
@@ -87,6 +88,42 @@ TEST_F(PortSimulator, RecordsThePinsItDrives) {
     // Init clears the ring.
     ASSERT_EQ(Run("Port.Init"), "");
     EXPECT_EQ(PORT_SimCount(), 0u);
+}
+
+// View and STATistic of the group show the port's own records: the levels of record -1 and the
+// distribution of p.3 and p.4 over the recording.
+TEST_F(PortSimulator, ViewAndStatisticReadThePortsRecords) {
+    ASSERT_EQ(Run("Port.Arm"), "");
+    const std::uint64_t t0 = SIM_Now();
+    SIM_AdvanceTimeTo(t0 + 1000);
+    ASSERT_EQ(Run("Port.SET p.3 High p.4 High"), "");
+    SIM_AdvanceTimeTo(t0 + 5000);
+    ASSERT_EQ(Run("Port.SET p.3 Low"), "");
+    ASSERT_EQ(Run("Port.OFF"), "");
+    ASSERT_EQ(Run("Port.View -1. p.3 p.4"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TRACE_ViewRecord(w), -1);
+    std::vector<std::string> lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::size_t p3 = lines[0].find("p.3"), p4 = lines[0].find("p.4");
+    ASSERT_NE(p4, std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("-000001", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].substr(p3, 3), "   ") << lines[1];
+    EXPECT_EQ(lines[1].substr(p4, 3), "p.4") << lines[1];
+    TRACE_ViewStep(w, -1);
+    lines = TRACE_ViewLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(p3, 7), "p.3 p.4") << lines[1];
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Port.STATistic.DistriB p.3 p.4"), "");
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    EXPECT_EQ(TRACE_LastStatView()->ctx.source, &M().live);
+    std::string all;
+    for (const std::string& l : TRACE_StatViewLines(*TRACE_LastStatView())) all += l + "\n";
+    EXPECT_NE(all.find("p.3=0x1 p.4=0x1"), std::string::npos) << all;
+    EXPECT_NE(all.find("p.3=0x0 p.4=0x1"), std::string::npos) << all;
+    WIN_ResetWindowRecords();
 }
 
 // An expression's value as a running command sees it.

@@ -640,3 +640,65 @@ TEST_F(ProbeMethod, DisConfigReadsTheProbesLinesByTheirNames) {
     EXPECT_EQ(TRACE_ProtocolCycleText(low), "       ");
     TRACE_ResetDisConfig();
 }
+
+// In Mux rate a probe with SOC lines records every line of its slots: a bus definition strobed by
+// a line of the sixteenth slot, numbered past the 512 lines of the other sources, decodes there.
+TEST_F(ProbeMethod, DisConfigTakesSocLinesNumberedPast511) {
+    Start("80:256K:LARGE:SOC");
+    PROBE_Reset(1);
+    ASSERT_EQ(RunB("Probe.SIZE 100."), "");
+    ASSERT_EQ(RunB("Probe.Rate Mux"), "");
+    ASSERT_EQ(RunB("Probe.Mode 32X32"), "");
+    ASSERT_EQ(RunB("Probe.DisConfig.CYcle rd Read Strobe s.500 High Address s.501 s.502 s.0"), "");
+    ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
+    EXPECT_EQ(TRACE_DisConfigDefinitions()[0].strobe.lines, std::vector<int>{532});
+    EXPECT_EQ(TRACE_DisConfigDefinitions()[0].address.lines, (std::vector<int>{533, 534, 32}));
+    constexpr std::uint64_t kMuxPeriod = 128;
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kMuxPeriod;
+    LINK_ProbeModelLines(t0, 0);
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    LINK_ProbeModelSocLines(t0 + 50 * kMuxPeriod, 15, 1u << 20 | 1u << 22);   // s.500 and s.502 high
+    LINK_ProbeModelLines(t0 + 99 * kMuxPeriod + 1, 0);
+    ASSERT_EQ(RunB("Probe.OFF"), "");
+    TraceSource* live = &PROBE_Module().live;
+    const auto [first, last] = Range(live);
+    ASSERT_LE(first, -90);
+    // Every record whose run shows the line high is a cycle at address 2, every other none.
+    ZbUserScope user(ZB_USER_METHOD);
+    int cycles = 0;
+    for (std::int32_t n = first; n <= last; ++n) {
+        ProbeRecord r{};
+        ZB_LiveSource()->read(n, &r);
+        TraceRecord t{};
+        live->readRecord(n, &t);
+        const bool high = ZB_LineValue(r, 532) == 1;
+        cycles += high;
+        EXPECT_EQ(TRACE_ProtocolCycleText(t), high ? "rd     " : "       ") << n;
+        if (high) {
+            EXPECT_EQ(t.address.offset, 2u) << n;
+        }
+    }
+    EXPECT_GT(cycles, 20);
+    EXPECT_LT(cycles, last - first - 20);
+    TRACE_ResetDisConfig();
+}
+
+// Outside Mux rate a SOC line is recorded at its place in the SELect list: the definitions find
+// it there, not at its number.
+TEST_F(ProbeMethod, DisConfigFindsASelectedSocLineAtItsRecordedPlace) {
+    Start("80:256K:LARGE:SOC");
+    PROBE_Reset(1);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.SELect s.100 s.7"), "");
+    ASSERT_EQ(RunB("Probe.DisConfig.CYcle rd Read Strobe s.7 High"), "");
+    Record(100, {{0, 0}, {50, 1ull << 33}});   // the second place: lane 4, bit 1
+    TraceSource* live = &PROBE_Module().live;
+    const auto [first, last] = Range(live);
+    ASSERT_EQ(std::make_pair(first, last), std::make_pair(-100, -1));
+    TraceRecord newest{}, oldest{};
+    live->readRecord(last, &newest);
+    live->readRecord(first, &oldest);
+    EXPECT_EQ(TRACE_ProtocolCycleText(newest), "rd     ");
+    EXPECT_EQ(TRACE_ProtocolCycleText(oldest), "       ");
+    TRACE_ResetDisConfig();
+}

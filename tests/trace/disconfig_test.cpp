@@ -14,20 +14,20 @@
 
 namespace {
 
-// Samples of the test: the levels of lines 0-511 and a time each.
+// Samples of the test: the levels of the lines and a time each.
 struct Sample {
     std::vector<int> high;   // the lines at level 1
     std::uint64_t time;
 };
 std::vector<Sample> g_samples;
+int g_reads = 0;   // the samples the decoder read
 
-bool ReadSample(std::int32_t i, TraceRecord* out) {
+bool ReadSample(std::int32_t i, DcSample* out) {
+    ++g_reads;
     if (i < 0 || i >= static_cast<std::int32_t>(g_samples.size())) return false;
-    std::memset(out, 0, sizeof *out);
-    for (int line : g_samples[static_cast<std::size_t>(i)].high) {
-        std::uint8_t* bytes = line < 256 ? out->raw : out->aux;
-        bytes[(line % 256) / 8] = static_cast<std::uint8_t>(bytes[(line % 256) / 8] | (1u << (line % 8)));
-    }
+    *out = DcSample{};
+    for (int line : g_samples[static_cast<std::size_t>(i)].high)
+        out->bytes[line / 8] = static_cast<std::uint8_t>(out->bytes[line / 8] | (1u << (line % 8)));
     out->time = g_samples[static_cast<std::size_t>(i)].time;
     return true;
 }
@@ -127,6 +127,82 @@ TEST_F(DisConfig, SelectorsReadTheDataFromAnotherSample) {
     d.dataSample.pattern = Lines({12}, DC_HIGH);
     TRACE_StoreDisConfig(d);
     EXPECT_EQ(Decode(1).work[0], 0);
+}
+
+// Shifts that a user gives beyond the record move the value out of it and write nothing outside.
+TEST_F(DisConfig, ShiftsBeyondTheRecordPutNothingOutsideIt) {
+    g_samples = {{{}, 0}, {{10, 0, 1, 16, 17}, 10}};
+    const struct {
+        int addressShift, dataByte;
+        std::uint32_t address;
+        std::int32_t laneMask;
+        std::uint8_t data0;
+    } cases[] = {{40, 0, 0, 1, 0x03}, {-3, -1, 0, 0, 0}, {1, 8, 6, 0, 0}, {4, 7, 0x30, 0x80, 0}};
+    for (const auto& c : cases) {
+        DcDefinition d = ReadCycle();
+        d.addressShift = c.addressShift;
+        d.dataByte = c.dataByte;
+        TRACE_StoreDisConfig(d);
+        const TraceRecord r = Decode(1);
+        EXPECT_EQ(r.work[0], 1) << c.addressShift;
+        EXPECT_EQ(r.address.offset, c.address) << c.addressShift;
+        EXPECT_EQ(r.laneMask, c.laneMask) << c.addressShift;
+        EXPECT_EQ(r.data[0], c.data0) << c.addressShift;
+        EXPECT_EQ(r.data[7], c.dataByte == 7 ? 0x03 : 0) << c.addressShift;
+    }
+}
+
+// Two definitions that take their data at the same selector share one entry of the selector
+// table, whose sample serves both and every later decode of the record until new samples come.
+TEST_F(DisConfig, EqualSelectorsShareOneCachedSample) {
+    // Strobes on line 10 (read) or 12 (write); the data at the next sample with line 11 high.
+    g_samples = {{{}, 0}, {{10}, 10}, {{}, 20}, {{12}, 30}, {{16}, 40}, {{11, 17}, 50}, {{11, 18}, 60}};
+    DcDefinition read = ReadCycle(), write = ReadCycle();
+    read.address = write.address = DcLineList{};
+    read.dataSample.step = write.dataSample.step = 1;
+    read.dataSample.pattern = write.dataSample.pattern = Lines({11}, DC_HIGH);
+    write.name = "wr";
+    write.kind = DC_WRITE;
+    write.strobe = Lines({12}, DC_HIGH);
+    TRACE_StoreDisConfig(read);
+    TRACE_StoreDisConfig(write);
+    const auto& defs = TRACE_DisConfigDefinitions();
+    ASSERT_EQ(defs.size(), 2u);
+    EXPECT_GE(defs[0].selectorIndex[3], 0);
+    EXPECT_EQ(defs[0].selectorIndex[3], defs[1].selectorIndex[3]);
+    EXPECT_EQ(defs[0].selectorIndex[1], -1);   // the address would be read at the strobe itself
+    // Cached and uncached decodes agree; the cached ones read fewer samples.
+    std::vector<TraceRecord> fresh;
+    int uncached = 0, cached = 0;
+    for (std::int32_t n = 0; n < 7; ++n) {
+        TRACE_ClearDecodeCache();
+        g_reads = 0;
+        fresh.push_back(Decode(n));
+        uncached += g_reads;
+        g_reads = 0;
+        const TraceRecord again = Decode(n);
+        cached += g_reads;
+        EXPECT_EQ(again.work[0], fresh.back().work[0]) << n;
+        EXPECT_EQ(again.data[0], fresh.back().data[0]) << n;
+    }
+    EXPECT_LT(cached, uncached);
+    EXPECT_EQ(fresh[1].work[0], 1);
+    EXPECT_EQ(fresh[1].data[0], 0x02);
+    EXPECT_EQ(fresh[3].work[0], 2);
+    EXPECT_EQ(fresh[3].data[0], 0x02);
+    // New samples: the cache keeps the old ones until it is emptied.
+    Decode(3);
+    g_samples[5] = {{11, 19}, 50};
+    EXPECT_EQ(Decode(3).data[0], 0x02);
+    TRACE_ClearDecodeCache();
+    EXPECT_EQ(Decode(3).data[0], 0x08);
+    // Another reader of the same record numbers finds its own samples.
+    const DcSampleReader shifted = [](std::int32_t i, DcSample* out) { return ReadSample(i + 1, out); };
+    TraceRecord other{};
+    TRACE_DecodeDisConfig(&other, 2, shifted);
+    EXPECT_EQ(other.work[0], 2);
+    EXPECT_EQ(other.data[0], 0x08);
+    EXPECT_EQ(Decode(2).work[0], 0);
 }
 
 // The group's commands typed as the user types them; the error key, empty when it ran.
@@ -238,6 +314,7 @@ TEST_F(DisConfigMerge, ABadCycleCommandRaisesItsErrorAndStoresNothing) {
         {"DisConfig.CYcle toolongname Read Strobe p.1 High", "##cbf_serror"},
         {"DisConfig.CYcle abc,toolongtail Read Strobe p.1 High", "##cbf_serror"},
         {"DisConfig.CYcle b0 Read Strobe p.600 High", "##cbf_serror"},
+        {"DisConfig.CYcle b0 Read Strobe p.99999999999 High", "##cbf_serror"},
         {"DisConfig.CYcle w2 MERGE", "##cbf_serror"},
         {"DisConfig.CYcle w2 MERGE b0 0 b1 1 b2 2 b3 3 b0 4 b1 5 b2 6 b3 7 b0 8", "##cbf_tmitems"},
     };

@@ -193,13 +193,35 @@ bool ReadLiveSample(std::int32_t n, TraceRecord* out) {
     return ReadFrom(ZB_LiveSource(), n, out);
 }
 
+// A probe record as the bus definitions read its lines: every lane of its multiplexer words, the
+// lines found through the map the recording was made with.
+static_assert(ZB_LINES == DC_LINES && sizeof(ProbeRecord::data) >= DC_SAMPLE_BYTES);
+bool SampleFrom(ProbeSource* s, std::int32_t n, DcSample* out) {
+    ProbeRecord r{};
+    r.time = kUnread;
+    s->read(n, &r);
+    if (r.time == kUnread) return false;
+    out->time = r.time;
+    out->map = ZB_SourceMap(s).data();
+    std::memcpy(out->bytes, r.data, DC_SAMPLE_BYTES);
+    return true;
+}
+bool LiveDcSample(std::int32_t n, DcSample* out) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return SampleFrom(ZB_LiveSource(), n, out);
+}
+bool FileDcSample(std::int32_t n, DcSample* out) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return SampleFrom(ZB_FileSource(), n, out);
+}
+
 // A record of a source for the displays: its sample, then the bus definitions over the samples.
-template <bool (*Sample)(std::int32_t, TraceRecord*)>
+template <bool (*Sample)(std::int32_t, TraceRecord*), DcSampleReader Lines>
 void ReadDecoded(std::int32_t n, TraceRecord* out) {
     *out = TraceRecord{};
     out->laneMask = -1;
     if (!Sample(n, out)) return;
-    TRACE_DecodeDisConfig(out, n, Sample);
+    TRACE_DecodeDisConfig(out, n, Lines);
 }
 
 int LiveState(int limited) {
@@ -211,6 +233,7 @@ int LiveState(int limited) {
     g_mod.toRead = p.newRecording;
     if (result == 1) {
         ++g_mod.generation;
+        TRACE_ClearDecodeCache();
         PullSettings();
     }
     return result;
@@ -245,7 +268,7 @@ void Bind(TraceSource& t, const ProbeSource* s) {
 
 void InitModule() {
     if (g_mod.member) return;
-    AMOD_InitModule(g_mod, &kMember, ReadDecoded<ReadLiveSample>, LiveState, ReadDecoded<ReadFileSample>, FileState);
+    AMOD_InitModule(g_mod, &kMember, ReadDecoded<ReadLiveSample, LiveDcSample>, LiveState, ReadDecoded<ReadFileSample, FileDcSample>, FileState);
     ZbUserScope user(ZB_USER_METHOD);
     Bind(g_mod.live, ZB_LiveSource());
     Bind(g_mod.file, ZB_FileSource());
@@ -444,6 +467,7 @@ int FileCommand(CommandValue which) {
     const CommandHandler handlers[] = {ZB_SaveCommand, ZB_LoadCommand, ZB_ExportCommand};
     const int result = handlers[which](0);
     if (CBF_ExecuteMode()) g_mod.changed = true;
+    if (CBF_ExecuteMode() && handlers[which] == ZB_LoadCommand) TRACE_ClearDecodeCache();
     return result;
 }
 

@@ -98,12 +98,7 @@ const ViewInstrument kView = {Present, ViewHeader, ViewValues};
 void ReadStatItems(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths) {
     CBF_SkipBlanks();
     const char* at = CBF_Cursor();
-    const ZbItemArgs a = ZB_ReadItemList(0, TIP_COMPARE);
-    for (const TraceItem& item : a.items) {
-        if ((item.flags & TI_TIME) || !item.value) continue;
-        items->push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(1, item)});
-        widths->push_back(static_cast<std::uint8_t>((item.flags & TI_SINGLE_LINE) ? 0 : std::clamp(item.bytes, 0, 4)));
-    }
+    TRACE_AppendStatItems(ZB_ReadItemList(0, TIP_COMPARE).items, items, widths);
     if (items->empty()) {
         CBF_SetCursor(at);
         CBF_RaiseSyntaxErrorAtArgument();

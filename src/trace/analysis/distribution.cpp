@@ -121,13 +121,17 @@ int TRACE_AnalyseDistribution(StatContext& c) {
             TRACE_NoteStatActivity(c, first, start, c.current);
         }
     }
+    // Classes of the bus cycle's fields take the bus cycles only; classes of a unit's lines every
+    // sample, with or without a cycle decoded from it.
+    const bool cyclesOnly = c.distKind != DIST_ITEMS || c.items.empty() ||
+                            std::any_of(c.items.begin(), c.items.end(), [](const SearchTerm& t) { return t.item != SI_ITEM; });
     const std::uint32_t began = HOST_GetTickCount();
     for (int k = 0; c.next <= last; ++k, ++c.next) {
         if (k > 0 && k % kBatch == 0 && HOST_GetTickCount() - began >= kSliceMs) return 0;
         const std::int32_t n = c.next;
         s->readRecord(n, &r);
         if (!c.filter.empty() && !TRACE_MatchTerms(c.filter, s, n, r)) continue;
-        if (c.filter.empty() && (r.cycleClass & TRACE_CYCLE_NO_BUS)) continue;
+        if (c.filter.empty() && cyclesOnly && (r.cycleClass & TRACE_CYCLE_NO_BUS)) continue;
         ++c.samples;
         const int cls = ClassOf(c, r);
         if (cls == -2) continue;

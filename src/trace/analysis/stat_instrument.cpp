@@ -2,6 +2,9 @@
 
 #include "trace/analyzer.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 const StatInstrument* g_instrument = nullptr;
 }  // namespace
@@ -12,7 +15,15 @@ StatInstrumentScope::StatInstrumentScope(const StatInstrument* instrument) : bef
 StatInstrumentScope::~StatInstrumentScope() { g_instrument = before; }
 
 const StatInstrument* TRACE_StatInstrument() { return g_instrument; }
-bool TRACE_StatInstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_Present(); }
+
+void TRACE_AppendStatItems(const std::vector<TraceItem>& items, std::vector<SearchTerm>* terms, std::vector<std::uint8_t>* widths) {
+    for (const TraceItem& item : items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        terms->push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(1, item)});
+        widths->push_back(static_cast<std::uint8_t>((item.flags & TI_SINGLE_LINE) ? 0 : std::clamp(item.bytes, 0, 4)));
+    }
+}
+bool TRACE_StatInstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_SourcePresent(TRACE_CurrentSource()); }
 std::string TRACE_StatWindowTitle(const char* title) {
     constexpr char kTrace[] = "Trace";
     const std::string t = title;

@@ -27,6 +27,9 @@ struct StatInstrumentScope {
     StatInstrumentScope& operator=(const StatInstrumentScope&) = delete;
     const StatInstrument* before;
 };
+// DistriB's terms for display items, each with its width field (a line's 0, a word's its bytes);
+// time items and items without a value are left out.
+void TRACE_AppendStatItems(const std::vector<TraceItem>& items, std::vector<SearchTerm>* terms, std::vector<std::uint8_t>* widths);
 // The instrument of the scope, null outside one.
 const StatInstrument* TRACE_StatInstrument();
 bool TRACE_StatInstrumentPresent();

@@ -390,13 +390,20 @@ int DistributionStatistic(CommandValue kind) {
         instrument->readItems(&view.ctx.items, &view.ctx.itemWidths);
         if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
     } else if (kind == DIST_ITEMS) {
+        // The bus cycle's fields, or the source's display items (a port analyzer's lines).
         for (;;) {
             CBF_SkipBlanks();
-            if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/' || !CBF_TryKeyword(kDistItems)) break;
-            if (view.ctx.items.size() >= DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
-            const std::intptr_t v = CBF_LastKeyword()->value;
-            view.ctx.items.push_back(SearchTerm{static_cast<std::uint8_t>(v & 0xFF)});
-            view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
+            if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+            if (CBF_TryKeyword(kDistItems)) {
+                const std::intptr_t v = CBF_LastKeyword()->value;
+                view.ctx.items.push_back(SearchTerm{static_cast<std::uint8_t>(v & 0xFF)});
+                view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
+            } else {
+                const std::vector<TraceItem> shown = TRACE_ReadItemAtCursor(TIP_COMPARE);
+                if (shown.empty()) break;
+                TRACE_AppendStatItems(shown, &view.ctx.items, &view.ctx.itemWidths);
+            }
+            if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
         }
     }
     std::string itemText(itemsFrom, CBF_Cursor());

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -18,21 +19,36 @@ namespace {
 constexpr int kCycleByte = 0;
 constexpr std::uint32_t kNoCycle = 0x08, kNoAddress = 0x40000;
 
+// A selector that definitions share, with the sample it found for the last record of a reader.
+struct SharedSelector {
+    DcSelector selector;
+    DcSampleReader reader = nullptr;   // null: nothing found yet
+    std::int32_t record = 0;
+    bool found = false;
+    DcSample sample;
+};
+
 struct State {
     std::vector<DcDefinition> defs;
+    std::vector<SharedSelector> selectors;
     std::uint8_t mode = 0;   // DEFault or BURST: kept only
 } g_dc;
 
 DcDefinition g_work;
 const DcLineSource* g_lines = nullptr;   // noted by the group before it dispatches
 
-int Level(const TraceRecord& r, int line) {
-    const std::uint8_t* bytes = line < 256 ? r.raw : r.aux;
-    const int k = line % 256;
-    return (bytes[k / 8] >> (k % 8)) & 1;
+int Level(const DcSample& s, int line) {
+    int byte = line / 8, mask = 1 << (line % 8);
+    if (s.map) {
+        const std::int32_t entry = s.map[line];
+        if (entry < 0) return 0;
+        byte = (entry >> 8) & 0xFF;
+        mask = entry & 0xFF;
+    }
+    return byte < DC_SAMPLE_BYTES && (s.bytes[byte] & mask) ? 1 : 0;
 }
 
-bool Holds(const DcLineList& l, const TraceRecord& now, const TraceRecord* before) {
+bool Holds(const DcLineList& l, const DcSample& now, const DcSample* before) {
     for (std::size_t i = 0; i < l.lines.size(); ++i) {
         const int v = Level(now, l.lines[i]);
         switch (l.conditions[i]) {
@@ -46,64 +62,117 @@ bool Holds(const DcLineList& l, const TraceRecord& now, const TraceRecord* befor
     return true;
 }
 
-std::uint32_t Bits(const DcLineList& l, const TraceRecord& r) {
+std::uint32_t Bits(const DcLineList& l, const DcSample& s) {
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < l.lines.size() && i < 32; ++i) v |= static_cast<std::uint32_t>(Level(r, l.lines[i])) << i;
+    for (std::size_t i = 0; i < l.lines.size() && i < 32; ++i) v |= static_cast<std::uint32_t>(Level(s, l.lines[i])) << i;
     return v;
 }
 
-// The sample a selector picks for record n.
-bool Select(const DcSelector& s, std::int32_t n, DcSampleReader read, TraceRecord* out) {
+// A selector that takes the strobe sample itself.
+bool IsStrobeSample(const DcSelector& s) { return !s.byTime && s.offset == 0 && s.step == 0; }
+
+// The sample a selector picks for record n: the last one not later than a time after it, the one
+// a count after it, or the nearest one in its direction on which its conditions hold (edges
+// against the sample before each).
+bool Search(const DcSelector& s, std::int32_t n, DcSampleReader read, DcSample* out) {
     if (s.byTime) {
-        TraceRecord at;
-        if (!read(n, &at)) return false;
-        *out = at;
-        TraceRecord next;
+        if (!read(n, out)) return false;
+        const std::uint64_t until = out->time + s.time;
+        DcSample next;
         for (int k = 1; k <= DC_SEARCH; ++k) {
-            if (!read(n + k, &next) || next.time > at.time + s.time) return true;
+            if (!read(n + k, &next) || next.time > until) return true;
             *out = next;
         }
         return false;
     }
-    if (s.offset) return read(n + s.offset, out);
-    if (s.step == 0) return read(n, out);
-    TraceRecord before;
-    for (int k = 1; k <= DC_SEARCH; ++k) {
-        const std::int32_t m = n + s.step * k;
-        if (!read(m, out)) return false;
-        const bool hasBefore = read(m - 1, &before);
-        if (Holds(s.pattern, *out, hasBefore ? &before : nullptr)) return true;
+    if (s.offset || s.step == 0) return read(n + s.offset, out);
+    DcSample other;
+    DcSample *at = out, *before = &other;
+    std::int32_t m = n + s.step;
+    if (!read(m, at)) return false;
+    bool hasBefore = read(m - 1, before);
+    for (int k = 1;; ++k) {
+        if (Holds(s.pattern, *at, hasBefore ? before : nullptr)) {
+            if (at != out) *out = *at;
+            return true;
+        }
+        if (k == DC_SEARCH) return false;
+        m += s.step;
+        std::swap(at, before);   // each sample read once: the one before the next, or the next itself
+        if (s.step > 0) {
+            hasBefore = true;
+            if (!read(m, at)) return false;
+        } else {
+            if (!hasBefore) return false;
+            hasBefore = read(m - 1, before);
+        }
     }
-    return false;
 }
 
+// The data at their byte position, most significant byte first; bytes a user's shift puts outside
+// the record's eight are left out.
 void PutData(TraceRecord* r, std::uint32_t v, std::size_t lines, int byte) {
     const int bytes = lines <= 8 ? 1 : lines <= 16 ? 2 : 4;
-    for (int i = 0; i < bytes && byte + i < 8; ++i) r->data[byte + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
-    r->laneMask |= ((1 << bytes) - 1) << byte;
+    for (int i = 0; i < bytes; ++i) {
+        if (byte + i < 0 || byte + i >= 8) continue;
+        r->data[byte + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+        r->laneMask |= 1 << (byte + i);
+    }
     r->width = static_cast<std::uint8_t>(r->width + bytes);
 }
 
-bool Matches(const DcDefinition& d, std::int32_t n, DcSampleReader read, TraceRecord* r) {
-    TraceRecord now, before;
-    if (!read(n, &now)) return false;
-    const bool hasBefore = read(n - 1, &before);
-    if (!d.strobe.lines.empty() && !Holds(d.strobe, now, hasBefore ? &before : nullptr)) return false;
-    if (!d.transient.lines.empty()) {
-        if (!hasBefore || Bits(d.transient, before) == Bits(d.transient, now)) return false;
-        TraceRecord later;
-        for (int k = 1; k < DC_SEARCH && read(n + k, &later) && later.time < now.time + d.transientTime; ++k)
-            if (Bits(d.transient, later) != Bits(d.transient, now)) return false;
+// A value shifted left by a user's count; a count outside the 32 bits shifts every bit out.
+std::uint32_t Shifted(std::uint32_t value, int shift) {
+    return shift >= 0 && shift < 32 ? value << shift : 0;
+}
+
+// The strobe sample of record n, and the one before it when a definition asks for it, read once
+// for all definitions tried on the record.
+struct Around {
+    std::int32_t n;
+    DcSampleReader read;
+    DcSample now, before;
+    int hasBefore = -1;   // -1 not read yet
+    const DcSample* Before() {
+        if (hasBefore < 0) hasBefore = read(n - 1, &before) ? 1 : 0;
+        return hasBefore ? &before : nullptr;
     }
-    TraceRecord s;
-    if (!d.strobe2.lines.empty() && (!Select(d.strobe2Sample, n, read, &s) || !Holds(d.strobe2, s, &s))) return false;
+};
+
+// A selector's sample for the record: the strobe sample itself, or the shared selector's, found
+// again only for another record or reader; null when it finds none.
+const DcSample* Pick(int index, Around& at) {
+    if (index < 0) return &at.now;
+    SharedSelector& c = g_dc.selectors[static_cast<std::size_t>(index)];
+    if (c.reader != at.read || c.record != at.n) {
+        c.found = Search(c.selector, at.n, at.read, &c.sample);
+        c.reader = at.read;
+        c.record = at.n;
+    }
+    return c.found ? &c.sample : nullptr;
+}
+
+enum SelectorSlot : std::size_t { kStrobe2At, kAddressAt, kAddress2At, kDataAt, kData2At };
+
+bool Matches(const DcDefinition& d, Around& at, TraceRecord* r) {
+    const DcSample& now = at.now;
+    if (!d.strobe.lines.empty() && !Holds(d.strobe, now, d.strobe.edges ? at.Before() : nullptr)) return false;
+    if (!d.transient.lines.empty()) {
+        const DcSample* before = at.Before();
+        const std::uint32_t levels = Bits(d.transient, now);
+        if (!before || Bits(d.transient, *before) == levels) return false;
+        DcSample later;
+        for (int k = 1; k < DC_SEARCH && at.read(at.n + k, &later) && later.time < now.time + d.transientTime; ++k)
+            if (Bits(d.transient, later) != levels) return false;
+    }
+    const DcSample* s = nullptr;
+    if (!d.strobe2.lines.empty() && (!(s = Pick(d.selectorIndex[kStrobe2At], at)) || !Holds(d.strobe2, *s, s))) return false;
     if (!d.address.lines.empty()) {
-        TraceRecord a2;
-        if (!Select(d.addressSample, n, read, &s)) return false;
-        std::uint32_t address = Bits(d.address, s) << d.addressShift;
+        if (!(s = Pick(d.selectorIndex[kAddressAt], at))) return false;
+        std::uint32_t address = Shifted(Bits(d.address, *s), d.addressShift);
         if (!d.address2.lines.empty()) {
-            if (!Select(d.address2Sample, n, read, &a2)) return false;
-            address += Bits(d.address2, a2) << d.address2Shift;
+            if (!(s = Pick(d.selectorIndex[kAddress2At], at))) return false;
+            address += Shifted(Bits(d.address2, *s), d.address2Shift);
         }
         address += d.addressBase;
         r->rawAddress = address;
@@ -111,12 +180,12 @@ bool Matches(const DcDefinition& d, std::int32_t n, DcSampleReader read, TraceRe
         r->cycleClass &= ~kNoAddress;
     }
     if (!d.data.lines.empty() && d.data.lines.size() <= 32) {
-        if (!Select(d.dataSample, n, read, &s)) return false;
-        PutData(r, Bits(d.data, s), d.data.lines.size(), d.dataByte);
+        if (!(s = Pick(d.selectorIndex[kDataAt], at))) return false;
+        PutData(r, Bits(d.data, *s), d.data.lines.size(), d.dataByte);
     }
     if (!d.data2.lines.empty() && d.data2.lines.size() <= 32) {
-        if (!Select(d.data2Sample, n, read, &s)) return false;
-        PutData(r, Bits(d.data2, s), d.data2.lines.size(), d.data2Byte);
+        if (!(s = Pick(d.selectorIndex[kData2At], at))) return false;
+        PutData(r, Bits(d.data2, *s), d.data2.lines.size(), d.data2Byte);
     }
     return true;
 }
@@ -156,7 +225,8 @@ bool TrySourceLines(DcLineList& l) {
     return true;
 }
 
-// A line of a source without line classes: "p." and its number or its user name.
+// A line of a source without line classes: a simulator's port line, "p." and its number or its
+// user name.
 int TryLine() {
     const char* c = CBF_Cursor();
     if (g_lines || ((c[0] != 'p' && c[0] != 'P') || c[1] != '.')) return -1;
@@ -164,11 +234,12 @@ int TryLine() {
     while (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '/') ++end;
     const std::string word(c + 2, end);
     int line = -1;
-    if (!word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+    if (!word.empty() && word.size() < 6 &&
+        std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
         line = std::stoi(word);
-    for (int k = 0; line < 0 && k < DC_LINES; ++k)
+    for (int k = 0; line < 0 && k < NAME_PORT_LINES; ++k)
         if (!NAME_Line(k).name.empty() && strcasecmp(NAME_Line(k).name.c_str(), word.c_str()) == 0) line = k;
-    if (line < 0 || line >= DC_LINES) CBF_RaiseError("##cbf_serror");
+    if (line < 0 || line >= NAME_PORT_LINES) CBF_RaiseError("##cbf_serror");
     CBF_SetCursor(end);
     return line;
 }
@@ -430,6 +501,32 @@ void ResolveMerges() {
     }
 }
 
+bool SameSelector(const DcSelector& a, const DcSelector& b) {
+    return a.step == b.step && a.offset == b.offset && a.byTime == b.byTime && a.time == b.time &&
+           a.pattern.lines == b.pattern.lines && a.pattern.conditions == b.pattern.conditions;
+}
+
+// The selectors of every ordinary definition entered into the shared table, equal ones once; the
+// table starts without samples.
+void ShareSelectors() {
+    g_dc.selectors.clear();
+    for (DcDefinition& d : g_dc.defs) {
+        const DcSelector* own[DC_SELECTORS] = {&d.strobe2Sample, &d.addressSample, &d.address2Sample, &d.dataSample, &d.data2Sample};
+        for (std::size_t k = 0; k < DC_SELECTORS; ++k) {
+            d.selectorIndex[k] = -1;
+            if (!d.members.empty() || IsStrobeSample(*own[k])) continue;
+            auto it = std::find_if(g_dc.selectors.begin(), g_dc.selectors.end(),
+                                   [&](const SharedSelector& e) { return SameSelector(e.selector, *own[k]); });
+            if (it == g_dc.selectors.end()) {
+                g_dc.selectors.emplace_back();
+                g_dc.selectors.back().selector = *own[k];
+                it = g_dc.selectors.end() - 1;
+            }
+            d.selectorIndex[k] = static_cast<int>(it - g_dc.selectors.begin());
+        }
+    }
+}
+
 void ClearRecord(TraceRecord* r) {
     r->work[kCycleByte] = 0;
     r->cycleClass = kNoCycle | kNoAddress;
@@ -437,14 +534,19 @@ void ClearRecord(TraceRecord* r) {
     r->width = 0;
 }
 
-// The record of sample n from the first ordinary definition that matches; its index, or -1.
+// The record of sample n from the first ordinary definition that matches; its index, -1 when
+// none does, kNoSample when there is no sample n.
+constexpr int kNoSample = -2;
 int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     ClearRecord(r);
+    if (g_dc.defs.empty()) return -1;
+    Around at{n, read, {}, {}, -1};
+    if (!read(n, &at.now)) return kNoSample;
     for (std::size_t i = 0; i < g_dc.defs.size(); ++i) {
         const DcDefinition& d = g_dc.defs[i];
         if (!d.members.empty()) continue;
         TraceRecord out = *r;
-        if (!Matches(d, n, read, &out)) continue;
+        if (!Matches(d, at, &out)) continue;
         const KindClass k = ClassOf(d.kind);
         out.cycleClass = (out.cycleClass & ~kNoCycle) | k.flags;
         if (!(out.cycleClass & kNoAddress)) out.address.access = out.logicalAddress.access = k.access;
@@ -455,19 +557,15 @@ int DecodeCycle(TraceRecord* r, std::int32_t n, DcSampleReader read) {
     return -1;
 }
 
-std::uint32_t Shifted(std::uint32_t value, int shift) {
-    return shift >= 0 && shift < 32 ? value << shift : 0;
-}
-
 // The nearest cycle from record n in a direction (records without cycle passed over): whether it
 // is the member's, at its position value under the mask and the base in the other bits.
 bool NeighbourIs(std::int32_t* n, int step, DcSampleReader read, const DcMergeMember& m, std::uint32_t mask,
                  std::uint32_t base, TraceRecord* out) {
     for (int k = 1; k <= DC_SEARCH; ++k) {
         *n += step;
-        TraceRecord probe;
-        if (!read(*n, &probe)) return false;
+        TraceRecord probe{};
         const int cycle = DecodeCycle(&probe, *n, read);
+        if (cycle == kNoSample) return false;
         if (cycle < 0) continue;
         const std::uint32_t a = probe.address.offset;
         *out = probe;
@@ -526,6 +624,7 @@ void TRACE_StoreDisConfig(const DcDefinition& d) {
         g_dc.defs.push_back(d);
     }
     ResolveMerges();
+    ShareSelectors();
 }
 
 int TRACE_DisConfigGroup(CommandValue source) {
@@ -549,3 +648,7 @@ std::string TRACE_ProtocolCycleText(const TraceRecord& r) {
 const std::vector<DcDefinition>& TRACE_DisConfigDefinitions() { return g_dc.defs; }
 
 void TRACE_ResetDisConfig() { g_dc = State{}; }
+
+void TRACE_ClearDecodeCache() {
+    for (SharedSelector& c : g_dc.selectors) c.reader = nullptr;
+}

@@ -1,8 +1,9 @@
 // Bus definitions over the raw samples of a logic analyzer: which line pattern marks a bus cycle,
 // which lines carry its address and data and what kind of cycle it is, so that the readers of
-// such sources turn samples into bus cycles. A sample is the levels of 512 lines (line k: byte
-// k / 8, bit k mod 8 of raw[0..31] and then aux[0..31] of a TraceRecord) and a time stamp.
+// such sources turn samples into bus cycles. A sample is the levels of the source's lines (the
+// probe's 1,056, its direct lines and its SOC lines, are the most) and a time stamp.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "core/cmd.h"
 #include "trace/source.h"
 
-inline constexpr int DC_LINES = 512, DC_MAX_LIST = 64, DC_SEARCH = 1024;
+inline constexpr int DC_LINES = 1056, DC_SAMPLE_BYTES = DC_LINES / 8, DC_MAX_LIST = 64, DC_SEARCH = 1024;
 inline constexpr std::size_t DC_NAME_MAX = 15, DC_NAME_HEAD = 8, DC_NAME_PAD = 7, DC_MERGE_MEMBERS = 8;
 enum DcCondition : std::int32_t { DC_NONE = -1, DC_LOW = 0, DC_HIGH = 1, DC_FALLING = 2, DC_RISING = 3 };
 enum DcKind : std::int32_t {
@@ -43,6 +44,9 @@ struct DcMergeMember {
     int dataShift = 0;
 };
 
+// The five selectors of a definition, in the order of its fields below.
+inline constexpr std::size_t DC_SELECTORS = 5;
+
 struct DcDefinition {
     std::string name;
     std::int32_t kind = DC_KIND_NONE;
@@ -57,10 +61,22 @@ struct DcDefinition {
     int addressShift = 0, address2Shift = 0, dataByte = 0, data2Byte = 0;
     std::uint32_t addressBase = 0;
     bool dataWidthUnknown = false;
+    // Where the selectors stand in the table that equal selectors of all definitions share (-1:
+    // the strobe sample itself); set when the definition is stored.
+    std::array<int, DC_SELECTORS> selectorIndex{-1, -1, -1, -1, -1};
 };
 
+// A raw sample as the bus definitions read it: its time and the bytes its lines lie in. Without a
+// map line k is bit k mod 8 of byte k / 8; an analyzer-type module's lines are found through the
+// line table its recording was made with (DC_LINES entries: the bit mask in bits 0-7, the byte in
+// bits 8-15; negative: not recorded, the line reads low).
+struct DcSample {
+    std::uint64_t time = 0;
+    const std::int32_t* map = nullptr;
+    std::uint8_t bytes[DC_SAMPLE_BYTES] = {};
+};
 // The raw sample i of the source being decoded; false when there is none.
-using DcSampleReader = bool (*)(std::int32_t i, TraceRecord* out);
+using DcSampleReader = bool (*)(std::int32_t i, DcSample* out);
 
 // The lines of the source that hosts the group: its line-list kind (DC_LINES_PROBE for the
 // probe trace method, DC_LINES_OTHER otherwise) and the reader of one of its line names, which
@@ -77,6 +93,9 @@ int TRACE_DisConfigGroup(CommandValue source);
 void TRACE_StoreDisConfig(const DcDefinition& d);
 // Fills the record of sample n from the definitions (the first that matches).
 void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read);
+// Each selector keeps the sample it found for the last record of a reader; the readers empty
+// these when new samples arrive, as every change of the definitions does.
+void TRACE_ClearDecodeCache();
 // Seven characters: blanks for no cycle, "undef  " for an unknown one, else the definition's name.
 std::string TRACE_ProtocolCycleText(const TraceRecord& r);
 const std::vector<DcDefinition>& TRACE_DisConfigDefinitions();

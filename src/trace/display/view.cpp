@@ -210,8 +210,8 @@ int TRACE_ViewCommand(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!(g_instrument ? g_instrument->present() : ANA_Present())) CBF_RaiseError("no Analyzer");
     v.source = TRACE_CurrentSource();
+    if (!(g_instrument ? g_instrument->present() : ANA_SourcePresent(v.source))) CBF_RaiseError("no Analyzer");
     v.track = g_track;
     v.record = v.track && v.source->currentRecord ? *v.source->currentRecord : start == TRACE_NOT_GIVEN ? 0 : start;
     v.instrument = g_instrument;

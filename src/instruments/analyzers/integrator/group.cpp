@@ -26,6 +26,7 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
@@ -171,17 +172,24 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
 
 int FileQuery(int) { return g_file.bytes.empty() ? -1 : 0; }
 
-// A sample of a source as the bus definitions read them: false where there is none.
+// A sample of a source as the bus definitions read it: its data lines, then its status word's
+// lines, each at its own line number; false where there is none.
 template <void (*Read)(std::int32_t, TraceRecord*)>
-bool Sample(std::int32_t n, TraceRecord* out) {
-    Read(n, out);
-    return out->status[0] != 0;
+bool Sample(std::int32_t n, DcSample* out) {
+    TraceRecord r;
+    Read(n, &r);
+    if (r.status[0] == 0) return false;
+    *out = DcSample{};
+    out->time = r.time;
+    std::memcpy(out->bytes, r.raw, INTEG_LINES / 8);
+    return true;
 }
 
 // A record of a source for the displays: its sample, then the bus definitions over the samples.
 template <void (*Read)(std::int32_t, TraceRecord*)>
 void ReadDecoded(std::int32_t n, TraceRecord* out) {
-    if (Sample<Read>(n, out)) TRACE_DecodeDisConfig(out, n, Sample<Read>);
+    Read(n, out);
+    if (out->status[0] != 0) TRACE_DecodeDisConfig(out, n, Sample<Read>);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -353,6 +361,7 @@ int LoadCommand(CommandValue) {
     c.zeroTime = head.zeroTime;
     c.capacity = static_cast<std::uint32_t>(samples);
     ++M().generation;
+    TRACE_ClearDecodeCache();
     TRACE_ResetTimeMarks(&M().file);
     return 1;
 }
@@ -373,17 +382,15 @@ int LoadPldCommand(CommandValue variant) {
     return 1;
 }
 
-// The bus definitions name the integrator's lines.
-int ReadDcLines(std::vector<std::int32_t>* out) {
-    out->push_back(INTEG_ReadLine());
-    return 1;
-}
-const DcLineSource kDcLines{DC_LINES_OTHER, ReadDcLines};
+// The bus definitions name the integrator's lines, and its pods for their sixteen lines.
+const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
+    {S_, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "emu:i.v"},
     {S_, "G", "GET", "   Get   ", TRACE_KIND_INTEGRATOR, TRACE_GetCommand, "emu:i.g"},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:i.stat"},
     {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "emu:i.dc"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
@@ -483,6 +490,7 @@ int INTEG_LiveState(int sliced) {
     if (INTEG_StampTimes(sliced ? 100 : 0) < 0) return -1;
     AMOD_NumberRecords(m, u.count, 0);
     ++m.generation;
+    TRACE_ClearDecodeCache();
     TRACE_ResetTimeMarks(&m.live);
     if (u.timed && u.count > 0) *m.live.zeroTime = u.times[m.stack ? 0 : static_cast<std::size_t>(u.count - 1)];
     else *m.live.zeroTime = TRACE_NO_TIME;

@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/setup.h"
+#include "trace/item_ops.h"
 
 namespace {
 
@@ -46,16 +47,24 @@ std::string LineName(std::int32_t line) { return "i." + std::to_string(line); }
 
 }  // namespace
 
-int INTEG_ReadLine() {
+int INTEG_ReadLines(std::vector<std::int32_t>* out) {
     char word[81] = {};
     CBF_ReadWordArg(80, kLinePrompt, word);
     const std::string w = word;
+    if (const int named = TRACE_IntegratorLineBits(w, out)) return named;
     if (w.size() < 3 || (w[0] != 'i' && w[0] != 'I') || w[1] != '.' ||
         w.find_first_not_of("0123456789", 2) != std::string::npos)
         CBF_RaiseAtArgument("##cbf_serror");
     const long line = std::strtol(w.c_str() + 2, nullptr, 10);
     if (line >= INTEG_LINES) CBF_RaiseAtArgument("##cbf_valtoolarge");
-    return static_cast<int>(line);
+    out->push_back(static_cast<std::int32_t>(line));
+    return 1;
+}
+
+int INTEG_ReadLine() {
+    std::vector<std::int32_t> lines;
+    if (INTEG_ReadLines(&lines) != 1) CBF_RaiseAtArgument("##cbf_serror");
+    return lines.front();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "instruments/analyzers/port/setup.h"
 #include "instruments/analyzers/port/simulator.h"
 #include "link/backend.h"
+#include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
 #include "trace/display/view.h"
 #include "trace/list.h"
@@ -331,7 +332,9 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, PORT_TsyncGroup, "emu:p.tsync"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, PORT_AsyncGroup, "emu:tp"},
     {S_, "TV", "TVIEW", "  TView  ", 0, PORT_TriggerViewCommand, "emu:p.tview"},
+    {S_, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "emu:p.v"},
     {S_, "G", "GET", "   Get   ", TRACE_KIND_PORT, TRACE_GetCommand, "emu:p.g"},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:p.stat"},
     {S_, "SAVE", nullptr, "  SAVE   ", 0, PORT_SaveCommand, "emu:p.save"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, PORT_LoadCommand, "emu:p.load"},
     {S_, "EXPORT", nullptr, " EXPORT  ", 0, PORT_ExportCommand, "emu:p.export"},

@@ -64,6 +64,8 @@ TEST_F(NestingPrefetch, PrefetchedMarksAreLeftOutAndTheResultsEqualATraceWithout
         {"an exit that a call made from the running function noted",
          {{0x100, 0, A}, {0x200, 10, A}, {0x20A, 20, B}, {0x300, 25, A}, {0x302, 26}, {0x310, 30, B}, {0x206, 31},
           {0x20A, 40, B}, {0x110, 50, B}}, {3}, true},
+        {"a function of one return instruction run twice stands",
+         {{0x100, 0, A}, {0x300, 1, A | B}, {0x180, 2}, {0x300, 3, A | B}, {0x110, 10, B}}, {}, false},
         {"an exit at the address the call just left had noted",
          {{0x100, 0, A}, {0x200, 10, A}, {0x210, 20, B}, {0x180, 21}, {0x100, 30, B}, {0x150, 40}}, {5}, false},
         {"an entry at the running function's own address",

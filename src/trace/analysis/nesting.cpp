@@ -104,10 +104,12 @@ struct Engine {
     std::uint8_t AfterExit(const TraceRecord& r, std::int32_t n, std::uint8_t m) {
         const StatMark& p = c.mark;
         const std::uint32_t exit = r.address.offset;
-        const bool popped = (p.kept & TRACE_MARK_B) != 0;
-        if ((m & kEntryExit) == TRACE_MARK_B && popped && c.source->recordMarks && (exit == p.exit || exit == p.exit + p.width)) {
+        // Only an exit alone shows that an earlier one was a prefetch: a function of one return
+        // instruction, entered and left by one record, may run twice in a row.
+        const bool exitOnly = (m & kEntryExit) == TRACE_MARK_B, popped = (p.kept & TRACE_MARK_B) != 0;
+        if (exitOnly && popped && c.source->recordMarks && (exit == p.exit || exit == p.exit + p.width)) {
             if (!UndoPrefetchedExit(p.record, n, false)) return 0;
-        } else if (const int i = (m & TRACE_MARK_B) ? PrefetchExitIndex(c.frames[static_cast<std::size_t>(c.depth)], exit) : -1; i >= 0) {
+        } else if (const int i = exitOnly ? PrefetchExitIndex(c.frames[static_cast<std::size_t>(c.depth)], exit) : -1; i >= 0) {
             if (!UndoPrefetchedExit(c.frames[static_cast<std::size_t>(c.depth)].prefetchRecord[i], n, true)) return 0;
         }
         const NestingFrame& above = c.frames[static_cast<std::size_t>(c.depth + 1)];

@@ -11,6 +11,7 @@
 #include "core/reset.h"
 #include "test_source.h"
 #include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_columns.h"
 #include "trace/analysis/statistic.h"
 
 namespace {
@@ -117,6 +118,24 @@ TEST_F(NestingPrefetch, PrefetchedMarksAreLeftOutAndTheResultsEqualATraceWithout
         EXPECT_EQ(Analyse(c, src), 1);
         EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 1), -1);
         EXPECT_EQ(Lines(c) == clean, k.prefetched.empty());
+    }
+}
+
+TEST_F(NestingPrefetch, AStatisticWindowShowsTheLinesOfTheAnalysisStartedOver) {
+    // f's return at 20 was only prefetched: by it main would end at 30 and the return at 40 would
+    // make a third line for a call the trace began in.
+    const std::vector<TestRecord> records = {{0x100, 0, A}, {0x200, 10, A}, {0x20A, 20, B}, {0x204, 21},
+                                             {0x20A, 30, B}, {0x110, 40, B}};
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        TRACE_StatSettings().prefetch = on;
+        TestSource src(records);
+        StatView v;
+        TRACE_InitStatContext(v.ctx, src.source(), STAT_FUNC, false);
+        v.columns = {SC_COUNT};
+        const std::vector<std::string> lines = TRACE_StatViewLines(v);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind(on ? "funcs: 2. " : "funcs: 3. ", 0), 0u) << lines.back();
     }
 }
 

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <tuple>
+#include <vector>
 #include <string>
 
 #include "core/reset.h"
 #include "test_source.h"
 #include "trace/analysis/nesting.h"
+#include "trace/analysis/statistic.h"
 #include "trace/analysis/task_states.h"
 
 namespace {
@@ -63,6 +66,7 @@ protected:
     void TearDown() override {
         TRACE_TaskHooks() = TraceTaskHooks{};
         TRACE_ResetBitmapsForTests();
+        TRACE_ResetStatisticSettings();
     }
     static StatContext Run(TestSource& src, std::uint8_t taskMode, std::uint8_t kind = STAT_FUNC) {
         StatContext c;
@@ -237,6 +241,40 @@ TEST_F(NestingTasks, NoParticularTaskAndTheRunningTaskAgainAreNoSwitch) {
     EXPECT_EQ(t1->sum, 60u);
     EXPECT_EQ(c.analysed, 70u);
     EXPECT_EQ(c.tasks.size(), 2u);
+}
+
+TEST_F(NestingTasks, WithPreFetchEachTaskComparesItsMarksWithItsOwnLastMark) {
+    // Task 1 leaves f at 30 by a prefetched return and for real at 70; task 2, which the trace
+    // found inside f, leaves it at 50 in between. Only task 1's first exit is a prefetch.
+    g_switches = {{1, {1}}, {4, {2}}, {6, {1}}};
+    const std::vector<TestRecord> records = {{kSwitchAt, 10}, {0x200, 20, A}, {0x20A, 30, B}, {kSwitchAt, 40},
+                                             {0x20A, 50, B},  {kSwitchAt, 60}, {0x20A, 70, B}, {0x150, 100}};
+    std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint64_t>> clean, prefetched;
+    const auto lines = [](const StatContext& c) {
+        std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint64_t>> out;
+        for (int i : c.order) {
+            const StatEntry& e = c.entries[static_cast<std::size_t>(i)];
+            out.emplace_back(e.name, e.count, e.incomplete, e.sum);
+        }
+        return out;
+    };
+    {
+        std::vector<TestRecord> without = records;
+        without[2].marks = 0;
+        TestSource src(without);
+        clean = lines(Run(src, 1));
+    }
+    TRACE_StatSettings().prefetch = 1;
+    TestSource src(records);
+    const StatContext c = Run(src, 1);
+    EXPECT_EQ(c.status, STAT_OK);
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 3), 1);
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 5), 0);
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 7), 0);
+    EXPECT_EQ(lines(c), clean);
+    const StatEntry* f = Named(c, "P:00000200@T1");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->sum, 30u);   // 20 to 70 less task 2's 40 to 60
 }
 
 }  // namespace

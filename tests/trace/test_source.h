@@ -15,6 +15,7 @@ struct TestRecord {
     bool fetch = true;
     std::uint32_t data = 0;
     bool write = false;
+    std::uint32_t cycles = 0;   // further cycle flags
 };
 
 class TestSource {
@@ -51,7 +52,7 @@ private:
         const TestRecord& r = s->records_[static_cast<std::size_t>(n - 1)];
         out->time = r.time;
         out->width = 2;
-        out->cycleClass = r.fetch ? TRACE_CYCLE_PROGRAM : (TRACE_CYCLE_DATA | (r.write ? TRACE_CYCLE_WRITE : 0));
+        out->cycleClass = (r.fetch ? TRACE_CYCLE_PROGRAM : (TRACE_CYCLE_DATA | (r.write ? TRACE_CYCLE_WRITE : 0))) | r.cycles;
         out->address = out->logicalAddress = AddressValue{r.address, r.fetch ? TRACE_ACCESS_P : TRACE_ACCESS_D};
         out->status[TRACE_FLAG_BYTE] = r.marks;
         out->laneMask = 3;

@@ -14,6 +14,9 @@ constexpr std::uint32_t kSliceMs = 100;
 constexpr int kBatch = 100;
 constexpr int kCtsBatch = 50;
 constexpr int kMaxDepth = STAT_FRAMES - 1;   // the frame that would be the 200th is refused
+// Cycle flags the prefetch tests read besides the program fetch (bit 1).
+constexpr std::uint32_t kCycleBit2 = 0x4, kCycleBit10 = 0x400;
+constexpr std::uint8_t kEntryExit = TRACE_MARK_A | TRACE_MARK_B;
 
 const StatContext* g_claim = nullptr;
 
@@ -34,26 +37,113 @@ bool FollowedByFetches(const TraceSource* s, std::int32_t n, const TraceRecord& 
     return wanted == 0;
 }
 
+// The index of an exit address in a frame's list of the exits of its calls, -1 none.
+int PrefetchExitIndex(const NestingFrame& f, std::uint32_t exit) {
+    for (int i = 0; i < f.prefetchCount; ++i)
+        if (f.prefetchExit[i] == exit) return i;
+    return -1;
+}
+
+// Notes the exit of a call made from the frame: an address listed takes the new record, a full
+// list drops its oldest.
+void NotePrefetchExit(NestingFrame& f, std::uint32_t exit, std::int32_t n) {
+    int i = PrefetchExitIndex(f, exit);
+    if (i < 0) {
+        if (f.prefetchCount == STAT_PREFETCH_EXITS) {
+            std::copy(f.prefetchExit + 1, f.prefetchExit + STAT_PREFETCH_EXITS, f.prefetchExit);
+            std::copy(f.prefetchRecord + 1, f.prefetchRecord + STAT_PREFETCH_EXITS, f.prefetchRecord);
+            --f.prefetchCount;
+        }
+        i = f.prefetchCount++;
+        f.prefetchExit[i] = exit;
+    }
+    f.prefetchRecord[i] = n;
+}
+
 struct Engine {
     StatContext& c;
-    bool marksValid;
 
-    // The marks that stand for record n: none for records that are no program fetch, for records
-    // the bitmap leaves out, and for prefetched ones.
-    std::uint8_t Marks(const TraceRecord& r, std::int32_t n) {
-        if (!TRACE_IsFetch(r)) return 0;
-        const std::uint8_t m = r.status[TRACE_FLAG_BYTE] & TRACE_MARKS;
-        if (!m) return 0;
-        if (marksValid) return TRACE_IsRecordMarked(c.source, n) == 1 ? 0 : m;
-        const int cycles = TRACE_StatSettings().prefetchCycles;
-        if (cycles > 0 && (m & (TRACE_MARK_A | TRACE_MARK_B)) && !FollowedByFetches(c.source, n, r, cycles)) {
-            if (!TRACE_GetRecordBitmap(c.source)) {
-                c.status = STAT_MEMORY_RESIZED;
-                return 0;
-            }
-            TRACE_SetRecordMarks(c.source, n, 1, true);
-            return 0;
+    // Sets the bitmap bit of a record whose marks were a prefetch; false (status "memory
+    // overflow, resized") when the source has no room for the bitmap.
+    bool MarkPrefetched(std::int32_t n) {
+        if (!TRACE_GetRecordBitmap(c.source)) {
+            c.status = STAT_MEMORY_RESIZED;
+            return false;
         }
+        TRACE_SetRecordMarks(c.source, n, 1, true);
+        return true;
+    }
+    // The record loses its marks for good.
+    std::uint8_t Drop(std::int32_t n) {
+        MarkPrefetched(n);
+        return 0;
+    }
+
+    // A marked record proved an earlier exit, already counted, a prefetch: its bit is set, the
+    // analysis asks to start over (which then skips it), and until then an empty frame takes the
+    // place of the call it popped, with the exit address that call had noted (restored: a call
+    // made since took the slot). False when that cannot be done (the status tells why).
+    bool UndoPrefetchedExit(std::int32_t prefetched, std::int32_t n, bool restoreNoted) {
+        if (!MarkPrefetched(prefetched)) return false;
+        c.restart = true;
+        if (c.depth >= kMaxDepth) {
+            Stop(STAT_STACK_OVERFLOW, n);
+            return false;
+        }
+        NestingFrame& f = c.frames[static_cast<std::size_t>(++c.depth)];
+        const std::uint32_t noted = restoreNoted ? f.exitNotedBefore : f.exitNoted;
+        f = NestingFrame{};
+        f.exitNoted = f.exitNotedBefore = noted;
+        f.entryTime = c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime;
+        return true;
+    }
+
+    // PreFetch ON after an exit: the record repeats that exit (or the one of a call made from the
+    // running function), which was then only prefetched; or it is itself the prefetch of what
+    // follows an exit.
+    std::uint8_t AfterExit(const TraceRecord& r, std::int32_t n, std::uint8_t m) {
+        const StatMark& p = c.mark;
+        const std::uint32_t exit = r.address.offset;
+        // Only an exit alone shows that an earlier one was a prefetch: a function of one return
+        // instruction, entered and left by one record, may run twice in a row.
+        const bool exitOnly = (m & kEntryExit) == TRACE_MARK_B, popped = (p.kept & TRACE_MARK_B) != 0;
+        if (exitOnly && popped && c.source->recordMarks && (exit == p.exit || exit == p.exit + p.width)) {
+            if (!UndoPrefetchedExit(p.record, n, false)) return 0;
+        } else if (const int i = exitOnly ? PrefetchExitIndex(c.frames[static_cast<std::size_t>(c.depth)], exit) : -1; i >= 0) {
+            if (!UndoPrefetchedExit(c.frames[static_cast<std::size_t>(c.depth)].prefetchRecord[i], n, true)) return 0;
+        }
+        const NestingFrame& above = c.frames[static_cast<std::size_t>(c.depth + 1)];
+        if (exit == above.exitNoted || ((m & kEntryExit) == TRACE_MARK_A && exit == c.frames[static_cast<std::size_t>(c.depth)].function))
+            return Drop(n);
+        // The fetch right behind the exit, at the next address: the processor fetched ahead.
+        if (!above.interrupt && !(m & TRACE_MARK_C) && n == p.record + 1 && !(r.cycleClass & kCycleBit2) &&
+            (r.cycleClass & TRACE_CYCLE_PROGRAM) && exit == p.exit + p.width)
+            return Drop(n);
+        return m;
+    }
+
+    // PreFetch ON after an entry: the entry fetched once more, or the fetch behind it.
+    std::uint8_t AfterEntry(const TraceRecord& r, std::int32_t n, std::uint8_t m) {
+        const StatMark& p = c.mark;
+        const std::uint32_t at = r.address.offset;
+        const bool next = at == p.address + p.width;
+        if ((m & kEntryExit) == TRACE_MARK_A && (at == p.address || next)) return Drop(n);
+        if ((m & TRACE_MARK_A) && ((n == p.record + 1 && (r.cycleClass & kCycleBit10)) || ((r.cycleClass & TRACE_CYCLE_PROGRAM) && next)))
+            return Drop(n);
+        return m;
+    }
+
+    // The marks that stand for a program fetch's marks m at record n: none for records the
+    // bitmap leaves out, and for prefetched ones.
+    std::uint8_t Marks(const TraceRecord& r, std::int32_t n, std::uint8_t m) {
+        if (!m) return 0;
+        if (c.marksValid) return TRACE_IsRecordMarked(c.source, n) == 1 ? 0 : m;
+        if (!(m & kEntryExit)) return m;
+        const StatSettings& settings = TRACE_StatSettings();
+        if (settings.prefetchCycles > 0 && !FollowedByFetches(c.source, n, r, settings.prefetchCycles)) return Drop(n);
+        if (!settings.prefetch || c.mark.record == TRACE_NOT_GIVEN) return m;
+        if (c.mark.marks & TRACE_MARK_B) return AfterExit(r, n, m);
+        if (c.mark.marks & TRACE_MARK_A) return AfterEntry(r, n, m);
         return m;
     }
 
@@ -89,7 +179,10 @@ struct Engine {
         if (entry.firstRecord == TRACE_NOT_GIVEN) entry.firstRecord = n;
         entry.interrupt = interrupt;
         NestingFrame& f = c.frames[static_cast<std::size_t>(++c.depth)];
+        const std::uint32_t before = f.exitNoted;
         f = NestingFrame{};
+        f.exitNotedBefore = before;
+        f.exitNoted = c.mark.exit ? c.mark.exit : 1;
         f.entry = e;
         f.entryRecord = n;
         f.function = r.address.offset;
@@ -180,7 +273,7 @@ struct Engine {
         NestingFrame& p = c.frames[static_cast<std::size_t>(c.depth - 1)];
         const std::uint64_t call = CallTime(f, end);
         int credited = f.entry;
-        if (c.linkage) {
+        if (c.linkage && credited >= 0) {
             const std::uint32_t at = c.entries[static_cast<std::size_t>(f.entry)].address;
             credited = at >= c.linkStart && at <= c.linkEnd ? p.entry : -1;
             if (credited >= 0) c.analysed += call;
@@ -198,12 +291,14 @@ struct Engine {
 
     void Exit(const TraceRecord& r, std::int32_t n) {
         if (c.depth <= 1 && !OpenRootCall(r)) return Stop(STAT_FUNCTION_OVERFLOW, n);
-        if (c.logEvents) {
+        // A frame standing in for a prefetched call has no entry and shows no event.
+        if (c.logEvents && c.frames[static_cast<std::size_t>(c.depth)].entry >= 0) {
             const NestingFrame& f = c.frames[static_cast<std::size_t>(c.depth)];
             const std::uint64_t below = c.frames[static_cast<std::size_t>(c.depth - 1)].entryTime;
             c.events.push_back(NestingEvent{n, c.depth, true, f.entry, TimeOf(r), f.entryTime, below, f.entryTime});
             if (f.event != NestingFrame::kNoEvent) c.events[f.event].partnerTime = TimeOf(r);
         }
+        if (TRACE_StatSettings().prefetch) NotePrefetchExit(c.frames[static_cast<std::size_t>(c.depth - 1)], r.address.offset, n);
         Leave(TimeOf(r), r.address.offset, End::kExit);
         TRACE_NoteStatActivity(c, n, TimeOf(r), c.frames[static_cast<std::size_t>(c.depth)].entry);
     }
@@ -290,10 +385,12 @@ struct Engine {
         StatTask& out = c.tasks[static_cast<std::size_t>(c.task)];
         out.depth = c.depth;
         out.switched = now;
+        out.mark = c.mark;
         std::swap(out.frames, c.frames);
         StatTask& in = c.tasks[static_cast<std::size_t>(t)];
         std::swap(in.frames, c.frames);
         c.depth = in.depth;
+        c.mark = in.mark;
         c.task = t;
         NestingFrame& top = c.frames[static_cast<std::size_t>(c.depth)];
         if (now > in.switched) top.task += now - in.switched;
@@ -351,12 +448,19 @@ struct Engine {
         return used;
     }
 
-    // One record: its task switch, else its marks (the trace context's own, else the record's
-    // less prefetches; none in the tasks-only kinds).
+    // One record: its task switch, else its marks (the trace context's own, else the program
+    // fetch's less prefetches; none in the tasks-only kinds). A fetch with an entry or exit mark
+    // becomes the mark the next ones are compared with.
     void Classify(const TraceRecord& r, std::int32_t n, bool cts) {
         if (TRACE_HasTime(r.time)) c.lastTime = r.time;
         if (c.task >= 0 && (n <= c.skipThrough || TaskRecord(r, n) > 0)) return;
-        Count(r, n, c.taskMode >= 2 ? 0 : cts ? r.status[TRACE_FLAG_BYTE] & TRACE_MARKS : Marks(r, n));
+        if (c.taskMode >= 2) return Count(r, n, 0);
+        if (cts) return Count(r, n, r.status[TRACE_FLAG_BYTE] & TRACE_MARKS);
+        const std::uint8_t raw = TRACE_IsFetch(r) ? r.status[TRACE_FLAG_BYTE] & TRACE_MARKS : 0;
+        const std::uint8_t kept = Marks(r, n, raw);
+        if (c.status != STAT_OK) return;
+        Count(r, n, kept);
+        if (raw & kEntryExit) c.mark = StatMark{raw, kept, r.address.offset, r.address.offset, r.width, r.cycleClass, n};
     }
 
     // The calls the trace context found, in batches, once it has processed the trace in slices
@@ -411,6 +515,7 @@ struct Engine {
         TraceRecord r;
         if (c.next == TRACE_NOT_GIVEN) {
             c.next = first;
+            c.marksValid = s->marksFlag && *s->marksFlag != 0 && TRACE_IsRecordMarked(s, first) >= 0;
             if (first <= last) {
                 s->readRecord(first, &r);
                 c.frames[1].entryTime = TimeOf(r);
@@ -436,7 +541,14 @@ struct Engine {
         }
         c.next = last + 1;
         AddAnalysedTime();
-        if (TRACE_IsRecordMarked(s, first) >= 0 && s->marksFlag) *s->marksFlag = 1;
+        if (TRACE_IsRecordMarked(s, first) >= 0 && s->marksFlag) {
+            *s->marksFlag = 1;
+            // Exits counted that were prefetches: the analysis starts over on the bitmap's marks.
+            if (c.restart && c.status != STAT_MEMORY_RESIZED) {
+                TRACE_ResetStatContext(c, true);
+                return 0;
+            }
+        }
         Finish();
         return 1;
     }
@@ -445,7 +557,7 @@ struct Engine {
 }  // namespace
 
 int TRACE_AnalyseNesting(StatContext& c, bool forced) {
-    Engine e{c, c.source->marksFlag && *c.source->marksFlag != 0 && TRACE_IsRecordMarked(c.source, *c.source->firstRecord) >= 0};
+    Engine e{c};
     return e.Run(forced);
 }
 

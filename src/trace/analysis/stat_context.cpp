@@ -46,6 +46,8 @@ void TRACE_ResetStatContext(StatContext& c, bool full) {
     c.task = -1;
     c.skipThrough = TRACE_NOT_GIVEN;
     c.next = TRACE_NOT_GIVEN;
+    c.mark = StatMark{};
+    c.restart = false;
     c.closed = false;
     c.lastEnd = c.lastTime = TRACE_NO_TIME;
     c.status = STAT_OK;
@@ -105,6 +107,7 @@ void BeginTask(StatContext& c, StatTask& t, std::uint64_t time) {
     t.open = true;
     t.switched = time;
     t.depth = 1;
+    t.mark = StatMark{};
     t.frames.assign(STAT_FRAMES + 1, NestingFrame{});
     t.frames[1].entry = t.root;
     t.frames[1].entryTime = time;

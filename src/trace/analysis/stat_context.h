@@ -67,14 +67,34 @@ struct StatEntry {
     std::uint64_t Internal() const { return sum - esum; }
 };
 
+inline constexpr std::size_t STAT_PREFETCH_EXITS = 10;
+
 struct NestingFrame {
-    int entry = -1;
+    int entry = -1;   // -1: a frame standing in for a call whose exit turned out to be prefetched
     std::int32_t entryRecord = TRACE_NOT_GIVEN;
-    std::uint32_t function = 0, exitNoted = 1;
+    std::uint32_t function = 0;
+    // The exit address of the last marked record when the call began (1 none), and what the slot
+    // held before, for a frame that takes the place of one popped too early.
+    std::uint32_t exitNoted = 1, exitNotedBefore = 1;
     bool interrupt = false;
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
     std::size_t event = kNoEvent;   // the entry's event, when the events are noted
     static constexpr std::size_t kNoEvent = static_cast<std::size_t>(-1);
+    // With PreFetch ON: the exits of the calls made from here, newest last, with their records.
+    std::uint8_t prefetchCount = 0;
+    std::uint32_t prefetchExit[STAT_PREFETCH_EXITS] = {};
+    std::int32_t prefetchRecord[STAT_PREFETCH_EXITS] = {};
+};
+
+// The last record that carried an entry or exit mark: its marks before and after the prefetch
+// tests, its address, exit address, bytes per access, cycle flags and number (none: not given).
+// The next marks are compared with it to tell the fetches the processor only prefetched.
+struct StatMark {
+    std::uint8_t marks = 0, kept = 0;
+    std::uint32_t address = 0, exit = 0;
+    std::uint8_t width = 0;
+    std::uint32_t cycles = 0;
+    std::int32_t record = TRACE_NOT_GIVEN;
 };
 
 // A task the function engine met: its frame stack while another task runs (the running task's
@@ -87,6 +107,7 @@ struct StatTask {
     int root = -1;   // its "(root)" entry, in frame 1
     bool open = false;   // met in the analysis under way
     std::vector<NestingFrame> frames;
+    StatMark mark;   // its last marked record while another task runs
 };
 
 struct StatSettings;
@@ -135,6 +156,10 @@ struct StatContext {
     int task = -1;                 // the running one
     std::int32_t skipThrough = TRACE_NOT_GIVEN;   // the last record a task switch test consumed
     std::int32_t next = TRACE_NOT_GIVEN;   // the next record to analyse
+    StatMark mark;                         // the running task's last marked record
+    // The source's record bitmap was valid when the analysis began: its bits alone take marks
+    // away. A restart is asked for when a mark already counted proves to be a prefetch.
+    bool marksValid = false, restart = false;
     bool closed = false;                   // open calls credited: the analysis is complete
     std::uint64_t analysed = 0, intrTotal = 0, lastEnd = TRACE_NO_TIME, lastTime = TRACE_NO_TIME;
     // Distributions: the class kind, AFTER or BEFORE, the items of the item kind with their widths

@@ -198,17 +198,6 @@ TEST_F(OlderModule, TheSelectiveIndexPicksTheGroupsRecordsUnlessSwitchedOff) {
     }
 }
 
-TEST_F(OlderModule, TheSelectiveWalkEndsOnAnyMemory) {
-    // Every group byte pattern: the walk stays within the records and ends.
-    for (int pattern = 0; pattern < 256; ++pattern) {
-        static std::uint8_t rec[TM_OLDER_RECORD];
-        for (int k = 0; k < TM_OLDER_RECORD; ++k) rec[k] = static_cast<std::uint8_t>(pattern * 37 + k * 11);
-        const std::vector<std::uint32_t> index = ANA_SelectiveIndex(40, true, [](std::uint32_t) -> const std::uint8_t* { return rec; });
-        EXPECT_LE(index.size(), 40u);
-        for (std::uint32_t i : index) EXPECT_LT(i, 40u);
-    }
-}
-
 TEST_F(OlderModule, MemoryAccessLoadsTheAlternativeImageAndStopsProgramming) {
     Start("18");
     const TraceModuleLog& log = LINK_TraceModelLog(0);

@@ -60,7 +60,8 @@ inline constexpr std::uint32_t TM_EncodeWritePointer(std::uint32_t v) { return (
 // The older module: a trace memory of 65,536 5-byte units and a second memory of as many units at
 // 0x1000000 (only their first byte is kept). Four units make a record: unit 0 the Gray-coded time
 // stamp, unit 1 the access kind (with the lane mask in the high nibble), the width and in its last
-// byte the record flags, unit 2 the four data lanes, unit 3 the address. Its counter counts
+// byte the record flags, unit 2 the four data lanes, unit 3 the address; the last bytes of units 2
+// and 3 carry the selective trace's group counts (0 outside it). Its counter counts
 // records (of four units) in bits 0-13, bit 14 set when the memory is full.
 inline constexpr int TM_OLDER_UNITS = 4, TM_OLDER_RECORD = TM_OLDER_UNITS * TM_UNIT_BYTES;
 inline constexpr std::uint32_t TM_OLDER_MEMORY = 0x10000, TM_OLDER_SECOND_BANK = 0x1000000;

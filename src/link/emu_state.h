@@ -36,6 +36,8 @@ struct EmulatorState {
     std::int32_t accessBreakPending = 0;
     // 1 while VM mode runs the program on the host (set by processor support).
     std::int32_t vmOn = 0;
+    // The debugger's current cycle count (the Analyzer marks where a recording began with it).
+    std::int32_t cycleCount = 0;
 };
 
 EmulatorState& EMU_State();

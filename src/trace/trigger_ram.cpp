@@ -17,6 +17,7 @@
 #include "link/message.h"
 #include "link/trigger_coding.h"
 #include "trace/analyzer.h"
+#include "trace/sources/module_bus.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ int ANA_PloadCommand(std::intptr_t) {
         std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         image.resize((image.size() + 3) / 4 * 4);   // the RAM takes whole words
         ANA_WriteTriggerRam(1, image.data(), static_cast<std::uint32_t>(image.size()));
+    } else if (ANA_ModuleBusPresent() && !ANA_ModuleBusLoadResourceFile(in)) {
+        CBF_RaiseError("#sapod_filefail");
     }
     ANA_RecordingOff();
     return 1;

@@ -15,7 +15,8 @@ void ANA_WriteTriggerBlock(const std::uint8_t* block, int bank);
 void ANA_SendTriggerSettings(const std::uint8_t events[3], const std::uint64_t values[3], std::uint8_t onUsage,
                              std::uint8_t* settings);
 
-// PLOAD / PLOAD2 <file>: on the VOTH emulator the whole file becomes the trigger RAM; without
+// PLOAD / PLOAD2 <file>: on the VOTH emulator the whole file becomes the trigger RAM; on trace
+// modules of the module bus the resource file (a short one raises "#sapod_filefail"); without
 // emulator hardware the file is only opened. The recording is switched off after it.
 int ANA_PloadCommand(std::intptr_t);
 

@@ -83,7 +83,7 @@ TEST_F(VothAnalyzerE2e, TheListShowsTheSimulatorsOwnTraceOfTheProgram) {
 }
 
 // Trace modules record the simulator's bus cycles while it runs, and the list reads them back from
-// their memory: one module and two.
+// their memory: the older module, one of the newer family and two.
 TEST_F(VothAnalyzerE2e, TheTraceModulesListTheSimulatorsOwnTrace) {
     const std::string run = kStart + "Go\nWAIT !STATE.RUN() 2.s\nPRINT \"@n \" A.RECORDS() \" @state \" A.STATE()\n" + kList;
     Run("SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n", run);
@@ -92,7 +92,7 @@ TEST_F(VothAnalyzerE2e, TheTraceModulesListTheSimulatorsOwnTrace) {
     const struct {
         const char* modules;
         const char* size;   // the modules' capacity less one
-    } cases[] = {{"22", "262143"}, {"23,23", "524287"}};
+    } cases[] = {{"18", "16383"}, {"22", "262143"}, {"23,23", "524287"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.modules);
         Run(std::string("SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=") + c.modules + "\n\n",

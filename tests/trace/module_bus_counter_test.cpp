@@ -1,7 +1,11 @@
 // The trace counter of the module types and the recording control that follows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/diag.h"
+#include "link/emu_state.h"
 #include "win/area.h"
 #include "module_bus_fixture.h"
 
@@ -37,6 +41,11 @@ TEST_F(ModuleBusCounter, ArithmeticPerType) {
         {"21 depth cut", "21", ANA_FIFO, false, 0x80, 0, 0x0101, 0, 0x80, 0xFF, 0, -1},
         {"23 pointer wraps", "23", ANA_FIFO, false, 0, 0, 0x0000, 0, 0, 0x7FFFE, 0, 7},
         {"19 diagnostics leave no correction", "19", ANA_FIFO, true, 0, 0, 0x0104, 0, 0x104, 0x103, 0, 7},
+        // The older module counts records of four units; bit 14 is a full memory.
+        {"18 four units a record", "18", ANA_FIFO, false, 0, 0x10, 0x0010, 0, 0x40, 0x3F, 0x10, 7},
+        {"18 full fifo", "18", ANA_FIFO, false, 0, 0, 0x4003, 0, 0x10000, 0xB, 0x100, -1},
+        {"18 full stack keeps the mark", "18", ANA_STACK, false, 0, 0, 0x7FFF, 0, 0x10000, 0xFFFB, 0x100, 7},
+        {"18 empty pointer wraps", "18", ANA_FIFO, false, 0, 0, 0x0000, 0, 0, 0xFFFF, 0, 7},
     };
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +68,9 @@ TEST_F(ModuleBusCounter, ArithmeticPerType) {
 TEST_F(ModuleBusCounter, TheCounterDiagnosticsPrintTheRawCounter) {
     Start("23");
     COM_CallDiagHooks(1, 0, 0, 0);
-    EXPECT_EQ(AREA_LineText(0, 1), "0x1100 Analyzer counter diagnostics ON");
+    const char* listed[] = {"0x1103 Analyzer selective trace diag ON", "0x1102 Analyzer timestamp raw ON",
+                            "0x1101 Analyzer memory access ON", "0x1100 Analyzer counter diagnostics ON"};
+    for (int line = 0; line < 4; ++line) EXPECT_EQ(AREA_LineText(0, line), listed[line]);
     COM_CallDiagHooks(0x1100, 0, 0, 0);
     EXPECT_TRUE(Bus().diagCounter);
     Counter(0, 0, 0x1234, 0x82);
@@ -68,6 +79,13 @@ TEST_F(ModuleBusCounter, TheCounterDiagnosticsPrintTheRawCounter) {
     EXPECT_EQ(AREA_LineText(0, 0), "cnt 1: 00021234, ovf: 80");
     COM_CallDiagHooks(0, 0, 0, 0);
     EXPECT_FALSE(Bus().diagCounter);
+    // The older module's counter and state.
+    Start("18");
+    COM_CallDiagHooks(0x1100, 0, 0, 0);
+    Counter(0, 0x10, 0x4003, 0);
+    ANA_ReadTraceCounter(&records, 0);
+    EXPECT_EQ(AREA_LineText(0, 0), "cnt: 00004003, state: 10");
+    EXPECT_EQ(records, 0x10000u);
 }
 
 TEST_F(ModuleBusCounter, PollFollowsTheHardware) {
@@ -126,6 +144,54 @@ TEST_F(ModuleBusCounter, ArmStartsAndStopEndsTheRecordingWithTriggerDelay) {
     ANA_ModuleBusPrepareForGo();
     EXPECT_EQ(LINK_TraceModelLog(0).registers.back()[0], TM_REG_RECORD);
     EXPECT_EQ(LINK_TraceModelLog(0).registers.back()[1], 1);
+}
+
+TEST_F(ModuleBusCounter, TheOlderModuleRecordsAtItsFastClockAndLoadsItsCounter) {
+    Start("18");
+    ANA_Settings().slave = 0;
+    const TraceModuleLog& log = LINK_TraceModelLog(0);
+    const std::size_t codes = log.codes.size();
+    // An arm that continues the last recording.
+    ANA_ModuleBusArm(0, false);
+    EXPECT_EQ(log.clocks.back()[0], 20);   // 50 MHz
+    EXPECT_EQ(log.registers.back()[0], TM_REG_RECORD);
+    EXPECT_EQ(log.registers.back()[1], 1);
+    const std::vector<int> sent(log.codes.begin() + static_cast<std::ptrdiff_t>(codes), log.codes.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), TM_MSG_LOAD_COUNTER_OLDER), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), TM_MSG_TRIGGER_DELAY), sent.end());
+    // Programming while armed keeps the fast clock; stopping returns to the idle one.
+    ANA_ModuleBusProgram();
+    EXPECT_EQ(log.clocks.back()[0], 20);
+    EXPECT_EQ(log.codes.back(), TM_MSG_COUNTER_START);
+    ANA_StopRecording(0);
+    EXPECT_EQ(log.clocks.back()[0], 4);   // 10 MHz
+    EXPECT_EQ(log.registers.back()[1], 0);
+}
+
+TEST_F(ModuleBusCounter, RecordMarkAIsTheCycleCountAtTheFirstArm) {
+    for (const char* modules : {"21", "18"}) {
+        SCOPED_TRACE(modules);
+        Start(modules);
+        ANA_Settings().slave = 0;
+        EXPECT_EQ(Bus().markA, -1);
+        EMU_State().cycleCount = 1234;
+        Bus().markB = 5;
+        ANA_Arm(0, 0);
+        EXPECT_EQ(Bus().markA, 1234);
+        EXPECT_EQ(Bus().markB, -1);
+        // Set already: a second arm keeps it.
+        EMU_State().cycleCount = 99;
+        ANA_Arm(0, 0);
+        EXPECT_EQ(Bus().markA, 1234);
+        ANA_RecordingOff();
+        EXPECT_EQ(Bus().markA, -1);
+        // Not while the target runs.
+        EMU_State().runState = 1;
+        ANA_Arm(0, 0);
+        EXPECT_EQ(Bus().markA, -1);
+        EMU_State().runState = 0;
+        EMU_State().cycleCount = 0;
+    }
 }
 
 }  // namespace

@@ -44,4 +44,36 @@ TEST_F(ModuleBusFuzz, CounterRepliesAndRecordsStayInTheirBounds) {
     EXPECT_GT(ran, static_cast<int>(seeds.size()));
 }
 
+// The older module: any counter and any units, with and without the selective-trace index.
+TEST_F(ModuleBusFuzz, OlderCountersUnitsAndSelectiveWalksStayInTheirBounds) {
+    Start("18");
+    const std::uint32_t m = Bus().hwRecords;
+    // status, selective flag, counter low word, then units.
+    const std::vector<std::string> seeds = {std::string("\x10\x01\x10\x00", 4) + std::string(80, '\x09'),
+                                            std::string("\x00\x01\xFF\x7F", 4) + std::string(40, '\xFF'),
+                                            std::string("\x00\x00\x03\x40", 4)};
+    fuzz::Mutator mutator(18, seeds);
+    const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::milliseconds(3000)}, [&](const std::string& in) {
+        std::string bytes = in;
+        bytes.resize(std::max<std::size_t>(bytes.size(), 4), '\0');
+        const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        Bus().ploadSelective = b[1] & 1;
+        Counter(0, b[0], static_cast<std::uint16_t>(b[2] | b[3] << 8), 0);
+        ANA_RecordingOff();
+        std::uint32_t units = 0;
+        ANA_ReadTraceCounter(&units, 0);
+        const std::uint32_t n = static_cast<std::uint32_t>((bytes.size() - 4) / TM_UNIT_BYTES);
+        LINK_TraceModelWriteUnits(0, (Bus().writePointer + m + 1 - n) % m, b + 4, n);
+        ASSERT_EQ(Live()->queryState(0), 1);
+        ASSERT_LE(Bus().taken, m);
+        const std::int32_t first = *Live()->firstRecord, last = *Live()->lastRecord;
+        ASSERT_LE(std::int64_t{last} - first + 1, std::int64_t{m / TM_OLDER_UNITS});
+        for (std::uint32_t i : Bus().selectiveIndex) ASSERT_LT(i, Bus().taken / TM_OLDER_UNITS);
+        TraceRecord r;
+        for (std::int32_t k = first; k <= last && k < first + 100; ++k) Live()->readRecord(k, &r);
+        for (std::int32_t k = std::max(first, last - 100); k <= last; ++k) Live()->readRecord(k, &r);
+    });
+    EXPECT_GT(ran, static_cast<int>(seeds.size()));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // configuration image and its download, the memory self check, the trace clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/files/gzip.h"
@@ -56,22 +57,48 @@ TEST_F(ModuleBusSetup, DetectionGivesGeometryAndTimeBaseByType) {
         EXPECT_STREQ(ANA_ResolutionText(ANA_LiveSource(), false), c.resolution1);
         EXPECT_TRUE(t.analyzer && t.timeStamps && t.builtInFamily);
         EXPECT_TRUE(ANA_Present());
-        // A sound memory passes the self check.
+        // A sound memory passes the self check; the records come two blocks to a request.
         EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(t.uploadBlocks, 2u);
         LINK_AdapterSetSharing(-1, 10);
     }
 }
 
-TEST_F(ModuleBusSetup, TheOlderModuleIsOnlyDetected) {
+std::vector<std::uint8_t> Unpacked(int type, int image = 0) {
+    const ModuleImage packed = ANA_ModuleImage(type, image);
+    std::vector<std::uint8_t> out(256 * 1024);
+    out.resize(COM_GunzipToMemory(packed.data, packed.length, out.data(), out.size()));
+    return out;
+}
+
+TEST_F(ModuleBusSetup, TheOlderModuleIsCheckedWithItsAlternativeImageAndRecordsWithItsOwn) {
     Start("18");
     const ModuleBusTrace& t = Bus();
     EXPECT_TRUE(t.older && t.analyzer && t.timeStamps);
-    EXPECT_EQ(t.capacity, 0x4000u);
+    EXPECT_TRUE(ANA_ModuleBusPresent());
+    EXPECT_EQ(ANA_Capacity(), 0x4000u);
     EXPECT_EQ(t.hwRecords, 0x10000u);
     EXPECT_EQ(t.recordSize, 5u);
     EXPECT_EQ(t.resourceBuffer, 0x40000u);
     EXPECT_EQ(t.select[0], 0x7FFF);
-    EXPECT_FALSE(ANA_ModuleBusPresent());
+    EXPECT_EQ(t.timeFactor[0], 1280u);
+    EXPECT_STREQ(t.resolution[1], "  <0.100us");
+    EXPECT_EQ(Shown(), "");
+    const TraceModuleLog& log = LINK_TraceModelLog(0);
+    // Two images, the alternative one first; the normal one stays.
+    int ends = 0;
+    for (const auto& b : log.imageBlocks) ends += b[1] == 0;
+    EXPECT_EQ(ends, 2);
+    EXPECT_NE(Unpacked(18, 2), Unpacked(18, 0));
+    EXPECT_EQ(log.image, Unpacked(18, 0));
+    EXPECT_EQ(t.configuredImage, 0);
+    // Idle at the 10 MHz clock; the whole resource RAM went out once, then the counter start.
+    ASSERT_FALSE(log.clocks.empty());
+    EXPECT_EQ(log.clocks.back()[0], 4);
+    EXPECT_EQ(log.resourceChunks.size(), 81u);
+    EXPECT_EQ(log.resourceChunks.back(), 80u * 819u);
+    EXPECT_EQ(t.shadow, t.resources);
+    EXPECT_GE(std::count(log.codes.begin(), log.codes.end(), TM_MSG_COUNTER_START), 2);
 }
 
 TEST_F(ModuleBusSetup, SelectWordsBySlot) {
@@ -79,13 +106,6 @@ TEST_F(ModuleBusSetup, SelectWordsBySlot) {
     EXPECT_EQ(ANA_SlotSelectWord(1), 0xBFFF);
     EXPECT_EQ(ANA_SlotSelectWord(15), 0xFFFE);
     EXPECT_EQ(ANA_SlotSelectWord(16), 0xFFFF);
-}
-
-std::vector<std::uint8_t> Unpacked(int type) {
-    const ModuleImage image = ANA_ModuleImage(type);
-    std::vector<std::uint8_t> out(256 * 1024);
-    out.resize(COM_GunzipToMemory(image.data, image.length, out.data(), out.size()));
-    return out;
 }
 
 TEST_F(ModuleBusSetup, BothModulesGetTheUnpackedImageInBlocksAndOnce) {
@@ -128,15 +148,17 @@ TEST_F(ModuleBusSetup, ARefusedImageBlockShowsTheHardwareErrorAndLoadsAgain) {
     ANA_LoadModuleImage(0);
     EXPECT_GT(LINK_TraceModelLog(0).imageBlocks.size(), blocks);
     EXPECT_EQ(Bus().configuredImage, 0);
+    // The link failed during the set-up: one block to a request.
+    EXPECT_EQ(Bus().uploadBlocks, 1u);
 }
 
 TEST_F(ModuleBusSetup, AStuckRamBitFailsTheSelfCheck) {
     // A bit in each of the three record views, on either module, and on the type 19 that keeps
-    // four bits of each unit's last byte.
+    // four bits of each unit's last byte; a bit of the older module's 5-byte units.
     const struct {
         const char* modules;
         int slot, bit;
-    } cases[] = {{"23", 0, 3}, {"21", 0, 7 * 8 + 1}, {"20", 0, 13 * 8}, {"21,21", 1, 0}, {"19", 0, 14 * 8 + 2}};
+    } cases[] = {{"23", 0, 3}, {"21", 0, 7 * 8 + 1}, {"20", 0, 13 * 8}, {"21,21", 1, 0}, {"19", 0, 14 * 8 + 2}, {"18", 0, 2 * 8 + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.modules);
         Start(c.modules, [&] { LINK_TraceModel(c.slot).stuckBit = c.bit; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "core/diag.h"
 #include "core/files/gzip.h"
@@ -10,6 +11,7 @@
 #include "debug/target.h"
 #include "link/adapter.h"
 #include "link/backend.h"
+#include "link/emu_state.h"
 #include "link/message.h"
 #include "link/trace_module_wire.h"
 #include "trace/analyzer.h"
@@ -26,10 +28,15 @@ constexpr std::uint32_t kPatternUnits = 16, kPatternBytes = kPatternUnits * TM_U
 constexpr std::uint32_t kSlotSelectWords = 16;
 constexpr std::uint64_t kUnitsPerMs = 12800000;
 constexpr int kPcRecords = 10;
+constexpr std::uint32_t kRecordClock = 50000000, kIdleClock = 10000000;
+constexpr int kAlternativeImage = 2;
+constexpr std::uint32_t kResourceBytes = 0x40000;
+constexpr std::uint32_t kPloadHead = 5;
 
 ModuleBusTrace g_mb;
 
 bool StackOrLeach() { return ANA_Settings().fifoMode != ANA_FIFO; }
+bool Older() { return g_mb.type == TM_TYPE_OLDER; }
 int Modules() { return g_mb.second ? 2 : 1; }
 std::uint32_t HighRange() { return g_mb.hwRecords > TM_LOW_RANGE_RECORDS ? TM_HIGH_RANGE : 0; }
 
@@ -43,7 +50,9 @@ LinkMessage* NewMessage(std::uint8_t code) {
 int Send(int module, LinkMessage* m, std::uint32_t dataBytes) {
     LINK_AdapterRequest(ADAPTER_REQ_TRACE, m, LINK_Lengths(LINK_HEADER_SIZE + dataBytes, LINK_HEADER_SIZE + LINK_DATA_SIZE),
                         g_mb.select[module]);
-    return m->bytes[LM_STATUS];
+    const int status = m->bytes[LM_STATUS];
+    if (status != 1) g_mb.lastLinkError = status;
+    return status;
 }
 
 void SendWord(std::uint8_t code, std::uint32_t address, std::uint32_t classWord, int modules) {
@@ -60,8 +69,17 @@ void LoadWritePointer(std::uint32_t value) {
 }
 
 void LoadCounter(std::uint32_t value) {
-    if (g_mb.type == 19) SendWord(TM_MSG_LOAD_COUNTER19, value, 0, Modules());
+    if (Older()) SendWord(TM_MSG_LOAD_COUNTER_OLDER, value, 0, 1);
+    else if (g_mb.type == 19) SendWord(TM_MSG_LOAD_COUNTER19, value, 0, Modules());
     else LoadWritePointer(value);
+}
+
+// The older module's counter (and resource logic) starts again after programming.
+void CounterStart() {
+    LinkMessage* m = NewMessage(TM_MSG_COUNTER_START);
+    LINK_Put32(m, LM_ACCESS, 1);
+    LINK_Put32(m, LM_LENGTH, 1);
+    Send(0, m, 0);
 }
 
 void Pulse(int reg, std::initializer_list<std::uint8_t> values) {
@@ -86,8 +104,10 @@ void FillPattern(std::uint8_t* p, std::uint32_t unit) {
     for (int k = 0; k < 4; ++k) p[12 + k] = static_cast<std::uint8_t>(unit >> (8 * k));
 }
 
-bool SameUnits(const std::uint8_t* a, const std::uint8_t* b) {
+// firstOnly: the memory keeps a unit's first byte alone (the older module's second memory).
+bool SameUnits(const std::uint8_t* a, const std::uint8_t* b, bool firstOnly) {
     for (std::uint32_t i = 0; i < kPatternBytes; ++i) {
+        if (firstOnly && i % TM_UNIT_BYTES) continue;
         // The type 19 keeps only four bits of a unit's last byte.
         const std::uint8_t mask = (g_mb.type == 19 && i % TM_UNIT_BYTES == TM_UNIT_BYTES - 1) ? 0x0F : 0xFF;
         if ((a[i] ^ b[i]) & mask) return false;
@@ -95,23 +115,28 @@ bool SameUnits(const std::uint8_t* a, const std::uint8_t* b) {
     return true;
 }
 
-// The pattern at 16, 32, 64, ... units of each bank, written first and then read back.
-bool CheckMemory(int module) {
-    const std::uint32_t n = g_mb.hwRecords;
+// The pattern at 16, 32, 64, ... units of the n units from base, written first and then read back.
+bool CheckBank(int module, std::uint32_t base, std::uint32_t n, bool firstOnly) {
     std::uint8_t pattern[kPatternBytes], back[kPatternBytes];
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::uint32_t unit = kPatternUnits; unit + kPatternUnits <= n; unit *= 2) {
+            FillPattern(pattern, unit);
+            const std::uint32_t address = base + unit * TM_UNIT_BYTES;
+            if (pass == 0) {
+                if (Transfer(module, true, address, kPatternBytes, pattern) != 1) return false;
+            } else if (Transfer(module, false, address, kPatternBytes, back) != 1 || !SameUnits(pattern, back, firstOnly)) {
+                return false;
+            }
+        }
+    return true;
+}
+
+bool CheckMemory(int module) {
+    if (Older())
+        return CheckBank(module, 0, g_mb.hwRecords, false) && CheckBank(module, TM_OLDER_SECOND_BANK, TM_OLDER_MEMORY, true);
     for (std::uint32_t bank : kSelfCheckBanks) {
         if (bank == kSelfCheckBanks[3] && g_mb.type == 19) continue;
-        const std::uint32_t base = bank | HighRange();
-        for (int pass = 0; pass < 2; ++pass)
-            for (std::uint32_t unit = kPatternUnits; unit + kPatternUnits <= n; unit *= 2) {
-                FillPattern(pattern, unit);
-                const std::uint32_t address = base + unit * TM_UNIT_BYTES;
-                if (pass == 0) {
-                    if (Transfer(module, true, address, kPatternBytes, pattern) != 1) return false;
-                } else if (Transfer(module, false, address, kPatternBytes, back) != 1 || !SameUnits(pattern, back)) {
-                    return false;
-                }
-            }
+        if (!CheckBank(module, bank | HighRange(), g_mb.hwRecords, false)) return false;
     }
     return true;
 }
@@ -146,12 +171,26 @@ void BuildGrayTable() {
 }
 
 void DiagSwitches(std::uint32_t a, std::uint32_t, std::uint32_t, std::uint32_t) {
-    if (a == 0) g_mb.diagCounter = g_mb.diagRawTime = false;
-    else if (a == 1 && ANA_ModuleBusPresent()) {
+    ModuleBusTrace& t = g_mb;
+    if (a == 0) {
+        const bool wasRaw = t.diagMemoryAccess;
+        t.diagCounter = t.diagMemoryAccess = t.diagRawTime = t.diagSelective = false;
+        if (wasRaw) ANA_ModuleBusProgram();
+    } else if (a == 1 && ANA_ModuleBusPresent()) {
         COM_DiagPrintf("0x1100 Analyzer counter diagnostics ON");
+        COM_DiagPrintf("0x1101 Analyzer memory access ON");
         COM_DiagPrintf("0x1102 Analyzer timestamp raw ON");
-    } else if (a == 0x1100) g_mb.diagCounter = true;
-    else if (a == 0x1102) g_mb.diagRawTime = true;
+        COM_DiagPrintf("0x1103 Analyzer selective trace diag ON");
+    } else if (a == 0x1100) {
+        t.diagCounter = true;
+    } else if (a == 0x1101) {
+        t.diagMemoryAccess = true;
+        ANA_ModuleBusProgram();
+    } else if (a == 0x1102) {
+        t.diagRawTime = true;
+    } else if (a == 0x1103) {
+        t.diagSelective = true;
+    }
 }
 
 std::uint32_t Now() { return HOST_GetTickCount(); }
@@ -161,6 +200,11 @@ void FetchBlock(std::uint32_t b) {
     g_mb.blocks[b] = 1;
     const std::uint32_t m = g_mb.hwRecords, s = b * TM_BLOCK_RECORDS;
     const std::uint32_t position = StackOrLeach() ? s : static_cast<std::uint32_t>((std::uint64_t{g_mb.writePointer} + m + s - g_mb.taken + 1) % m);
+    if (Older()) {
+        // 128 units from the position (the module wraps at its end).
+        Transfer(0, false, position * TM_UNIT_BYTES, TM_BLOCK_RECORDS * TM_UNIT_BYTES, &g_mb.cache[std::size_t{s} * TM_UNIT_BYTES]);
+        return;
+    }
     const std::uint32_t last = (position + TM_BLOCK_RECORDS - 1) % m;
     for (int k = 0; k < Modules(); ++k) {
         LinkMessage* msg = NewMessage(TM_MSG_READ_RECORDS);
@@ -171,6 +215,36 @@ void FetchBlock(std::uint32_t b) {
             std::memcpy(&g_mb.cache[std::size_t{s + TM_BLOCK_RECORDS - 1 - r} * g_mb.recordSize + std::size_t(k) * TM_RECORD_BYTES],
                         msg->data() + std::size_t{r} * TM_RECORD_BYTES, TM_RECORD_BYTES);
     }
+}
+
+// Block b and the ones after it that one request brings along.
+void Present(std::uint32_t b) {
+    if (g_mb.blocks[b]) return;
+    const std::uint32_t taken = (g_mb.taken + TM_BLOCK_RECORDS - 1) / TM_BLOCK_RECORDS;
+    for (std::uint32_t k = b; k < b + std::max<std::uint32_t>(g_mb.uploadBlocks, 1) && k < taken; ++k)
+        if (!g_mb.blocks[k]) FetchBlock(k);
+}
+
+// Record r of the taken ones (0 the oldest): its four units from the cache.
+const std::uint8_t* OlderRecord(std::uint32_t r) {
+    const std::uint32_t unit = r * TM_OLDER_UNITS;
+    Present(unit / TM_BLOCK_RECORDS);
+    return &g_mb.cache[std::size_t{unit} * TM_UNIT_BYTES];
+}
+
+// The older module's record of four units: units 3, 2 and 1 are the raw bytes 0-14.
+void DecodeOlderRecord(const std::uint8_t* rec, TraceRecord* out) {
+    for (int u = 0; u < 3; ++u)
+        std::memcpy(out->raw + u * TM_UNIT_BYTES, rec + (3 - u) * TM_UNIT_BYTES, TM_UNIT_BYTES);
+    if (rec[TMOLD_FLAGS] & 0x04) out->status[1] = 0x68;
+    out->rawAddress = rec[TMOLD_ADDRESS] | rec[TMOLD_ADDRESS + 1] << 8 | rec[TMOLD_ADDRESS + 2] << 16 |
+                      std::uint32_t{rec[TMOLD_ADDRESS + 3]} << 24;
+    std::memcpy(out->rawData, rec + TMOLD_DATA, 4);
+    out->status[2] = rec[TMOLD_KIND] & TMREC_KIND_MASK;
+    out->status[3] = rec[TMOLD_WIDTH];
+    out->status[4] = static_cast<std::uint8_t>(rec[TMOLD_KIND] >> 4);
+    out->time = ANA_ModuleBusTime(rec + TMOLD_TIME);
+    ANA_DecodeSimRecord(out);
 }
 
 // The bus cycle of a raw record as the simulator's own trace gives it.
@@ -206,7 +280,8 @@ void EmptyRecord(TraceRecord* out) {
 }  // namespace
 
 ModuleBusTrace& ANA_ModuleBus() { return g_mb; }
-bool ANA_ModuleBusPresent() { return g_mb.type >= TM_TYPE_FIRST && g_mb.type <= TM_TYPE_LAST; }
+bool ANA_ModuleBusPresent() { return g_mb.type >= TM_TYPE_OLDER && g_mb.type <= TM_TYPE_LAST; }
+bool ANA_OlderModule() { return Older(); }
 
 std::int32_t ANA_SlotSelectWord(int slot) {
     if (slot < 0 || slot >= static_cast<int>(kSlotSelectWords)) return 0xFFFF;
@@ -219,6 +294,7 @@ void ANA_DetectModuleBusTrace() {
     t.select[0] = t.select[1] = t.integrator = t.probe = -1;
     t.analyzer = t.timeStamps = t.older = t.builtInFamily = false;
     t.type = t.second = 0;
+    t.resourceBuffer = 0;
     // The emulators with a trace of their own have no trace module on the module bus.
     if (LINK_SystemKind() & (SK_VOTH | SK_CONTROLLER37)) return;
     std::uint8_t list[17];
@@ -233,8 +309,9 @@ void ANA_DetectModuleBusTrace() {
             t.capacity = 0x4000;
             t.hwRecords = 0x10000;
             t.recordSize = 5;
-            t.resourceBuffer = 0x40000;
+            t.resourceBuffer = kResourceBytes;
             t.select[0] = select;
+            t.type = code;
         } else if (code >= TM_TYPE_FIRST && code <= TM_TYPE_LAST) {
             if (t.select[0] == -1) {
                 t.select[0] = select;
@@ -276,28 +353,39 @@ void ANA_ModuleBusFirstReset() {
         t.cache.assign(std::size_t{t.hwRecords + TM_BLOCK_RECORDS - 1} * t.recordSize, 0);
         t.blocks.assign((t.hwRecords + TM_BLOCK_RECORDS - 1) / TM_BLOCK_RECORDS, 0);
     }
+    t.uploadBlocks = 2;
+    t.lastLinkError = 0;
     const bool small = t.hwRecords <= TM_LOW_RANGE_RECORDS;
     const std::uint32_t d = small ? kSmallFactor : kLargeFactor;
     for (int k = 0; k < 4; ++k) t.timeFactor[k] = d >> k;
     t.resolution[0] = small ? "       <0.000000100s" : "       <0.000000025s";
     t.resolution[1] = small ? "  <0.100us" : "  <0.025us";
-    ANA_LoadModuleImage(0);
-    ANA_ModuleBusProgram();
-    if (!ANA_ModuleBusSelfCheck()) WIN_ShowMessage("#met_selffail");
+    if (Older()) {
+        // The self check runs with the alternative image, the recording with the normal one.
+        t.selectiveIndex.reserve(t.hwRecords);
+        ANA_LoadModuleImage(kAlternativeImage);
+        if (!ANA_ModuleBusSelfCheck()) WIN_ShowMessage("#met_selffail");
+        ANA_LoadModuleImage(0);
+        ANA_ModuleBusProgram();
+        ANA_ModuleBusConfigure();
+        ANA_DownloadResources();
+    } else {
+        ANA_LoadModuleImage(0);
+        ANA_ModuleBusProgram();
+        if (!ANA_ModuleBusSelfCheck()) WIN_ShowMessage("#met_selffail");
+    }
+    // A link that failed during the set-up gets smaller requests.
+    if (t.lastLinkError >= 1 && t.lastLinkError <= 5 && t.uploadBlocks > 1) t.uploadBlocks /= 2;
 }
 
 int ANA_ModuleBusSelfCheck() {
     for (int k = 0; k < Modules(); ++k)
-        if (!CheckMemory(k) || (g_mb.type != 19 && !CheckCounter(k))) return 0;
+        if (!CheckMemory(k) || (g_mb.type != 19 && !Older() && !CheckCounter(k))) return 0;
     return 1;
 }
 
-void ANA_LoadModuleImage(int image) {
-    ModuleBusTrace& t = g_mb;
-    if (!ANA_ModuleBusPresent() || image == t.configuredImage) return;
-    const ModuleImage packed = ANA_ModuleImage(t.type);
-    std::vector<std::uint8_t> content(kImageBuffer);
-    const std::size_t n = COM_GunzipToMemory(packed.data, packed.length, content.data(), content.size());
+bool ANA_DownloadTraceData(const std::uint8_t* data, std::size_t n) {
+    if (!ANA_ModuleBusPresent()) return false;
     bool refused = false;
     for (int k = 0; k < Modules(); ++k) {
         for (std::size_t offset = 0; offset <= n; offset += TM_IMAGE_BLOCK) {
@@ -306,7 +394,7 @@ void ANA_LoadModuleImage(int image) {
             LinkMessage* m = NewMessage(TM_MSG_IMAGE);
             LINK_Put32(m, LM_ADDRESS, static_cast<std::uint32_t>(offset));
             LINK_Put32(m, LM_LENGTH, length);
-            std::memcpy(m->data(), content.data() + offset, length);
+            if (length) std::memcpy(m->data(), data + offset, length);
             if (Send(k, m, length) != 1) refused = true;
             if (length == 0) break;
             if (offset + length == n) {
@@ -317,19 +405,39 @@ void ANA_LoadModuleImage(int image) {
             }
         }
     }
+    return !refused;
+}
+
+void ANA_LoadModuleImage(int image) {
+    ModuleBusTrace& t = g_mb;
+    if (!ANA_ModuleBusPresent() || image == t.configuredImage) return;
+    const ModuleImage packed = ANA_ModuleImage(t.type, image);
+    std::vector<std::uint8_t> content(kImageBuffer);
+    const std::size_t n = COM_GunzipToMemory(packed.data, packed.length, content.data(), content.size());
+    const bool refused = !ANA_DownloadTraceData(content.data(), n);
     if (refused) WIN_ShowMessage("#met_hwerr");
     // A module that refused a block holds no image: the next load sends it again.
     t.configuredImage = refused ? -1 : image;
+    if (Older()) {
+        ANA_SetTraceClock(kIdleClock);
+        ANA_WriteModuleRegister(TM_REG_TRIGGER9, 0);
+    }
     Pulse(TM_REG_RESET, {0, 1, 0});
     ANA_WriteModuleRegister(TM_REG_TIMESTAMP, 0);
     t.timeStampStarted = false;
     Pulse(TM_REG_IMAGE_PULSE, {0, 1});
-    std::uint32_t depth = t.hwRecords >> 17;
-    if (depth == 4) depth = 3;
-    ANA_WriteModuleRegister(TM_REG_DEPTH0, static_cast<std::uint8_t>(depth & 1));
-    ANA_WriteModuleRegister(TM_REG_DEPTH1, static_cast<std::uint8_t>(depth >> 1 & 1));
+    if (!Older()) {
+        std::uint32_t depth = t.hwRecords >> 17;
+        if (depth == 4) depth = 3;
+        ANA_WriteModuleRegister(TM_REG_DEPTH0, static_cast<std::uint8_t>(depth & 1));
+        ANA_WriteModuleRegister(TM_REG_DEPTH1, static_cast<std::uint8_t>(depth >> 1 & 1));
+    }
     ANA_WriteModuleRegister(TM_REG_RESET, 0);
     if (image == 0) ANA_RecordingOff();
+    // The module lost its resources with the image.
+    std::fill(t.resources.begin(), t.resources.end(), 0);
+    std::fill(t.shadow.begin(), t.shadow.end(), 0xFF);
+    t.downloadPending = true;
 }
 
 void ANA_TraceClockBytes(std::uint32_t hertz, std::uint8_t out[3]) {
@@ -358,6 +466,15 @@ void ANA_ModuleBusConfigure() {
     ModuleBusTrace& t = g_mb;
     t.hardwareCode = -1;
     if (!ANA_ModuleBusPresent()) return;
+    if (Older()) {
+        t.downloadPending = true;
+        if (t.resources.empty()) {
+            t.resources.assign(t.resourceBuffer, 0);
+            t.shadow.assign(t.resourceBuffer, 0xFF);
+        }
+        return;
+    }
+    t.downloadPending = true;
     LinkMessage* m = NewMessage(TM_MSG_HARDWARE_CODE);
     if (Send(0, m, 0) == 1) t.hardwareCode = m->data()[0];
     t.capacity = t.hwRecords;
@@ -370,19 +487,41 @@ void ANA_ModuleBusConfigure() {
 }
 
 void ANA_ModuleBusProgram() {
+    ModuleBusTrace& t = g_mb;
     if (!ANA_ModuleBusPresent()) return;
+    // Raw memory access: the alternative image and the memory as it stands.
+    if (t.diagMemoryAccess) {
+        t.rawAccess = true;
+        ANA_LoadModuleImage(kAlternativeImage);
+        return;
+    }
+    if (std::exchange(t.rawAccess, false)) ANA_LoadModuleImage(0);
     // No trigger program drives the trigger unit's three bytes yet.
     for (int reg : {TM_REG_TRIGGER9, TM_REG_TRIGGER10, TM_REG_TRIGGER2}) ANA_WriteModuleRegister(reg, 0);
     ANA_WriteModuleRegister(TM_REG_MODE, StackOrLeach() ? 1 : 0);
+    if (!Older()) return;
+    ANA_SetTraceClock(ANA_Settings().state == ANA_ARM ? kRecordClock : kIdleClock);
+    CounterStart();
 }
 
 std::int64_t ANA_ReadTraceCounter(std::uint32_t* records, int module) {
     ModuleBusTrace& t = g_mb;
     *records = 0;
-    LinkMessage* m = NewMessage(TM_MSG_COUNTER);
+    LinkMessage* m = NewMessage(Older() ? TM_MSG_COUNTER_OLDER : TM_MSG_COUNTER);
     const int link = Send(module, m, 0);
     if (link != 1) return static_cast<std::int64_t>(~std::uint64_t{0xFFFFFFFF} | static_cast<std::uint32_t>(link));
     const std::uint8_t* d = m->data();
+    if (Older()) {
+        const std::uint32_t e = d[TM_CNT_LOW] | d[TM_CNT_LOW + 1] << 8;
+        if (t.diagCounter) COM_DiagPrintf("cnt: %08x, state: %02x", e, d[TM_CNT_STATUS]);
+        const std::uint32_t m0 = t.hwRecords;
+        t.counterValue = (e & TM_OLDER_COUNT_MASK) * TM_OLDER_UNITS;
+        t.writePointer = (m0 + t.counterValue - 1) % m0;
+        const bool full = (e & TM_OLDER_FULL) != 0;
+        if (full && !StackOrLeach()) t.markA = -1;
+        *records = full ? m0 : t.counterValue;
+        return static_cast<std::int64_t>(~std::uint64_t{0xFFFFFFFF} | (d[TM_CNT_STATUS] + (full ? 256u : 0u)));
+    }
     const std::uint8_t high = d[TM_CNT_HIGH];
     std::int64_t e = d[TM_CNT_LOW] | d[TM_CNT_LOW + 1] << 8;
     bool overflow;
@@ -437,7 +576,7 @@ void ANA_ModuleBusRecordingOff() {
     ANA_StopRecording(0);
     ANA_ModuleBusResetCounters();
     ANA_ModuleBusProgram();
-    g_mb.markA = -1;
+    g_mb.markA = g_mb.markB = -1;
 }
 
 void ANA_ModuleBusArm(int fromGo, bool newData) {
@@ -450,11 +589,16 @@ void ANA_ModuleBusArm(int fromGo, bool newData) {
         t.timeStampStarted = true;
         t.runBase = Now();
     }
-    SendWord(TM_MSG_TRIGGER_DELAY, EMU_TriggerDelay() / t.recordsPerUnit | HighRange(), 0, Modules());
+    if (Older()) ANA_DownloadResources();
+    else SendWord(TM_MSG_TRIGGER_DELAY, EMU_TriggerDelay() / t.recordsPerUnit | HighRange(), 0, Modules());
     // Unless cleared since the last recording, the next one continues where it ended.
     if (!newData) LoadCounter(t.counterValue);
     s.state = ANA_ARM;
     t.startTick = Now() - t.runBase;
+    // The recording's first mark: where the debugger's cycle count stood at the arm.
+    if (!EMU_State().runState && t.markA == -1) t.markA = EMU_State().cycleCount;
+    t.markB = -1;
+    if (Older()) ANA_SetTraceClock(kRecordClock);
     // In slave mode the go starts the recording with the target.
     if (!s.slave || t.goInProgress) ANA_WriteModuleRegister(TM_REG_RECORD, 1);
 }
@@ -462,6 +606,7 @@ void ANA_ModuleBusArm(int fromGo, bool newData) {
 void ANA_ModuleBusStop() {
     ANA_WriteModuleRegister(TM_REG_RECORD, 0);
     g_mb.stopTick = Now() - g_mb.runBase;
+    if (Older()) ANA_SetTraceClock(kIdleClock);
 }
 
 int ANA_ModuleBusPoll() {
@@ -470,6 +615,7 @@ int ANA_ModuleBusPoll() {
     std::uint32_t records = 0;
     const std::int64_t r = ANA_ReadTraceCounter(&records, 0);
     const std::uint32_t status = static_cast<std::uint32_t>(r);
+    if (Older()) records /= TM_OLDER_UNITS;
     if ((status & TM_STATUS_MASK) == TM_STATUS_RECORDING || (status & TM_STATUS_MASK) == TM_STATUS_MASK) {
         if (StackOrLeach() && records >= s.size) ANA_StopRecording(0);
     } else if (!StackOrLeach() || !(status & 0x100)) {
@@ -492,6 +638,7 @@ void ANA_ModuleBusTargetStopped() {
 }
 
 int ANA_ModuleBusSamplePC(AddressValue* out) {
+    if (Older()) return 0;
     ANA_StopRecording(0);
     TraceSource* live = ANA_LiveSource();
     bool found = false;
@@ -526,7 +673,7 @@ int ANA_ModuleBusQueryState(TraceSource* live, bool newData) {
     std::uint32_t records = 0;
     if (s.state == ANA_ARM) {
         ANA_ReadTraceCounter(&records, 0);
-        records = std::min(records * t.recordsPerUnit, s.size);
+        records = Older() ? std::min(records / TM_OLDER_UNITS, s.size) : std::min(records * t.recordsPerUnit, s.size);
         *live->firstRecord = -static_cast<std::int32_t>(records);
         *live->lastRecord = -1;
         return -1;
@@ -541,11 +688,25 @@ int ANA_ModuleBusQueryState(TraceSource* live, bool newData) {
     } else {
         ANA_ReadTraceCounter(&records, 0);
     }
-    records = std::min(records, s.depthLimit);
+    // The older module counts units, four to a record.
+    const std::uint32_t perRecord = Older() ? TM_OLDER_UNITS : 1;
+    records = std::min(records / perRecord, s.depthLimit) * perRecord;
     t.taken = records;
     std::fill(t.blocks.begin(), t.blocks.end(), 0);
-    const std::int32_t n = static_cast<std::int32_t>(records * t.recordsPerUnit);
-    if (StackOrLeach() && s.state != ANA_BREAK) {
+    std::int32_t n = static_cast<std::int32_t>(records * t.recordsPerUnit);
+    if (Older()) {
+        n = static_cast<std::int32_t>(records / perRecord);
+        t.selective = t.ploadSelective;
+        t.selectiveIndex.clear();
+        if (t.selective && !t.diagSelective) {
+            t.selectiveIndex = ANA_SelectiveIndex(static_cast<std::uint32_t>(n), s.posttrace != 0, [](std::uint32_t r) {
+                return static_cast<const std::uint8_t*>(OlderRecord(r));
+            });
+            n = static_cast<std::int32_t>(t.selectiveIndex.size());
+        }
+        *live->firstRecord = -n;
+        *live->lastRecord = -1;
+    } else if (StackOrLeach() && s.state != ANA_BREAK) {
         *live->firstRecord = 1;
         *live->lastRecord = n;
     } else {
@@ -559,10 +720,18 @@ int ANA_ModuleBusQueryState(TraceSource* live, bool newData) {
 
 void ANA_ModuleBusReadRecord(TraceSource* live, std::int32_t n, TraceRecord* out) {
     EmptyRecord(out);
+    const ModuleBusTrace& t = g_mb;
     const std::int64_t x = std::int64_t{n} - *live->firstRecord;
-    if (n > *live->lastRecord || x < 0 || x >= g_mb.taken || g_mb.blocks.empty()) return;
+    if (n > *live->lastRecord || x < 0 || t.blocks.empty()) return;
+    if (Older()) {
+        const bool indexed = t.selective && !t.diagSelective;
+        if (indexed ? x >= static_cast<std::int64_t>(t.selectiveIndex.size()) : x >= t.taken / TM_OLDER_UNITS) return;
+        DecodeOlderRecord(OlderRecord(indexed ? t.selectiveIndex[static_cast<std::size_t>(x)] : static_cast<std::uint32_t>(x)), out);
+        return;
+    }
+    if (x >= t.taken) return;
     const std::uint32_t index = static_cast<std::uint32_t>(x);
-    if (!g_mb.blocks[index / TM_BLOCK_RECORDS]) FetchBlock(index / TM_BLOCK_RECORDS);
+    Present(index / TM_BLOCK_RECORDS);
     DecodeRecord(&g_mb.cache[std::size_t{index} * g_mb.recordSize], out);
 }
 
@@ -596,6 +765,52 @@ void ANA_ModuleBusTimeBases() {
     }
     if (StackOrLeach() && e != f) f = e;
     t.baseHigh = t.baseLow = f * p;
+}
+
+void ANA_ResetResourceBuffer() {
+    std::fill(g_mb.resources.begin(), g_mb.resources.end(), 0);
+    g_mb.downloadPending = true;
+    g_mb.ploadSelective = 0;
+}
+
+void ANA_DownloadResources() {
+    ModuleBusTrace& t = g_mb;
+    if (!Older() || !t.downloadPending || t.resources.size() != kResourceBytes || t.shadow.size() != kResourceBytes) return;
+    t.selective = t.ploadSelective;
+    ANA_WriteModuleRegister(TM_REG_SAMPLING1, t.selective);
+    constexpr std::uint32_t kWordBytes = 4, kChunkBytes = TM_RESOURCE_CHUNK * kWordBytes;
+    for (std::uint32_t first = 0; first < TM_RESOURCE_WORDS; first += TM_RESOURCE_CHUNK) {
+        const std::uint32_t words = std::min(TM_RESOURCE_CHUNK, TM_RESOURCE_WORDS - first);
+        const std::size_t at = std::size_t{first} * kWordBytes, bytes = std::size_t{words} * kWordBytes;
+        if (std::equal(t.resources.begin() + static_cast<std::ptrdiff_t>(at), t.resources.begin() + static_cast<std::ptrdiff_t>(at + bytes),
+                       t.shadow.begin() + static_cast<std::ptrdiff_t>(at)))
+            continue;
+        std::memcpy(&t.shadow[at], &t.resources[at], bytes);
+        LinkMessage* m = NewMessage(TM_MSG_RESOURCES);
+        LINK_Put32(m, LM_ADDRESS, first);
+        LINK_Put32(m, LM_LENGTH, words);
+        // Each word's low three bytes, then two zero bytes.
+        std::uint8_t* d = m->data();
+        std::memset(d, 0, std::size_t{words} * TM_UNIT_BYTES);
+        for (std::uint32_t k = 0; k < words; ++k) std::memcpy(d + std::size_t{k} * TM_UNIT_BYTES, &t.resources[at + k * kWordBytes], 3);
+        Send(0, m, words * TM_UNIT_BYTES);
+        static_assert(kChunkBytes / kWordBytes * TM_UNIT_BYTES <= LINK_DATA_SIZE);
+    }
+    CounterStart();
+    t.downloadPending = false;
+}
+
+bool ANA_ModuleBusLoadResourceFile(std::istream& in) {
+    ModuleBusTrace& t = g_mb;
+    std::vector<char> file(kPloadHead + kResourceBytes);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    if (in.gcount() != static_cast<std::streamsize>(file.size())) return false;
+    t.ploadSelective = static_cast<std::uint8_t>(file[0]);
+    ANA_WriteModuleRegister(TM_REG_START4, static_cast<std::uint8_t>(file[1]));
+    ANA_WriteModuleRegister(TM_REG_MODE, static_cast<std::uint8_t>(file[2]));
+    if (t.resources.size() == kResourceBytes) std::memcpy(t.resources.data(), file.data() + kPloadHead, kResourceBytes);
+    t.downloadPending = true;
+    return true;
 }
 
 void ANA_ResetModuleBusForTests() {

@@ -1,11 +1,13 @@
-// The Analyzer on the trace modules of the module bus (types 19-23, one or two; the older module
-// only as far as its detection): detection from the adapter's device list, the first-reset
-// set-up with the configuration image and the memory self check, the trace clock, the
-// configuration and programming, the trace counter and recording control, and the 16- and
-// 32-byte live variants that read the raw records in blocks of 128 with their Gray-coded times.
+// The Analyzer on the trace modules of the module bus (the older module of type 18, or types
+// 19-23, one or two): detection from the adapter's device list, the first-reset set-up with the
+// configuration image and the memory self check, the trace clock, the configuration and
+// programming, the trace counter and recording control, the older module's resource RAM, and the
+// 20-, 16- and 32-byte live variants that read the raw records in blocks of 128 with their
+// Gray-coded times.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <vector>
 
 #include "trace/source.h"
@@ -13,7 +15,7 @@
 struct ModuleBusTrace {
     // Detection.
     bool analyzer = false, timeStamps = false, older = false, builtInFamily = false;
-    int type = 0;      // 0, or 19-23
+    int type = 0;      // 0, or 18-23
     int second = 0;    // 2 with a second module
     std::int32_t select[2] = {-1, -1};
     std::int32_t integrator = -1, probe = -1;
@@ -30,16 +32,29 @@ struct ModuleBusTrace {
     // Milliseconds since the time stamps started (runBase), at arm and stop.
     std::uint32_t runBase = 0, startTick = 0, stopTick = 0;
     bool goInProgress = false;
-    std::int32_t markA = -1;
+    std::int32_t markA = -1, markB = -1;
+    // Blocks fetched per record request, halved after a link error in the set-up.
+    std::uint32_t uploadBlocks = 2;
+    int lastLinkError = 0;
     std::uint64_t baseLow = 0, baseHigh = 0;
-    // Diagnostic switches: the counter print and the raw time stamps.
-    bool diagCounter = false, diagRawTime = false;
+    // Diagnostic switches: the counter print, raw memory access (image 2, no programming), the raw
+    // time stamps, and every raw record in place of the selective-trace index.
+    bool diagCounter = false, diagMemoryAccess = false, diagRawTime = false, diagSelective = false;
+    bool rawAccess = false;
+    // The older module's resource RAM as the host holds it and as the module holds it (0xFF after
+    // a clear), the PLOAD file's selective-trace flag, and the one the live reader uses.
+    std::vector<std::uint8_t> resources, shadow;
+    bool downloadPending = false;
+    std::uint8_t ploadSelective = 0, selective = 0;
+    // The selective-trace index: hardware records (of the taken ones, oldest first).
+    std::vector<std::uint32_t> selectiveIndex;
     // The raw record cache: hardware record count + 127 records, a present byte per block.
     std::vector<std::uint8_t> cache, blocks;
 };
 ModuleBusTrace& ANA_ModuleBus();
-// A trace module of the newer family was detected.
+// A trace module was detected (the older one or one of the newer family).
 bool ANA_ModuleBusPresent();
+bool ANA_OlderModule();
 
 // Scans the adapter's device list (the slots of the slot mask) for trace modules, the
 // integrator and the probe; clears every flag first.
@@ -51,6 +66,9 @@ std::int32_t ANA_SlotSelectWord(int slot);
 void ANA_ModuleBusFirstReset();
 // 1 when both modules passed the memory self check (else "#met_selffail" is shown).
 int ANA_ModuleBusSelfCheck();
+// Downloads n bytes of data to the module(s) in 4,096-byte blocks and the empty block that ends
+// them; false when a module refused a block.
+bool ANA_DownloadTraceData(const std::uint8_t* data, std::size_t n);
 // Loads configuration image 0 (or 2) into the module(s); nothing when it is loaded already.
 void ANA_LoadModuleImage(int image);
 void ANA_SetTraceClock(std::uint32_t hertz);
@@ -63,6 +81,7 @@ void ANA_WriteModuleRegister(int reg, std::uint8_t value);
 
 // Reads the counter of module 0 or 1: records out; the status in the low word (+256 with the
 // overflow bit), -1 in the high word (a failed read: the link status, no records).
+// The older module counts in 5-byte units (four to a record).
 std::int64_t ANA_ReadTraceCounter(std::uint32_t* records, int module);
 void ANA_ModuleBusResetCounters();
 // Stops, clears the counters and programs the modules.
@@ -92,6 +111,22 @@ struct ModuleImage {
     const unsigned char* data;
     std::size_t length;
 };
-ModuleImage ANA_ModuleImage(int type);
+// The configuration image of the module type: image 2 is the older module's alternative one, the
+// newer types have one image each.
+ModuleImage ANA_ModuleImage(int type, int image = 0);
+ModuleImage ANA_OlderModuleImage(int image);
+
+// The older module's resource RAM: cleared (download pending, no selective trace); sent at arm
+// in chunks that differ from what the module holds.
+void ANA_ResetResourceBuffer();
+void ANA_DownloadResources();
+// A resource file on module-bus hardware: 5 bytes (the selective-trace flag, the start values of
+// registers 4 and 5) and the resource buffer. False, with nothing changed, when it is short.
+bool ANA_ModuleBusLoadResourceFile(std::istream& in);
+
+// The selective-trace index over `count` records of 20 bytes (read by `record`, 0 the oldest):
+// the hardware records to show, oldest first.
+std::vector<std::uint32_t> ANA_SelectiveIndex(std::uint32_t count, bool posttrace,
+                                              const std::uint8_t* (*record)(std::uint32_t));
 
 void ANA_ResetModuleBusForTests();

@@ -613,7 +613,8 @@ const unsigned char kImage20[] = {
 
 }  // namespace
 
-ModuleImage ANA_ModuleImage(int type) {
+ModuleImage ANA_ModuleImage(int type, int image) {
+    if (type == 18) return ANA_OlderModuleImage(image);
     if (type == 19) return {kImage19, sizeof kImage19};
     if (type >= 21 && type <= 23) return {kImage21, sizeof kImage21};
     return {kImage20, sizeof kImage20};

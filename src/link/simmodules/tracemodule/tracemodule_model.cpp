@@ -27,6 +27,7 @@ struct Instance {
     int type = 0;
     std::uint8_t regs[TM_REGISTERS] = {};
     std::vector<std::uint8_t> ram, aux;   // allocated at the first use
+    std::vector<std::uint32_t> resources; // the older module's resource RAM
     std::uint32_t loaded = 0;             // the write pointer (or type 19 counter) last loaded
     std::uint64_t written = 0;            // records since the load
     int imageBlock = 0;                   // blocks of the image under way
@@ -34,7 +35,11 @@ struct Instance {
 std::map<int, Instance> g_modules;
 
 std::uint32_t CounterBits(int type) { return type == 23 ? 19 : type == 22 ? 18 : type == 21 ? 17 : 16; }
+// Records of the newer family, 5-byte units of the older module.
 std::uint32_t Depth(const Instance& in) { return 1u << CounterBits(in.type); }
+bool Older(const Instance& in) { return in.type == TM_TYPE_OLDER; }
+// Memory places one bus cycle takes.
+std::uint64_t Filled(const Instance& in) { return in.written * (Older(in) ? TM_OLDER_UNITS : 1); }
 std::uint64_t Tick(const Instance& in) { return Depth(in) > TM_LOW_RANGE_RECORDS ? kTickLarge : kTickSmall; }
 bool Stack(const Instance& in) { return in.regs[TM_REG_MODE] != 0; }
 // The type 19 counts the two pipeline stages in front of its RAM.
@@ -60,11 +65,25 @@ std::uint32_t IndexOf(const Instance& in, std::uint32_t word) {
 }
 
 bool Recording(const Instance& in) {
-    return in.regs[TM_REG_RECORD] && !(Stack(in) && in.written >= Depth(in));
+    return in.regs[TM_REG_RECORD] && !(Stack(in) && Filled(in) >= Depth(in));
+}
+
+std::uint8_t* Unit(Instance& in, std::uint32_t index) {
+    if (in.ram.empty()) in.ram.assign(std::size_t{Depth(in)} * TM_UNIT_BYTES, 0);
+    return in.ram.data() + std::size_t{index % Depth(in)} * TM_UNIT_BYTES;
 }
 
 void AnswerCounter(Instance& in, LinkMessage* m) {
     std::uint8_t* d = m->data();
+    if (Older(in) && !in.s.counterOverride) {
+        const std::uint64_t units = in.loaded + Filled(in);
+        std::uint32_t raw = static_cast<std::uint32_t>(units / TM_OLDER_UNITS) & TM_OLDER_COUNT_MASK;
+        if (Filled(in) >= Depth(in)) raw |= TM_OLDER_FULL;
+        d[TM_CNT_STATUS] = Recording(in) ? TM_STATUS_RECORDING : 0;
+        d[TM_CNT_LOW] = static_cast<std::uint8_t>(raw);
+        d[TM_CNT_LOW + 1] = static_cast<std::uint8_t>(raw >> 8);
+        return;
+    }
     if (in.s.counterOverride) {
         d[TM_CNT_STATUS] = in.s.counterStatus;
         d[TM_CNT_LOW] = static_cast<std::uint8_t>(in.s.counterLow);
@@ -92,7 +111,49 @@ void AnswerBlock(Instance& in, LinkMessage* m) {
 }
 
 // 5-byte units: the bank picks the view of the record (or the auxiliary bank).
+// The older module: its trace memory, or the second memory that keeps a unit's first byte.
+void AnswerOlderMemory(Instance& in, LinkMessage* m, bool write) {
+    const std::uint32_t word = LINK_Get32(m, LM_ADDRESS);
+    const std::uint32_t bank = word & TM_UNIT_BANK_MASK;
+    if (bank != 0 && bank != TM_OLDER_SECOND_BANK) {
+        m->bytes[LM_STATUS] = kFailed;
+        return;
+    }
+    if (bank && in.aux.empty()) in.aux.assign(Depth(in), 0);
+    const std::uint32_t n = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_DATA_SIZE / TM_UNIT_BYTES);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t index = ((word & 0xFFFFFF) + k) % Depth(in);
+        std::uint8_t* unit = m->data() + std::size_t{k} * TM_UNIT_BYTES;
+        if (bank) {
+            if (write) {
+                in.aux[index] = unit[0];
+            } else {
+                std::memset(unit, 0, TM_UNIT_BYTES);
+                unit[0] = in.aux[index];
+            }
+        } else if (write) {
+            std::memcpy(Unit(in, index), unit, TM_UNIT_BYTES);
+        } else {
+            std::memcpy(unit, Unit(in, index), TM_UNIT_BYTES);
+            if (in.s.stuckBit >= 0 && in.s.stuckBit < TM_UNIT_BYTES * 8)
+                unit[in.s.stuckBit / 8] = static_cast<std::uint8_t>(unit[in.s.stuckBit / 8] | 1u << (in.s.stuckBit % 8));
+        }
+    }
+}
+
+void AnswerResources(Instance& in, LinkMessage* m) {
+    const std::uint32_t first = LINK_Get32(m, LM_ADDRESS);
+    const std::uint32_t n = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), TM_RESOURCE_CHUNK);
+    in.log.resourceChunks.push_back(first);
+    if (in.resources.empty()) in.resources.assign(TM_RESOURCE_WORDS, 0);
+    for (std::uint32_t k = 0; k < n && first + k < TM_RESOURCE_WORDS; ++k) {
+        const std::uint8_t* unit = m->data() + std::size_t{k} * TM_UNIT_BYTES;
+        in.resources[first + k] = unit[0] | unit[1] << 8 | std::uint32_t{unit[2]} << 16;
+    }
+}
+
 void AnswerMemory(Instance& in, LinkMessage* m, bool write) {
+    if (Older(in)) return AnswerOlderMemory(in, m, write);
     const std::uint32_t word = LINK_Get32(m, LM_ADDRESS);
     const std::uint8_t bank = static_cast<std::uint8_t>(((word & TM_UNIT_BANK_MASK) >> 24) & ~(TM_HIGH_RANGE >> 24));
     const bool aux = bank == kBankAux && in.type != 19;
@@ -184,6 +245,7 @@ Instance& At(int slot) {
         in.type = type;
         in.ram.clear();
         in.aux.clear();
+        in.resources.clear();
     }
     return in;
 }
@@ -211,6 +273,10 @@ void Answer(LinkMessage* m, std::uint32_t, std::int32_t address) {
     case TM_MSG_MEMORY_WRITE: AnswerMemory(in, m, true); break;
     case TM_MSG_MEMORY_READ: AnswerMemory(in, m, false); break;
     case TM_MSG_HARDWARE_CODE: m->data()[0] = in.s.hardwareCode; break;
+    case TM_MSG_COUNTER_OLDER: AnswerCounter(in, m); break;
+    case TM_MSG_RESOURCES: AnswerResources(in, m); break;
+    case TM_MSG_COUNTER_START: break;
+    case TM_MSG_LOAD_COUNTER_OLDER:
     case TM_MSG_LOAD_COUNTER19:
     case TM_MSG_WRITE_POINTER:
         in.loaded = LINK_Get32(m, LM_ADDRESS) & ~TM_HIGH_RANGE;
@@ -223,7 +289,24 @@ void Answer(LinkMessage* m, std::uint32_t, std::int32_t address) {
 
 void Configure(const char*) {}
 
+void PutOlderCycle(Instance& in, const SimTraceRecord& c) {
+    const std::uint32_t first = static_cast<std::uint32_t>(in.loaded + Filled(in));
+    ++in.written;
+    std::uint8_t r[TM_OLDER_RECORD] = {};
+    for (int k = 0; k < 4; ++k) {
+        r[TMOLD_ADDRESS + k] = static_cast<std::uint8_t>(c.address >> (8 * k));
+        r[TMOLD_DATA + k] = c.data[k];
+    }
+    r[TMOLD_KIND] = static_cast<std::uint8_t>((c.cycleClass & TMREC_KIND_MASK) | (~c.laneMask & 0x0F) << 4);
+    r[TMOLD_WIDTH] = static_cast<std::uint8_t>(c.size);
+    const std::uint64_t ticks = (c.timeStamp / kTickSmall) & ((std::uint64_t{1} << TM_TIME_BITS) - 1);
+    const std::uint64_t gray = ticks ^ (ticks >> 1);
+    for (int k = 0; k < 5; ++k) r[TMOLD_TIME + k] = static_cast<std::uint8_t>(gray >> (8 * k));
+    for (std::uint32_t u = 0; u < TM_OLDER_UNITS; ++u) std::memcpy(Unit(in, first + u), r + u * TM_UNIT_BYTES, TM_UNIT_BYTES);
+}
+
 void PutCycle(Instance& in, const SimTraceRecord& c) {
+    if (Older(in)) return PutOlderCycle(in, c);
     std::uint8_t* r = Record(in, static_cast<std::uint32_t>(in.loaded + in.written + Pipeline(in)));
     ++in.written;
     std::memset(r, 0, TM_RECORD_BYTES);
@@ -255,6 +338,24 @@ void LINK_TraceModelWriteRecord(int slot, std::uint32_t index, const std::uint8_
     std::memcpy(Record(At(slot), index), bytes, TM_RECORD_BYTES);
 }
 
+void LINK_TraceModelWriteUnits(int slot, std::uint32_t index, const std::uint8_t* bytes, std::uint32_t units) {
+    Instance& in = At(slot);
+    for (std::uint32_t k = 0; k < units; ++k) std::memcpy(Unit(in, index + k), bytes + std::size_t{k} * TM_UNIT_BYTES, TM_UNIT_BYTES);
+}
+
+std::vector<std::uint8_t> LINK_TraceModelUnits(int slot, std::uint32_t index, std::uint32_t units) {
+    Instance& in = At(slot);
+    std::vector<std::uint8_t> out(std::size_t{units} * TM_UNIT_BYTES);
+    for (std::uint32_t k = 0; k < units; ++k) std::memcpy(&out[std::size_t{k} * TM_UNIT_BYTES], Unit(in, index + k), TM_UNIT_BYTES);
+    return out;
+}
+
+const std::vector<std::uint32_t>& LINK_TraceModelResources(int slot) {
+    Instance& in = At(slot);
+    if (in.resources.empty()) in.resources.assign(TM_RESOURCE_WORDS, 0);
+    return in.resources;
+}
+
 void LINK_TraceModelTakeSimulatorTrace() {
     std::uint32_t count = 0;
     SIM_TraceRingRange(&count);
@@ -269,7 +370,7 @@ void LINK_TraceModelTakeSimulatorTrace() {
 }
 
 void LINK_RegisterTraceModel() {
-    for (int type = TM_TYPE_FIRST; type <= TM_TYPE_LAST; ++type) LINK_SimAdapterRegisterModel(type, Answer, Configure);
+    for (int type = TM_TYPE_OLDER; type <= TM_TYPE_LAST; ++type) LINK_SimAdapterRegisterModel(type, Answer, Configure);
 }
 
 void LINK_ResetTraceModel() { g_modules.clear(); }

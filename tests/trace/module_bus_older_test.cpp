@@ -55,7 +55,9 @@ protected:
     }
     // A resource file: the 5-byte head and the resource words.
     std::string ResourceFile(const std::vector<std::uint8_t>& head, const std::vector<std::uint8_t>& words) {
-        const std::string path = testing::TempDir() + "older_" + std::to_string(files_.size()) + ".ad";
+        // Named after the test: ctest runs the tests of this file side by side in one folder.
+        const std::string path = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                 std::to_string(files_.size()) + ".ad";
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
         out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size()));

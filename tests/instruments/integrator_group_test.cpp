@@ -27,6 +27,7 @@
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "script/vlq.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
@@ -105,34 +106,46 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
     EXPECT_EQ(INTEG_Settings().rate, 31250000u);
 }
 
-// The trigger set-up reaches the configuration record and comes back from STOre; SIMPLE resets the
-// delays.
+// The trigger set-up reaches the configuration record and comes back from STOre, its lines by
+// their names (a sample bit without one by its number), through DO; SIMPLE resets the delays.
 TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
-    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low"), "");
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low i.100 High"), "");
     ASSERT_EQ(Run("Integrator.TSelect BusA ON"), "");
     ASSERT_EQ(Run("Integrator.TPreDelay 300%"), "");
     ASSERT_EQ(Run("Integrator.TCount 7."), "");
-    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    ASSERT_EQ(Run("Integrator.CSELect i.CLKB"), "");
     const std::vector<std::uint8_t>& c = LINK_IntegratorModelLog().config;
     EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 2], 0xF7);
     EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 0], 0xEF);
     EXPECT_EQ(c[ICFG_SOURCES] & 0x10, 0);
     EXPECT_EQ(c[ICFG_TCOUNT], 7);
-    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
     const std::vector<std::string> lines = Stored("INTEGRATOR");
     auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-    EXPECT_TRUE(has("I.TSYNC.SELECT i.3 RISING i.260 LOW"));
+    EXPECT_TRUE(has("I.TSYNC.SELECT i.A3 RISING i.CLKE LOW i.100 HIGH"));
+    EXPECT_TRUE(has("I.CSELECT i.CLKB"));
     EXPECT_TRUE(has("I.TPREDELAY 300%"));
     EXPECT_TRUE(has("I.TSELECT BUSA ON"));
-    EXPECT_TRUE(has("I.CSELECT BUSA"));
     EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
     EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
+    char templ[] = "/tmp/zq7-integ-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("STOre " + dir + "i.cmm INTEGRATOR"), "");
+    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
     ASSERT_EQ(Run("Integrator.TSYNC.SIMPLE i.5 High"), "");
     EXPECT_EQ(INTEG_Settings().preDelay.share, AMOD_DELAY_DEFAULT);
     EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 0);
-    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
-    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+    ASSERT_EQ(Run("DO " + dir + "i.cmm"), "");
+    for (int i = 0; i < 400 && VLQ_ScriptRunning(); ++i) VLQ_ExecuteStep();
+    const std::vector<AmodTsyncLine>& tsync = INTEG_Settings().tsync;
+    ASSERT_EQ(tsync.size(), 3u);
+    EXPECT_EQ(tsync[0].line, 3);
+    EXPECT_EQ(tsync[1].line, 260);
+    EXPECT_EQ(tsync[2].line, 100);
+    EXPECT_EQ(INTEG_Settings().clockLine, 257);   // CLKB: the status word's bit 1
     EXPECT_EQ(INTEG_Settings().preDelay.share, 300);
+    EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(IntegratorGroup, RecordingUploadsIntoTheLiveSource) {

@@ -32,7 +32,9 @@
 #include "trace/export_vhdl.h"
 #include "trace/methods/pod.h"
 #include "trace/names.h"
+#include "trace/protocol/commands.h"
 #include "trace/source.h"
+#include "trace/trace_group.h"
 
 namespace {
 
@@ -381,7 +383,12 @@ int LoadPldCommand(CommandValue variant) {
 
 // The bus definitions name the integrator's lines, and its pods for their sixteen lines.
 const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
-const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines}};
+// The protocol decoders read the integrator's own lines.
+int ProtocolGroup(CommandValue v) {
+    ProtoReadersScope readers(INTEG_ReadProtocolLine, INTEG_ReadProtocolSample);
+    return PROTO_Group(v);
+}
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines, nullptr, nullptr, ProtocolGroup}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -525,6 +532,7 @@ void INTEG_Reset(int kind) {
     lines.integrator = m.state != INTEG_ABSENT;
     NAME_SetInstruments(lines);
     POD_Units().integrator = m.state != INTEG_ABSENT;
+    TRACE_EnableMethod(TRACE_METHOD_INTEGRATOR, m.state != INTEG_ABSENT);
     if (m.state != INTEG_ABSENT) {
         INTEG_AllocateStore(INTEG_DEPTH);
         AMOD_Off(m);

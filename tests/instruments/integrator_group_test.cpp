@@ -585,7 +585,7 @@ TEST_F(IntegratorDisplays, CommandsReadTheIntegratorsRecords) {
     const std::string states = Drawn(WIN_WindowAt(0), 2);
     EXPECT_NE(states.find("-5   TMS=1 TDI=0 TDO=0      Select-DR-Scan"), std::string::npos) << states;
     EXPECT_NE(states.find("-3   TMS=1 TDI=0 TDO=0      Select-IR-Scan"), std::string::npos) << states;
-    EXPECT_EQ(Run("Integrator.PROtocol.List JTAG i.A0 i.A1 i.A2 x.3"), "##cbf_serror");
+    EXPECT_EQ(Run("Integrator.PROtocol.List JTAG i.A0 i.A1 i.A2 x.3"), "##cbf_lockcomm");   // a probe line
     for (const char* command : {"Integrator.Timing i.A0 i.A1", "Integrator.Chart.DistriB i.A0"}) {
         ASSERT_EQ(Run(command), "") << command;
         const TimingView* v = TRACE_TimingViewOf(WIN_WindowAt(0));

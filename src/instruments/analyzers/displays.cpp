@@ -14,7 +14,7 @@
 namespace {
 
 // What a member changes of an entry.
-enum Slot : int { kPlain, kGet, kCoverage, kDisConfig, kTiming, kChart, kProtocol };
+enum Slot : int { kPlain, kGet, kCoverage, kDisConfig, kTiming, kChart };
 
 struct Display {
     std::uint32_t flags;
@@ -41,7 +41,7 @@ const Display kDisplays[] = {
     {S, "FA", "FINDALL", " FindAll ", TRACE_FindAllCommand, "fa"},
     {S, "CP", "COMPARE", " ComPare ", TRACE_CompareCommand, "cp"},
     {S, "GOTO", nullptr, "  GOTO   ", TRACE_GotoCommand, "goto"},
-    {G, "PROTO", "PROTOCOL", "PROTOcol ", PROTO_Group, "proto", kProtocol},
+    {G, "PROTO", "PROTOCOL", "PROTOcol ", PROTO_Group, "proto"},
 };
 
 }  // namespace
@@ -59,7 +59,6 @@ AmodDisplayTable::AmodDisplayTable(const AmodDisplays& d) {
         if (e.slot == kDisConfig) entry.value = reinterpret_cast<CommandValue>(d.dcLines);
         if (e.slot == kTiming && d.timing) entry.handler = d.timing;
         if (e.slot == kChart && d.chart) entry.handler = d.chart;
-        if (e.slot == kProtocol && d.protocol) entry.handler = d.protocol;
         entries_.push_back(entry);
     }
     entries_.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});

@@ -14,9 +14,8 @@ struct AmodDisplays {
     const char* helpPrefix;                // "emu:p."
     CommandValue liveKind;                 // the source kind whose live inputs Get shows
     const DcLineSource* dcLines;           // the bus definitions' lines; null: no COVerage, no DisConfig
-    CommandHandler timing = nullptr;       // the member's own Timing, Chart and PROtocol; null: the trace's
+    CommandHandler timing = nullptr;       // the member's own Timing and Chart; null: the trace's
     CommandHandler chart = nullptr;
-    CommandHandler protocol = nullptr;
 };
 
 class AmodDisplayTable {

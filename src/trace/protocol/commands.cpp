@@ -44,22 +44,11 @@ std::unique_ptr<ProtocolContext> Decoded(std::unique_ptr<ProtocolContext> c, std
     return c;
 }
 
-struct Readers {
-    ProtoLineReader lines;
-    ProtoSampleReader samples;
-} g_readers{PROTO_ReadTraceLine, PROTO_ReadTraceSample};
-
 }  // namespace
-
-ProtoReadersScope::ProtoReadersScope(ProtoLineReader lines, ProtoSampleReader samples)
-    : beforeLines(g_readers.lines), beforeSamples(g_readers.samples) {
-    g_readers = {lines, samples};
-}
-ProtoReadersScope::~ProtoReadersScope() { g_readers = {beforeLines, beforeSamples}; }
 
 std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
                                                       ProtoLineReader lines, ProtoSampleReader samples) {
-    auto c = PROTO_Setup(lines ? lines : g_readers.lines, samples ? samples : g_readers.samples, mode);
+    auto c = PROTO_Setup(lines, samples, mode);
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return nullptr;
@@ -276,7 +265,7 @@ int FindCommand(CommandValue) {
 }
 
 int ExportCommand(CommandValue) {
-    auto c = PROTO_Setup(g_readers.lines, g_readers.samples, PROTO_MODE_EXPORT);
+    auto c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, PROTO_MODE_EXPORT);
     char name[4096] = {};
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;

@@ -8,21 +8,11 @@
 struct WindowRecord;
 
 int PROTO_Group(CommandValue);
-// The lines and samples the PROtocol commands read: the trace's lines outside a scope, those of
-// the instrument whose group runs them within one.
-struct ProtoReadersScope {
-    ProtoReadersScope(ProtoLineReader lines, ProtoSampleReader samples);
-    ~ProtoReadersScope();
-    ProtoReadersScope(const ProtoReadersScope&) = delete;
-    ProtoReadersScope& operator=(const ProtoReadersScope&) = delete;
-    ProtoLineReader beforeLines;
-    ProtoSampleReader beforeSamples;
-};
 // A PROtocol command's set-up and options over the current source, decoded over its whole range
-// (first and last): null in check mode. An instrument reading lines of its own hands its readers;
-// without them the scope's are read.
+// (first and last): null in check mode. An instrument reading lines of its own hands its readers.
 std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
-                                                      ProtoLineReader lines = nullptr, ProtoSampleReader samples = nullptr);
+                                                      ProtoLineReader lines = PROTO_ReadTraceLine,
+                                                      ProtoSampleReader samples = PROTO_ReadTraceSample);
 // More or Less on the current window when it is a protocol list: its decoding level; false for
 // another window.
 bool PROTO_ListMoreLess(bool less);

@@ -32,7 +32,6 @@
 #include "trace/export_vhdl.h"
 #include "trace/methods/pod.h"
 #include "trace/names.h"
-#include "trace/protocol/commands.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
@@ -383,12 +382,7 @@ int LoadPldCommand(CommandValue variant) {
 
 // The bus definitions name the integrator's lines, and its pods for their sixteen lines.
 const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
-// The protocol decoders read the integrator's own lines.
-int ProtocolGroup(CommandValue v) {
-    ProtoReadersScope readers(INTEG_ReadProtocolLine, INTEG_ReadProtocolSample);
-    return PROTO_Group(v);
-}
-const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines, nullptr, nullptr, ProtocolGroup}};
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

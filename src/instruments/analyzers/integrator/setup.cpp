@@ -11,8 +11,6 @@
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/setup.h"
 #include "trace/item_ops.h"
-#include "trace/protocol/engine.h"
-#include "trace/source.h"
 
 namespace {
 
@@ -54,51 +52,18 @@ std::string LineName(std::int32_t line) {
 
 }  // namespace
 
-int INTEG_LineBits(const std::string& w, std::vector<std::int32_t>* out) {
-    if (const int named = TRACE_IntegratorLineBits(w, out)) return named;
-    if (w.size() < 3 || (w[0] != 'i' && w[0] != 'I') || w[1] != '.' || w.find_first_not_of("0123456789", 2) != std::string::npos)
-        return 0;
-    const long line = std::strtol(w.c_str() + 2, nullptr, 10);
-    if (line >= INTEG_LINES) return -1;
-    out->push_back(static_cast<std::int32_t>(line));
-    return 1;
-}
-
 int INTEG_ReadLines(std::vector<std::int32_t>* out) {
     char word[81] = {};
     CBF_ReadWordArg(80, kLinePrompt, word);
-    const int n = INTEG_LineBits(word, out);
-    if (n == 0) CBF_RaiseAtArgument("##cbf_serror");
-    if (n < 0) CBF_RaiseAtArgument("##cbf_valtoolarge");
-    return n;
-}
-
-// The protocol decoders' lines: one line each, a pod or another word none.
-int INTEG_ReadProtocolLine(ProtocolContext* c, bool optional) {
-    const char* at = CBF_Cursor();
-    if (optional && (CBF_AtArgumentEnd() || *at == '/')) return 0;
-    char word[81] = {};
-    CBF_ReadWordArg(80, kLinePrompt, word);
-    std::vector<std::int32_t> bits;
-    if (INTEG_LineBits(word, &bits) != 1) {
-        if (!optional) CBF_RaiseAtArgument("##cbf_serror");
-        CBF_SetCursor(at);
-        return 0;
-    }
-    if (static_cast<int>(c->lines.size()) >= PROTO_MAX_LINES) CBF_RaiseError("##cbf_nomorearg");
-    c->lines.push_back(bits.front());
+    const std::string w = word;
+    if (const int named = TRACE_IntegratorLineBits(w, out)) return named;
+    if (w.size() < 3 || (w[0] != 'i' && w[0] != 'I') || w[1] != '.' ||
+        w.find_first_not_of("0123456789", 2) != std::string::npos)
+        CBF_RaiseAtArgument("##cbf_serror");
+    const long line = std::strtol(w.c_str() + 2, nullptr, 10);
+    if (line >= INTEG_LINES) CBF_RaiseAtArgument("##cbf_valtoolarge");
+    out->push_back(static_cast<std::int32_t>(line));
     return 1;
-}
-
-void INTEG_ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time, std::int32_t* levels) {
-    ProtocolContext* c = PROTO_Host(h);
-    if (c->lines.empty()) return PROTO_ReadTraceSample(h, index, time, levels);
-    TraceRecord r;
-    c->source->readRecord(c->first + index, &r);
-    if (time) *time = static_cast<std::int64_t>(r.time);
-    if (!levels) return;
-    // The data bytes, then the status word: a line's sample bit counts through both.
-    for (std::size_t i = 0; i < c->lines.size(); ++i) levels[i] = r.raw[c->lines[i] >> 3] >> (c->lines[i] & 7) & 1;
 }
 
 int INTEG_ReadLine() {

@@ -3,22 +3,15 @@
 // "i." and their number (data bits 0-255, then the status word's 16 bits), or by their pods ("i.A0", "i.CLKA").
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "core/cmd.h"
-#include "trace/protocol/engine.h"
 
 // A line argument "i.N" or a line's name ("##cbf_serror" for another word, a pod among them).
 int INTEG_ReadLine();
 // A line argument as INTEG_ReadLine reads it, or a pod "i.A" for its sixteen lines: the lines
 // appended; their count.
 int INTEG_ReadLines(std::vector<std::int32_t>* out);
-// The lines a word names, appended: their count; 0 for no line, -1 for a number past the last.
-int INTEG_LineBits(const std::string& word, std::vector<std::int32_t>* out);
-// The protocol decoders read the integrator's lines by name or number and its records' bits.
-int INTEG_ReadProtocolLine(ProtocolContext* c, bool optional);
-void INTEG_ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time, std::int32_t* levels);
 int INTEG_SourceCommand(CommandValue);
 int INTEG_OutputCommand(CommandValue);
 int INTEG_WidthCommand(CommandValue);

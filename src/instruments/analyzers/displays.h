@@ -21,6 +21,9 @@ struct AmodDisplays {
 class AmodDisplayTable {
 public:
     explicit AmodDisplayTable(const AmodDisplays& d);
+    // The entries point at the table's own help keys.
+    AmodDisplayTable(const AmodDisplayTable&) = delete;
+    AmodDisplayTable& operator=(const AmodDisplayTable&) = delete;
     const CommandEntry* entries() const { return entries_.data(); }
     // The entry that includes them in the group's table.
     CommandEntry include() const;

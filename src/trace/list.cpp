@@ -890,12 +890,26 @@ std::uint32_t TRACE_ListWindowModes(const WindowRecord* w) {
     return it == g_windows.end() ? 0 : it->second.modes;
 }
 
+namespace {
+const char* g_titleGroup = nullptr;
+}  // namespace
+
+TraceTitleScope::TraceTitleScope(const char* group) : before(g_titleGroup) { g_titleGroup = group; }
+TraceTitleScope::~TraceTitleScope() { g_titleGroup = before; }
+
+std::string TRACE_WindowTitle(const std::string& title) {
+    if (!g_titleGroup) return title;
+    for (const std::string owner : {"Trace.", "Analyzer."})
+        if (title.rfind(owner, 0) == 0) return g_titleGroup + title.substr(owner.size() - 1);
+    return title;
+}
+
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
                                    int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*),
                                    const CommandEntry* buttons) {
     WindowRecord* w = WIN_CreateWindow(0x80008, fixedColumns, headerLines, 0, 0, 0);
     if (!w) return nullptr;
-    w->title = title;
+    w->title = TRACE_WindowTitle(title);
     w->contentWidth = width;
     w->contentHeight = WIN_UNKNOWN_SIZE;
     w->redraw = redraw;

@@ -19,6 +19,16 @@ struct WindowRecord;
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
                                    int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*),
                                    const CommandEntry* buttons = nullptr);
+// While a display runs from an instrument's group, the trace windows it opens carry the group's
+// name in place of "Trace" or "Analyzer" ("Port.View"); outside a scope they keep their titles.
+struct TraceTitleScope {
+    explicit TraceTitleScope(const char* group);
+    ~TraceTitleScope();
+    TraceTitleScope(const TraceTitleScope&) = delete;
+    TraceTitleScope& operator=(const TraceTitleScope&) = delete;
+    const char* before;
+};
+std::string TRACE_WindowTitle(const std::string& title);
 void TRACE_ClearRecordCaches();
 // More or Less on the current window when it is a trace list: its detail one step up or down.
 void TRACE_ListMoreLess(bool less);

@@ -27,10 +27,17 @@
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "script/vlq.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
+#include "trace/coverage/coverage.h"
+#include "trace/coverage/coverage_map.h"
+#include "trace/search/search.h"
+#include "trace/timing/timing.h"
+#include "trace/trace_group.h"
+#include "win/msgline.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "win/form.h"
@@ -105,34 +112,46 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
     EXPECT_EQ(INTEG_Settings().rate, 31250000u);
 }
 
-// The trigger set-up reaches the configuration record and comes back from STOre; SIMPLE resets the
-// delays.
+// The trigger set-up reaches the configuration record and comes back from STOre, its lines by
+// their names (a sample bit without one by its number), through DO; SIMPLE resets the delays.
 TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
-    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low"), "");
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low i.100 High"), "");
     ASSERT_EQ(Run("Integrator.TSelect BusA ON"), "");
     ASSERT_EQ(Run("Integrator.TPreDelay 300%"), "");
     ASSERT_EQ(Run("Integrator.TCount 7."), "");
-    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    ASSERT_EQ(Run("Integrator.CSELect i.CLKB"), "");
     const std::vector<std::uint8_t>& c = LINK_IntegratorModelLog().config;
     EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 2], 0xF7);
     EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 0], 0xEF);
     EXPECT_EQ(c[ICFG_SOURCES] & 0x10, 0);
     EXPECT_EQ(c[ICFG_TCOUNT], 7);
-    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
     const std::vector<std::string> lines = Stored("INTEGRATOR");
     auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-    EXPECT_TRUE(has("I.TSYNC.SELECT i.3 RISING i.260 LOW"));
+    EXPECT_TRUE(has("I.TSYNC.SELECT i.A3 RISING i.CLKE LOW i.100 HIGH"));
+    EXPECT_TRUE(has("I.CSELECT i.CLKB"));
     EXPECT_TRUE(has("I.TPREDELAY 300%"));
     EXPECT_TRUE(has("I.TSELECT BUSA ON"));
-    EXPECT_TRUE(has("I.CSELECT BUSA"));
     EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
     EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
+    char templ[] = "/tmp/zq7-integ-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("STOre " + dir + "i.cmm INTEGRATOR"), "");
+    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
     ASSERT_EQ(Run("Integrator.TSYNC.SIMPLE i.5 High"), "");
     EXPECT_EQ(INTEG_Settings().preDelay.share, AMOD_DELAY_DEFAULT);
     EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 0);
-    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
-    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+    ASSERT_EQ(Run("DO " + dir + "i.cmm"), "");
+    for (int i = 0; i < 400 && VLQ_ScriptRunning(); ++i) VLQ_ExecuteStep();
+    const std::vector<AmodTsyncLine>& tsync = INTEG_Settings().tsync;
+    ASSERT_EQ(tsync.size(), 3u);
+    EXPECT_EQ(tsync[0].line, 3);
+    EXPECT_EQ(tsync[1].line, 260);
+    EXPECT_EQ(tsync[2].line, 100);
+    EXPECT_EQ(INTEG_Settings().clockLine, 257);   // CLKB: the status word's bit 1
     EXPECT_EQ(INTEG_Settings().preDelay.share, 300);
+    EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 1);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(IntegratorGroup, RecordingUploadsIntoTheLiveSource) {
@@ -515,6 +534,109 @@ TEST_F(IntegratorGroup, PodWindowShowsTheLiveInputs) {
     ASSERT_NE(pod, lines.end());
     EXPECT_NE(pod->find("00000000 10000001"), std::string::npos) << *pod;
     WIN_ResetWindowRecords();
+}
+
+// A window's body drawn, line by line.
+std::string Drawn(WindowRecord* w, int count) {
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    WIN_SetCurrentWindow(saved);
+    std::string text;
+    for (int line = 0; line < count && line < w->bufferLines; ++line) {
+        for (int c = 0; c < w->bufferColumns; ++c) text += static_cast<char>(WIN_CellChar(w->bodyOrigin[line * w->bufferColumns + c]));
+        text += "\n";
+    }
+    return text;
+}
+
+class IntegratorDisplays : public IntegratorGroup {
+protected:
+    // i.A0 to i.A3 over five samples (a JTAG clock on i.A0, TMS on i.A1), and the closing
+    // time record: records -6 to -1.
+    void Record() {
+        ASSERT_EQ(Run("Integrator.Arm"), "");
+        const std::uint8_t samples[] = {0x02, 0x03, 0x02, 0x03, 0x06};
+        for (int k = 0; k < 5; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), samples[k]);
+        ASSERT_EQ(Run("Integrator.OFF"), "");
+        ASSERT_EQ(M().live.queryState(0), 1);
+    }
+};
+
+// The shared display commands run on the integrator's own records: Find and FindAll find the
+// clock's high levels, GOTO and REF set its record numbers, Timing and Chart draw its lines, the
+// protocol decoder follows the TAP, COVerage takes the fetches its bus definitions decode,
+// ComPare holds the live data against a saved file.
+TEST_F(IntegratorDisplays, CommandsReadTheIntegratorsRecords) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Record();
+    TraceSource& live = M().live;
+    ASSERT_EQ(*live.firstRecord, -6);
+    ASSERT_EQ(Run("Integrator.Find i.A0 1"), "");
+    EXPECT_EQ(*live.currentRecord, -5);
+    ASSERT_EQ(Run("Integrator.GOTO -3."), "");
+    EXPECT_EQ(*live.currentRecord, -3);
+    ASSERT_EQ(Run("Integrator.REF -2."), "");
+    EXPECT_EQ(*live.refRecord, -2);
+    ASSERT_EQ(Run("Integrator.FindAll i.A0 1"), "");
+    Drawn(WIN_WindowAt(0), 1);
+    EXPECT_EQ(*TRACE_LastFindAll(), (std::vector<std::int32_t>{-5, -3}));
+    ASSERT_EQ(Run("Integrator.PROtocol.List JTAG i.A0 i.A1 i.A2 i.A3"), "");
+    const std::string states = Drawn(WIN_WindowAt(0), 2);
+    EXPECT_NE(states.find("-5   TMS=1 TDI=0 TDO=0      Select-DR-Scan"), std::string::npos) << states;
+    EXPECT_NE(states.find("-3   TMS=1 TDI=0 TDO=0      Select-IR-Scan"), std::string::npos) << states;
+    EXPECT_EQ(Run("Integrator.PROtocol.List JTAG i.A0 i.A1 i.A2 x.3"), "##cbf_lockcomm");   // a probe line
+    for (const char* command : {"Integrator.Timing i.A0 i.A1", "Integrator.Chart.DistriB i.A0"}) {
+        ASSERT_EQ(Run(command), "") << command;
+        const TimingView* v = TRACE_TimingViewOf(WIN_WindowAt(0));
+        ASSERT_NE(v, nullptr) << command;
+        EXPECT_EQ(v->source, &live) << command;
+    }
+    // Fetches where i.A1 is high, at the address of i.A2 and i.A3: 0 and 2.
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle f Fetch Strobe i.A1 High Address i.A2 i.A3"), "");
+    ASSERT_EQ(Run("Integrator.COVerage.RESet"), "");
+    ASSERT_EQ(Run("Integrator.COVerage.ADD"), "");
+    EXPECT_NE(TRACE_CoverageMap()->Read(0), 0);
+    EXPECT_NE(TRACE_CoverageMap()->Read(2), 0);
+    EXPECT_EQ(TRACE_CoverageMap()->Read(4), 0);
+    TRACE_ResetDisConfig();
+    char templ[] = "/tmp/zq7-integ-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("Integrator.SAVE " + dir + "i.ad"), "");
+    ASSERT_EQ(Run("Integrator.LOAD " + dir + "i.ad"), "");
+    ASSERT_EQ(Run("Integrator.ComPare i.A0 i.A1 /FILE"), "");
+    EXPECT_EQ(WIN_MessageLineText().rfind("no difference", 0), 0u) << WIN_MessageLineText();
+    ASSERT_EQ(Run("Integrator.ComPare (-5.)--(-1.) -4. i.A0 /FILE"), "");
+    EXPECT_NE(WIN_MessageLineText().find("difference  i.a0  found"), std::string::npos) << WIN_MessageLineText();
+    EXPECT_NE(WIN_MessageLineText().find(" at -5./-4."), std::string::npos) << WIN_MessageLineText();
+    std::filesystem::remove_all(dir);
+    WIN_ResetWindowRecords();
+    TRACE_ResetCoverage();
+}
+
+// A window opened from the group carries its name; the same display run through the Trace
+// group, with the integrator its method, the trace's.
+TEST_F(IntegratorDisplays, WindowsCarryTheGroupsName) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Record();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Integrator.List", "Integrator.List"},
+        {"Integrator.Timing i.A0", "Integrator.Timing"},
+        {"Integrator.View -2. i.A0", "Integrator.View"},
+        {"Integrator.STATistic.DistriB i.A0", "Integrator.STATistic.DistriB"},
+        {"Integrator.PROtocol.List JTAG i.A0 i.A1 i.A2 i.A3", "Integrator.PROtocol.List"},
+        {"Trace.List", "Trace.List"},
+    };
+    ASSERT_EQ(Run("Trace.METHOD Integrator"), "");
+    for (const auto& [command, title] : cases) {
+        ASSERT_EQ(Run(command), "") << command;
+        EXPECT_EQ(WIN_WindowAt(0)->title, title) << command;
+    }
+    // The Trace group reaches the integrator's displays: GOTO moves its records.
+    ASSERT_EQ(Run("Trace.GOTO -4."), "");
+    EXPECT_EQ(*M().live.currentRecord, -4);
+    WIN_ResetWindowRecords();
+    TRACE_SelectDefaultMethod();
 }
 
 }  // namespace

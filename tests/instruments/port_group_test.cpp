@@ -25,9 +25,12 @@
 #include "sim/simtime.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "views/list_fixture.h"
 #include "win/form.h"
+#include "win/msgline.h"
 #include "win/window.h"
 
 namespace {
@@ -486,3 +489,84 @@ TEST_F(PortSimulator, MuxRateFileRecordsGatherTheirRun) {
 }
 
 }  // namespace
+
+class PortDisplays : public PortSimulator {
+protected:
+    // A TAP reset on the port: p.4 (TMS) high, then six clocks on p.3 (TCK), each high for 500 units.
+    void RecordTapReset() {
+    ASSERT_EQ(Run("Port.Arm"), "");
+    std::uint64_t t = SIM_Now() + 1000;
+    SIM_AdvanceTimeTo(t);
+    ASSERT_EQ(Run("Port.SET p.4 High"), "");
+    for (int clock = 0; clock < 6; ++clock) {
+        SIM_AdvanceTimeTo(t += 1000);
+        ASSERT_EQ(Run("Port.SET p.3 High"), "");
+        SIM_AdvanceTimeTo(t += 500);
+        ASSERT_EQ(Run("Port.SET p.3 Low"), "");
+    }
+    ASSERT_EQ(Run("Port.OFF"), "");
+    }
+};
+
+// The shared display commands run on the port's own records: Find and FindAll find the clock's
+// high levels, GOTO and REF set its record numbers, the protocol decoder follows the TAP reset,
+// ComPare holds the live data against a saved file; the port has no bus cycles, so neither
+// COVerage nor DisConfig.
+TEST_F(PortDisplays, CommandsReadThePortsRecords) {
+    RecordTapReset();
+    ASSERT_EQ(M().live.queryState(0), 1);
+    ASSERT_EQ(*M().live.firstRecord, -14);   // the levels at the start, then a record per change
+    TraceSource& live = M().live;
+    ASSERT_EQ(Run("Port.Find p.3 1"), "");
+    EXPECT_EQ(*live.currentRecord, -12);   // the first clock, after TMS rose at -13
+    ASSERT_EQ(Run("Port.GOTO -3."), "");
+    EXPECT_EQ(*live.currentRecord, -3);
+    ASSERT_EQ(Run("Port.REF -4."), "");
+    EXPECT_EQ(*live.refRecord, -4);
+    ASSERT_EQ(Run("Port.FindAll p.3 1"), "");
+    Draw(WIN_WindowAt(0));
+    EXPECT_EQ(*TRACE_LastFindAll(), (std::vector<std::int32_t>{-12, -10, -8, -6, -4, -2}));
+    WindowRecord* w = Open("Port.PROtocol.List JTAG p.3 p.4 p.5 p.6");
+    ASSERT_NE(w, nullptr);
+    const std::string states = Lines(w, 6);
+    EXPECT_NE(states.find("-12   TMS=1 TDI=0 TDO=0      Select-DR-Scan"), std::string::npos) << states;
+    EXPECT_NE(states.find("-2   TMS=1 TDI=0 TDO=0      Test-Logic-Reset"), std::string::npos) << states;
+    w = Open("Port.Timing p.3 p.4");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->source, &live);
+    w = Open("Port.Chart.DistriB p.3 p.4");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->source, &live);
+    ASSERT_EQ(Run("Port.SAVE " + dir + "p.ad"), "");
+    ASSERT_EQ(Run("Port.LOAD " + dir + "p.ad"), "");
+    ASSERT_EQ(Run("Port.ComPare p.3 p.4 /FILE"), "");
+    EXPECT_EQ(WIN_MessageLineText().rfind("no difference", 0), 0u) << WIN_MessageLineText();
+    // The file one record on: the clock differs at once.
+    ASSERT_EQ(Run("Port.ComPare (-13.)--(-1.) -12. p.3 /FILE"), "");
+    EXPECT_NE(WIN_MessageLineText().find("difference  p.3  found"), std::string::npos) << WIN_MessageLineText();
+    EXPECT_EQ(Run("Port.COVerage.List"), "##cbf_invcomm");
+    EXPECT_EQ(Run("Port.DisConfig.RESet"), "##cbf_invcomm");
+    WIN_ResetWindowRecords();
+}
+
+// A window opened from the group carries its name; from the Trace group the trace's.
+TEST_F(PortDisplays, WindowsCarryTheGroupsName) {
+    RecordTapReset();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Port.List", "Port.List"},
+        {"Port.Timing p.3", "Port.Timing"},
+        {"Port.Chart.DistriB p.3", "Port.Chart"},
+        {"Port.View -2. p.3", "Port.View"},
+        {"Port.Get p.3", "Port.Get"},
+        {"Port.STATistic.DistriB p.3", "Port.STATistic.DistriB"},
+        {"Port.FindAll p.3 1", "Port.FindAll"},
+        {"Port.PROtocol.List JTAG p.3 p.4 p.5 p.6", "Port.PROtocol.List"},
+        {"Trace.List", "Trace.List"},
+    };
+    for (const auto& [command, title] : cases) {
+        WindowRecord* w = Open(command);
+        ASSERT_NE(w, nullptr) << command;
+        EXPECT_EQ(w->title, title) << command;
+    }
+    WIN_ResetWindowRecords();
+}

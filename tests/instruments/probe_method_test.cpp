@@ -19,6 +19,7 @@
 #include "support/tool_output.h"
 #include "trace/analyzer.h"
 #include "trace/display/disconfig.h"
+#include "trace/search/search.h"
 #include "trace/methods/pod.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
@@ -614,6 +615,45 @@ TEST_F(ProbeMethod, TheAsyncViewShowsTheConditionsBitsAndAClickMovesOne) {
     EXPECT_EQ(Settings().asyncClock.value, 0x200u);
     EXPECT_STREQ(shown(true, 9), "1");
     EXPECT_EQ(RunB("Probe.ASYNC.VIEW"), "");
+    WIN_ResetWindowRecords();
+}
+
+// The group's shared display commands run on the method's records (0x5A from -50 on): Find and
+// FindAll find x.1 high, GOTO and REF set the record numbers, the protocol decoder takes the
+// probe's lines, ComPare holds a saved file against the recording; the windows are the group's.
+TEST_F(ProbeMethod, DisplayCommandsReadTheMethodsRecords) {
+    SetUpRecording();
+    RecordThroughTheMethod();
+    TraceSource* live = &PROBE_Module().live;
+    ASSERT_EQ(Range(live), (std::pair<std::int32_t, std::int32_t>{-100, -1}));
+    ASSERT_EQ(RunB("Probe.Find x.1 1"), "");
+    EXPECT_EQ(*live->currentRecord, -50);
+    ASSERT_EQ(RunB("Probe.GOTO -3."), "");
+    EXPECT_EQ(*live->currentRecord, -3);
+    ASSERT_EQ(RunB("Probe.REF -4."), "");
+    EXPECT_EQ(*live->refRecord, -4);
+    ASSERT_EQ(RunB("Probe.FindAll x.1 1"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(w->title, "Probe.FindAll");
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    ASSERT_NE(TRACE_LastFindAll(), nullptr);
+    ASSERT_EQ(TRACE_LastFindAll()->size(), 50u);
+    EXPECT_EQ(TRACE_LastFindAll()->front(), -50);
+    ASSERT_EQ(RunB("Probe.PROtocol.List JTAG x.1 x.3 x.4 x.6"), "");
+    w = WIN_WindowAt(0);
+    EXPECT_EQ(w->title, "Probe.PROtocol.List");
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    std::string first;
+    for (int c = 0; c < w->bufferColumns; ++c) first += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
+    EXPECT_NE(first.find("-50   TMS=1 TDI=1 TDO=1      Select-DR-Scan"), std::string::npos) << first;
+    ASSERT_EQ(RunB("Probe.List"), "");
+    EXPECT_EQ(WIN_WindowAt(0)->title, "Probe.List");
+    ASSERT_EQ(RunB("Probe.SAVE " + dir + "p.ad"), "");
+    ASSERT_EQ(RunB("Probe.LOAD " + dir + "p.ad"), "");
+    ASSERT_EQ(RunB("Probe.ComPare x.1 x.3 /FILE"), "");
+    EXPECT_EQ(Shown().rfind("no difference", 0), 0u) << Shown();
     WIN_ResetWindowRecords();
 }
 

@@ -10,19 +10,14 @@
 #include "core/error.h"
 #include "core/numformat.h"
 #include "debug/commands.h"
+#include "instruments/analyzers/displays.h"
 #include "instruments/counter/counter.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "instruments/probe/views.h"
 #include "link/simmodules/probe/probe_wire.h"
-#include "trace/analysis/statistic.h"
-#include "trace/coverage/coverage.h"
 #include "trace/display/disconfig.h"
-#include "trace/display/view.h"
-#include "trace/list.h"
 #include "trace/methods/pod.h"
-#include "trace/protocol/commands.h"
-#include "trace/search/search.h"
 #include "trace/state_window.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -485,13 +480,15 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 // The bus definitions name the probe's recorded lines, its SOC lines and their words and groups.
 int ReadDcLines(std::vector<std::int32_t>* out) { return ZB_ReadLineList(1, out); }
 const DcLineSource kDcLines{DC_LINES_PROBE, ReadDcLines};
+const AmodDisplayTable kDisplays{AmodDisplays{"zb:a.", TRACE_KIND_PROBE, &kDcLines, WithProbeLines<TRACE_TimingCommand>,
+                                              WithProbeLines<TRACE_ChartCommand>}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
     {S, "STATE", nullptr, "  STATE  ", 0, StateCommand, "zb:a.state"},
     {S, "TV", "TVIEW", "  TView  ", 0, TriggerViewCommand, "zb:a.tview"},
-    {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "zb:a.l"},
+    kDisplays.include(),
     {S, "SIZE", nullptr, "  SIZE   ", DEVICE("SIZE"), Setup, "zb:a.size"},
     {S, "M", "MODE", "  Mode   ", DEVICE("M"), Setup, "zb:a.m"},
     {S, "SEL", "SELECT", " SELect  ", DEVICE("SEL"), Setup, "zb:a.sel"},
@@ -519,19 +516,6 @@ CommandEntry kTable[] = {
     {S, "AA", "AUTOARM", " AutoArm ", AMOD_AUTOARM, AMOD_SwitchCommand, "zb:a.aa"},
     {S, "AI", "AUTOINIT", "AutoInit ", AMOD_AUTOINIT, AMOD_SwitchCommand, "zb:a.ai"},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "zb:a.atest"},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "zb:a.stat"},
-    {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
-    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "zb:a.dc"},
-    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
-    {S, "T", "TIMING", " Timing  ", 0, WithProbeLines<TRACE_TimingCommand>, "zb:a.t"},
-    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, WithProbeLines<TRACE_ChartCommand>, "zb:a.c"},
-    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "zb:a.v"},
-    {S, "G", "GET", "   Get   ", TRACE_KIND_PROBE, TRACE_GetCommand, "zb:a.g"},
-    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, "zb:a.goto"},
-    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, "zb:a.f"},
-    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, "zb:a.fa"},
-    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, "zb:a.cp"},
-    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, "zb:a.proto"},
     {S, "SAVE", nullptr, "  SAVE   ", 0, FileCommand, "zb:a.save"},
     {S, "LOAD", nullptr, "  LOAD   ", 1, FileCommand, "zb:a.load"},
     {S, "EXPORT", nullptr, " EXPORT  ", 2, FileCommand, "zb:a.export"},
@@ -576,8 +560,7 @@ int PROBE_Group(CommandValue) {
     MethodScope scope;
     TakeHeld();
     Push();
-    AMOD_EnterGroup(g_mod);
-    return CBF_DispatchGroup(CBF_TableValue(Table()));
+    return AMOD_DispatchGroup(g_mod, Table());
 }
 
 int PROBE_RunCommand(const char* keyword) {
@@ -586,7 +569,7 @@ int PROBE_RunCommand(const char* keyword) {
     TakeHeld();
     Push();
     AMOD_EnterGroup(g_mod);
-    return TRACE_RunMethodCommand(Table(), keyword);
+    return AMOD_RunGroupCommand(Table(), kDisplays, keyword);
 }
 
 int PROBE_Present() {

@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "sim/loader.h"
+#include "trace/items.h"
 #include "trace/names.h"
 #include "trace/protocol/output.h"
 
@@ -371,13 +372,21 @@ int PROTO_ReadTraceLine(ProtocolContext* c, bool optional) {
         if (optional) return 0;
         CBF_RaiseError("##cbf_serror");
     }
-    const int line = NAME_FindLine(word);
-    if (line < 0 && optional) {
-        // Not a line: the next argument's word.
+    int line = NAME_FindLine(word);
+    if (line < 0) {
+        // Another instrument's line ("i.A0", "x.3"): read through its display item.
         CBF_SetCursor(at);
-        return 0;
+        const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_VALUE);
+        const bool one = items.size() == 1 && (items[0].flags & TI_SINGLE_LINE) && items[0].value;
+        if (!one && optional) {
+            // Not a line: the next argument's word.
+            CBF_SetCursor(at);
+            return 0;
+        }
+        if (!one) CBF_RaiseError("##cbf_serror");
+        line = -1 - static_cast<int>(c->items.size());
+        c->items.push_back(items[0]);
     }
-    if (line < 0) CBF_RaiseError("##cbf_serror");
     if (static_cast<int>(c->lines.size()) >= PROTO_MAX_LINES) CBF_RaiseError("##cbf_nomorearg");
     c->lines.push_back(line);
     return 1;
@@ -395,6 +404,11 @@ void PROTO_ReadTraceSample(ProtoContext* h, std::int32_t index, std::int64_t* ti
     }
     for (std::size_t i = 0; i < c->lines.size(); ++i) {
         const int l = c->lines[i];
+        if (l < 0) {
+            const TraceItem& item = c->items[static_cast<std::size_t>(-1 - l)];
+            levels[i] = static_cast<std::int32_t>(item.value(item, r) & 1);
+            continue;
+        }
         const std::uint8_t byte = l < 256 ? r.raw[l >> 3] : r.aux[(l - 256) >> 3];
         levels[i] = (byte >> (l & 7)) & 1;
     }

@@ -44,7 +44,11 @@ struct CompareState {
 } g_compare;
 
 const SearchInstrument* g_instrument = nullptr;
-TraceSource* LiveSource() { return g_instrument ? g_instrument->live() : ANA_LiveSource(); }
+// ComPare's reference: the live recording of the instrument or method whose commands run.
+TraceSource* LiveSource() {
+    if (g_instrument) return g_instrument->live();
+    return TRACE_ListedSource() ? TRACE_ListedSource() : ANA_LiveSource();
+}
 
 struct Flags {
     bool back = false, noFind = false;

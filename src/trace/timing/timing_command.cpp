@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "core/args.h"
@@ -12,6 +13,7 @@
 #include "core/services.h"
 #include "core/softfloat.h"
 #include "trace/analyzer.h"
+#include "trace/items.h"
 #include "trace/names.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -197,6 +199,21 @@ bool TryWord(std::vector<TimingLine>* out) {
     return true;
 }
 
+// Another item of the records ("i.A0" of the integrator): a line by its level, a word by its value.
+bool TryItemLine(std::vector<TimingLine>* out) {
+    const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_VALUE);
+    for (const TraceItem& item : items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        TimingLine l;
+        l.kind = TL_ITEM;
+        l.item = std::make_shared<const TraceItem>(item);
+        l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
+        l.name = TRACE_ItemKeywordLabel(item);
+        out->push_back(l);
+    }
+    return !items.empty();
+}
+
 }  // namespace
 
 TimingOptions& TRACE_TimingOptions() { return g_opt; }
@@ -235,7 +252,7 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
             } else {
                 a.lines.push_back(FieldLine(static_cast<TimingLineKind>(item)));
             }
-        } else if (withItems && (TryPortLine(&a.lines) || TryWord(&a.lines))) {
+        } else if (withItems && (TryPortLine(&a.lines) || TryWord(&a.lines) || TryItemLine(&a.lines))) {
         }
         if (a.lines.size() > kMaxLines) CBF_RaiseError("##cbf_nomorearg");
         if (a.lines.size() != before) continue;

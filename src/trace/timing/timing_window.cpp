@@ -11,6 +11,7 @@
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/statistic.h"
 #include "trace/cts/cts_calls.h"
+#include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -534,7 +535,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.lastBase = !valid ? start : v.scale == TS_RECORDS ? -static_cast<std::int64_t>(*s->firstRecord) * kRecordUnits
                                                         : static_cast<std::int64_t>(*s->zeroTime);
     v.bodyAttribute = static_cast<std::uint32_t>(w->slotId & 0xFF) + (value ? 0xF800 : 0xF000);
-    w->title = value || chart.statMode ? "Trace.Chart" : "Trace.Timing";
+    w->title = TRACE_WindowTitle(value || chart.statMode ? "Trace.Chart" : "Trace.Timing");
     if (value) v.horizontalReuse = false;
     w->redraw = Redraw;
     w->checkProc = TRACE_CheckTimingWindow;

@@ -19,6 +19,7 @@
 #include "instruments/analyzers/integrator/setup.h"
 #include "instruments/analyzers/integrator/windows.h"
 #include "instruments/analyzers/integrator/upload.h"
+#include "instruments/analyzers/displays.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/files.h"
 #include "instruments/probe/probe.h"
@@ -26,16 +27,13 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
-#include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
-#include "trace/display/view.h"
 #include "trace/file.h"
-#include "trace/list.h"
 #include "trace/export_vhdl.h"
 #include "trace/methods/pod.h"
 #include "trace/names.h"
 #include "trace/source.h"
-#include "trace/sources/family.h"
+#include "trace/trace_group.h"
 
 namespace {
 
@@ -384,14 +382,12 @@ int LoadPldCommand(CommandValue variant) {
 
 // The bus definitions name the integrator's lines, and its pods for their sixteen lines.
 const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
-    {S_, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "emu:i.v"},
-    {S_, "G", "GET", "   Get   ", TRACE_KIND_INTEGRATOR, TRACE_GetCommand, "emu:i.g"},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:i.stat"},
-    {CMD_GROUP, "DC", "DISCONFIG", "DisConfig", reinterpret_cast<CommandValue>(&kDcLines), TRACE_DisConfigGroup, "emu:i.dc"},
+    {S_, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    kDisplays.include(),
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},
@@ -440,10 +436,7 @@ AmodModule& INTEG_Module() {
     return module;
 }
 
-int INTEG_Group(CommandValue) {
-    AMOD_EnterGroup(M());
-    return CBF_DispatchGroup(CBF_TableValue(kTable));
-}
+int INTEG_Group(CommandValue) { return AMOD_DispatchGroup(M(), kTable); }
 
 void INTEG_SetupChanged() {
     Recompute();
@@ -452,7 +445,7 @@ void INTEG_SetupChanged() {
 
 int INTEG_RunCommand(const char* keyword) {
     AMOD_EnterGroup(M());
-    return TRACE_RunMethodCommand(kTable, keyword);
+    return AMOD_RunGroupCommand(kTable, kDisplays, keyword);
 }
 
 void INTEG_ReadLive(std::int32_t n, TraceRecord* out) {
@@ -533,6 +526,7 @@ void INTEG_Reset(int kind) {
     lines.integrator = m.state != INTEG_ABSENT;
     NAME_SetInstruments(lines);
     POD_Units().integrator = m.state != INTEG_ABSENT;
+    TRACE_EnableMethod(TRACE_METHOD_INTEGRATOR, m.state != INTEG_ABSENT);
     if (m.state != INTEG_ABSENT) {
         INTEG_AllocateStore(INTEG_DEPTH);
         AMOD_Off(m);

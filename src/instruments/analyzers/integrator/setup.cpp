@@ -43,7 +43,12 @@ const CommandEntry kClockWords[] = {
 
 IntegSettings& S() { return INTEG_Settings(); }
 
-std::string LineName(std::int32_t line) { return "i." + std::to_string(line); }
+// A line by its name ("i.A3", "i.CLKE"); a sample bit without one by its number.
+std::string LineName(std::int32_t line) {
+    for (const TraceIntegratorLine& l : TRACE_IntegratorLines())
+        if (l.bit == line) return "i." + l.id;
+    return "i." + std::to_string(line);
+}
 
 }  // namespace
 

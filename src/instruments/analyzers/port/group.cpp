@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/store.h"
 #include "debug/commands.h"
+#include "instruments/analyzers/displays.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/files.h"
 #include "instruments/analyzers/port/hardware.h"
@@ -18,14 +19,9 @@
 #include "instruments/analyzers/port/setup.h"
 #include "instruments/analyzers/port/simulator.h"
 #include "link/backend.h"
-#include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
-#include "trace/display/view.h"
-#include "trace/list.h"
-#include "trace/sources/family.h"
 #include "trace/names.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
 #include "win/msgline.h"
 
 namespace {
@@ -303,10 +299,13 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+// The port analyzer has no bus cycles to decode: neither COVerage nor DisConfig.
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:p.", TRACE_KIND_PORT, nullptr}};
+
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:p.l"},
-    {S_, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, "emu:p.t"},
+    {S_, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    kDisplays.include(),
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:p.size"},
     {CMD_GROUP | CMD_LOCKGROUP1, "M", "MODE", "  Mode   ", 0, ModeGroup, "emu:p.m"},
     {SL, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:p.r"},
@@ -332,9 +331,6 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, PORT_TsyncGroup, "emu:p.tsync"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, PORT_AsyncGroup, "emu:tp"},
     {S_, "TV", "TVIEW", "  TView  ", 0, PORT_TriggerViewCommand, "emu:p.tview"},
-    {S_, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "emu:p.v"},
-    {S_, "G", "GET", "   Get   ", TRACE_KIND_PORT, TRACE_GetCommand, "emu:p.g"},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:p.stat"},
     {S_, "SAVE", nullptr, "  SAVE   ", 0, PORT_SaveCommand, "emu:p.save"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, PORT_LoadCommand, "emu:p.load"},
     {S_, "EXPORT", nullptr, " EXPORT  ", 0, PORT_ExportCommand, "emu:p.export"},
@@ -358,14 +354,11 @@ AmodModule& PORT_Module() {
     return module;
 }
 
-int PORT_Group(CommandValue) {
-    AMOD_EnterGroup(M());
-    return CBF_DispatchGroup(CBF_TableValue(kTable));
-}
+int PORT_Group(CommandValue) { return AMOD_DispatchGroup(M(), kTable); }
 
 int PORT_RunCommand(const char* keyword) {
     AMOD_EnterGroup(M());
-    return TRACE_RunMethodCommand(kTable, keyword);
+    return AMOD_RunGroupCommand(kTable, kDisplays, keyword);
 }
 
 void PORT_ReadLive(std::int32_t n, TraceRecord* out) {

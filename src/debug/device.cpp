@@ -527,7 +527,13 @@ int EMU_ModuleInfo(int code) {
                     text = l.text;
                     break;
                 }
-        if (text) COM_AddVersionEntry(text);
+        if (text) {
+            // The ring kind's trace names its hardware code after the emulator's name.
+            char line[48];
+            const int code = k & 0x8000 ? EMU_TraceHooks().traceHardwareCode() : -1;
+            if (code >= 0) std::snprintf(line, sizeof line, "%s (%02x)", text, static_cast<unsigned>(code));
+            COM_AddVersionEntry(code >= 0 ? line : text);
+        }
         if (k & SK_VOTH) EMU_AddControllerInfoLines(code == -2, false);
         if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
     }

@@ -7,6 +7,7 @@ namespace {
 void Nothing() {}
 void SameClass(AddressValue*) {}
 int NoSample(AddressValue*) { return 0; }
+int NoCode() { return -1; }
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
 int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
@@ -20,7 +21,7 @@ int StoreNoProbe(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<
 EmuTraceHooks Absent() {
     return EmuTraceHooks{Nothing,      Nothing,     Nothing,     Nothing,   Nothing,     StoreNoAnalyzer,
                          StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod,
-                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe, SameClass, NoSample};
+                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe, SameClass, NoSample, NoCode};
 }
 EmuTraceHooks g_trace = Absent();
 

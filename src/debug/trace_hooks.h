@@ -30,6 +30,8 @@ struct EmuTraceHooks {
     // The program counter of the running target for the line under the state line: 1 with it
     // while the analyzer's PC switch is on and the analyzer can sample it, else 0.
     int (*samplePc)(AddressValue* pc);
+    // The trace hardware's own code, which the hardware listing shows after its name; -1 without.
+    int (*traceHardwareCode)();
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

@@ -11,6 +11,8 @@
 #include <regex>
 
 #include "../debug/voth_fixture.h"
+#include "core/general_version.h"
+#include "debug/device.h"
 #include "link/simcontroller.h"
 #include "link/simring.h"
 #include "sim/memmap.h"
@@ -102,6 +104,12 @@ TEST_F(AnalyzerOnRing, ConfigurationReadsTheHardwareCodeAndProgramsTheTriggerSet
         EXPECT_EQ(SubCodes().front(), RING_CFG_READ);
         EXPECT_EQ(SubCodes().back(), RING_CFG_TRIGGER);
         EXPECT_EQ(*Live()->prepFlags, 1u);
+        // The hardware listing names the trace's code after the emulator.
+        COM_ClearVersionLines();
+        EMU_ModuleInfo(-3);
+        ASSERT_FALSE(COM_VersionLines().empty());
+        EXPECT_EQ(COM_VersionLines()[0], c.refuse ? "Yentrix (100)" : "Yentrix (5a)");
+        COM_ClearVersionLines();
     }
 }
 

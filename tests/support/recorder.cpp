@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "front/headless/register.h"
 #include "core/driver.h"
+#include "core/files/file_request.h"
 #include "core/module.h"
 #include "core/reset.h"
 #include "core/services.h"
@@ -166,6 +167,12 @@ struct Wiring : ::testing::Environment {
         InstallLinkRecorders();
         InstallDisplayRecorders();
         TEST_ResetRecorders();
+    }
+    // The test program ends as the program does: the file driver's exit removes the temporary
+    // files still open (a source cache kept for the session), so that none is left behind.
+    void TearDown() override {
+        FILE_BeginRequest(FREQ_EXIT);
+        FILE_SendRequest();
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_wiring = ::testing::AddGlobalTestEnvironment(new Wiring);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -46,6 +47,18 @@ protected:
         char templ[] = "/tmp/zq7-port-XXXXXX";
         dir = std::string(mkdtemp(templ)) + "/";
     }
+    // Armed, p.3 and p.4 go high 1 us in, p.3 low again 4 us later, then off; `armed` checks the
+    // state between.
+    void Record(const std::function<void()>& armed = {}) {
+        ASSERT_EQ(Run("Port.Arm"), "");
+        if (armed) armed();
+        const std::uint64_t t0 = SIM_Now();
+        SIM_AdvanceTimeTo(t0 + 1000);
+        ASSERT_EQ(Run("Port.SET p.3 High p.4 High"), "");
+        SIM_AdvanceTimeTo(t0 + 5000);
+        ASSERT_EQ(Run("Port.SET p.3 Low"), "");
+        ASSERT_EQ(Run("Port.OFF"), "");
+    }
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -55,14 +68,7 @@ protected:
 
 TEST_F(PortSimulator, RecordsThePinsItDrives) {
     ASSERT_EQ(M().state, PORT_SLAVE);
-    ASSERT_EQ(Run("Port.Arm"), "");
-    ASSERT_EQ(M().state, PORT_ARMED);
-    const std::uint64_t t0 = SIM_Now();
-    SIM_AdvanceTimeTo(t0 + 1000);
-    ASSERT_EQ(Run("Port.SET p.3 High p.4 High"), "");
-    SIM_AdvanceTimeTo(t0 + 5000);
-    ASSERT_EQ(Run("Port.SET p.3 Low"), "");
-    ASSERT_EQ(Run("Port.OFF"), "");
+    Record([] { ASSERT_EQ(M().state, PORT_ARMED); });
     ASSERT_EQ(M().live.queryState(0), 1);
     ASSERT_EQ(*M().live.lastRecord, -1);
     ASSERT_LE(*M().live.firstRecord, -3);
@@ -96,13 +102,7 @@ TEST_F(PortSimulator, RecordsThePinsItDrives) {
 // View and STATistic of the group show the port's own records: the levels of record -1 and the
 // distribution of p.3 and p.4 over the recording.
 TEST_F(PortSimulator, ViewAndStatisticReadThePortsRecords) {
-    ASSERT_EQ(Run("Port.Arm"), "");
-    const std::uint64_t t0 = SIM_Now();
-    SIM_AdvanceTimeTo(t0 + 1000);
-    ASSERT_EQ(Run("Port.SET p.3 High p.4 High"), "");
-    SIM_AdvanceTimeTo(t0 + 5000);
-    ASSERT_EQ(Run("Port.SET p.3 Low"), "");
-    ASSERT_EQ(Run("Port.OFF"), "");
+    Record();
     ASSERT_EQ(Run("Port.View -1. p.3 p.4"), "");
     WindowRecord* w = WIN_WindowAt(0);
     ASSERT_NE(w, nullptr);

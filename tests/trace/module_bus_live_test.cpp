@@ -6,57 +6,20 @@
 #include <cstdlib>
 #include <vector>
 
-
 #include "debug/target.h"
 #include "module_bus_fixture.h"
 
 namespace {
 
-struct Cycle {
-    std::uint32_t address, cycleClass;
-    std::uint8_t data[4];
-    std::int32_t laneMask;
-    std::uint8_t width;
-    bool operator==(const Cycle& o) const {
-        return address == o.address && cycleClass == o.cycleClass && laneMask == o.laneMask && width == o.width &&
-               std::equal(data, data + 4, o.data);
-    }
-};
-
-class ModuleBusLive : public ModuleBusFixture {
-protected:
-    // mov.w #0x1234,r0; mov.w r0,@0x3000; mov.b @0x3001,r1l; eight nops; sleep
-    void RunProgram() {
-        std::vector<std::uint8_t> code = {0x79, 0x00, 0x12, 0x34, 0x6B, 0xA0, 0x00, 0x00, 0x30,
-                                          0x00, 0x6A, 0x29, 0x00, 0x00, 0x30, 0x01};
-        code.insert(code.end(), 16, 0x00);
-        code.insert(code.end(), {0x01, 0x80});
-        Write(0x1000, code);
-        ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
-        ASSERT_EQ(Run("Go"), "");
-        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
-    }
-    static std::vector<Cycle> Listed(std::vector<std::uint64_t>* times = nullptr) {
-        std::vector<Cycle> out;
-        for (std::int32_t n = *Live()->firstRecord; n <= *Live()->lastRecord; ++n) {
-            TraceRecord r;
-            Live()->readRecord(n, &r);
-            Cycle c{r.address.offset, r.cycleClass, {}, r.laneMask, r.width};
-            std::copy(r.data, r.data + 4, c.data);
-            out.push_back(c);
-            if (times) times->push_back(r.time);
-        }
-        return out;
-    }
-};
+class ModuleBusLive : public ModuleBusFixture {};
 
 TEST_F(ModuleBusLive, TheRecordsShowWhatTheSimulatorsOwnTraceShows) {
     Start("22");
     RunProgram();
     ASSERT_EQ(Live()->queryState(0), 1);
     EXPECT_EQ(*Live()->lastRecord, -1);
-    std::vector<std::uint64_t> times;
-    const std::vector<Cycle> recorded = Listed(&times);
+    std::vector<TraceRecord> records;
+    const std::vector<Cycle> recorded = Listed(&records);
     // Stack reads the memory from its start: the same cycles, numbered from 1.
     ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
     RunProgram();
@@ -68,18 +31,18 @@ TEST_F(ModuleBusLive, TheRecordsShowWhatTheSimulatorsOwnTraceShows) {
     ANA_ResetAnalyzer();
     RunProgram();
     ASSERT_EQ(Live()->queryState(0), 1);
-    std::vector<std::uint64_t> simTimes;
-    const std::vector<Cycle> own = Listed(&simTimes);
+    std::vector<TraceRecord> simRecords;
+    const std::vector<Cycle> own = Listed(&simRecords);
     ASSERT_GE(own.size(), 6u);
     EXPECT_EQ(recorded, own);
     bool wrote = false;
     for (const Cycle& c : own) wrote |= c.address == 0x3000 && (c.cycleClass & TRACE_CYCLE_WRITE) && c.data[0] == 0x12;
     EXPECT_TRUE(wrote);
     // The runs' times from their first record agree within a tick of the module's clock (320 units).
-    ASSERT_EQ(times.size(), simTimes.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const auto spacing = static_cast<std::int64_t>(times[i] - times[0]);
-        const auto simSpacing = static_cast<std::int64_t>(simTimes[i] - simTimes[0]);
+    ASSERT_EQ(records.size(), simRecords.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto spacing = static_cast<std::int64_t>(records[i].time - records[0].time);
+        const auto simSpacing = static_cast<std::int64_t>(simRecords[i].time - simRecords[0].time);
         EXPECT_LT(std::abs(spacing - simSpacing), 320);
     }
 }

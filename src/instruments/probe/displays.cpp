@@ -32,11 +32,8 @@ namespace {
 std::vector<TimingLine> ItemLines(const std::vector<TraceItem>& items) {
     std::vector<TimingLine> lines;
     for (const TraceItem& item : items) {
-        if ((item.flags & TI_TIME) || !item.value) continue;
         TimingLine l;
-        l.kind = TL_ITEM;
-        l.item = std::make_shared<const TraceItem>(item);
-        l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
+        if (!TRACE_ItemTimingLine(item, &l)) continue;
         l.format = TIF_HEX;
         l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
         lines.push_back(l);

@@ -203,11 +203,8 @@ bool TryWord(std::vector<TimingLine>* out) {
 bool TryItemLine(std::vector<TimingLine>* out) {
     const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_VALUE);
     for (const TraceItem& item : items) {
-        if ((item.flags & TI_TIME) || !item.value) continue;
         TimingLine l;
-        l.kind = TL_ITEM;
-        l.item = std::make_shared<const TraceItem>(item);
-        l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
+        if (!TRACE_ItemTimingLine(item, &l)) continue;
         l.name = TRACE_ItemKeywordLabel(item);
         out->push_back(l);
     }
@@ -218,6 +215,14 @@ bool TryItemLine(std::vector<TimingLine>* out) {
 
 TimingOptions& TRACE_TimingOptions() { return g_opt; }
 TimingLine TRACE_AddressLine() { return FieldLine(TL_ADDRESS); }
+
+bool TRACE_ItemTimingLine(const TraceItem& item, TimingLine* line) {
+    if ((item.flags & TI_TIME) || !item.value) return false;
+    line->kind = TL_ITEM;
+    line->item = std::make_shared<const TraceItem>(item);
+    line->bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
+    return true;
+}
 CommandEntry* TRACE_TimingOptionTable() { return kOptionTable; }
 
 void TRACE_LockTimingOptions(const std::vector<const char*>& unlocked) {

@@ -36,6 +36,9 @@ struct TimingArgs {
     std::vector<double> values;   // the numbers after the scale: value per pixel row, bottom value
 };
 TimingLine TRACE_AddressLine();
+// A display item as a line: a single line by its level, a word by its value; false for the time
+// columns and the items without a value.
+bool TRACE_ItemTimingLine(const TraceItem& item, TimingLine* line);
 
 TimingOptions& TRACE_TimingOptions();
 CommandEntry* TRACE_TimingOptionTable();

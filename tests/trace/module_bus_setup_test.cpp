@@ -115,7 +115,8 @@ TEST_F(ModuleBusSetup, BothModulesGetTheUnpackedImageInBlocksAndOnce) {
     for (int slot : {0, 1}) {
         const TraceModuleLog& log = LINK_TraceModelLog(slot);
         EXPECT_EQ(log.image, image);
-        ASSERT_EQ(log.imageBlocks.size(), 4u);
+        // Full blocks, the rest, and the empty block that ends the load.
+        ASSERT_EQ(log.imageBlocks.size(), (image.size() + TM_IMAGE_BLOCK - 1) / TM_IMAGE_BLOCK + 1);
         EXPECT_EQ(log.imageBlocks[1][0], TM_IMAGE_BLOCK);
         EXPECT_EQ(log.imageBlocks[1][1], TM_IMAGE_BLOCK);
         EXPECT_EQ(log.imageBlocks.back()[1], 0u);   // the end

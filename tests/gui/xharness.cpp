@@ -341,12 +341,16 @@ std::string Session::StoreWindows() {
 
 int Session::Quit() {
     if (!Running()) return exitCode_;
-    Command("QUIT");
+    // On a loaded machine the typed command can miss the command line (a window that had just
+    // opened still held the focus): it is typed again before the program counts as hung.
     int status = 0;
-    if (WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(10))) {
-        program_ = -1;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return exitCode_;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Command("QUIT");
+        if (WaitFor([&] { return waitpid(program_, &status, WNOHANG) == program_; }, std::chrono::seconds(10))) {
+            program_ = -1;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return exitCode_;
+        }
     }
     Shot();
     Stop(program_);

@@ -640,3 +640,27 @@ TEST_F(IntegratorDisplays, WindowsCarryTheGroupsName) {
 }
 
 }  // namespace
+// The debugger's reset and Trace.RESet choose the richest module method there: the Integrator
+// over the Probe over the Logger; a method whose module is missing stays refused.
+TEST_F(IntegratorGroup, TheResetChoosesTheRichestModuleMethod) {
+    constexpr int kProbe = 80;
+    const struct {
+        std::vector<int> modules;
+        std::uint8_t method;
+    } cases[] = {
+        {{34, INTEG_MODULE_TYPE, kProbe}, TRACE_METHOD_INTEGRATOR},
+        {{34, kProbe}, TRACE_METHOD_PROBE},
+        {{34}, TRACE_METHOD_LOGGER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modules.size());
+        LINK_SimAdapterSetModules(c.modules);
+        EMU_TraceHooks().reset();
+        EXPECT_EQ(TRACE_Method(), c.method);
+        ASSERT_EQ(Run("Trace.METHOD Logger"), "");
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        EXPECT_EQ(TRACE_Method(), c.method);
+        EXPECT_EQ(Run("Trace.METHOD Integrator"), c.method == TRACE_METHOD_INTEGRATOR ? "" : "##cbf_lockcomm");
+        EXPECT_EQ(Run("Trace.METHOD Probe"), c.method == TRACE_METHOD_LOGGER ? "##cbf_lockcomm" : "");
+    }
+}

@@ -69,6 +69,8 @@ void Reset() {
     FillLinkHooks();
     INTEG_Reset(1);
     PORT_OnAttach();
+    // The default method once the probe and the integrator have said whether they are there.
+    TRACE_SelectDefaultMethod();
 }
 
 void RegisterIntegrator() {

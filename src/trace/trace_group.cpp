@@ -24,6 +24,8 @@
 namespace {
 
 std::uint8_t g_method = TRACE_METHOD_LOGGER;
+// Whether the probe and the integrator modules are there, as they last reported it.
+bool g_probeThere = false, g_integratorThere = false;
 
 void PutU64(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v); }
 
@@ -267,9 +269,15 @@ FunctionEntry kFunctions[] = {
 
 std::uint8_t TRACE_Method() { return g_method; }
 
+// The richest trace hardware there wins: the Analyzer over the Integrator over the Probe over the
+// Logger.
 void TRACE_SelectDefaultMethod() {
     g_method = TRACE_METHOD_LOGGER;
+    CBF_LockCommand(kMethodTable, "P", !g_probeThere);
+    CBF_LockCommand(kMethodTable, "I", !g_integratorThere);
     CBF_LockCommand(kMethodTable, "A", !ANA_Present());
+    if (g_probeThere) g_method = TRACE_METHOD_PROBE;
+    if (g_integratorThere) g_method = TRACE_METHOD_INTEGRATOR;
     if (!ANA_Present()) return;
     g_method = TRACE_METHOD_ANALYZER;
     ANA_SelectSources();
@@ -288,6 +296,7 @@ int TRACE_Group(CommandValue) {
 CommandEntry* TRACE_CommandTable() { return kGroups; }
 FunctionEntry* TRACE_Functions() { return kFunctions; }
 void TRACE_EnableMethod(std::uint8_t method, bool on) {
+    (method == TRACE_METHOD_PROBE ? g_probeThere : g_integratorThere) = on;
     CBF_LockCommand(kMethodTable, method == TRACE_METHOD_PROBE ? "P" : "I", on ? 0 : 1);
     if (!on && g_method == method) TRACE_SelectDefaultMethod();
 }

@@ -114,9 +114,11 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
 
 // The trigger set-up reaches the configuration record and comes back from STOre, its lines by
 // their names (a sample bit without one by its number), through DO; SIMPLE resets the delays.
+// Every TSelect switch is stored, the OFF ones too: the reset turns TSYNC on.
 TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
     ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low i.100 High"), "");
     ASSERT_EQ(Run("Integrator.TSelect BusA ON"), "");
+    ASSERT_EQ(Run("Integrator.TSelect TSYNC OFF"), "");
     ASSERT_EQ(Run("Integrator.TPreDelay 300%"), "");
     ASSERT_EQ(Run("Integrator.TCount 7."), "");
     ASSERT_EQ(Run("Integrator.CSELect i.CLKB"), "");
@@ -131,6 +133,7 @@ TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
     EXPECT_TRUE(has("I.CSELECT i.CLKB"));
     EXPECT_TRUE(has("I.TPREDELAY 300%"));
     EXPECT_TRUE(has("I.TSELECT BUSA ON"));
+    EXPECT_TRUE(has("I.TSELECT TSYNC OFF"));
     EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
     EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
     char templ[] = "/tmp/zq7-integ-XXXXXX";
@@ -151,6 +154,8 @@ TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
     EXPECT_EQ(INTEG_Settings().clockLine, 257);   // CLKB: the status word's bit 1
     EXPECT_EQ(INTEG_Settings().preDelay.share, 300);
     EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 1);
+    // The file's I.RESET and the SIMPLE before it turned TSYNC on: its OFF line takes it back.
+    EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_TSYNC], 0);
     std::filesystem::remove_all(dir);
 }
 
@@ -640,3 +645,27 @@ TEST_F(IntegratorDisplays, WindowsCarryTheGroupsName) {
 }
 
 }  // namespace
+// The debugger's reset and Trace.RESet choose the richest module method there: the Integrator
+// over the Probe over the Logger; a method whose module is missing stays refused.
+TEST_F(IntegratorGroup, TheResetChoosesTheRichestModuleMethod) {
+    constexpr int kProbe = 80;
+    const struct {
+        std::vector<int> modules;
+        std::uint8_t method;
+    } cases[] = {
+        {{34, INTEG_MODULE_TYPE, kProbe}, TRACE_METHOD_INTEGRATOR},
+        {{34, kProbe}, TRACE_METHOD_PROBE},
+        {{34}, TRACE_METHOD_LOGGER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modules.size());
+        LINK_SimAdapterSetModules(c.modules);
+        EMU_TraceHooks().reset();
+        EXPECT_EQ(TRACE_Method(), c.method);
+        ASSERT_EQ(Run("Trace.METHOD Logger"), "");
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        EXPECT_EQ(TRACE_Method(), c.method);
+        EXPECT_EQ(Run("Trace.METHOD Integrator"), c.method == TRACE_METHOD_INTEGRATOR ? "" : "##cbf_lockcomm");
+        EXPECT_EQ(Run("Trace.METHOD Probe"), c.method == TRACE_METHOD_LOGGER ? "##cbf_lockcomm" : "");
+    }
+}

@@ -435,7 +435,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, ANA_KEY("t")},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, ANA_KEY("c")},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
-    {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
+    {S, "G", "GET", "   Get   ", TRACE_LIVE_ANALYZER, TRACE_GetCommand, ANA_KEY("g")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
     {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, ANA_KEY("f")},
     {S, "FS", "FINDSET", " FindSet ", 1, TRACE_FindCommand, ANA_KEY("fs")},

@@ -162,6 +162,11 @@ TEST_F(PortSimulator, GetReadsTheCurrentInputs) {
     EXPECT_EQ(lines[1].substr(p6, 3), "p.6") << lines[1];
     EXPECT_EQ(lines[1].find("p.5"), std::string::npos) << lines[1];
     WIN_ResetWindowRecords();
+    // The Analyzer has no live inputs of its own: its Get window stays grey beside the port's.
+    w = Open("Analyzer.Get");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(TRACE_ViewLines(w).empty());
+    WIN_ResetWindowRecords();
 }
 
 TEST_F(PortSimulator, EmulatorSetupIsLockedAndNamesAreChecked) {

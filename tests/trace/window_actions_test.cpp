@@ -603,7 +603,7 @@ TEST_F(TraceWindowActions, ATrackingViewFollowsTheCurrentRecordAndGetReadsTheLiv
         ++s_reads;
         return 1;
     };
-    ASSERT_EQ(CBF_RunOverText("Address", [](void*) { TRACE_GetCommand(TRACE_KIND_PROBE); }, nullptr), 1);
+    ASSERT_EQ(CBF_RunOverText("Address", [](void*) { TRACE_GetCommand(TRACE_LIVE_PROBE); }, nullptr), 1);
     WindowRecord* get = Newest();
     const std::vector<std::string> lines = TRACE_ViewLines(get);
     ASSERT_EQ(lines.size(), 2u);

@@ -12,7 +12,7 @@ struct DcLineSource;
 
 struct AmodDisplays {
     const char* helpPrefix;                // "emu:p."
-    CommandValue liveKind;                 // the source kind whose live inputs Get shows
+    CommandValue liveKind;                 // Get's live-input kind (TRACE_LIVE_*)
     const DcLineSource* dcLines;           // the bus definitions' lines; null: no COVerage, no DisConfig
     CommandHandler timing = nullptr;       // the member's own Timing and Chart; null: the trace's
     CommandHandler chart = nullptr;

@@ -17,6 +17,7 @@
 #include "instruments/probe/views.h"
 #include "link/simmodules/probe/probe_wire.h"
 #include "trace/display/disconfig.h"
+#include "trace/display/view.h"
 #include "trace/methods/pod.h"
 #include "trace/state_window.h"
 #include "trace/timing/timing.h"
@@ -480,7 +481,7 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 // The bus definitions name the probe's recorded lines, its SOC lines and their words and groups.
 int ReadDcLines(std::vector<std::int32_t>* out) { return ZB_ReadLineList(1, out); }
 const DcLineSource kDcLines{DC_LINES_PROBE, ReadDcLines};
-const AmodDisplayTable kDisplays{AmodDisplays{"zb:a.", TRACE_KIND_PROBE, &kDcLines, WithProbeLines<TRACE_TimingCommand>,
+const AmodDisplayTable kDisplays{AmodDisplays{"zb:a.", TRACE_LIVE_PROBE, &kDcLines, WithProbeLines<TRACE_TimingCommand>,
                                               WithProbeLines<TRACE_ChartCommand>}};
 
 CommandEntry kTable[] = {

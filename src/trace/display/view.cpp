@@ -86,9 +86,9 @@ std::string Header(const ViewWindow& v) {
 // The live levels of the instrument's inputs now; false where it has none to read.
 bool ReadLive(int kind, TraceRecord* out) {
     const TraceModuleHooks& m = TRACE_ModuleHooks();
-    const TraceModuleEntry* unit = kind == TRACE_KIND_INTEGRATOR ? &m.integrator
-                                   : kind == TRACE_KIND_PROBE    ? &m.probe
-                                   : kind == TRACE_KIND_PORT     ? &m.port
+    const TraceModuleEntry* unit = kind == TRACE_LIVE_INTEGRATOR ? &m.integrator
+                                   : kind == TRACE_LIVE_PROBE    ? &m.probe
+                                   : kind == TRACE_LIVE_PORT     ? &m.port
                                                                  : nullptr;
     return unit && unit->liveInputs(out) != 0;
 }

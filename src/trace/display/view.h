@@ -28,6 +28,9 @@ struct ViewInstrumentScope {
 };
 
 int TRACE_ViewCommand(CommandValue);
+// Get's live-input kinds, each group's own: the Analyzer and DORORur have no live inputs (their
+// window stays grey).
+enum : int { TRACE_LIVE_ANALYZER = 1, TRACE_LIVE_PORT = 2, TRACE_LIVE_DORORUR = 3, TRACE_LIVE_INTEGRATOR = 5, TRACE_LIVE_PROBE = 6 };
 int TRACE_GetCommand(CommandValue liveKind);
 // Prev and Next of the View window's menu: the record before or after the shown one.
 void TRACE_ViewStep(WindowRecord* w, int step);

@@ -489,7 +489,7 @@ CommandEntry kSnoopTable[] = {
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, SN_KEY("autoinit")},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, SN_KEY("autotest")},
     {CMD_INCLUDE, nullptr, nullptr, " family  ", CBF_TableValue(TRACE_FamilyCommands), nullptr, nullptr},
-    {S, "G", "GET", "   Get   ", TRACE_KIND_DORORUR, TRACE_GetCommand, SN_KEY("g")},
+    {S, "G", "GET", "   Get   ", TRACE_LIVE_DORORUR, TRACE_GetCommand, SN_KEY("g")},
     {S, "SAVE", nullptr, "  SAVE   ", LOG_FILE_SNOOP_BIT, LOGGER_SaveCommand, SN_KEY("save")},
     {S, "EXPORT", nullptr, " EXPORT  ", LOG_FILE_SNOOP_BIT | LOG_FILE_EXPORT, LOGGER_SaveCommand, SN_KEY("export")},
     {S, "LOAD", nullptr, "  LOAD   ", LOG_FILE_SNOOP, LOGGER_LoadCommand, SN_KEY("load")},

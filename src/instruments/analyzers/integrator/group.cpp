@@ -28,6 +28,7 @@
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "trace/display/disconfig.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/export_vhdl.h"
 #include "trace/methods/pod.h"
@@ -382,7 +383,7 @@ int LoadPldCommand(CommandValue variant) {
 
 // The bus definitions name the integrator's lines, and its pods for their sixteen lines.
 const DcLineSource kDcLines{DC_LINES_OTHER, INTEG_ReadLines};
-const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_KIND_INTEGRATOR, &kDcLines}};
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:i.", TRACE_LIVE_INTEGRATOR, &kDcLines}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

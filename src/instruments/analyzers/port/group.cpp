@@ -20,6 +20,7 @@
 #include "instruments/analyzers/port/simulator.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/display/view.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "win/msgline.h"
@@ -300,7 +301,7 @@ int ResetCommand(CommandValue) {
 }
 
 // The port analyzer has no bus cycles to decode: neither COVerage nor DisConfig.
-const AmodDisplayTable kDisplays{AmodDisplays{"emu:p.", TRACE_KIND_PORT, nullptr}};
+const AmodDisplayTable kDisplays{AmodDisplays{"emu:p.", TRACE_LIVE_PORT, nullptr}};
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

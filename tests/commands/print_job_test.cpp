@@ -160,6 +160,24 @@ TEST_F(PrintJobs, WinPrintOfALongFilePrintsEveryLineInOrder) {
     EXPECT_EQ(WIN_CurrentWindow() ? WIN_CurrentWindow()->name : "", "");
 }
 
+// A window a little wider than the page scrolls right by less than a strip: the second strip
+// holds only the columns the first did not.
+TEST_F(PrintJobs, AStripAfterAShortScrollPrintsOnlyTheColumnsNotPrinted) {
+    std::string text;
+    for (int i = 1; i <= 3; ++i) text += "row " + std::to_string(i) + std::string(74, '.') + "TAIL" + std::to_string(i) + "\n";
+    WriteFile(Path("wide.txt"), text);
+    ASSERT_EQ(Run("PRinTer.FileType ASCII"), 1);
+    ASSERT_EQ(Run("PRinTer.FILE wide.lst"), 1);
+    ASSERT_EQ(Run("WinPrint.TYPE wide.txt"), 1) << RaisedKey();
+    const std::string out = ReadFile(Path("wide.lst"));
+    for (int i = 1; i <= 3; ++i) {
+        const std::string row = "row " + std::to_string(i), tail = "TAIL" + std::to_string(i);
+        EXPECT_EQ(out.find(row), out.rfind(row)) << out;   // once
+        EXPECT_NE(out.find(tail.substr(tail.size() - 2)), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find(".........TA"), out.rfind(".........TA")) << out;
+}
+
 TEST_F(PrintJobs, CopyToTheClipboardRestoresTheDestination) {
     ASSERT_EQ(Run("PRinTer.FILE out.lst"), 1);
     ASSERT_EQ(Run("TYPE demo.c"), 1);

@@ -2,6 +2,7 @@
 // PRINTER= section writing to its device file, a file type, and ZIP checked by gzip.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "e2e_support.h"
@@ -46,4 +47,27 @@ TEST(PrintE2e, APrintedListKeepsItsColumnRulesAndAChartItsUnitOnce) {
     const std::string chart = Read(dir.path / "chart.lst");
     EXPECT_EQ(chart.find("     value"), 0u) << chart;
     EXPECT_EQ(chart.find("     value", 1), std::string::npos) << chart;
+}
+
+// A trace list a column wider than the page: the strip to its right holds only that column, so
+// each record is printed once (the list had come again, shifted a column left).
+TEST(PrintE2e, AListALittleWiderThanThePagePrintsEachRecordOnce) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("run.cmm",
+              "SYStem.CPU H8S2377\nSYStem.Up\nData.Set 0x100 %Word 0x0000 0x0000 0x0000 0x0000 0x0180\n"
+              "Register.Set PC 0x100\nGo\nWAIT !RUN()\nPRinTer.FILE list.lst\n"
+              "WinPrint.Analyzer.List Address CYcle Data sYmbol TIme.Back\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string list = Read(dir.path / "list.lst");
+    int fetches = 0;
+    std::size_t at = 0;
+    for (std::size_t end; (end = list.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = list.substr(at, end - at);
+        if (line.find("fetch") == std::string::npos) continue;
+        ++fetches;
+        EXPECT_TRUE(line[0] == '-' && std::isdigit(static_cast<unsigned char>(line[1]))) << line;
+    }
+    EXPECT_GE(fetches, 5) << list;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/print/prt_job.h"
 #include "commands/print/prt_settings.h"
@@ -24,11 +25,28 @@ int VisibleColumns(const WindowRecord* w) { return std::max(0, std::min<int>(w->
 int VisibleRows(const WindowRecord* w) { return std::max(0, std::min<int>(w->geometry.height, w->bufferLines)); }
 
 // Rows from `first` to the last visible one, with the window's marks as the display shows them.
-void PrintRows(WindowRecord* w, int first) {
+// `skip` columns after the fixed ones were printed by the strip before (a window that could scroll
+// right by less than a strip): the rows leave them out. Graphic cells print whole rows.
+void PrintRows(WindowRecord* w, int first, int skip = 0) {
     WIN_ApplyPendingMarks(w);
     const PrintGraphicSource graphic{w, first};
-    PRT_PrintPage(w->cells + static_cast<std::ptrdiff_t>(first) * w->bufferColumns, w->bufferColumns,
-                  VisibleColumns(w), VisibleRows(w) - first, w->graphicCellSize ? &graphic : nullptr);
+    const int columns = VisibleColumns(w), rows = VisibleRows(w) - first;
+    const ScreenCell* from = w->cells + static_cast<std::ptrdiff_t>(first) * w->bufferColumns;
+    const int fixed = std::min<int>(w->geometry.fixedColumns, columns);
+    skip = std::min(skip, columns - fixed);
+    if (skip <= 0 || w->graphicCellSize || rows <= 0) {
+        PRT_PrintPage(from, w->bufferColumns, columns, rows, w->graphicCellSize ? &graphic : nullptr);
+    } else {
+        const int kept = columns - skip;
+        std::vector<ScreenCell> part(static_cast<std::size_t>(kept) * static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            const ScreenCell* row = from + static_cast<std::ptrdiff_t>(r) * w->bufferColumns;
+            ScreenCell* to = part.data() + static_cast<std::ptrdiff_t>(r) * kept;
+            std::copy(row, row + fixed, to);
+            std::copy(row + fixed + skip, row + columns, to + fixed);
+        }
+        PRT_PrintPage(part.data(), kept, kept, rows);
+    }
     WIN_ApplyPendingMarks(w);
 }
 
@@ -178,6 +196,7 @@ void PRT_PrintWindowByPages(WindowRecord* w) {
         // Each round prints what the window shows that was not printed yet; the window's end
         // stops it.
         int first = 0;
+        int skip = 0;         // columns of this strip that the strip before printed
         bool wider = false;   // the strip has rows that go on to the right
         for (;;) {
             constexpr int kMoreContents = 2;
@@ -186,7 +205,7 @@ void PRT_PrintWindowByPages(WindowRecord* w) {
                 HOST_ReportInterrupted();
                 break;
             }
-            PrintRows(w, first);
+            PrintRows(w, first, skip);
             wider = wider || FilledToTheRight(w);
             if (PRT_JobError()) break;
             const int header = w->geometry.headerLines;
@@ -203,7 +222,11 @@ void PRT_PrintWindowByPages(WindowRecord* w) {
             first = 0;
             const bool right = w->contentWidth == WIN_UNKNOWN_SIZE ? wider : w->contentWidth > w->scrollColumn + width;
             wider = false;
-            if (right && ScrollToNextStrip(w, width)) continue;
+            const int column = w->scrollColumn;
+            if (right && ScrollToNextStrip(w, width)) {
+                skip = std::max(0, width - (w->scrollColumn - column));
+                continue;
+            }
             break;
         }
     }

@@ -82,6 +82,10 @@ void RegisterIntegrator() {
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(INTEG_Module()); };
     e.recordingAlone = [] { return 0; };
     e.liveInputs = INTEG_ReadLiveInputs;
+    e.reset = [] {
+        INTEG_Reset(0);
+        AMOD_Init(INTEG_Module());
+    };
     EMU_TraceHooks().storeIntegrator = INTEG_StoreSettings;
 }
 
@@ -152,7 +156,7 @@ void INSTR_Register() {
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest, [] { return 0; },
-                         PROBE_ReadLiveInputs};
+                         PROBE_ReadLiveInputs, [] {}};
     POD_Units().probeLive = PROBE_ReadLiveInputs;
     POD_Units().integratorLive = INTEG_ReadLiveInputs;
     PULSE_RegisterDebuggerGroups();

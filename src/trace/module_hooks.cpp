@@ -16,8 +16,9 @@ void NoSources() {}
 int Absent() { return 0; }
 void NoSuspend() {}
 int NoLive(TraceRecord*) { return 0; }
+void NoReset() {}
 
-constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend, Absent, NoLive};
+constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend, Absent, NoLive, NoReset};
 TraceModuleHooks g_modules = {kAbsent, kAbsent, kAbsent};
 std::uint32_t g_displayReads = 0;
 

@@ -17,6 +17,7 @@ struct TraceModuleEntry {
     void (*suspendAutoTest)();                // a display is about to read trace data
     int (*recordingAlone)();                  // 1 while it records apart from the bus trace
     int (*liveInputs)(TraceRecord* out);      // the levels of its inputs now; 0 when unreadable
+    void (*reset)();                          // its reset at Trace.RESet
 };
 
 struct TraceModuleHooks {

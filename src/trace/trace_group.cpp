@@ -57,6 +57,10 @@ int ResetCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
+    LOGGER_Reset();
+    SNOOP_Reset();
+    ONCHIP_Reset();
+    TRACE_ModuleHooks().integrator.reset();   // the probe keeps its settings here
     return 1;
 }
 

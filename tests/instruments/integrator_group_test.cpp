@@ -32,6 +32,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
+#include "trace/sources/logger.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
 #include "trace/search/search.h"
@@ -79,6 +80,18 @@ TEST_F(IntegratorGroup, ResetFindsTheIntegratorWithItsDefaults) {
     EXPECT_EQ(Run("Integrator.Arm"), "");
     EXPECT_EQ(M().state, INTEG_ABSENT);
     EXPECT_EQ(LINK_IntegratorModelLog().codes.size(), sent);
+}
+
+// Trace.RESet resets the Analyzer, then the Logger, DORORur, Onchip trace and the integrator.
+TEST_F(IntegratorGroup, TraceResetResetsTheIntegratorAndTheLogger) {
+    ASSERT_EQ(Run("Integrator.Mode 500MHZ"), "");
+    ASSERT_EQ(Run("Integrator.SIZE 1000."), "");
+    LOGGER_Settings().autoInit = 1;
+    ASSERT_EQ(Run("Trace.RESet"), "");
+    EXPECT_EQ(INTEG_Settings().sampling, INTEG_250MHZ);
+    EXPECT_EQ(M().size, static_cast<std::int32_t>(INTEG_DEPTH));
+    EXPECT_EQ(M().state, INTEG_OFF);
+    EXPECT_EQ(LOGGER_Settings().autoInit, 0);
 }
 
 TEST_F(IntegratorGroup, ModeAndSizeAreStored) {

@@ -130,7 +130,8 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
   set(_vp ${CMAKE_CURRENT_LIST_DIR}/programs/varprint.c)
   add_custom_command(OUTPUT ${_ep}/varprint.coff
     COMMAND ${ZQ7_E2E_GCC} -ms -g -O0 -c ${_vp} -o ${_ep}/varprint.o
-    COMMAND ${ZQ7_E2E_GCC} -ms -nostdlib -nostartfiles -T ${_ep}/h8300s.ld ${_ep}/varprint.o -o ${_ep}/varprint.coff
+    # COFF names the C function _start "__start": the entry is named so.
+    COMMAND ${ZQ7_E2E_GCC} -ms -nostdlib -nostartfiles -Wl,-e,__start -T ${_ep}/h8300s.ld ${_ep}/varprint.o -o ${_ep}/varprint.coff
     DEPENDS ${_vp} ${_ep}/h8300s.ld VERBATIM)
   list(APPEND _ep_files ${_ep}/varprint.coff)
   find_program(ZQ7_E2E_M68K_GCC m68k-linux-gnu-gcc ${ZQ7_TOOL_REQUIRED})

@@ -109,6 +109,7 @@ static u32 service(u32 word) {
     return 0xEEEE;
 }
 
+void ext_print(const char* format, ...);
 static const struct keyword modes[] = {{"FAST", 1}, {"SLOW", 2}, {"Mixed", 3}, {0, 0}};
 static char text[16], other[16];
 static u32 n, v, k;
@@ -126,7 +127,6 @@ static u32 args_command(void) {
     k = ext_arg_keyword(modes, "<mode>");
     return (u32)args_setup;
 }
-void ext_print(const char* format, ...);
 
 /* The command VAR shows the variables at two addresses: one padded, one copied by name. */
 void ext_variable(u32 address, u32 width);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nm_symbols.h"
 #include "trace_fixture.h"
 #include "debug/go.h"
 #include "link/target.h"
@@ -37,15 +38,7 @@ namespace {
 // The run-control program of a CPU class: its image, symbols and the cross disassembly.
 std::string g_program;
 
-std::uint32_t Symbol(const std::string& name) {
-    std::ifstream in(g_program + ".nm");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string address, kind, sym;
-        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
-    }
-    return 0;
-}
+std::uint32_t Symbol(const std::string& name) { return TEST_NmSymbol(g_program, name); }
 
 // The disassembler's names of instructions that the cross tools name otherwise.
 std::string CrossName(const std::string& m) {
@@ -625,13 +618,8 @@ TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
 // The program's functions from the cross tools' symbol table (name, address), by address.
 std::map<std::uint32_t, std::string> Functions() {
     std::map<std::uint32_t, std::string> out;
-    std::ifstream in(g_program + ".nm");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string address, kind, name;
-        if (f >> address >> kind >> name && (kind == "T" || kind == "t") && name.size() > 1 && name[0] == '_')
-            out[static_cast<std::uint32_t>(std::stoul(address, nullptr, 16))] = name;
-    }
+    for (const NmSymbol& s : TEST_NmSymbols(g_program))
+        if ((s.kind == 'T' || s.kind == 't') && s.name.size() > 1 && s.name[0] == '_') out[s.address] = s.name;
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nm_symbols.h"
 #include "debug/go.h"
 #include "debug/task_hooks.h"
 #include "trace/analysis/task_states.h"
@@ -391,15 +392,7 @@ TEST_F(Perf, GatesDropTheFirstCountsAndGiveRatiosOfTheWatchTime) {
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
-std::uint32_t Symbol(const std::string& program, const std::string& name) {
-    std::ifstream in(program + ".nm");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string address, kind, sym;
-        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
-    }
-    return 0;
-}
+std::uint32_t Symbol(const std::string& program, const std::string& name) { return TEST_NmSymbol(program, name); }
 
 TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";

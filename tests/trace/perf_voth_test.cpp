@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "support/nm_symbols.h"
 #include "../debug/voth_fixture.h"
 #include "core/timing.h"
 #include "debug/trace_hooks.h"
@@ -100,15 +101,7 @@ TEST_F(PerfOnVoth, LevelModeTakesARangeForEachNamedLevel) {
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
-std::uint32_t Symbol(const std::string& program, const std::string& name) {
-    std::ifstream in(program + ".nm");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string address, kind, sym;
-        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
-    }
-    return 0;
-}
+std::uint32_t Symbol(const std::string& program, const std::string& name) { return TEST_NmSymbol(program, name); }
 
 // A trigger program that is at level 2 while hot() runs and at level 3 while cold() runs: the
 // levels sampled while the program runs give hot() its 70 % of the two. A status the emulator

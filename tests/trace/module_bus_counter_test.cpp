@@ -115,6 +115,16 @@ TEST_F(ModuleBusCounter, PollFollowsTheHardware) {
         ANA_ModuleBusPoll();
         EXPECT_EQ(ANA_Settings().state, c.state);
     }
+    // A counter read the link refuses tells nothing: the recording goes on.
+    Start("21");
+    ANA_Settings().slave = 0;
+    ANA_Arm(0, 0);
+    LINK_TraceModel(0).refuseCounter = true;
+    std::uint32_t records = 99;
+    EXPECT_NE(ANA_ReadTraceCounter(&records, 0) >> 32, -1);
+    EXPECT_EQ(records, 0u);
+    ANA_ModuleBusPoll();
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
 }
 
 TEST_F(ModuleBusCounter, ArmStartsAndStopEndsTheRecordingWithTriggerDelay) {

@@ -362,7 +362,6 @@ void ANA_ModuleBusFirstReset() {
     t.resolution[1] = small ? "  <0.100us" : "  <0.025us";
     if (Older()) {
         // The self check runs with the alternative image, the recording with the normal one.
-        t.selectiveIndex.reserve(t.hwRecords);
         ANA_LoadModuleImage(kAlternativeImage);
         if (!ANA_ModuleBusSelfCheck()) WIN_ShowMessage("#met_selffail");
         ANA_LoadModuleImage(0);
@@ -509,7 +508,7 @@ std::int64_t ANA_ReadTraceCounter(std::uint32_t* records, int module) {
     *records = 0;
     LinkMessage* m = NewMessage(Older() ? TM_MSG_COUNTER_OLDER : TM_MSG_COUNTER);
     const int link = Send(module, m, 0);
-    if (link != 1) return static_cast<std::int64_t>(~std::uint64_t{0xFFFFFFFF} | static_cast<std::uint32_t>(link));
+    if (link != 1) return static_cast<std::uint32_t>(link);   // the high word 0: no counter read
     const std::uint8_t* d = m->data();
     if (Older()) {
         const std::uint32_t e = d[TM_CNT_LOW] | d[TM_CNT_LOW + 1] << 8;
@@ -614,6 +613,8 @@ int ANA_ModuleBusPoll() {
     if (s.state != ANA_ARM || (!g_mb.goInProgress && s.slave)) return s.state;
     std::uint32_t records = 0;
     const std::int64_t r = ANA_ReadTraceCounter(&records, 0);
+    // A failed read tells nothing of the recording, which goes on as it was.
+    if ((r >> 32) != -1) return s.state;
     const std::uint32_t status = static_cast<std::uint32_t>(r);
     if (Older()) records /= TM_OLDER_UNITS;
     if ((status & TM_STATUS_MASK) == TM_STATUS_RECORDING || (status & TM_STATUS_MASK) == TM_STATUS_MASK) {

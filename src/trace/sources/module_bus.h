@@ -80,7 +80,8 @@ void ANA_ModuleBusProgram();
 void ANA_WriteModuleRegister(int reg, std::uint8_t value);
 
 // Reads the counter of module 0 or 1: records out; the status in the low word (+256 with the
-// overflow bit), -1 in the high word (a failed read: the link status, no records).
+// overflow bit) and -1 in the high word; a failed read gives the link status with 0 in the high
+// word and no records.
 // The older module counts in 5-byte units (four to a record).
 std::int64_t ANA_ReadTraceCounter(std::uint32_t* records, int module);
 void ANA_ModuleBusResetCounters();

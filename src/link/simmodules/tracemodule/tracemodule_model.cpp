@@ -74,6 +74,10 @@ std::uint8_t* Unit(Instance& in, std::uint32_t index) {
 }
 
 void AnswerCounter(Instance& in, LinkMessage* m) {
+    if (in.s.refuseCounter) {
+        m->bytes[LM_STATUS] = kFailed;
+        return;
+    }
     std::uint8_t* d = m->data();
     if (Older(in) && !in.s.counterOverride) {
         const std::uint64_t units = in.loaded + Filled(in);

@@ -14,6 +14,7 @@ struct TraceModuleSettings {
     std::uint8_t hardwareCode = 0x05;   // message 17's answer
     int stuckBit = -1;                  // a bit (0-127) of every record (older: 0-39 of every unit) that always reads 1
     int refuseBlock = -1;               // the image block (counted from 0) answered with a failure
+    bool refuseCounter = false;         // the counter read answered with a failure
     // A counter reply a test sets in place of the counter's own (status, low word, high byte).
     bool counterOverride = false;
     std::uint8_t counterStatus = 0, counterHigh = 0;

@@ -361,6 +361,8 @@ struct Engine {
                 // Each task's stack as if it ran now, ending at the end of the trace.
                 const int running = c.task;
                 for (std::size_t t = 0; t < c.tasks.size(); ++t) {
+                    // A task this trace never met keeps what an earlier trace gave it (Accumulate).
+                    if (!c.tasks[t].open && static_cast<int>(t) != running) continue;
                     if (static_cast<int>(t) != running) Load(static_cast<int>(t), end);
                     CloseOpenCalls(end);
                     if (static_cast<int>(t) != running) Load(running, end);

@@ -1019,9 +1019,11 @@ TEST_F(StatisticWindowMenus, TheHistogramsMenusZoomMoveChartAndListItsBins) {
     Press(w, w->buttonMenu, "[:up3d]Move up a page");
     Press(w, w->buttonMenu, "[:up3d]Move up a page");
     EXPECT_EQ(h->origin, 0u);
-    h->width = 1;
-    Press(w, w->buttonMenu, "[:zoominx]Zoom in");
-    EXPECT_EQ(h->width, 12u);
+    for (const std::uint64_t from : {1u, 20u}) {   // below the smallest width, and half of it below
+        h->width = from;
+        Press(w, w->buttonMenu, "[:zoominx]Zoom in");
+        EXPECT_EQ(h->width, 12u) << from;
+    }
     // A double click on the busiest bin lists the trace from its first record.
     Press(w, w->buttonMenu, "[:init]Init");
     h->width = 12800;

@@ -425,7 +425,7 @@ std::string TRACE_HistogramCommand(const Histogram& h, int action) {
 
 void TRACE_HistogramStep(Histogram& h, int action) {
     switch (action) {
-        case HA_ZOOM_IN: h.width = h.width / 2 ? h.width / 2 : kSmallestWidth; break;
+        case HA_ZOOM_IN: h.width = std::max(h.width / 2, kSmallestWidth); break;
         case HA_ZOOM_OUT: h.width *= 2; break;
         case HA_PAGE_UP: h.origin -= std::min(h.origin, kPageBins * h.width); break;
         case HA_PAGE_DOWN: h.origin += kPageBins * h.width; break;

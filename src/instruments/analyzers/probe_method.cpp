@@ -463,7 +463,6 @@ int FileCommand(CommandValue which) {
     const CommandHandler handlers[] = {ZB_SaveCommand, ZB_LoadCommand, ZB_ExportCommand};
     const int result = handlers[which](0);
     if (CBF_ExecuteMode()) g_mod.changed = true;
-    if (CBF_ExecuteMode() && handlers[which] == ZB_LoadCommand) TRACE_ClearDecodeCache();
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "instruments/files.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
+#include "trace/display/disconfig.h"
 #include "instruments/probe/probe_file.h"
 
 namespace {
@@ -170,6 +171,7 @@ const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
 void ZB_CloseFile() {
     File() = FileSource{};
     ++ZB().generation;
+    TRACE_ClearDecodeCache();   // its samples are gone with the old data
 }
 
 std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::int32_t last) {
@@ -238,6 +240,7 @@ int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes) {
     f.ref = h.ref;
     f.origin = h.origin;
     ++ZB().generation;
+    TRACE_ClearDecodeCache();   // its samples are gone with the old data
     RefreshFileTimeMarks();
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "link/adapter.h"
 #include "link/column_code.h"
 #include "link/message.h"
+#include "trace/display/disconfig.h"
 #include "link/simmodules/probe/probe_wire.h"
 
 namespace {
@@ -154,6 +155,7 @@ void Finish() {
     p.recordedRateMode = static_cast<std::uint8_t>(p.s.rateMode);
     Number();
     ++p.generation;
+    TRACE_ClearDecodeCache();   // its samples are gone with the old data
     ZB_RefreshLiveTimeMarks();
 }
 

@@ -11,10 +11,6 @@ constexpr std::uint8_t kWByte = 0, kWHalf = 1, kWWhole = 2;
 
 using Reader = LinkByteReader;
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 std::uint8_t WCode(std::uint32_t w, std::uint32_t before) {
     if ((w & ~0xFFu) == (before & ~0xFFu)) return kWByte;
     if ((w & ~0xFFFFu) == (before & ~0xFFFFu)) return kWHalf;
@@ -53,6 +49,10 @@ bool LinkByteReader::Take(std::uint32_t* v, int bytes) {
     left -= static_cast<std::size_t>(bytes);
     *v = x;
     return true;
+}
+
+void LINK_PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 unsigned LINK_TripleHash(const LinkTriple& t) {
@@ -98,7 +98,7 @@ std::vector<std::uint8_t> LINK_RingPackBlock(const RingRecord* records, std::siz
         if (k == 0 || BaseOf(r) != base) {
             base = BaseOf(r);
             out.push_back(kReset);
-            PutLe(out, base, 4);
+            LINK_PutLe(out, base, 4);
             for (LinkTriple& e : table) e = {};
             previous = {};
             w = 0;
@@ -117,7 +117,7 @@ std::vector<std::uint8_t> LINK_RingPackBlock(const RingRecord* records, std::siz
             out.push_back(mask);
             out.insert(out.end(), changed.begin(), changed.end());
         }
-        PutLe(out, WOf(r), WBytes(wc));
+        LINK_PutLe(out, WOf(r), WBytes(wc));
         previous = t;
         w = WOf(r);
     }

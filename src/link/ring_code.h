@@ -20,6 +20,8 @@ struct LinkByteReader {
 };
 inline constexpr unsigned LINK_TRIPLE_TABLE = 64;
 
+// Appends the low `bytes` bytes of v, least significant first.
+void LINK_PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes);
 // XOR of the six 6-bit groups of X ^ Y ^ Z.
 unsigned LINK_TripleHash(const LinkTriple& t);
 // The bytes of now that differ from before, appended to out (X, Y, Z, each from byte 0 up); their

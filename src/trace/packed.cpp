@@ -15,19 +15,15 @@ struct Coder {
     std::uint32_t a = 0, b = 0;
 };
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // The time part: 0 nothing, kStep a 16-bit step of A, kWhole both words; written behind.
 std::uint8_t TimeCode(const Coder& c, const PackedRecord& r, std::vector<std::uint8_t>& tail) {
     if (r[0] == c.a && r[1] == c.b) return 0;
     if (r[1] == c.b && (r[0] & 0xFFFF0000u) == (c.a & 0xFFFF0000u)) {
-        PutLe(tail, (r[0] - c.a) & 0xFFFF, 2);
+        LINK_PutLe(tail, (r[0] - c.a) & 0xFFFF, 2);
         return kStep;
     }
-    PutLe(tail, r[0], 4);
-    PutLe(tail, r[1], 4);
+    LINK_PutLe(tail, r[0], 4);
+    LINK_PutLe(tail, r[1], 4);
     return kWhole;
 }
 

@@ -278,7 +278,9 @@ int EMU_WaitForStop(std::uint32_t word) {
         LINK_PollEmulatorState(pollFlags);
         if (EMU_State().runState == 0) return 0;
         HOST_RefreshDisplay();
-        HOST_YieldTime();
+        // The simulator runs the target inside the polls: the next poll is the wait. Sleeping
+        // between them only waits out the system's timer slack.
+        if (!(LINK_SystemKind() & SK_SIMULATOR)) HOST_YieldTime();
     }
     LINK_PollEmulatorState(pollFlags);
     return EMU_State().runState != 0 ? 1 : 0;

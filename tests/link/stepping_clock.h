@@ -7,6 +7,7 @@ struct SteppingClock final : PlatformClock {
     std::uint64_t us = 0;
     std::uint64_t stepUs = 1000;
     int reads = 0;
+    int sleeps = 0;
     std::uint32_t TickMs() override {
         ++reads;
         const auto now = static_cast<std::uint32_t>(us / 1000);
@@ -14,5 +15,8 @@ struct SteppingClock final : PlatformClock {
         return now;
     }
     std::uint64_t Microseconds() override { return us; }
-    void SleepMs(std::uint32_t ms) override { us += std::uint64_t{ms} * 1000; }
+    void SleepMs(std::uint32_t ms) override {
+        ++sleeps;
+        us += std::uint64_t{ms} * 1000;
+    }
 };

@@ -77,10 +77,13 @@ TEST_F(SimProgram, ProgramsRunToSleepWithTheInterpretersResults) {
             }
             LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, issrun::kLoad, 0);
             LINK_WriteRegister(0, REG_SP, 0xFFFFFFFFu, 0xFF00, 0);
+            stepping.sleeps = 0;
             EMU_StartTarget(0);
             EXPECT_EQ(EMU_State().runState, 1);
             int polls = 0;
             while (EMU_WaitForStop(5) != 0) ASSERT_LT(++polls, 100000);
+            // The program ran in the polls themselves: waiting for its stop took no sleep.
+            EXPECT_EQ(stepping.sleeps, 0);
             EXPECT_EQ(ISS_RunFlag(), 0u);
             EXPECT_EQ(Results(), want);
         }

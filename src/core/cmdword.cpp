@@ -34,9 +34,43 @@ bool KindAccepts(std::uint32_t kind, int wordEnd) {
     }
 }
 
+// The first characters are compared before the whole names: most records differ there.
 bool NameMatches(const CommandEntry* r, const char* word) {
-    return (r->keyword && std::strcmp(r->keyword, word) == 0) ||
-           (r->alias && std::strcmp(r->alias, word) == 0);
+    return (r->keyword && r->keyword[0] == word[0] && std::strcmp(r->keyword, word) == 0) ||
+           (r->alias && r->alias[0] == word[0] && std::strcmp(r->alias, word) == 0);
+}
+
+// The included tables on the way from a table to the record found in it, outermost first.
+struct IncludeChain {
+    const CommandEntry* tables[CBF_ARG_STACK_SIZE];
+    int depth = 0;
+};
+
+// Finds the record for the current word in `table` and the tables it includes, in table order,
+// without touching the argument stack; `missed` tells that an included table held no match.
+const CommandEntry* FindRecord(const CommandEntry* table, IncludeChain& chain, bool& missed) {
+    InterpState& s = S();
+    for (const CommandEntry* r = table; r && r->flags; ++r) {
+        if (r->flags == CMD_INCLUDE) {
+            if (const CommandEntry* sub = CBF_ValueTable(r->value)) {
+                // An included table is searched as an argument level of its own.
+                if (CBF_ArgumentTop() + chain.depth + 1 >= CBF_ARG_STACK_SIZE) CBF_RaiseError("#cbf_stackov");
+                chain.tables[chain.depth++] = sub;
+                bool inner = false;
+                if (const CommandEntry* hit = FindRecord(sub, chain, inner)) return hit;
+                --chain.depth;
+            }
+            missed = true;
+            continue;
+        }
+        if ((r->flags & CMD_HIDDEN) || !NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
+        if (r->flags & (CMD_DISABLED | CMD_LOCKED)) {
+            s.lockedSeen = true;
+            continue;
+        }
+        return r;
+    }
+    return nullptr;
 }
 
 // Records the match, skips blanks and runs the record's handler (or its sub-keyword).
@@ -125,25 +159,16 @@ void CBF_ReadCommandWord() {
 }
 
 const CommandEntry* CBF_MatchCommand(const CommandEntry* table) {
-    InterpState& s = S();
-    for (const CommandEntry* r = table; r && r->flags; ++r) {
-        if (r->flags == CMD_INCLUDE) {
-            int mark = CBF_ArgumentTop();
-            const CommandEntry* sub = CBF_ValueTable(r->value);
-            CBF_PushArgumentRaw(sub);
-            if (const CommandEntry* hit = CBF_MatchCommand(sub)) return hit;
-            CBF_PopArgumentsTo(mark);
-            CBF_ResetArgumentsTo(mark);
-            continue;
-        }
-        if ((r->flags & CMD_HIDDEN) || !NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
-        if (r->flags & (CMD_DISABLED | CMD_LOCKED)) {
-            s.lockedSeen = true;
-            continue;
-        }
-        return r;
-    }
-    return nullptr;
+    // The record is found first; then the included tables on its way become argument levels, as
+    // if each had been pushed while it was searched. A searched table that held no match leaves
+    // the level it was searched from reset.
+    IncludeChain chain;
+    bool missed = false;
+    const CommandEntry* hit = FindRecord(table, chain, missed);
+    if (missed) CBF_ResetArgumentsTo(CBF_ArgumentTop());
+    if (hit)
+        for (int i = 0; i < chain.depth; ++i) CBF_PushArgumentRaw(chain.tables[i]);
+    return hit;
 }
 
 int CBF_DispatchCommand(const CommandEntry* table) {

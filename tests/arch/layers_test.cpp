@@ -135,10 +135,16 @@ void Write(const fs::path& file, const std::string& text) {
 TEST(Layers, NoSourceIncludesALibraryItDoesNotLink) {
     std::ifstream in(ZQ7_LINK_GRAPH);
     const LinkGraph graph = ParseGraph(in);
-    // The build's graph: the root links every library.
+    // The build's graph: the root links every library but the Qt front end, which the program
+    // loads as a module.
     ASSERT_GT(graph.size(), 4u);
     ASSERT_TRUE(graph.count("app"));
-    EXPECT_EQ(Reachable(graph, "app").size(), graph.size());
+    std::set<std::string> reached = Reachable(graph, "app");
+    if (graph.count("front/qt")) {
+        EXPECT_FALSE(reached.count("front/qt"));
+        reached.merge(Reachable(graph, "front/qt"));
+    }
+    EXPECT_EQ(reached.size(), graph.size());
     std::string text;
     for (const auto& f : IncludesNotBelow(fs::path(ZQ7_SOURCE_DIR) / "src", graph)) text += f + "\n";
     EXPECT_EQ(text, "");

@@ -125,3 +125,15 @@ TEST(Startup, ConfigurationNamedByTheEnvironment) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.err, "SCREEN: init\n")) << r.err;
 }
+
+// A batch run opens no window, so the program maps no Qt library: it loads its Qt front end only
+// to start the GUI. Its memory map, copied by a host command it runs, shows it.
+TEST(Startup, AHeadlessRunMapsNoQtLibrary) {
+    Dir dir;
+    dir.Write("config.zq7", "OS=\n\n");
+    Result r = RunZq7(dir, {}, "OS.Hidden cat /proc/$PPID/maps > maps.txt\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string maps = Read(dir.path / "maps.txt");
+    EXPECT_TRUE(Has(maps, "/zq7\n")) << maps;   // the program's own map
+    EXPECT_FALSE(Has(maps, "libQt6")) << maps;
+}

@@ -1,9 +1,10 @@
 #include "sim/trace_rings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
+#include <memory>
+#include <type_traits>
 
 #include "sim/memmap.h"
 #include "sim/ports.h"
@@ -13,9 +14,39 @@ namespace {
 
 constexpr std::uint32_t kDecoderBusWidth = 2;   // bytes, where a record keeps no width of its own
 
+// Records in memory that the system hands out zeroed: a deep ring costs its pages only as the
+// recording reaches them, not all at once when it is set up (most runs record far less).
+template <typename Record>
+class ZeroedRecords {
+public:
+    Record* data() const { return records_.get(); }
+    std::size_t size() const { return size_; }
+    Record& operator[](std::size_t i) const { return records_.get()[i]; }
+    void clear() {
+        records_.reset();
+        size_ = 0;
+    }
+    // n records of zeros; false (the old records kept) when there is no memory for them.
+    bool Assign(std::size_t n) {
+        auto* fresh = static_cast<Record*>(std::calloc(n, sizeof(Record)));
+        if (!fresh) return false;
+        records_.reset(fresh);
+        size_ = n;
+        return true;
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<Record> && std::is_trivially_destructible_v<Record>);
+    struct Free {
+        void operator()(Record* p) const { std::free(p); }
+    };
+    std::unique_ptr<Record, Free> records_;
+    std::size_t size_ = 0;
+};
+
 template <typename Record>
 struct Ring {
-    std::vector<Record> records;
+    ZeroedRecords<Record> records;
     std::uint32_t depth = 0;   // configured
     std::uint32_t write = 0;
     bool wrapped = false;
@@ -39,11 +70,7 @@ struct Ring {
         } else if (records.size() >= depth) {
             return;
         }
-        try {
-            records.assign(depth, Record{});
-        } catch (const std::bad_alloc&) {
-            return;
-        }
+        if (!records.Assign(depth)) return;
         write = 0;
         wrapped = false;
     }
@@ -54,7 +81,7 @@ void Wrapped();
 // The bus ring writes through the direct memory's recorder, whose next place is its write
 // position for both the interpreter and the memory map.
 struct BusRing {
-    std::vector<ModelBusCycle> records;
+    ZeroedRecords<ModelBusCycle> records;
     IssRecorder at{nullptr, nullptr, 0, 0, std::uint32_t{SIM_FETCH} << 16, std::uint32_t{SIM_DATA_READ} << 16,
                    std::uint32_t{SIM_DATA_WRITE} << 16, Wrapped};
     std::uint32_t depth = 0;
@@ -106,11 +133,7 @@ void ResizeBus() {
         b.records.clear();
         b.recording = false;
     } else if (b.records.size() < b.depth) {
-        try {
-            b.records.assign(b.depth, ModelBusCycle{});
-        } catch (const std::bad_alloc&) {
-            return;
-        }
+        if (!b.records.Assign(b.depth)) return;
     } else {
         return;
     }

@@ -96,6 +96,9 @@ std::uint64_t AsLanes(std::uint64_t lines) {
 }
 
 std::uint8_t* RamRecord(std::uint64_t position) {
+    // The record memory is taken when it is first written or read, not when the model is set up:
+    // most runs have no probe.
+    if (g_model.ram.empty()) g_model.ram.assign(std::size_t{g_model.s.depth} * PROBE_RECORD_BYTES, 0);
     return g_model.ram.data() + (position % g_model.s.depth) * PROBE_RECORD_BYTES;
 }
 
@@ -403,10 +406,7 @@ ProbeModelSettings& LINK_ProbeModel() { return g_model.s; }
 const ProbeModelLog& LINK_ProbeModelLog() { return g_model.log; }
 const PatternPlayer& LINK_ProbeModelPattern() { return g_model.pattern; }
 
-void LINK_ResetProbeModel() {
-    g_model = Model{};
-    g_model.ram.assign(std::size_t{g_model.s.depth} * PROBE_RECORD_BYTES, 0);
-}
+void LINK_ResetProbeModel() { g_model = Model{}; }
 
 void LINK_ProbeModelConfigure(const char* suffix) {
     LINK_ResetProbeModel();
@@ -423,7 +423,6 @@ void LINK_ProbeModelConfigure(const char* suffix) {
         else if (word == "LARGE") s.large = true;
         else if (word == "SOC") s.soc = true;
     }
-    g_model.ram.assign(std::size_t{s.depth} * PROBE_RECORD_BYTES, 0);
 }
 
 void LINK_ProbeModelLines(std::uint64_t time, std::uint64_t lines) { ApplyLines(time, lines); }
@@ -438,5 +437,4 @@ std::uint64_t LINK_ProbeModelTime() { return Now(); }
 void LINK_RegisterProbeModel() {
     LINK_SimAdapterRegisterModel(PROBE_MODULE_TYPE, Answer, LINK_ProbeModelConfigure);
     SIM_SetPortWatcher(OnPorts);
-    if (g_model.ram.empty()) LINK_ResetProbeModel();
 }

@@ -1,5 +1,8 @@
 #include "win/display/diff_line.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "win/display/dlist.h"
 
 namespace {
@@ -25,6 +28,12 @@ void WIN_EmitTextCell(ScreenCell cell) {
 
 void WIN_DiffCellLine(ScreenCell* cur, ScreenCell* prev, int first, int last, int line,
                       WinGraphicRunSender graphicRun, void* context) {
+    // Most lines of an update did not change: one comparison of the whole line passes them, and
+    // a changed one is walked from its first changed cell.
+    if (first > last) return;
+    const std::size_t cells = static_cast<std::size_t>(last - first + 1);
+    if (std::memcmp(cur + first, prev + first, cells * sizeof(ScreenCell)) == 0) return;
+    first = static_cast<int>(std::mismatch(cur + first, cur + last + 1, prev + first).first - cur);
     for (int c = first; c <= last; ++c) {
         if (cur[c] == prev[c]) continue;
         const bool sameLine = WIN_StreamLastLine() == line;

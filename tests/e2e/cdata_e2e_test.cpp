@@ -1,0 +1,78 @@
+// C data as a C programmer meets it: one small program (tests/e2e/programs/hl.c) built for each
+// CPU class, its values printed, compared, assigned and its frames unwound by zq7 on the simulator.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+struct Cpu {
+    const char* name;
+    const char* cpu;
+};
+const Cpu kCpus[] = {{"h8300", "H8300"}, {"h8300h", "H83048"}, {"h8300s", "H8S2377"}};
+
+struct Session {
+    std::string out;     // what the commands printed
+    std::string screen;  // the windows at the end
+};
+
+// The commands typed after the program is loaded with the PC at its start (a failing command does
+// not end the session).
+Session RunHl(Dir& dir, const Cpu& c, const std::string& commands) {
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    Result r = RunZq7(dir, {"-c", "s.zq7"},
+                      std::string("SYStem.CPU ") + c.cpu + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS + "/hl-" +
+                          c.name + ".coff\nRegister.Set PC _start\n" + commands + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return {r.out, Read(dir.path / "screen.txt")};
+}
+
+struct Row {
+    const char* command;
+    const char* expected;  // the first line the command prints
+};
+
+// Each row's command behind a marker line; the line after each marker is that row's output.
+void CheckRows(const Cpu& c, const std::string& before, const std::vector<Row>& rows, const std::string& script = "") {
+    std::string commands = before;
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        commands += "PRINT \"@" + std::to_string(k) + "\"\n" + rows[k].command + "\n";
+    Dir dir;
+    dir.Write("if.cmm", script);
+    const Session s = RunHl(dir, c, commands);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::string marker = "@" + std::to_string(k) + "\n";
+        const std::size_t at = s.out.find(marker);
+        ASSERT_NE(at, std::string::npos) << c.name << " " << rows[k].command << "\n" << s.out;
+        const std::size_t from = at + marker.size();
+        EXPECT_EQ(s.out.substr(from, s.out.find('\n', from) - from), rows[k].expected) << c.name << " " << rows[k].command;
+    }
+}
+
+// A character array with a NUL in it prints every cell, and what follows it stays on the line:
+// its closing parenthesis, a later member, a later expression.
+TEST(CDataE2e, NulCellsInCharArraysEndNothing) {
+    for (const Cpu& c : kCpus) {
+        CheckRows(c, "", {
+            {"Var.PRINT g_out.in.tag g_out.col", "('h', 'e', 'l', 'l', 'o', '.')BLUE"},
+            {"Var.PRINT g_out", "(id = 305419896, in = (s = -7, tag = ('h', 'e', 'l', 'l', 'o', '.')), col = BLUE, bytes = (1, 2, 3))"},
+            {"Var.PRINT %Ascii g_int g_schar", "'\x83.''\xFB'"},
+        });
+    }
+    // Var.WRITE writes the same whole line.
+    Dir dir;
+    RunHl(dir, kCpus[2], "OPEN #1 out.txt /Create\nVar.WRITE #1 g_out.in g_col\nCLOSE #1\n");
+    const std::string written = Read(dir.path / "out.txt");
+    EXPECT_EQ(written.substr(0, written.find('\n')), "(s = -7, tag = ('h', 'e', 'l', 'l', 'o', '.'))BLUE") << written;
+}
+#endif
+
+}  // namespace

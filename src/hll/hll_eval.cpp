@@ -385,7 +385,9 @@ HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {
     *pc = at + k1 + TextCells(name) + 5;
     HllType* e = expected ? HLL_Resolve(expected) : nullptr;
     const int n = static_cast<int>(std::strlen(name));
-    if (e && e->typeKind == HK_ENUM) return HLL_NewIntValue(HLL_Builtin(5), HLL_EnumConstantValue(e, name, n));
+    // The enumerator is a value of the enum that asked for it, so that it converts as the enum's
+    // values do: a negative constant then equals a variable that holds it.
+    if (e && e->typeKind == HK_ENUM) return HLL_NewIntValue(e, HLL_EnumConstantValue(e, name, n));
     if (e && e->typeKind == HK_BOOL) {
         auto same = [&](const char* w) { return SYM_Settings().caseSensitive ? std::strcmp(name, w) == 0 : strcasecmp(name, w) == 0; };
         if (same("TRUE")) return HLL_NewIntValue(HLL_Builtin(1), 1);

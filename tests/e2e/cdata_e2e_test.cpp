@@ -73,6 +73,28 @@ TEST(CDataE2e, NulCellsInCharArraysEndNothing) {
     const std::string written = Read(dir.path / "out.txt");
     EXPECT_EQ(written.substr(0, written.find('\n')), "(s = -7, tag = ('h', 'e', 'l', 'l', 'o', '.'))BLUE") << written;
 }
+
+// An enum variable equals its own negative constant, in Var.PRINT, Var.IF and a breakpoint's
+// condition; the constant compared with a plain number stays an int.
+TEST(CDataE2e, AnEnumEqualsItsNegativeConstant) {
+    for (const Cpu& c : kCpus) {
+        CheckRows(c, "", {
+            {"Var.PRINT g_col==BLUE", "1"},
+            {"Var.PRINT g_col!=BLUE", "0"},
+            {"Var.PRINT g_out.col==BLUE", "1"},
+            {"Var.PRINT g_col==GREEN", "0"},
+            {"Var.PRINT g_col==-3", "0"},
+            {"DO if.cmm", "then else"},
+            {"Var.Assign g_col=GREEN\nVar.PRINT g_col", "GREEN"},
+            {"Var.Assign g_col=BLUE\nVar.PRINT g_col", "BLUE"},
+        }, "Var.IF g_col==BLUE\n  &a=\"then\"\nELSE\n  &a=\"else\"\nVar.IF g_out.col!=BLUE\n  &b=\"then\"\nELSE\n  &b=\"else\"\n"
+           "PRINT \"&a &b\"\n");
+        Dir dir;
+        const Session s = RunHl(dir, c, "Break.Set many /VarCONDition g_col==BLUE\nGo\nWAIT !STATE.RUN() 2.s\n"
+                                      "PRINT \"at=\" Register(PC)==ADDRESS.OFFSET(many)\n");
+        EXPECT_NE(s.out.find("at=TRUE"), std::string::npos) << c.name << "\n" << s.out;
+    }
+}
 #endif
 
 }  // namespace

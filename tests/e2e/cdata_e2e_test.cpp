@@ -95,6 +95,22 @@ TEST(CDataE2e, AnEnumEqualsItsNegativeConstant) {
         EXPECT_NE(s.out.find("at=TRUE"), std::string::npos) << c.name << "\n" << s.out;
     }
 }
+
+// Decimal constants take the nearest number of the variable's format: the bit patterns written,
+// and the constants printed.
+TEST(CDataE2e, DecimalFloatConstantsAreRounded) {
+    for (const Cpu& c : kCpus) {
+        CheckRows(c, "", {
+            {"Var.Assign g_float=0.1\nPRINT Data.Long(D:g_float)", "3DCCCCCD"},
+            {"Var.Assign g_float=1e30\nPRINT Data.Long(D:g_float)", "7149F2CA"},
+            {"Var.Assign g_float=3.3\nPRINT Data.Long(D:g_float)", "40533333"},
+            {"Var.Assign g_float=0.375\nPRINT Data.Long(D:g_float)", "3EC00000"},
+            {"Var.Assign g_float=0.1\nVar.PRINT g_float", "0.1"},
+            {"Var.PRINT 0.1", "0.1"},
+            {"Var.PRINT 1e30", "1.0e+30"},
+        });
+    }
+}
 #endif
 
 }  // namespace

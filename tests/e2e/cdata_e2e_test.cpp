@@ -111,6 +111,18 @@ TEST(CDataE2e, DecimalFloatConstantsAreRounded) {
         });
     }
 }
+
+// A string literal assigned to a char array is copied into it with its zero; one longer than the
+// array is cut at the array's end and leaves the variable behind it alone.
+TEST(CDataE2e, AStringLiteralIsCopiedIntoACharArray) {
+    for (const Cpu& c : kCpus) {
+        CheckRows(c, "", {
+            {"Var.Assign g_str=\"abc\"\nVar.PRINT g_str", "('a', 'b', 'c', '.', 'o', 'r', 'l', 'd', '.', '.', '.', '.')"},
+            {"Var.Assign g_str=\"x\\ty\"\nVar.PRINT %Decimal g_str[1] g_str[3]", "90"},
+            {"Var.Assign g_str=\"0123456789abcdef\"\nVar.PRINT g_str[11] g_schar", "'b''\xFB'"},
+        });
+    }
+}
 #endif
 
 }  // namespace

@@ -123,6 +123,20 @@ TEST(CDataE2e, AStringLiteralIsCopiedIntoACharArray) {
         });
     }
 }
+// Var.Call sets the call up and leaves the target at the function's entry with its arguments in
+// place, without a message; running to the return gives the function's result.
+TEST(CDataE2e, VarCallLeavesTheTargetAtTheFunctionsEntry) {
+    for (const Cpu& c : kCpus) {
+        Dir dir;
+        dir.Write("call.cmm", "Break.Set many\nGo\nWAIT !STATE.RUN() 2.s\nVar.Call add(2,3)\n"
+                              "PRINT \"at=\" Register(PC)==ADDRESS.OFFSET(add) \" \" Register(R0) \" \" Register(R1)\n"
+                              "Go.Return\nWAIT !STATE.RUN() 2.s\nPRINT \"result=\" Register(R0)\n");
+        const Session s = RunHl(dir, c, "DO call.cmm\n");
+        EXPECT_NE(s.out.find("at=TRUE  2 3"), std::string::npos) << c.name << "\n" << s.out;
+        EXPECT_NE(s.out.find("result=5"), std::string::npos) << c.name << "\n" << s.out;
+        EXPECT_EQ(s.out.find("inconsistent"), std::string::npos) << c.name << "\n" << s.out;
+    }
+}
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 // CPU class, its values printed, compared, assigned and its frames unwound by zq7 on the simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,70 @@ TEST(CDataE2e, VarCallLeavesTheTargetAtTheFunctionsEntry) {
         EXPECT_NE(s.out.find("at=TRUE  2 3"), std::string::npos) << c.name << "\n" << s.out;
         EXPECT_NE(s.out.find("result=5"), std::string::npos) << c.name << "\n" << s.out;
         EXPECT_EQ(s.out.find("inconsistent"), std::string::npos) << c.name << "\n" << s.out;
+    }
+}
+// The rows of the window whose title ends in `title`, trailing blanks and blank rows dropped.
+std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window ", 0) == 0) {
+            if (inside) break;
+            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+            continue;
+        }
+        if (inside) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty()) rows.push_back(line);
+        }
+    }
+    return rows;
+}
+
+// The frames where the frame pointer does not yet (or no longer) point into the function's own
+// frame: at its entry and on the return instruction after Go.Return. Parameters read in the frame
+// they belong to and the chain ends at the start-up code.
+TEST(CDataE2e, FramesAtEntryAtTheReturnAndUpTheChain) {
+    struct Case {
+        const char* commands;  // after stopping at the line of the innermost recursion's return
+        const char* values;    // n and acc there, one a line
+        std::vector<std::string> frames;
+    };
+    const std::string tail[] = {"-005.recurse(n=5, acc=1)", "-006.main()", "-007.start_stop(asm)", "---- end of frame"};
+    const Case cases[] = {
+        {"", "0\n16\n", {"-000 recurse(n=0, acc=16)", "-001 recurse(n=1, acc=15)"}},
+        {"Go.Return\nWAIT !STATE.RUN() 2.s\n", "0\n16\n", {"-000 recurse(n=0, acc=16)", "-001 recurse(n=1, acc=15)"}},
+    };
+    for (const Cpu& c : kCpus) {
+        for (const Case& k : cases) {
+            Dir dir;
+            const Session s = RunHl(dir, c, std::string("Break.Set \\hl\\27\nGo\nWAIT !STATE.RUN() 2.s\n") + k.commands +
+                                                "PRINT \"@n\"\nVar.PRINT n\nVar.PRINT acc\nVar.Frame\n");
+            EXPECT_NE(s.out.find(std::string("@n\n") + k.values), std::string::npos) << c.name << " " << k.commands << "\n" << s.out;
+            std::vector<std::string> rows = WindowRows(s.screen, "Var.Frame");
+            ASSERT_GE(rows.size(), 3u) << s.screen;
+            EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 3), k.frames) << c.name << " " << k.commands;
+            const auto end = std::find(rows.begin(), rows.end(), "---- end of frame");
+            ASSERT_NE(end, rows.end()) << c.name << " " << k.commands << "\n" << s.screen;
+            ASSERT_GE(end - rows.begin(), 4) << s.screen;
+            EXPECT_EQ(std::vector<std::string>(end - 3, end + 1), std::vector<std::string>(tail, tail + 4))
+                << c.name << " " << k.commands << "\n" << s.screen;
+        }
+        // At a function's first instruction the parameters lie in the frame its entry code is
+        // about to build (below the return address and the saved frame pointer), and the caller's
+        // frame follows directly.
+        Dir dir;
+        const int fp = std::string(c.name) == "h8300" ? 2 : 4;
+        const Session s = RunHl(dir, c, "Break.Set many\nGo\nWAIT !STATE.RUN() 2.s\nPRINT \"p1at=\" V.VALUE(&p1)+" +
+                                            std::to_string(fp + 2) + "==Register(SP)\nVar.Frame\n");
+        EXPECT_NE(s.out.find("p1at=TRUE"), std::string::npos) << c.name << "\n" << s.out;
+        const std::vector<std::string> rows = WindowRows(s.screen, "Var.Frame");
+        ASSERT_GE(rows.size(), 5u) << s.screen;
+        EXPECT_EQ(rows[1].rfind("-000 many(p1=", 0), 0u) << c.name << "\n" << s.screen;
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5),
+                  (std::vector<std::string>{"-001 main()", "-002 start_stop(asm)", "---- end of frame"}))
+            << c.name << "\n" << s.screen;
     }
 }
 #endif

@@ -158,8 +158,9 @@ std::vector<std::string> WindowRows(const std::string& screen, const std::string
 }
 
 // The frames where the frame pointer does not yet (or no longer) point into the function's own
-// frame: at its entry and on the return instruction after Go.Return. Parameters read in the frame
-// they belong to and the chain ends at the start-up code.
+// frame: at its entry and on the return instruction after Go.Return; and the register view moved
+// into the callers, with their frame and stack pointers. Parameters read in the frame they belong
+// to and the chain ends at the start-up code.
 TEST(CDataE2e, FramesAtEntryAtTheReturnAndUpTheChain) {
     struct Case {
         const char* commands;  // after stopping at the line of the innermost recursion's return
@@ -170,6 +171,9 @@ TEST(CDataE2e, FramesAtEntryAtTheReturnAndUpTheChain) {
     const Case cases[] = {
         {"", "0\n16\n", {"-000 recurse(n=0, acc=16)", "-001 recurse(n=1, acc=15)"}},
         {"Go.Return\nWAIT !STATE.RUN() 2.s\n", "0\n16\n", {"-000 recurse(n=0, acc=16)", "-001 recurse(n=1, acc=15)"}},
+        {"Register.Up\n", "1\n15\n", {"-001 recurse(n=1, acc=15)", "-002 recurse(n=2, acc=13)"}},
+        {"Register.Up\nRegister.Up\n", "2\n13\n", {"-002 recurse(n=2, acc=13)", "-003 recurse(n=3, acc=10)"}},
+        {"Register.Up\nRegister.Up\nRegister.Down\n", "1\n15\n", {"-001 recurse(n=1, acc=15)", "-002 recurse(n=2, acc=13)"}},
     };
     for (const Cpu& c : kCpus) {
         for (const Case& k : cases) {

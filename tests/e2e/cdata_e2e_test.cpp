@@ -206,6 +206,18 @@ TEST(CDataE2e, FramesAtEntryAtTheReturnAndUpTheChain) {
             << c.name << "\n" << s.screen;
     }
 }
+// Two information windows open: each keeps showing the symbol it was opened for after a redraw.
+TEST(CDataE2e, EachSymbolInfoWindowKeepsItsSymbol) {
+    Dir dir;
+    const Session s = RunHl(dir, kCpus[2], "sYmbol.INFO g_col\nsYmbol.INFO n1\nStep\n");
+    const std::vector<std::string> first = WindowRows(s.screen, "sYmbol.INFO g_col");
+    const std::vector<std::string> second = WindowRows(s.screen, "sYmbol.INFO n1");
+    ASSERT_GE(first.size(), 3u) << s.screen;
+    ASSERT_GE(second.size(), 3u) << s.screen;
+    EXPECT_EQ(first[0], "\\\\hl-h8300s\\Global\\g_col") << s.screen;
+    EXPECT_EQ(first[2], "  D:000226--000227     global static") << s.screen;
+    EXPECT_EQ(second[0], "\\\\hl-h8300s\\Global\\n1") << s.screen;
+}
 #endif
 
 }  // namespace

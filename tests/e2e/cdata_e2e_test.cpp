@@ -218,6 +218,36 @@ TEST(CDataE2e, EachSymbolInfoWindowKeepsItsSymbol) {
     EXPECT_EQ(first[2], "  D:000226--000227     global static") << s.screen;
     EXPECT_EQ(second[0], "\\\\hl-h8300s\\Global\\n1") << s.screen;
 }
+
+// A symbol browser pattern matches each level from the deepest up; a lone '*' at the deepest
+// level takes any name, but only below the levels above it.
+TEST(CDataE2e, BrowsePatternsMatchEveryLevel) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"\\Global\\recurse\\*", {"acc", "n", "return"}},
+        {"\\hl\\*", {".bss", ".data", ".text"}},
+        {"\\Global\\rec*", {"_recurse"}},
+        {"\\Global\\many\\p?", {"p1", "p2", "p3"}},
+        {"n?", {"_n1", "_n2"}},
+    };
+    for (const Case& k : cases) {
+        Dir dir;
+        const Session s = RunHl(dir, kCpus[2], std::string("sYmbol.Browse ") + k.pattern + "\n");
+        std::vector<std::string> names;
+        for (const std::string& row : WindowRows(s.screen, "sYmbol.Browse")) {
+            const std::size_t at = row.find("\\ ");
+            if (row.rfind("form:", 0) == 0 || at == std::string::npos) continue;
+            std::istringstream rest(row.substr(at + 2));
+            std::string name;
+            rest >> name;
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, k.names) << k.pattern << "\n" << s.screen;
+    }
+}
 #endif
 
 }  // namespace

@@ -248,6 +248,17 @@ TEST(CDataE2e, BrowsePatternsMatchEveryLevel) {
         EXPECT_EQ(names, k.names) << k.pattern << "\n" << s.screen;
     }
 }
+
+// Var.INFO of a symbol shows its path, range, storage class and type.
+TEST(CDataE2e, VarInfoShowsTheSymbolsInformation) {
+    Dir dir;
+    const Session s = RunHl(dir, kCpus[2], "Var.INFO g_out\n");
+    const std::vector<std::string> rows = WindowRows(s.screen, "Var.INFO g_out");
+    ASSERT_GE(rows.size(), 5u) << s.screen;
+    EXPECT_EQ(rows[0], "\\\\hl-h8300s\\Global\\g_out") << s.screen;
+    EXPECT_EQ(rows[2], "  D:000212--000225     global static") << s.screen;
+    EXPECT_EQ(rows[4], "_outer") << s.screen;
+}
 #endif
 
 }  // namespace

@@ -211,16 +211,27 @@ std::uint64_t Twos(std::uint64_t magnitude, std::uint64_t sign, int bits) {
 // Largest magnitude of a two's complement field: one more for a negative value.
 std::uint64_t TwosLargest(std::uint64_t sign, int bits) { return (1ull << (bits - 1)) - (sign ? 0 : 1); }
 
-// IEEE single or double: INF, the quiet NaN, and a signed zero below the normal range.
+// IEEE single or double: INF, the quiet NaN, and a signed zero below the normal range. The
+// mantissa is rounded to the nearest (ties to even), so that a decimal constant becomes the number
+// nearest to it; a carry out of the mantissa raises the exponent.
 std::uint64_t WriteIeee(const SoftFloat& v, int expBits, int fracBits) {
     const std::uint64_t all = (1ull << expBits) - 1;
     const std::uint64_t sign = static_cast<std::uint64_t>(v.sign & 1) << (expBits + fracBits);
     if (v.cls == FLOAT_CLASS_NAN || v.cls == FLOAT_CLASS_SNAN) return (all << fracBits) | (1ull << (fracBits - 1));
     if (v.cls == FLOAT_CLASS_INF) return sign | (all << fracBits);
-    const int field = v.exponent + 64 + (1 << (expBits - 1)) - 2;
+    int field = v.exponent + 64 + (1 << (expBits - 1)) - 2;
+    const int dropped = 63 - fracBits;
+    const std::uint64_t half = 1ull << (dropped - 1);
+    const std::uint64_t rest = v.mantissa & ((half << 1) - 1);
+    std::uint64_t kept = v.mantissa >> dropped;  // the leading 1 and the fraction
+    if (rest > half || (rest == half && (kept & 1))) ++kept;
+    if (kept >> (fracBits + 1)) {
+        kept >>= 1;
+        ++field;
+    }
     if (field >= static_cast<int>(all)) return sign | (all << fracBits);
     if (field <= 0) return sign;
-    return sign | (static_cast<std::uint64_t>(field) << fracBits) | ((v.mantissa << 1) >> (64 - fracBits));
+    return sign | (static_cast<std::uint64_t>(field) << fracBits) | (kept & ((1ull << fracBits) - 1));
 }
 
 // Extended: the whole mantissa with its leading bit; values below the normal range as denormals.

@@ -11,6 +11,7 @@ int NoLineText(AddressValue, char* buffer, int size) {
 }
 int NoExit(AddressValue, AddressValue*) { return 0; }
 int NoUnwind(int, const AddressValue*, AddressValue*) { return 0; }
+int NoUnwindRegisters(int, std::uint32_t*, std::uint32_t*, AddressValue*) { return 0; }
 int NoNextLine(std::uint32_t*, int) { return 0; }
 int NoLvalue(AddressValue, AddressValue*, AddressValue*, int*) { CBF_RaiseError("!!no HLL expression available"); }
 int NoScan(char*, int) { CBF_RaiseError("!!no HLL expression available"); }
@@ -24,6 +25,7 @@ constexpr EmuLineHooks kAbsent{
     .findFunction = NoLine,
     .functionExit = NoExit,
     .unwind = NoUnwind,
+    .unwindRegisters = NoUnwindRegisters,
     .nextLineAddress = NoNextLine,
     .hllEvaluateLvalue = NoLvalue,
     .hllScanExprEnd = NoScan,

@@ -14,6 +14,8 @@ struct EmuLineHooks {
     int (*functionExit)(AddressValue address, AddressValue* exit);
     // The return address `levels` frames up (0 levels: of the function holding `function`).
     int (*unwind)(int levels, const AddressValue* function, AddressValue* returnAddress);
+    // The frame and stack pointers (ER6, ER7) and the program counter `levels` frames up; 1 done.
+    int (*unwindRegisters)(int levels, std::uint32_t* er6, std::uint32_t* er7, AddressValue* pc);
     // Moves the address to the start of the next (or, backwards, the previous) line; 1 moved.
     int (*nextLineAddress)(std::uint32_t* address, int backwards);
     // HLL expressions: an lvalue (its range, location kind 1 register, 2 whole space; text width)

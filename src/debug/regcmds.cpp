@@ -335,10 +335,15 @@ int UpDownCommand(CommandValue down) {
     Refresh();
     level += down ? -1 : 1;
     if (level < 1) return 1;
+    // The view takes the caller's frame and stack pointers with its PC, so that the caller's
+    // variables and the frames above it are read where they are.
     AddressValue ret{};
-    if (!EMU_LineHooks().unwind(level, nullptr, &ret)) WIN_RaiseError("#emu_noframe");
+    std::uint32_t er6 = 0, er7 = 0;
+    if (!EMU_LineHooks().unwindRegisters(level, &er6, &er7, &ret)) WIN_RaiseError("#emu_noframe");
     EMU_CopyRegistersToSpare();
     g_rc.frameLevel = level;
+    LINK_WriteRegister(0, REG_ER0 + 6, 0xFFFFFFFFu, er6, 0);
+    LINK_WriteRegister(0, REG_ER0 + 7, 0xFFFFFFFFu, er7, 0);
     LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, ret.offset, 0);
     return 1;
 }

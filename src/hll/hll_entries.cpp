@@ -37,12 +37,14 @@ void* Evaluate(void* code, int mode) {
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
 // The key of the pending error, kept past the arena's reset: a resolver's key can stand in the
-// arena. A fixed buffer, since the error layer keeps the raised key's address.
+// arena. A fixed buffer, since the error layer keeps the raised key's address. Empty after a
+// silent raise (a call set up and left at its entry, a user break already reported).
 char g_keptKey[64];
 void KeepErrorKey() {
     const char* key = HLL_ErrorState().key;
-    std::snprintf(g_keptKey, sizeof g_keptKey, "%s", key ? key : "#hll_faterr");
+    std::snprintf(g_keptKey, sizeof g_keptKey, "%s", key ? key : "");
 }
+const char* KeptKey() { return g_keptKey[0] ? g_keptKey : nullptr; }
 
 // One evaluation with a private record: the text set, the arena created, side effects allowed.
 // Returns 1 when `work` ran to its end, 0 on an HLL error (the record's error state is pending
@@ -80,7 +82,7 @@ int RunPrivate(const char* text, std::size_t n, const std::function<void()>& wor
     const HllErrorState& e = HLL_ErrorState();
     WIN_SetMessageParameter(e.text);
     if (at) CBF_SetCursor(at + e.column);
-    CBF_RaiseError(g_keptKey);
+    CBF_RaiseError(KeptKey());
 }
 
 // Where the function argument stands in the command line, or null.
@@ -291,10 +293,11 @@ int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const st
 void HLL_ReportErrorAt(const char* at) { Report(at); }
 
 void HLL_ShowLastError() {
+    if (!KeptKey()) return;
     WIN_SetMessageParameter(HLL_ErrorState().text);
     const int saved = CBF_ErrorColumn();
     CBF_SetErrorColumn(-1);
-    CBF_ShowErrorMessage(g_keptKey);
+    CBF_ShowErrorMessage(KeptKey());
     CBF_SetErrorColumn(saved);
 }
 

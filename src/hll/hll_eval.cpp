@@ -69,6 +69,16 @@ int SymbolStorage(const SymbolItem* item) {
     return HLL_STORE_MEMORY;
 }
 
+// A string literal copied into a char array: its text and the terminating zero, cut at the
+// array's end so that the bytes behind the array stay as they are.
+void WriteIntoArray(const char* text, std::uint32_t address, std::uint32_t accessClass, std::uint32_t size) {
+    int n = 0;
+    char* decoded = nullptr;
+    Decode(text, static_cast<int>(std::strlen(text)), &n, &decoded);
+    const std::uint32_t length = static_cast<std::uint32_t>(n) + 1 < size ? static_cast<std::uint32_t>(n) + 1 : size;
+    HLL_WriteTarget(address, accessClass, reinterpret_cast<const std::uint8_t*>(decoded), static_cast<int>(length));
+}
+
 // The number of elements of a comma list at pc (consecutive comma cells and one more).
 int ListLength(const HllCode* code, int pc) {
     int n = 1;
@@ -120,13 +130,17 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     HllValue* l = HLL_EvalTree(nullptr, code, pc, mode);
     const std::uint32_t rop = Op(code, *pc);
     HllType* lt = HLL_Resolve(l->type);
-    if (rop == HOP_STRING && mode == HLL_EVALUATE && lt->typeKind == HK_POINTER) {
+    const bool array = lt->typeKind == HK_ARRAY && l->storage == HLL_STORE_MEMORY;
+    if (rop == HOP_STRING && mode == HLL_EVALUATE && (lt->typeKind == HK_POINTER || array)) {
         const int start = *pc;
         const char* text = Cells(code)[*pc + 1].text;
-        const std::uint64_t w = HLL_ValueObjectToInt64(l);
-        if (static_cast<std::uint32_t>(w) != 0) {
+        const std::uint32_t at = array ? l->address + static_cast<std::uint32_t>(l->offset)
+                                       : static_cast<std::uint32_t>(HLL_ValueObjectToInt64(l));
+        if (at != 0) {
             *pc += TextCells(text) + 3;
-            if (HLL_WritesAllowed()) HLL_StringLiteral(text, static_cast<int>(std::strlen(text)), static_cast<std::uint32_t>(w), 0);
+            if (HLL_WritesAllowed() && array) WriteIntoArray(text, at, l->accessClass, lt->size);
+            else if (HLL_WritesAllowed()) HLL_StringLiteral(text, static_cast<int>(std::strlen(text)), at, 0);
+            l->stale = 1;
             return l;
         }
         *pc = start;
@@ -385,7 +399,9 @@ HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {
     *pc = at + k1 + TextCells(name) + 5;
     HllType* e = expected ? HLL_Resolve(expected) : nullptr;
     const int n = static_cast<int>(std::strlen(name));
-    if (e && e->typeKind == HK_ENUM) return HLL_NewIntValue(HLL_Builtin(5), HLL_EnumConstantValue(e, name, n));
+    // The enumerator is a value of the enum that asked for it, so that it converts as the enum's
+    // values do: a negative constant then equals a variable that holds it.
+    if (e && e->typeKind == HK_ENUM) return HLL_NewIntValue(e, HLL_EnumConstantValue(e, name, n));
     if (e && e->typeKind == HK_BOOL) {
         auto same = [&](const char* w) { return SYM_Settings().caseSensitive ? std::strcmp(name, w) == 0 : strcasecmp(name, w) == 0; };
         if (same("TRUE")) return HLL_NewIntValue(HLL_Builtin(1), 1);

@@ -11,6 +11,7 @@
 
 #include "core/args.h"
 #include "core/error.h"
+#include "debug/regcmds.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_format.h"
 #include "hll/hll_frame.h"
@@ -212,7 +213,9 @@ void ShowFrames(FrameWindow& fw, const SymRegisterBlock& current) {
     SymRegisterBlock b = current;
     b.validMask = 0xFFFFFFFFu;
     const int bottom = WIN_Output().clipBottom;
-    for (int level = 0; level < kMaxLevels && WIN_Output().line < bottom; ++level) {
+    // With the register view moved up the chain its frame keeps its number.
+    const int top = EMU_RegisterFrameLevel() > 0 ? EMU_RegisterFrameLevel() : 0;
+    for (int level = top; level < top + kMaxLevels && WIN_Output().line < bottom; ++level) {
         if (SYM_Hooks().autoLoadEntriesExist()) SYM_Hooks().autoLoadForAddress(FullPC(b));
         SymbolItem* f = SYM_FindFrameFunction(FullPC(b));
         if (!f) return EndOfFrame(kBaseAttribute);

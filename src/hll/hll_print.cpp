@@ -1211,7 +1211,7 @@ int HLL_CellsToText(const std::uint32_t* cells, int count, char* text, int size)
     int n = 0;
     for (int i = 0; i < count && n < size - 1; ++i) {
         const std::uint8_t c = WIN_CellChar(cells[i]);
-        text[n++] = c == HLL_CELL_SEPARATOR ? '=' : c == HLL_CELL_ARROW1 ? '-' : c == HLL_CELL_ARROW2 ? '>' : static_cast<char>(c);
+        text[n++] = c == HLL_CELL_SEPARATOR ? '=' : c == HLL_CELL_ARROW1 ? '-' : c == HLL_CELL_ARROW2 ? '>' : WIN_CellTextChar(cells[i]);
     }
     text[n] = 0;
     return n;

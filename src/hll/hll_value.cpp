@@ -226,8 +226,7 @@ void Locate(SymbolItem* item, HllValue* v) {
         if (item->kind == SYM_KIND_FUNCTION) v->size = static_cast<std::int32_t>(item->end - item->start + 1);
         break;
     case 0x24: case 0xA4: {
-        const std::uint32_t base = item->location < SYM_REG_WORDS ? set->r[item->location] : 0;
-        v->address = base + item->start;
+        v->address = SYM_FrameRegisterValue(set, item->location) + item->start;
         v->accessClass = set->dataClass;
         break;
     }

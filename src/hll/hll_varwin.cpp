@@ -31,6 +31,7 @@
 #include "link/emu_state.h"
 #include "sym/sym.h"
 #include "sym/sym_browser.h"
+#include "sym/sym_lists.h"
 #include "win/output.h"
 #include "win/store_win.h"
 #include "win/form.h"
@@ -45,6 +46,7 @@ namespace {
 constexpr int kWatchCapacity = 40;
 constexpr int kRefCapacity = 20;
 constexpr int kViewClass = 17;
+constexpr int kInfoClass = 22;
 constexpr int kRefClass = 35;
 constexpr int kWatchClass = 42;
 constexpr int kTableClass = 60;
@@ -113,6 +115,25 @@ void DrawTypes(VarWindow& v) {
     }
 }
 
+// Var.INFO: the symbol the expression names, with its range, storage and type; any other
+// expression its type line. Returns the widest line.
+int DrawInfo(VarWindow& v) {
+    const VarEntry& e = *v.slots[0];
+    SymbolItem* item = e.text.empty() ? nullptr : SYM_ResolvePath(e.text.c_str());
+    if (!item) {
+        DrawTypes(v);
+        return 0;
+    }
+    int line = 0, widest = 0;
+    for (const std::string& text : SYM_SymbolInfoLines(e.text.c_str(), item, nullptr)) {
+        WIN_SetPosition(0, line++);
+        WIN_SetAttribute(kBaseAttribute);
+        WIN_PutText(text);
+        widest = std::max(widest, static_cast<int>(text.size()));
+    }
+    return widest;
+}
+
 // Var.Ref: the variables the source from the address on refers to, each new name in a new entry
 // at the front (the oldest falls out); scanned again when the address moves.
 void TakeReferencedNames(VarWindow& v) {
@@ -146,10 +167,12 @@ int Redraw(WindowRecord* w) {
     WIN_SetAttribute(kBaseAttribute);
     WIN_ClearArea();
     HLL_SetColours(HLL_WindowColours());
-    if (v.kind == HLL_VARWIN_TYPE) {
-        DrawTypes(v);
+    if (v.kind == HLL_VARWIN_TYPE || v.kind == HLL_VARWIN_INFO) {
+        int widest = 0;
+        if (v.kind == HLL_VARWIN_INFO) widest = DrawInfo(v);
+        else DrawTypes(v);
         w->contentHeight = std::max(WIN_Output().line + 1, w->geometry.height - w->geometry.headerLines);
-        w->contentWidth = std::max(HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns);
+        w->contentWidth = std::max({widest, HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns});
         return 1;
     }
     if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
@@ -682,6 +705,7 @@ constexpr KindInfo kKinds[] = {
     {HLL_VARWIN_CHAIN, "Var.CHAIN", kChainClass, 0, HLL_VARWIN_CHAIN, false},
     {HLL_VARWIN_FCHAIN, "Var.FixedCHAIN", kChainClass, 0, HLL_VARWIN_CHAIN, true},
     {HLL_VARWIN_TYPE, "Var.TYPE", kViewClass, 0, HLL_VARWIN_TYPE, false},
+    {HLL_VARWIN_INFO, "Var.INFO", kInfoClass, 0, HLL_VARWIN_INFO, false},
 };
 
 const KindInfo& Kind(int command) {
@@ -833,7 +857,7 @@ int HLL_OpenVarWindow(CommandValue kind) {
     std::vector<VarArgument> args = HLL_ReadVarArguments(kind == HLL_VARWIN_INFO ? 1 : kWatchCapacity);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    Open(kind == HLL_VARWIN_INFO ? HLL_VARWIN_TYPE : static_cast<int>(kind), args, false);
+    Open(static_cast<int>(kind), args, false);
     return 1;
 }
 

@@ -99,6 +99,15 @@ int Unwind(int levels, const AddressValue* function, AddressValue* returnAddress
     return 1;
 }
 
+int UnwindRegisters(int levels, std::uint32_t* er6, std::uint32_t* er7, AddressValue* pc) {
+    SymUnwindResult out{};
+    SYM_UnwindFrames(levels, SYM_CurrentPC(), &out);
+    *er6 = out.er6;
+    *er7 = out.er7;
+    *pc = AddressValue{out.pc, out.accessClass ? out.accessClass : ACCESS_P};
+    return 1;
+}
+
 int NextLine(std::uint32_t* address, int backwards) {
     return SYM_NextLineAddress(address, backwards) == 1 ? 1 : 0;
 }
@@ -114,6 +123,7 @@ void SYM_Register() {
     lines.findFunction = FindFunction;
     lines.functionExit = FunctionExit;
     lines.unwind = Unwind;
+    lines.unwindRegisters = UnwindRegisters;
     lines.nextLineAddress = NextLine;
     lines.browseWildcard = SYM_BrowseWildcard;
     lines.pollWhileRunning = SYM_PollAutoRelocation;

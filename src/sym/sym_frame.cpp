@@ -150,6 +150,16 @@ void Analyse(FunctionRecord* f, FunctionFrameInfo* d) {
 
 std::uint32_t FullPC(const SymRegisterBlock* b) { return b->r[SYM_REG_PP]; }
 
+// At the function's first byte and on its final return instruction the entry code has not built
+// the frame yet, or the exit code has taken it down: the return address is at SP.
+bool FrameNotBuilt(const SymbolItem* function, const FunctionFrameInfo* d, std::uint32_t pc) {
+    if (!(d->flags & FRAME_SIZES_VALID)) return false;
+    const std::uint32_t lastReturn = function->end - ((d->flags & FRAME_BANKED) ? 3 : 1);
+    return pc == function->start || pc == lastReturn;
+}
+
+int ReturnAddressSize(const FunctionFrameInfo* d) { return (d->flags & (FRAME_FAR | FRAME_BANKED)) ? 4 : 2; }
+
 }  // namespace
 
 SymTargetAccess& SYM_TargetAccess() { return g_access; }
@@ -235,13 +245,9 @@ int SYM_UnwindStep(SymbolItem* function, SymRegisterBlock* b) {
     const std::uint32_t cls = b->dataClass;
     const std::uint32_t frameSize = d->sizes & 0xFFFF;
     const std::int32_t totalSize = static_cast<std::int16_t>(d->sizes >> 16);
-    bool built = true;
     const std::uint32_t pc = FullPC(b);
-    if (d->flags & FRAME_SIZES_VALID) {
-        const std::uint32_t lastReturn = function->end - ((d->flags & FRAME_BANKED) ? 3 : 1);
-        if (pc == function->start || pc == lastReturn) built = false;
-        else a += frameSize;
-    }
+    const bool built = !FrameNotBuilt(function, d, pc);
+    if ((d->flags & FRAME_SIZES_VALID) && built) a += frameSize;
     if (d->flags & FRAME_HITACHI) {
         StackRecord* r = SYM_FindStackRecord(pc);
         if (r && static_cast<std::int32_t>(r->value) >= 0) a = b->r[SYM_REG_XSP];
@@ -287,10 +293,14 @@ int SYM_UnwindStep(SymbolItem* function, SymRegisterBlock* b) {
     }
     if (d->flags & FRAME_HITACHI) {
         b->r[SYM_REG_ER7] = b->r[SYM_REG_XSP] + static_cast<std::uint32_t>(g_access.pointerSize());
+    } else if (d->flags & FRAME_R6) {
+        // The frame pointer located the return address: the caller's stack pointer is right
+        // behind it, whatever sizes the description holds (a loader may give none).
+        b->r[SYM_REG_ER7] = a + static_cast<std::uint32_t>(ReturnAddressSize(d));
     } else if (d->flags & FRAME_SIZES_VALID) {
         b->r[SYM_REG_ER7] += static_cast<std::uint32_t>(totalSize) - (built ? 0 : frameSize);
     } else {
-        b->r[SYM_REG_ER7] += (d->flags & (FRAME_FAR | FRAME_BANKED)) ? 4 : 2;
+        b->r[SYM_REG_ER7] += static_cast<std::uint32_t>(ReturnAddressSize(d));
     }
     SYM_DeriveRegisterViews(b);
     return 1;
@@ -319,6 +329,8 @@ void SYM_UnwindFrames(int levels, std::uint32_t address, SymUnwindResult* out) {
     }
     out->pc = FullPC(&copy);
     out->accessClass = copy.programClass;
+    out->er6 = copy.r[SYM_REG_ER6];
+    out->er7 = copy.r[SYM_REG_ER7];
 }
 
 void SYM_RegisterViewUp(int levels) {
@@ -350,6 +362,19 @@ int SYM_FindCallerReturn(std::uint32_t* returnAddress, std::uint32_t* stackPoint
     return ReadValue(cur->r[SYM_REG_SP], cur->dataClass, g_access.pointerSize(), returnAddress);
 }
 
+std::uint32_t SYM_FrameRegisterValue(const SymRegisterBlock* b, std::uint32_t reg) {
+    if (reg >= SYM_REG_WORDS) return 0;
+    if (reg != SYM_REG_ER6 && reg != SYM_REG_R6) return b->r[reg];
+    SymbolItem* f = SYM_FindFrameFunction(FullPC(b));
+    if (!f || f->kind != SYM_KIND_FUNCTION) return b->r[reg];
+    const FunctionFrameInfo* d = SYM_GetFrameInfo(f);
+    if (!(d->flags & FRAME_R6) || !FrameNotBuilt(f, d, FullPC(b))) return b->r[reg];
+    // The entry code pushes the caller's frame pointer right below the return address and points
+    // the frame pointer at it; the exit code has just popped it.
+    const std::uint32_t own = b->r[SYM_REG_SP] - static_cast<std::uint32_t>(g_access.pointerSize());
+    return reg == SYM_REG_R6 ? own & 0xFFFF : own;
+}
+
 int SYM_FindFrameRegisters(SymbolItem* variable, const SymRegisterBlock* block, std::uint32_t* address, int* reg) {
     SymRegisterBlock copy = *block;
     copy.validMask = 0xFFFFFFFFu;
@@ -364,8 +389,7 @@ int SYM_FindFrameRegisters(SymbolItem* variable, const SymRegisterBlock* block, 
                 *reg = static_cast<int>(v->start);
                 return 1;
             }
-            const std::uint32_t base = v->location < SYM_REG_WORDS ? copy.r[v->location] : 0;
-            *address = v->start + base;
+            *address = v->start + SYM_FrameRegisterValue(&copy, v->location);
             return 1;
         }
         const int r = SYM_UnwindStep(f, &copy);

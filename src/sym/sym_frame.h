@@ -78,9 +78,15 @@ int SYM_FindCallerReturn(std::uint32_t* returnAddress, std::uint32_t* stackPoint
 struct SymUnwindResult {
     std::uint32_t pc;
     std::uint32_t accessClass;
+    std::uint32_t er6;  // the frame and stack pointers there
+    std::uint32_t er7;
 };
 void SYM_UnwindFrames(int levels, std::uint32_t address, SymUnwindResult* out);
 void SYM_RegisterViewUp(int levels);
+// A frame-relative variable's base register in the block: its value, except for the frame pointer
+// while the PC stands where the function's frame is not built (its entry, its final return):
+// then the value the function's own entry code gives it.
+std::uint32_t SYM_FrameRegisterValue(const SymRegisterBlock* block, std::uint32_t reg);
 int SYM_FindFrameRegisters(SymbolItem* variable, const SymRegisterBlock* block, std::uint32_t* address, int* reg);
 int SYM_RegisterValidInFrame(const SymRegisterBlock* block, int reg);
 int SYM_RegisterLocationName(char* text, std::int64_t reg);

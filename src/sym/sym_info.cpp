@@ -3,6 +3,7 @@
 // every redraw, so that it follows reloads.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,10 @@ struct InfoWindow {
     bool seenValid[2] = {};
     bool tracked = false;  // the text is a selected address
     std::uint32_t address = 0;
-} g_info;
+};
+// Each window keeps the symbol it was opened for.
+std::map<const WindowRecord*, InfoWindow> g_infos;
+bool g_trackOption = false;  // /Track read for the command being parsed
 
 bool (*const kSelections[2])(AddressValue*) = {EMU_TrackProgramAddress, EMU_TrackDataAddress};
 
@@ -178,8 +182,8 @@ void ResolveAddress(std::uint32_t a, SymbolItem** item, const LineRecord** line)
 
 // What the kept text names now: a symbol, the line a path ends in, or the symbol and line at an
 // address; a tracked address is taken as it is.
-void Resolve(const std::string& text, SymbolItem** item, const LineRecord** line) {
-    if (g_info.tracked) return ResolveAddress(g_info.address, item, line);
+void Resolve(const InfoWindow& info, const std::string& text, SymbolItem** item, const LineRecord** line) {
+    if (info.tracked) return ResolveAddress(info.address, item, line);
     *item = nullptr;
     *line = nullptr;
     if (text.empty()) return;
@@ -192,15 +196,17 @@ void Resolve(const std::string& text, SymbolItem** item, const LineRecord** line
     ResolveAddress(static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u), item, line);
 }
 
-std::vector<std::string> Lines() {
+std::vector<std::string> Lines(const InfoWindow& info) {
     SymbolItem* item = nullptr;
     const LineRecord* line = nullptr;
-    Resolve(g_info.symbol, &item, &line);
-    return SYM_SymbolInfoLines(g_info.symbol.c_str(), item, line);
+    Resolve(info, info.symbol, &item, &line);
+    return SYM_SymbolInfoLines(info.symbol.c_str(), item, line);
 }
 
 int Redraw(WindowRecord* w) {
-    const std::vector<std::string> lines = Lines();
+    const auto it = g_infos.find(w);
+    if (it == g_infos.end()) return 0;
+    const std::vector<std::string> lines = Lines(it->second);
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     int widest = 0;
@@ -222,7 +228,7 @@ const CommandEntry kSymbolPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<symbol>
                                       {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
 int TrackOption(CommandValue) {
-    g_info.track = true;
+    g_trackOption = true;
     return 1;
 }
 const CommandEntry kInfoOptions[] = {
@@ -237,18 +243,21 @@ bool SameAddress(const AddressValue& a, const AddressValue& b) { return a.offset
 // becomes the shown one when it is new.
 int Check(WindowRecord* w) {
     SYM_RedrawOnSymbolChange(w);
-    if (!g_info.track || WIN_ActiveWindow() == w) return 1;
+    const auto it = g_infos.find(w);
+    if (it == g_infos.end()) return 1;
+    InfoWindow& info = it->second;
+    if (!info.track || WIN_ActiveWindow() == w) return 1;
     for (int k = 0; k < 2; ++k) {
         AddressValue a{};
-        if (!kSelections[k](&a) || (g_info.seenValid[k] && SameAddress(a, g_info.seen[k]))) continue;
-        g_info.seen[k] = a;
-        g_info.seenValid[k] = true;
+        if (!kSelections[k](&a) || (info.seenValid[k] && SameAddress(a, info.seen[k]))) continue;
+        info.seen[k] = a;
+        info.seenValid[k] = true;
         char text[64];
         EMU_FormatAddress(text, a);
-        g_info.symbol = text;
-        g_info.tracked = true;
-        g_info.address = a.offset;
-        w->title = "sYmbol.INFO " + g_info.symbol;
+        info.symbol = text;
+        info.tracked = true;
+        info.address = a.offset;
+        w->title = "sYmbol.INFO " + info.symbol;
         w->changeFlags |= WIN_CH_REDRAW;
         break;
     }
@@ -263,29 +272,29 @@ int InfoCommand(CommandValue) {
         CBF_PushPromptArg(kSymbolPrompt, word);
         CBF_ReadNameArg(255, word);
     }
-    const bool wasTracking = g_info.track;
-    g_info.track = false;
+    g_trackOption = false;
     CBF_ReadSlashOptions(kInfoOptions);
     CBF_EndOfArguments();
-    const bool track = g_info.track;
-    g_info.track = wasTracking;
+    const bool track = g_trackOption;
     const std::string text = word;
     if (text.empty() && !track) return 1;
     if (!text.empty() && SYM_BrowseWildcard(text.c_str(), column) == 2) return 1;
     if (!CBF_ExecuteMode()) return 1;
     SymbolItem* item = nullptr;
     const LineRecord* line = nullptr;
-    if (!text.empty()) Resolve(text, &item, &line);
+    InfoWindow info{text, track};
+    if (!text.empty()) Resolve(info, text, &item, &line);
     if (!item && !line && !track) CBF_RaiseError(SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd");
-    g_info = InfoWindow{text, track};
     // A tracking window starts from the selection there is now; only a later one replaces the text.
-    for (int k = 0; k < 2; ++k) g_info.seenValid[k] = kSelections[k](&g_info.seen[k]);
+    for (int k = 0; k < 2; ++k) info.seenValid[k] = kSelections[k](&info.seen[k]);
     const std::vector<std::string> lines = SYM_SymbolInfoLines(text.c_str(), item, line);
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return 1;
+    g_infos[w] = info;
     w->title = "sYmbol.INFO " + text;
     w->checkProc = Check;
     w->redraw = Redraw;
+    w->destroyNotify = [](WindowRecord* gone) { g_infos.erase(gone); };
     w->contentWidth = kRuleWidth + 1;
     w->contentHeight = static_cast<int>(lines.size());
     w->requestedWidth = kRuleWidth + 1;

@@ -137,19 +137,22 @@ int SYM_SplitPatternPath(const char* path, SymPatternPath* out) {
 int SYM_FindByPattern(const SymPatternPath& path, SymbolItem** results, const char* typePattern,
                       std::uint32_t flags, int maximum) {
     const SymIndex& ix = SYM_GetIndex(SYM_IX_NAMES);
+    // Levels above the highest one that names something constrain nothing; an empty level below
+    // it matches any name, but only of an item at that depth.
+    int named = 0;
+    while (named < path.count && path.level[named].empty()) ++named;
     int found = 0;
     for (std::uint32_t i = 0; i < ix.count && found < maximum; ++i) {
         auto* item = static_cast<SymbolItem*>(ix.items[i]);
         if (!Selected(item, flags)) continue;
         const SymbolItem* at = item;
         bool ok = true;
-        for (int level = path.count - 1; level >= 0 && ok; --level) {
-            if (path.level[level].empty()) break;
+        for (int level = path.count - 1; level >= named && ok; --level) {
             if (!at) {
                 ok = false;
                 break;
             }
-            ok = KindFits(at, level, flags) && NameMatches(at, path.level[level], level, flags);
+            ok = KindFits(at, level, flags) && (path.level[level].empty() || NameMatches(at, path.level[level], level, flags));
             at = SkipBlocks(at->parent);
         }
         if (!ok) continue;

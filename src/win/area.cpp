@@ -41,7 +41,7 @@ void WriteLog(AreaRecord& a, const ScreenCell* line) {
     if (!a.logFile) return;
     char text[1024];
     int n = a.columns < 1023 ? a.columns : 1023;
-    for (int i = 0; i < n; ++i) text[i] = static_cast<char>(WIN_CellChar(line[i]));
+    for (int i = 0; i < n; ++i) text[i] = WIN_CellTextChar(line[i]);
     while (n > 0 && text[n - 1] == ' ') --n;
     if (FILE_WriteLineN(a.logFile, text, n) >= 0) return;
     // The area keeps the line; only the log goes.
@@ -66,7 +66,7 @@ void Echo(const char* text) {
 void Echo(const ScreenCell* cells, int count) {
     if (!g_area.sink) return;
     std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>(WIN_CellChar(cells[i]));
+    for (int i = 0; i < count; ++i) text += WIN_CellTextChar(cells[i]);
     Echo(text.c_str());
 }
 
@@ -109,7 +109,7 @@ const ScreenCell* AREA_LineFromNewest(int area, int j) {
 std::string AREA_LineText(int area, int j) {
     const ScreenCell* line = AREA_LineFromNewest(area, j);
     std::string text;
-    for (int i = 0; i < AREA_Get(area).columns; ++i) text += static_cast<char>(WIN_CellChar(line[i]));
+    for (int i = 0; i < AREA_Get(area).columns; ++i) text += WIN_CellTextChar(line[i]);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }

@@ -125,6 +125,15 @@ TEST(FloatFormat, EdgeCasesBothWays) {
         {FLOATFMT_RTOSUH, "01400000", "1.0", kBoth},
         {FLOATFMT_RTOSUH, "FFC00000", "-0.25", kBoth},
         {FLOATFMT_RTOSUHD, "0140000000000000", "1.0", kBoth},
+        // Decimal values between two IEEE numbers take the nearest; a carry moves the exponent.
+        {FLOATFMT_IEEE, "3DCCCCCD", "0.1", kWrite},
+        {FLOATFMT_IEEE, "7149F2CA", "1e30", kWrite},
+        {FLOATFMT_IEEE, "40533333", "3.3", kWrite},
+        {FLOATFMT_IEEE, "3EC00000", "0.375", kBoth},
+        {FLOATFMT_IEEE, "3F800000", "0.99999999", kWrite},
+        {FLOATFMT_IEEE, "BF7FFFFF", "-0.99999997", kWrite},
+        {FLOATFMT_IEEEDBL, "3FB999999999999A", "0.1", kWrite},
+        {FLOATFMT_IEEEDBL, "46293E5939A08CEA", "1e30", kWrite},
         // Beyond a format: the IEEE layouts take INF or a signed zero; the others their largest
         // magnitude with the sign, or zero below their range.
         {FLOATFMT_IEEE, "7F800000", "1.0e300", kWrite},

@@ -265,7 +265,9 @@ TEST_F(PcLine, TheStoppedTargetsPcAndTheViewItBelongsTo) {
 // Frames up and a moved PC show the frame's PC in the frame class with the level or "skipped";
 // another task's registers name the task. The suffixes keep the line's highlight.
 TEST_F(PcLine, FrameAndTaskViewsOfTheRegisters) {
-    EMU_LineHooks().unwind = [](int levels, const AddressValue*, AddressValue* ret) {
+    EMU_LineHooks().unwindRegisters = [](int levels, std::uint32_t* er6, std::uint32_t* er7, AddressValue* ret) {
+        *er6 = 0x7E00u;
+        *er7 = 0x7F00u + 8u * static_cast<std::uint32_t>(levels);
         *ret = AddressValue{0x1000u + 0x20u * static_cast<std::uint32_t>(levels), ACCESS_P};
         return 1;
     };

@@ -133,11 +133,12 @@ TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
     EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
 }
 
-// A caller's local with the PC in the callee: loop's i through loop's frame while twice runs.
+// A caller's local with the PC in the callee: loop's i through loop's frame while twice runs (in
+// its body, where its own frame holds x).
 TEST(HllE2e, ACallersLocalWithThePcInTheCallee) {
     for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
         std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
-                            "/runctl-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set twice\n";
+                            "/runctl-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set \\runctl\\9\n";
         for (int k = 0; k < 3; ++k) input += "Go\nWAIT !STATE.RUN() 2.s\n";
         input += "PRINT \"i=\" V.VALUE(loop\\i) \" x=\" V.VALUE(x) \" in=\" Y.FUNCTION(Register(PC))\nQUIT\n";
         Result r = RunOnSimulator(input, true);

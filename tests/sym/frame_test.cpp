@@ -143,8 +143,9 @@ TEST_F(Frames, UnwindingThroughTheFramePointer) {
     EXPECT_EQ(b.r[SYM_REG_PC], 0x2010u);
     EXPECT_EQ(b.r[SYM_REG_PP], 0x2010u);
     EXPECT_EQ(b.r[SYM_REG_ER6], 0x7FF0u);
-    EXPECT_EQ(b.r[SYM_REG_ER7], 0x7F08u);  // the analysed total size
-    EXPECT_EQ(b.r[SYM_REG_SP], 0x7F08u);
+    // The caller's stack pointer lies right behind the return address the frame pointer located.
+    EXPECT_EQ(b.r[SYM_REG_ER7], 0x7F14u);
+    EXPECT_EQ(b.r[SYM_REG_SP], 0x7F14u);
     EXPECT_FALSE(b.validMask & 0x40);      // ER6 was saved by the entry code
     EXPECT_FALSE(SYM_RegisterValidInFrame(&b, 14));  // R6 with it
     EXPECT_TRUE(SYM_RegisterValidInFrame(&b, 48));   // R4L: ER4 is still known

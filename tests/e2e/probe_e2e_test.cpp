@@ -252,4 +252,24 @@ TEST(ProbeE2e, TheProbeMethodAndThePortAnalyzerRecordTheUartsPin) {
     EXPECT_NE(analysed.find("rc=0"), std::string::npos) << analysed;
 }
 
+// A session typed at the probe's device on an adapter with a large probe with SOC lines; the
+// files it writes stay in dir.
+Result ProbeSession(const Dir& dir, const std::string& commands) {
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    return RunZq7(dir, {"-c", "c.zq7"}, "SYStem.CPU H8S2377\nSYStem.Up\nZB::\n" + commands + "QUIT\n",
+                  {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+}
+
+// The hidden timing settings show their value as three digits, and nothing behind them.
+TEST(ProbeE2e, TheTimingSettingsShowThreeDigits) {
+    Dir dir;
+    const Result r = ProbeSession(dir, "Analyzer.SET_ZBTA_DT_CR\nAnalyzer.SET_ZBTA_DT_F\nAnalyzer.SET_ZBTA_DT_LV\n"
+                                       "Analyzer.SET_ZBTA_DT_MUXLV 16.\nAnalyzer.SET_ZBTA_DT_MUXLV\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* line : {"current value set_zbta_dt_cr    : 002\n", "current value set_zbta_dt_f     : 002\n",
+                             "current value set_zbta_dt_lv    : 001\n", "current value set_zbta_dt_muxlv : 010\n",
+                             "current value set_zbta_dt_muxlv : 016\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
 }  // namespace

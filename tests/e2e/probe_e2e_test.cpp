@@ -272,4 +272,18 @@ TEST(ProbeE2e, TheTimingSettingsShowThreeDigits) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
+// The device's functions answer for the probe, also after the debugger's assembler evaluated an
+// operand with the debugger's functions.
+TEST(ProbeE2e, TheFunctionsAnswerForTheProbeAfterTheAssembler) {
+    Dir dir;
+    const std::string functions = "A.SIZE() \" \" A.STATE() \" \" A.RECORDS()\n";
+    const Result r = ProbeSession(dir, "PRINT \"@before \" " + functions + "B::\nData.Assemble 0x1000 bra 0x1000\nZB::\n"
+                                       "PRINT \"@after \" " + functions + "Analyzer.Arm\nPRINT \"@armed \" " + functions);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    // The probe's SIZE (256K samples less one) and state, not the debugger's analyzer's.
+    EXPECT_NE(r.out.find("@before 262143 0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@after 262143 0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@armed 262143 2 "), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -286,4 +286,30 @@ TEST(ProbeE2e, TheFunctionsAnswerForTheProbeAfterTheAssembler) {
     EXPECT_NE(r.out.find("@armed 262143 2 "), std::string::npos) << r.out;
 }
 
+// Rate takes a frequency literal or a time (the sampling period) as it takes the rate in Hz:
+// each sets what the rate as a number sets (the divider then fixes it).
+TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
+    struct Case {
+        const char* argument;
+        const char* hz;
+    } const cases[] = {{"10.MHZ", "10000000."}, {"4.9152MHZ", "4915200."}, {"250.KHZ", "250000."},
+                       {"2.us", "500000."}, {"20.ns", "50000000."}};
+    Dir dir;
+    std::string commands;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        commands += std::string("Analyzer.Rate ") + cases[i].argument + "\nSTOre a" + std::to_string(i) + ".cmm Analyzer\n" +
+                    "Analyzer.Rate " + cases[i].hz + "\nSTOre n" + std::to_string(i) + ".cmm Analyzer\n";
+    const Result r = ProbeSession(dir, commands);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const auto rateLine = [&](const std::string& file) {
+        const std::string stored = Read(dir.path / file);
+        const std::size_t at = stored.find(" A.RATE ");
+        return at == std::string::npos ? std::string("(none)") : stored.substr(at, stored.find('\n', at) - at);
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rateLine("a" + std::to_string(i) + ".cmm"), rateLine("n" + std::to_string(i) + ".cmm")) << cases[i].argument << r.out;
+    EXPECT_EQ(rateLine("a0.cmm"), " A.RATE 10000000.");
+    EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the record functions read it, and a saved file loads back with the same records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +99,25 @@ TEST(TraceE2e, NamesTheExportAndTheStoredSettingsReplay) {
     // Replayed by DO after the resets, the settings store the same lines again.
     EXPECT_EQ(NameAndAnalyzerLines(Read(dir.path / "t.cmm")), stored);
 }
+// Without the trigger unit the commands that need it are locked, each typed as a user would.
+TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const char* const commands[] = {"Analyzer.ReProgram x", "Analyzer.Program", "Analyzer.LeVel foo",
+                                    "Analyzer.PROfile", "A.RP x", "A.LV"};
+    std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nPRINT \"stu=\" A.CONFIG.STU()\n";
+    for (const char* c : commands) input += std::string("PRINT \"@") + c + "\"\n" + c + "\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "QUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Value(r.out, "stu"), "FALSE") << r.out;
+    for (const char* c : commands) {
+        const std::size_t at = r.out.find(std::string("@") + c + "\n");
+        ASSERT_NE(at, std::string::npos) << c << r.out;
+        const std::size_t end = r.out.find('\n', at + std::strlen(c) + 2);
+        EXPECT_EQ(r.out.substr(at + std::strlen(c) + 2, end - at - std::strlen(c) - 2), "command locked") << c << r.out;
+    }
+}
+
 #endif
 
 }  // namespace

@@ -118,6 +118,30 @@ TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
     }
 }
 
+// A file of another debugger mode (its header's byte 1) loads after the message.
+TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string up = "SYStem.CPU H8S2377\nSYStem.Up\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      up + "Data.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
+                      "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nAnalyzer.SAVE run.ad\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string file = Read(dir.path / "run.ad");
+    ASSERT_GT(file.size(), 56u);
+    constexpr std::size_t kModeByte = 32 + 1;   // behind the magic
+    EXPECT_EQ(file[kModeByte], 0);
+    file[kModeByte] = 5;
+    std::ofstream(dir.path / "mode.ad", std::ios::binary) << file;
+    r = RunZq7(dir, {"-c", "c.zq7"}, up + "PRINT \"@load\"\nAnalyzer.LOAD mode.ad\nPRINT \"@loaded\"\n"
+                                        "Analyzer.SAVE again.ad /FILE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("@load\nno analyzer data file\n@loaded\n"), std::string::npos) << r.out;
+    // Loaded all the same: its records save back as they were.
+    file[kModeByte] = 0;
+    EXPECT_EQ(Read(dir.path / "again.ad"), file);
+}
 #endif
 
 }  // namespace

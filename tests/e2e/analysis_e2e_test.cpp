@@ -557,6 +557,33 @@ TEST(AnalysisE2e, APrefetchRestartUnderAccumulateKeepsTheEarlierTraces) {
     EXPECT_EQ(std::stoi(b["fact"][2]), 2 * std::stoi(a["fact"][2])) << once << twice;
 }
 
+// A ComPare without arguments goes on from the difference it reported last, in the same trace.
+TEST(AnalysisE2e, ComPareWithoutArgumentsContinuesFromTheLastDifference) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input = Session(
+        "Analyzer.SAVE c.ad\nAnalyzer.LOAD c.ad\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "Trace.ComPare Data /FILE\nTrace.ComPare\nTrace.ComPare\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("difference") != std::string::npos || line == "not setup") lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("difference   Data    found in (", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(" with file"), std::string::npos) << lines[i];
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // From the record after the last difference, to the same end, in the same file.
+        const std::string from = "found in (" + std::to_string(at(lines[i - 1]) + 1) + ".)--(";
+        EXPECT_NE(lines[i].find(from), std::string::npos) << lines[i - 1] << "\n" << lines[i];
+        EXPECT_GT(at(lines[i]), at(lines[i - 1])) << lines[i];
+    }
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

@@ -818,8 +818,10 @@ int TRACE_CompareCommand(CommandValue) {
     }
     CompareState& st = g_compare;
     if (items.empty()) {
+        // Continue from the record the last report made current: the compared trace's, which is
+        // the current source only when the command names it again.
         st.back = g_flags.back;
-        st.position = *s->currentRecord;
+        st.position = *(st.setUp ? st.second : s)->currentRecord;
     } else {
         st = CompareState{true, std::move(items), TRACE_NOT_GIVEN, start, end, target, 0, g_flags.tolerance, g_flags.back, s, ref};
     }

@@ -312,4 +312,14 @@ TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
     EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
 }
 
+// The pattern generator's steps have the probe's timing display, in its long and short form.
+TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
+    Dir dir;
+    const Result r = ProbeSession(dir, "PRinTer.FileType ASCIIE\nPRinTer.FILE t.lst\nPattern.Timing\nWinPRT\n"
+                                       "PRinTer.FILE t2.lst\nPattern.T\nWinPRT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* file : {"t.lst", "t2.lst"}) EXPECT_FALSE(Read(dir.path / file).empty()) << file << r.out;
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ void LabelSymbol(void* result, void* const* args) {
 // and restores the evaluator's state on the way out, also when an error unwinds.
 class EvaluatorScope {
 public:
-    explicit EvaluatorScope(const char* cursor) : cursor_(CBF_Cursor()), radix_(PAR_RadixMode()) {
+    explicit EvaluatorScope(const char* cursor)
+        : cursor_(CBF_Cursor()), radix_(PAR_RadixMode()), choice_(PAR_DeviceTableChoice()) {
         device_ = PAR_DeviceFunctionTable();
         general_ = PAR_GeneralFunctionTable();
         Build(device_ ? device_ : general_);
@@ -73,7 +74,7 @@ public:
         PAR_HostSetCursor(cursor);
     }
     ~EvaluatorScope() {
-        if (device_) PAR_SetDeviceFunctionTable(device_);
+        if (device_) PAR_RestoreDeviceTableChoice(choice_);
         else PAR_SetGeneralFunctionTable(general_);
         PAR_SetRadixMode(radix_);
         CBF_SetCursor(cursor_);
@@ -102,6 +103,7 @@ private:
 
     const char* cursor_;
     std::uint8_t radix_;
+    ParDeviceTableChoice choice_;
     const FunctionEntry* device_ = nullptr;
     const FunctionEntry* general_ = nullptr;
 };

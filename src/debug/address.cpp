@@ -187,7 +187,7 @@ std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     const char* savedCursor = CBF_Cursor();
     int savedMode = CBF_ExecuteMode();
     int savedString = CBF_StringExecution();
-    const FunctionEntry* savedTable = PAR_DeviceFunctionTable();
+    const ParDeviceTableChoice savedTable = PAR_DeviceTableChoice();
     ModuleDescriptor* savedDevice = HOST_CurrentDevice();
     const bool savedFailed = CBF_Failed();   // a failing text must not fail the command that asks
     std::string copy(text);
@@ -201,7 +201,7 @@ std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     CBF_SetCursor(savedCursor);
     CBF_SetExecuteMode(savedMode);
     CBF_SetStringExecution(savedString);
-    PAR_SetDeviceFunctionTable(savedTable);
+    PAR_RestoreDeviceTableChoice(savedTable);
     HOST_SetCurrentDevice(savedDevice);
     CBF_SetFailed(savedFailed);
     return ok ? type : PAR_BIT_ERROR;

@@ -23,6 +23,8 @@ int Redraw(WindowRecord* w) {
     PutCell("model");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
+    // The models loaded now: the lines of those unloaded since go.
+    w->contentHeight = static_cast<int>(SIM_Models().size());
     int line = 0;
     for (const auto& m : SIM_Models()) {
         WIN_SetPosition(0, line++);
@@ -30,6 +32,8 @@ int Redraw(WindowRecord* w) {
         PutCell(m->name);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
+    WIN_SetPosition(0, line);
+    WIN_ClearToBottom();
     return 1;
 }
 

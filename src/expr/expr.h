@@ -26,6 +26,14 @@ void PAR_Syntaxcheck(const char* input, std::uint32_t switches);
 // AddressDescriptor) and the general one. Null device table: no descriptor.
 void PAR_SetDeviceFunctionTable(const FunctionEntry* table);
 const FunctionEntry* PAR_DeviceFunctionTable();
+// Who decides the device table: a table set above, or (none set) the current device's. A caller
+// that sets a table for a while puts this back, so that the current device decides again.
+struct ParDeviceTableChoice {
+    const FunctionEntry* table;
+    bool set;
+};
+ParDeviceTableChoice PAR_DeviceTableChoice();
+void PAR_RestoreDeviceTableChoice(const ParDeviceTableChoice& choice);
 void PAR_SetGeneralFunctionTable(const FunctionEntry* table);
 const FunctionEntry* PAR_GeneralFunctionTable();
 const AddressDescriptor* PAR_CurrentDescriptor();

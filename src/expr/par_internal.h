@@ -69,7 +69,7 @@ struct ParState {
     std::size_t arg_used = 0;
 
     const FunctionEntry* device_table = nullptr;
-    bool device_override = false;  // a table set through PAR_SetDeviceFunctionTable (tests)
+    bool device_override = false;  // a table set through PAR_SetDeviceFunctionTable decides
     const FunctionEntry* general_table = nullptr;
 };
 

@@ -221,6 +221,12 @@ const FunctionEntry* PAR_DeviceTableInForce() {
 }
 
 const FunctionEntry* PAR_DeviceFunctionTable() { return PAR_DeviceTableInForce(); }
+
+ParDeviceTableChoice PAR_DeviceTableChoice() { return {g_par.device_table, g_par.device_override}; }
+void PAR_RestoreDeviceTableChoice(const ParDeviceTableChoice& choice) {
+    g_par.device_table = choice.table;
+    g_par.device_override = choice.set;
+}
 void PAR_SetGeneralFunctionTable(const FunctionEntry* table) { g_par.general_table = table; }
 
 const AddressDescriptor* PAR_CurrentDescriptor() {

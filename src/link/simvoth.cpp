@@ -11,6 +11,7 @@
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/pcsnoop_coding.h"
+#include "link/simmodules/counter/counter_model.h"
 #include "link/simsnoop.h"
 #include "link/simvoth_trace.h"
 #include "link/snoop_upload.h"
@@ -78,6 +79,9 @@ struct VothState {
     std::int64_t counter = 0, lastStart = 0;
     std::uint64_t counted = 0;
     std::uint32_t frequency = kDefaultFrequency;
+    // The adapter counter's input the controller routes (the counter-select index) and the
+    // prescaler it divides by on the way.
+    std::uint8_t counterInput = 0, counterPrescale = 1;
     // Flag memory: the regions, the flag bytes per 4 KB block (absent: nothing recorded), and
     // per block the granules whose bytes still lack a read or a write flag.
     std::vector<Region> regions;
@@ -317,6 +321,17 @@ void Count() {
     const std::uint64_t now = ISS_InstructionsRun();
     g_voth.counter += static_cast<std::int64_t>(now - g_voth.counted) * (kUnitsPerSecond / g_voth.frequency);
     g_voth.counted = now;
+}
+
+// The clocks go to the adapter's counter divided by the prescaler; the other inputs (the cycle,
+// trigger, external and pulse lines, and none) carry no edges here.
+enum CounterInput : std::uint8_t { kCpuClock = 1, kBusClock = 2, kVco = 8 };
+
+void RouteCounterInput() {
+    const std::uint8_t i = g_voth.counterInput;
+    const bool clock = i == kCpuClock || i == kBusClock || i == kVco;
+    LINK_CounterModelInput().frequencyMilliHz =
+        clock ? std::uint64_t{g_voth.frequency} * 1000 / std::max<std::uint8_t>(g_voth.counterPrescale, 1) : 0;
 }
 
 // ---- Exceptions --------------------------------------------------------------------------
@@ -643,6 +658,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         Count();
         if (f) g_voth.frequency = f;
         g_voth.log.frequency = g_voth.frequency;
+        RouteCounterInput();
         LINK_Put32(m, LM_DATA, g_voth.frequency);
         break;
     }
@@ -650,6 +666,9 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_PLAN: MapperRequest(m); break;
     case LINK_CMD_COUNTER_SELECT:
         g_voth.log.counterSelects.push_back(std::uint32_t{m->bytes[LM_SUBCODE]} << 8 | m->bytes[LM_PARAM1]);
+        g_voth.counterInput = m->bytes[LM_SUBCODE];
+        g_voth.counterPrescale = m->bytes[LM_PARAM1];
+        RouteCounterInput();
         break;
     case LINK_CMD_MODULE_LIST: ModuleList(m); break;
     case LINK_CMD_FLAG_READ: FlagRead(m); break;

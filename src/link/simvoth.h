@@ -2,7 +2,7 @@
 // messages go to the built-in simulator, and the controller answers the VOTH messages itself:
 // the mode and its configuration record, the run-time counter (advancing with the instructions
 // run at its clock), the clock, the exception lines and pulses, the mapper requests, the counter
-// select, the module list and the flag memory, whose read and write flags the simulator's
+// select (which routes the clock to the adapter's counter), the module list and the flag memory, whose read and write flags the simulator's
 // accesses record per byte in the regions the mapper marked, and the break memory, whose flag
 // codes drive the trigger logic's break lines: a data access stops the run where the trigger
 // RAM's word for it breaks the program; and the DORORur's sampler (simsnoop.h).

@@ -462,6 +462,7 @@ CommandEntry kAnalyzerTable[] = {
 
 }  // namespace
 
+bool ANA_TriggerUnitPresent() { return Voth(); }
 bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0 || ANA_ModuleBusPresent(); }
 bool ANA_SourcePresent(const TraceSource* s) { return s && (s != &g_live || ANA_Present()); }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
@@ -744,8 +745,13 @@ void ANA_SelectSources() {
 
 int ANA_Group(CommandValue) {
     ANA_SelectSources();
+    CommandEntry* trigger = ANA_TriggerHooks().commands;
     for (CommandEntry* e = kAnalyzerTable; e->flags; ++e)
-        if (e->flags == CMD_INCLUDE) e->value = CBF_TableValue(ANA_TriggerHooks().commands);
+        if (CBF_Kind(e) == CMD_INCLUDE) e->value = CBF_TableValue(trigger);
+    // What needs the trigger unit is locked without it.
+    const int locked = !ANA_TriggerUnitPresent();
+    for (const char* name : {"PROFILE", "LEVEL"}) CBF_LockCommand(kAnalyzerTable, name, locked);
+    for (const char* name : {"PROGRAM", "REPROGRAM"}) CBF_LockCommand(trigger, name, locked);
     return CBF_DispatchGroup(CBF_TableValue(kAnalyzerTable));
 }
 

@@ -17,12 +17,16 @@
 #include "trace/export_vhdl.h"
 #include "trace/list.h"
 #include "trace/packed.h"
+#include "win/msgline.h"
 
 namespace {
 
 constexpr char kMagicText[] = "quarnex analyzer data";
 constexpr char kExportMagicText[] = "quarnex analyzer export data";
 constexpr std::uint8_t kMagicEnd = 0x1A;
+// Header byte 1: the debugger's run-control byte, which its reset clears and nothing here sets.
+// A file that carries another value was made in another mode; it loads after a message.
+constexpr std::uint8_t kRunControlByte = 0;
 
 constexpr int kTimeRawLayouts = 4;
 // The layouts that keep a time and raw bytes (the decoders of their hardware read no more here):
@@ -348,7 +352,7 @@ std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const Trac
     std::vector<std::uint8_t> out = Magic(magic, length);
     const SavedLayout l = LayoutOf(s);
     const std::uint32_t n = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
-    const std::uint8_t head[8] = {static_cast<std::uint8_t>((l.flow ? 1 : 0) | (l.packed ? 2 : 0)), 0,
+    const std::uint8_t head[8] = {static_cast<std::uint8_t>((l.flow ? 1 : 0) | (l.packed ? 2 : 0)), kRunControlByte,
                                   static_cast<std::uint8_t>(l.timeStamps), static_cast<std::uint8_t>(l.second), 0,
                                   l.portData, l.layout, 0};
     out.insert(out.end(), head, head + 8);
@@ -534,6 +538,7 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     if (bytes.size() < ANA_DATA_OFFSET || !std::equal(magic.begin(), magic.end(), bytes.begin()))
         CBF_RaiseError("#ana_invmagic");
     const std::uint8_t* h = bytes.data() + ANA_MAGIC_SIZE;
+    if (h[1] != kRunControlByte) WIN_ShowMessageKey("#ana_invmagic");
     LoadedFile f;
     f.layout = h[6];
     for (const TimeRawLayout& l : kTimeRaw)

@@ -150,7 +150,7 @@ void FnMethod(void* r, void* const*) { PutU64(r, g_method == Method ? 1 : 0); }
 
 void FnPresent(void* r, void* const*) { PutU64(r, ANA_Present() ? 1 : 0); }
 // The VOTH emulator's analyzer has a trigger unit; the simulator's trace has none.
-void FnTriggerUnit(void* r, void* const*) { PutU64(r, (LINK_SystemKind() & SK_VOTH) ? 1 : 0); }
+void FnTriggerUnit(void* r, void* const*) { PutU64(r, ANA_TriggerUnitPresent() ? 1 : 0); }
 template <TraceModuleEntry TraceModuleHooks::*Module>
 void FnModulePresent(void* r, void* const*) { PutU64(r, (TRACE_ModuleHooks().*Module).present() ? 1 : 0); }
 void FnState(void* r, void* const*) { PutU64(r, ANA_Settings().state); }

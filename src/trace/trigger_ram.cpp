@@ -33,7 +33,7 @@ int Send(LinkMessage* m, std::uint32_t length) {
 }  // namespace
 
 namespace {
-const CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const char* NoName() { return ""; }
 const char* NoWidths() { return " "; }
 const char* NoLevelName(int) { return ""; }   // and no counter's

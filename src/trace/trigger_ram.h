@@ -25,7 +25,7 @@ struct CommandEntry;
 struct AnaTriggerHooks {
     void (*compileDefault)();             // the reset's program (the empty or default program)
     const char* (*fileName)();            // the file the current program came from, "" for none
-    const CommandEntry* commands;         // Program, ReProgram and the hidden tuning commands
+    CommandEntry* commands;               // Program, ReProgram and the hidden tuning commands
     const char* (*dataWidths)();          // A.DSEL(): the DATA widths, " " without data comparators
 };
 AnaTriggerHooks& ANA_TriggerHooks();

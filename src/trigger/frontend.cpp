@@ -129,8 +129,9 @@ int ANA_RecompileTriggerProgram() {
     return 0;
 }
 
-const CommandEntry* ANA_TriggerCommands() {
-    static const CommandEntry kCommands[] = {
+CommandEntry* ANA_TriggerCommands() {
+    // Writable: the Analyzer locks Program and ReProgram where no trigger unit is.
+    static CommandEntry kCommands[] = {
         {CMD_SUBCOMMAND, "P", "PROGRAM", " Program ", 0, ANA_ProgramCmd, "emu:a.p"},
         {CMD_SUBCOMMAND, "RP", "REPROGRAM", "ReProgram", 0, ANA_ReProgramCmd, "emu:a.rp"},
         // Hidden: the icd analyser's hold lengths and the probe's timing-control settings.

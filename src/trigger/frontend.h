@@ -31,5 +31,5 @@ void FANA_CompileForReProgram(const char* name, const char* text);
 void FANA_LoadEmptyProgram();
 const EditorDescriptor* FANA_EditorDescriptor();
 
-const CommandEntry* ANA_TriggerCommands();
+CommandEntry* ANA_TriggerCommands();
 void ANA_ResetTriggerFrontEndForTests();

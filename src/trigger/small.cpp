@@ -34,8 +34,8 @@ int SMALL_HoldsCommand(SmallHolds& holds, int variable, const char* const labels
     int* values[4] = {&holds.cr, &holds.f, &holds.lv, &holds.muxlv};
     auto line = [&](int k) {
         char digits[8];
-        WIN_FormatDec3(digits, static_cast<std::uint32_t>(*values[k]));
-        return std::string(labels[k]) + digits;
+        const int n = WIN_FormatDec3(digits, static_cast<std::uint32_t>(*values[k]));
+        return std::string(labels[k]) + std::string(digits, static_cast<std::size_t>(n));
     };
     if (variable == 5) {
         if (CBF_ExecuteMode())

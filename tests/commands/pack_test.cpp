@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -55,6 +56,24 @@ TEST_F(Packers, UnzipOfAZipArchiveFailsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(WIN_MessageHelpKey(), "#com_unpackf");
     EXPECT_EQ(ReadFile(Path("a.zip")), archive);
     EXPECT_EQ(ReadFile(Path("old.txt")), "keep me");   // an existing destination is replaced only when complete
+}
+
+TEST_F(Packers, UnzipOfAFileThatIsNotGzipShowsTheDecoderFailure) {
+    // Short and long, converted in place and into a destination that is not there yet: the
+    // decoder's failure, never a file error.
+    struct Case {
+        std::size_t size;
+        const char* command;
+    } const cases[] = {{3, "UNZIP plain.bin"}, {5000, "UNZIP plain.bin"}, {3, "UNZIP plain.bin new.bin"},
+                       {5000, "UNZIP plain.bin new.bin"}};
+    for (const Case& c : cases) {
+        const std::string bytes(c.size, 'z');
+        WriteFile(Path("plain.bin"), bytes);
+        ASSERT_EQ(Run(c.command), 1) << c.command;
+        EXPECT_EQ(WIN_MessageHelpKey(), "#com_unpackf") << c.command << " " << c.size;
+        EXPECT_EQ(ReadFile(Path("plain.bin")), bytes) << c.command;
+        std::filesystem::remove(Path("new.bin"));
+    }
 }
 
 TEST_F(Packers, PackInPlaceRoundTripsThroughUnpackAndLeavesNoTemporary) {

@@ -521,6 +521,69 @@ TEST(AnalysisE2e, AnAccumulatingStatisticAddsTheNextRecordingToItsCounts) {
     EXPECT_NE(second.find("ACCUMULATE"), std::string::npos) << second;
 }
 
+// The recursion's repeated exits mark prefetches: the analysis of each trace restarts on the
+// marks. Accumulating, the restart neither drops the earlier trace nor counts the trace twice.
+TEST(AnalysisE2e, APrefetchRestartUnderAccumulateKeepsTheEarlierTraces) {
+    // The statistic after one and after two runs of the whole program, PreFetch on or off.
+    const auto twoRuns = [](const char* prefetch) {
+        Dir dir;
+        dir.Write("c.zq7", kConfig);
+        const std::string input =
+            "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+            "Break.SetFunc\nBreak.Set _start_stop\nAnalyzer.STATistic.PreFetch " + prefetch + "\n"
+            "Go\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n"
+            "PRinTer.FILE a.lst\nTrace.STATistic.Func TIme Count /Accumulate\nWinPRT\n"
+            "Register.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FILE b.lst\nWinPRT\nQUIT\n";
+        const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return std::pair{Read(dir.path / "a.lst"), Read(dir.path / "b.lst")};
+    };
+    const auto [once, twice] = twoRuns("ON");
+    const auto [onceOff, twiceOff] = twoRuns("OFF");
+    auto a = Lines(once), b = Lines(twice), off = Lines(twiceOff);
+    for (const char* function : {"main", "leaf", "classify"}) {
+        ASSERT_GE(a[function].size(), 3u) << function << "\n" << once;
+        ASSERT_GE(b[function].size(), 3u) << function << "\n" << twice;
+        // Two traces' worth: twice the time and the calls of one.
+        EXPECT_EQ(Ns(b[function][1]), 2 * Ns(a[function][1])) << function << "\n" << once << twice;
+        EXPECT_EQ(std::stoi(b[function][2]), 2 * std::stoi(a[function][2])) << function << "\n" << twice;
+        // What the prefetch marks leave alone counts as without them.
+        ASSERT_GE(off[function].size(), 3u) << function << "\n" << twiceOff;
+        EXPECT_EQ(b[function][1], off[function][1]) << function << "\n" << twice << twiceOff;
+        EXPECT_EQ(b[function][2], off[function][2]) << function << "\n" << twice << twiceOff;
+    }
+    // The recursion's calls: the prefetch marks take some away, in each trace alike.
+    ASSERT_GE(b["fact"].size(), 3u) << twice;
+    EXPECT_EQ(std::stoi(b["fact"][2]), 2 * std::stoi(a["fact"][2])) << once << twice;
+}
+
+// A ComPare without arguments goes on from the difference it reported last, in the same trace.
+TEST(AnalysisE2e, ComPareWithoutArgumentsContinuesFromTheLastDifference) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input = Session(
+        "Analyzer.SAVE c.ad\nAnalyzer.LOAD c.ad\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "Trace.ComPare Data /FILE\nTrace.ComPare\nTrace.ComPare\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("difference") != std::string::npos || line == "not setup") lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("difference   Data    found in (", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(" with file"), std::string::npos) << lines[i];
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // From the record after the last difference, to the same end, in the same file.
+        const std::string from = "found in (" + std::to_string(at(lines[i - 1]) + 1) + ".)--(";
+        EXPECT_NE(lines[i].find(from), std::string::npos) << lines[i - 1] << "\n" << lines[i];
+        EXPECT_GT(at(lines[i]), at(lines[i - 1])) << lines[i];
+    }
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

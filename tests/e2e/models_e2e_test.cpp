@@ -79,4 +79,20 @@ TEST(ModelsE2e, TimerAndCrossedUartsCarryTheProgramsData) {
     }
 }
 
+// An open model list follows the models: a model unloaded leaves it.
+TEST(ModelsE2e, AnOpenModelListLosesTheModelsUnloaded) {
+    const std::string timer = std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nSIM.LOAD " + timer + " 0x400000 1000.\n"
+                              "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 20.\nSIM.List\nPRinTer.FILE loaded.lst\nWinPRT\n"
+                              "SIM.UNLOAD " + timer + "\nPRinTer.FILE unloaded.lst\nWinPRT\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string loaded = Read(dir.path / "loaded.lst"), unloaded = Read(dir.path / "unloaded.lst");
+    EXPECT_NE(loaded.find("timer.so"), std::string::npos) << loaded << r.out;
+    EXPECT_NE(unloaded.find("file"), std::string::npos) << unloaded << r.out;   // the same window, headed
+    EXPECT_EQ(unloaded.find("timer"), std::string::npos) << unloaded;
+}
+
 }  // namespace

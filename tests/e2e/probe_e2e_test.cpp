@@ -252,4 +252,74 @@ TEST(ProbeE2e, TheProbeMethodAndThePortAnalyzerRecordTheUartsPin) {
     EXPECT_NE(analysed.find("rc=0"), std::string::npos) << analysed;
 }
 
+// A session typed at the probe's device on an adapter with a large probe with SOC lines; the
+// files it writes stay in dir.
+Result ProbeSession(const Dir& dir, const std::string& commands) {
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    return RunZq7(dir, {"-c", "c.zq7"}, "SYStem.CPU H8S2377\nSYStem.Up\nZB::\n" + commands + "QUIT\n",
+                  {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+}
+
+// The hidden timing settings show their value as three digits, and nothing behind them.
+TEST(ProbeE2e, TheTimingSettingsShowThreeDigits) {
+    Dir dir;
+    const Result r = ProbeSession(dir, "Analyzer.SET_ZBTA_DT_CR\nAnalyzer.SET_ZBTA_DT_F\nAnalyzer.SET_ZBTA_DT_LV\n"
+                                       "Analyzer.SET_ZBTA_DT_MUXLV 16.\nAnalyzer.SET_ZBTA_DT_MUXLV\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* line : {"current value set_zbta_dt_cr    : 002\n", "current value set_zbta_dt_f     : 002\n",
+                             "current value set_zbta_dt_lv    : 001\n", "current value set_zbta_dt_muxlv : 010\n",
+                             "current value set_zbta_dt_muxlv : 016\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+// The device's functions answer for the probe, also after the debugger's assembler evaluated an
+// operand with the debugger's functions.
+TEST(ProbeE2e, TheFunctionsAnswerForTheProbeAfterTheAssembler) {
+    Dir dir;
+    const std::string functions = "A.SIZE() \" \" A.STATE() \" \" A.RECORDS()\n";
+    const Result r = ProbeSession(dir, "PRINT \"@before \" " + functions + "B::\nData.Assemble 0x1000 bra 0x1000\nZB::\n"
+                                       "PRINT \"@after \" " + functions + "Analyzer.Arm\nPRINT \"@armed \" " + functions);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    // The probe's SIZE (256K samples less one) and state, not the debugger's analyzer's.
+    EXPECT_NE(r.out.find("@before 262143 0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@after 262143 0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@armed 262143 2 "), std::string::npos) << r.out;
+}
+
+// Rate takes a frequency literal or a time (the sampling period) as it takes the rate in Hz:
+// each sets what the rate as a number sets (the divider then fixes it).
+TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
+    struct Case {
+        const char* argument;
+        const char* hz;
+    } const cases[] = {{"10.MHZ", "10000000."}, {"4.9152MHZ", "4915200."}, {"250.KHZ", "250000."},
+                       {"2.us", "500000."}, {"20.ns", "50000000."}};
+    Dir dir;
+    std::string commands;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        commands += std::string("Analyzer.Rate ") + cases[i].argument + "\nSTOre a" + std::to_string(i) + ".cmm Analyzer\n" +
+                    "Analyzer.Rate " + cases[i].hz + "\nSTOre n" + std::to_string(i) + ".cmm Analyzer\n";
+    const Result r = ProbeSession(dir, commands);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const auto rateLine = [&](const std::string& file) {
+        const std::string stored = Read(dir.path / file);
+        const std::size_t at = stored.find(" A.RATE ");
+        return at == std::string::npos ? std::string("(none)") : stored.substr(at, stored.find('\n', at) - at);
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rateLine("a" + std::to_string(i) + ".cmm"), rateLine("n" + std::to_string(i) + ".cmm")) << cases[i].argument << r.out;
+    EXPECT_EQ(rateLine("a0.cmm"), " A.RATE 10000000.");
+    EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
+}
+
+// The pattern generator's steps have the probe's timing display, in its long and short form.
+TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
+    Dir dir;
+    const Result r = ProbeSession(dir, "PRinTer.FileType ASCIIE\nPRinTer.FILE t.lst\nPattern.Timing\nWinPRT\n"
+                                       "PRinTer.FILE t2.lst\nPattern.T\nWinPRT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* file : {"t.lst", "t2.lst"}) EXPECT_FALSE(Read(dir.path / file).empty()) << file << r.out;
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+}
+
 }  // namespace

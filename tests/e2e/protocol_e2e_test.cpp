@@ -2,7 +2,9 @@
 // JTAG decoder and the example decoder library.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../trace/proto_encoders.h"
 #include "e2e_support.h"
@@ -35,6 +37,47 @@ TEST(ProtocolE2e, ALoadedFileThroughTheBuiltInAndTheLibraryDecoders) {
     const std::string edges = Read(dir.path / "edges.lst");
     EXPECT_NE(edges.find("rise after 0"), std::string::npos) << edges << r.out;
     EXPECT_NE(edges.find("fall after 6400"), std::string::npos) << edges;
+}
+
+// The protocol find sets up the search that Find continues, in either direction; NoFind only
+// sets it up.
+TEST(ProtocolE2e, AProtocolFindIsContinuedByFindBackwardsAndAfterNoFind) {
+    proto::Wave w(0);
+    proto::Jtag port{w, 0, proto::kUnitsPerSecond / 2000000};
+    w.Mark();
+    port.Reset();
+    port.Scan(true, {1, 0, 1, 1, 0});
+    port.Clock(0, 0);
+    Dir dir;
+    w.WriteDataFile((dir.path / "jtag.ad").string());
+    dir.Write("c.zq7", kConfig);
+    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so P.0 0. ";
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nAnalyzer.LOAD jtag.ad\n"
+        "Analyzer.PROtocol.Find " + edges + "RISE /FILE\nAnalyzer.Find /FILE\nTrace.Find /FILE\n"
+        "Analyzer.PROtocol.Find " + edges + "RISE /FILE /Back\nAnalyzer.Find /FILE /Back\n"
+        "Analyzer.PROtocol.Find " + edges + "FALL /FILE /NoFind\nPRINT \"@nofind\"\nAnalyzer.Find /FILE\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos || line == "not setup" || line == "@nofind") reports.push_back(line);
+    ASSERT_EQ(reports.size(), 7u) << r.out;
+    const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
+    const auto from = [](const std::string& line) { return std::stoi(line.substr(line.find('(') + 1)); };
+    for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 6u}) ASSERT_EQ(reports[i].rfind("found in (", 0), 0u) << i << " " << r.out;
+    // Forwards: each search begins behind the rise found before.
+    EXPECT_EQ(from(reports[1]), at(reports[0]) + 1) << r.out;
+    EXPECT_EQ(from(reports[2]), at(reports[1]) + 1) << r.out;
+    EXPECT_GT(at(reports[2]), at(reports[1]));
+    // Backwards: the last rise first, then the one before it.
+    EXPECT_GT(at(reports[3]), at(reports[2]));
+    EXPECT_EQ(from(reports[4]), at(reports[3]) - 1) << r.out;
+    EXPECT_LT(at(reports[4]), at(reports[3]));
+    // NoFind reports nothing; the next Find looks for a fall from the current record on.
+    EXPECT_EQ(reports[5], "@nofind") << r.out;
+    EXPECT_EQ(from(reports[6]), at(reports[4]) + 1) << r.out;
 }
 
 }  // namespace

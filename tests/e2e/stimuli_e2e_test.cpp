@@ -41,4 +41,19 @@ TEST(StimuliE2e, PortsAreSetReadBackNamedAndStoredThroughTheDevice) {
     EXPECT_NE(stored.find(" SET B0 0\n SET B1 -1\n"), std::string::npos) << stored;
 }
 
+// The NAME list shows every line: its pin and its name, a user's name where one was set.
+TEST(StimuliE2e, TheNameListShowsTheLinesAndTheirNames) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=28\n\n");
+    dir.Write("run.cmm", "STG::\nNAME.Set A1 clk\nPRinTer.FileType ASCIIE\nWinPOS 0. 0. 60. 95.\n"
+                         "PRinTer.FILE names.lst\nNAME\nWinPRT\nQUIT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string names = Read(dir.path / "names.lst");
+    // The header, then each port before its bits: the pin, the label (a name centred in nine).
+    EXPECT_EQ(names.substr(0, names.find("   B0")), "   pin    name\n    A         A\n   A0        A0\n   A1        CLK\n"
+                                                "   A2        A2\n   A3        A3\n   A4        A4\n   A5        A5\n"
+                                                "   A6        A6\n   A7        A7\n    B         B\n") << names << r.out;
+}
+
 }  // namespace

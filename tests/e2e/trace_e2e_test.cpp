@@ -2,6 +2,7 @@
 // the record functions read it, and a saved file loads back with the same records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,6 +98,49 @@ TEST(TraceE2e, NamesTheExportAndTheStoredSettingsReplay) {
     EXPECT_NE(stored.find("ANALYZER.SIZE 5000."), std::string::npos) << stored;
     // Replayed by DO after the resets, the settings store the same lines again.
     EXPECT_EQ(NameAndAnalyzerLines(Read(dir.path / "t.cmm")), stored);
+}
+// Without the trigger unit the commands that need it are locked, each typed as a user would.
+TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const char* const commands[] = {"Analyzer.ReProgram x", "Analyzer.Program", "Analyzer.LeVel foo",
+                                    "Analyzer.PROfile", "A.RP x", "A.LV"};
+    std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nPRINT \"stu=\" A.CONFIG.STU()\n";
+    for (const char* c : commands) input += std::string("PRINT \"@") + c + "\"\n" + c + "\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "QUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Value(r.out, "stu"), "FALSE") << r.out;
+    for (const char* c : commands) {
+        const std::size_t at = r.out.find(std::string("@") + c + "\n");
+        ASSERT_NE(at, std::string::npos) << c << r.out;
+        const std::size_t end = r.out.find('\n', at + std::strlen(c) + 2);
+        EXPECT_EQ(r.out.substr(at + std::strlen(c) + 2, end - at - std::strlen(c) - 2), "command locked") << c << r.out;
+    }
+}
+
+// A file of another debugger mode (its header's byte 1) loads after the message.
+TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string up = "SYStem.CPU H8S2377\nSYStem.Up\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      up + "Data.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
+                      "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nAnalyzer.SAVE run.ad\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string file = Read(dir.path / "run.ad");
+    ASSERT_GT(file.size(), 56u);
+    constexpr std::size_t kModeByte = 32 + 1;   // behind the magic
+    EXPECT_EQ(file[kModeByte], 0);
+    file[kModeByte] = 5;
+    std::ofstream(dir.path / "mode.ad", std::ios::binary) << file;
+    r = RunZq7(dir, {"-c", "c.zq7"}, up + "PRINT \"@load\"\nAnalyzer.LOAD mode.ad\nPRINT \"@loaded\"\n"
+                                        "Analyzer.SAVE again.ad /FILE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("@load\nno analyzer data file\n@loaded\n"), std::string::npos) << r.out;
+    // Loaded all the same: its records save back as they were.
+    file[kModeByte] = 0;
+    EXPECT_EQ(Read(dir.path / "again.ad"), file);
 }
 #endif
 

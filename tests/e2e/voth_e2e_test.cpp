@@ -84,6 +84,23 @@ TEST_F(VothE2e, ARunLeavesTheFlagsOfWhatTheSourceReadsAndWrites) {
 
 // A write breakpoint goes into the break memory: the program stops at its first write of counter,
 // before it writes last; without it the program runs to its end.
+// The counter's default input on the emulator is the CPU clock: GO measures the clock the
+// emulator runs at, after the VCO changed it too, within the gate's resolution.
+TEST_F(VothE2e, TheCounterMeasuresTheEmulatorsCpuClock) {
+    Run("SYStem.CPU H8S2338\nSYStem.Up\n"
+        "Count.Select\nCount.Mode Frequency\nCount.Gate 10.ms\nCount.GO\nPRINT \"@cpu \" COUNT.VALUE()\n"
+        "VCO.Frequency 12.MHz\nCount.GO\nPRINT \"@vco \" COUNT.VALUE()\n"
+        "Count.Select Trigger\nCount.GO\nPRINT \"@trigger \" COUNT.VALUE()\n");
+    struct Case {
+        const char* name;
+        double hz;
+    } const cases[] = {{"cpu", 20e6}, {"vco", 12e6}, {"trigger", 0}};
+    for (const Case& c : cases) {
+        // One count of the 10 ms gate is 16 (the prescaler) / 5 ms: 3,200 Hz.
+        EXPECT_NEAR(std::stod(Seen(c.name)), c.hz, 3200) << c.name << out;
+    }
+}
+
 TEST_F(VothE2e, AWriteBreakpointStopsTheProgramAtTheAccess) {
     const std::string counter = "D:" + Hex("_counter") + "--" + Hex("_counter", 1);
     const std::string start = "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD runctl.coff\nRegister.Set PC _start\n"

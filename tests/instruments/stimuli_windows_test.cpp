@@ -80,13 +80,22 @@ TEST_F(StimuliWindows, TheModeAndDataFormsRunTheirFieldsAndShowThePorts) {
     EXPECT_EQ(WIN_FieldChoiceState(c0), 0);
 }
 
-TEST_F(StimuliWindows, TheNameListAndTheChannelViewsShowLabelsAndVolts) {
+TEST_F(StimuliWindows, TheNameListOffersItsLinesAndTheChannelViewsShowVolts) {
     Start("17");
-    ASSERT_EQ(Run("NAME.Set A0 CLK"), "");
-    WindowRecord* names = Opened("NAME", "STG NAME");
-    ASSERT_NE(names, nullptr);
-    EXPECT_EQ(Shown(ByCommand(names, "NAME.S A0 ")), "   CLK   ");
-    EXPECT_EQ(Shown(ByCommand(names, "NAME.S ABCDEFGH ")), "ABCDEFGH ");
+    ASSERT_EQ(Run("NAME"), "");
+    WindowRecord* names = WIN_CurrentWindow();
+    ASSERT_TRUE(names && names->title == "STG NAME");
+    ASSERT_EQ(names->contentHeight, 8 * 9 + 7);   // the ports with their bits, the words
+    // A double click on a row offers NAME.S for its line: each port before its bits, the words last.
+    w_ = names;
+    const struct {
+        int row;
+        const char* command;
+    } rows[] = {{0, "NAME.S A "}, {2, "NAME.S A1 "}, {9, "NAME.S B "}, {78, "NAME.S ABCDEFGH "}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(Mouse(WIN_MSG_DOUBLE, 3, r.row), 1);
+        EXPECT_EQ(std::string(CBF_CommandLineText()), r.command) << r.row;
+    }
 
     Model().analogIn[1] = 255;
     ASSERT_EQ(Run("IN.Mode I1 PDIFF"), "");

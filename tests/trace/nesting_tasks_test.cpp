@@ -176,6 +176,8 @@ TEST_F(NestingTasks, AccumulatingAddsEachTasksNextTraceToItsOwnLine) {
     TRACE_InitStatContext(c, src.source(), STAT_FUNC, true);
     c.taskMode = 2;
     TRACE_AnalyseFully(c);
+    // The next trace arrives: the results so far are the base it adds to.
+    TRACE_SaveStatBase(c);
     TRACE_ResetStatContext(c, false);
     TRACE_AnalyseFully(c);
     ASSERT_EQ(c.order.size(), 3u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "trace/profile/profile.h"
+#include "../debug/voth_fixture.h"
 #include "trace_fixture.h"
 #include "win/plot.h"
 #include "win/refresh.h"
@@ -189,6 +190,15 @@ TEST_F(Profile, ScalesZoomsAndTheirLabels) {
     EXPECT_LT(std::int64_t{0x10000} >> q.valueExponent, height) << q.valueExponent;
 }
 
+// The Analyzer's chart samples the trigger unit's counters: locked on the simulator, whose
+// analyzer has none; on the emulator a name that no counter has is refused.
+TEST_F(Profile, TheAnalyzersChartNeedsTheTriggerUnit) {
+    EXPECT_EQ(Run("Analyzer.PROfile nosuch"), "##cbf_lockcomm");
+    VOTH_AttachSimulated();
+    EXPECT_EQ(Run("Analyzer.PROfile nosuch"), "##ana_prowc");
+    LINK_ResetSimVothForTests();
+}
+
 TEST_F(Profile, BadArgumentsAreRefused) {
     struct Case {
         const char* command;
@@ -198,7 +208,6 @@ TEST_F(Profile, BadArgumentsAreRefused) {
         {"Data.PROfile D:0x2000 1s 7", "##cbf_serror"},
         {"Data.PROfile D:0x2000 1s 0x100000", "##cbf_serror"},
         {"Data.PROfile D:0x2000 50000000s", "##cbf_valtoolarge"},
-        {"Analyzer.PROfile nosuch", "##ana_prowc"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.command), c.error) << c.command;
     EXPECT_NE(Run("Data.PROfile D:0x2000 D:0x2001 D:0x2002 D:0x2003"), "");   // three channels at most

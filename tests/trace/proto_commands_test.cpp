@@ -176,11 +176,15 @@ TEST_F(ProtoCommands, ListLinesAreFramedByTheEventsThatEncloseThem) {
 
 TEST_F(ProtoCommands, FindStepsFromHitToHit) {
     LoadJtag();
-    ASSERT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE"), "");
+    const std::string find = "Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE";
+    ASSERT_EQ(Run(find), "");
     const std::int32_t first = *ANA_FileSource()->currentRecord;
-    ASSERT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE"), "");
+    // A bare Find goes on from the hit; the protocol find itself searches the whole source again.
+    ASSERT_EQ(Run("Analyzer.Find /FILE"), "");
     const std::int32_t second = *ANA_FileSource()->currentRecord;
     EXPECT_GT(second, first);
+    ASSERT_EQ(Run(find), "");
+    EXPECT_EQ(*ANA_FileSource()->currentRecord, first);
     // The records found are rising edges entering Shift-DR: TMS low there.
     TraceRecord r;
     ANA_FileSource()->readRecord(first, &r);

@@ -1,24 +1,33 @@
-// The bus analyzer's trigger-program front end on the simulator: Program and ReProgram, the
+// The bus analyzer's trigger-program front end on the VOTH emulator: Program and ReProgram, the
 // editor's compile, the recording around a compile, the dumps and the STOre line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "trace/analyzer.h"
 #include "trace/item_ops.h"
-#include "trigger_fixture.h"
+#include "voth_trigger_fixture.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 
 namespace {
 
-using FrontEnd = TriggerTest;
-
-bool AllDefault() {
-    for (std::uint32_t a = 0; a < FANA_State().ram.size(); ++a)
-        if (FANA_State().ram[a] != 0x100) return false;
-    return true;
-}
+// Program, ReProgram and LeVel need the trigger unit: the emulator's analyzer.
+class FrontEnd : public TriggerOnVoth {
+protected:
+    void SetUp() override {
+        TriggerOnVoth::SetUp();
+        empty = FANA_State().ram.at(0);   // the reset compiled the empty program: one word throughout
+    }
+    bool AllDefault() const {
+        const std::vector<std::uint32_t>& ram = FANA_State().ram;
+        return std::all_of(ram.begin(), ram.end(), [&](std::uint32_t w) { return w == empty; });
+    }
+    std::uint32_t empty = 0;
+};
+using Names = TriggerTest;
 
 TEST_F(FrontEnd, ReProgramCompilesAFileAndWithoutANameLoadsTheEmptyProgram) {
     InTempDir tmp;
@@ -97,12 +106,19 @@ TEST_F(FrontEnd, StoreRecompilesTheProgramFromItsFile) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(FrontEnd, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
-    ASSERT_EQ(Flow("EVENT ev 5.\nTIME tm 2.us\nFirst: Sample IF ev\nSecond: Sample IF tm\n"), "");
+TEST_F(FrontEnd, LeVelTakesTheProgramsLevelNames) {
+    ASSERT_EQ(Flow("EVENT ev 5.\nFirst: Sample IF ev\nSecond: Sample\n"), "");
     EXPECT_EQ(Run("Analyzer.LeVel second"), "");
     EXPECT_EQ(Run("Analyzer.LeVel FIRST"), "");
     EXPECT_EQ(Run("Analyzer.LeVel third"), "##ana_lvlnfd");
     EXPECT_EQ(Run("Analyzer.LeVel"), "");
+    // The empty program names nothing.
+    ANA_CompileTriggerProgram();
+    EXPECT_EQ(Run("Analyzer.LeVel first"), "##ana_lvlnfd");
+}
+
+TEST_F(Names, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
+    ASSERT_EQ(Flow("EVENT ev 5.\nTIME tm 2.us\nFirst: Sample IF ev\nSecond: Sample IF tm\n"), "");
     const struct {
         const char* expression;
         const char* result;
@@ -132,7 +148,6 @@ TEST_F(FrontEnd, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
     EXPECT_EQ(column.print(column, row), "SECOND");
     // The empty program names nothing.
     ANA_CompileTriggerProgram();
-    EXPECT_EQ(Run("Analyzer.LeVel first"), "##ana_lvlnfd");
     EXPECT_EQ(column.print(column, row), "(1)");
 }
 

@@ -1,7 +1,7 @@
 // The TRIGGER editor's context parse: the softkeys that follow the text up to the cursor.
 #include <gtest/gtest.h>
 
-#include "trigger_fixture.h"
+#include "voth_trigger_fixture.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -61,7 +61,9 @@ TEST_F(Softkeys, TheHelpTopicOfTheLastWord) {
 
 namespace {
 
-TEST_F(Softkeys, TypingInTheEditorChangesTheSoftkeys) {
+using SoftkeysInTheEditor = TriggerOnVoth;
+
+TEST_F(SoftkeysInTheEditor, TypingInTheEditorChangesTheSoftkeys) {
     winsupport::FreshDisplay(false, 160, 80);   // character mode: the keys reach the editor
     InTempDir tmp;
     ASSERT_EQ(Run("Analyzer.Program prog.ts"), "");

@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../debug/voth_fixture.h"
-#include "debug/trace_hooks.h"
-#include "link/simvoth.h"
 #include "link/simvoth_trace.h"
 #include "sim/access_break.h"
 #include "trace/trigger_ram.h"
-#include "trigger_fixture.h"
+#include "voth_trigger_fixture.h"
 
 namespace {
-
-class TriggerOnVoth : public TriggerTest {
-protected:
-    void SetUp() override {
-        TriggerTest::SetUp();
-        // What the controller's identification reports once it booted (the fixture does not boot).
-        FANA_State().generation = LINK_SimVoth().version;
-        VOTH_AttachSimulated();
-        EMU_TraceHooks().reset();   // the analyzer's part of the attach's reset sequence
-    }
-    void TearDown() override {
-        LINK_ResetSimVothForTests();
-        TriggerTest::TearDown();
-    }
-};
 
 TEST_F(TriggerOnVoth, TheResetWritesTheEmptyProgramAndReProgramItsImage) {
     // Generation 5: eight levels, active-low bus outputs.

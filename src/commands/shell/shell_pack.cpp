@@ -55,6 +55,9 @@ bool Begin(Conversion& c, bool raise) {
     const bool inPlace = !c.destination.name[0];
     c.output = c.out.Open(inPlace ? c.source.name : c.destination.name, inPlace);
     if (!c.output) return fail(c.OutputArgument());
+    // Looking for a destination that is not there yet leaves a file error behind: the conversion's
+    // own failures must not be taken for it.
+    FILE_ClearError();
     return true;
 }
 

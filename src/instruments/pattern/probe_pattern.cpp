@@ -120,6 +120,7 @@ CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {SC, "", "STATE", "  state  ", 0, PAT_StateCommand, "zb:p."},
     {SC, "L", "LIST", "  List   ", 0, ZB_ListCommand, "zb:p.l"},
+    {SC, "T", "TIMING", " Timing  ", 0, ZB_TimingCommand, "zb:p.t"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {SC, "REF", nullptr, "   REF   ", 0, ZB_RefCommand, "zb:p.ref"},
     {SC, "F", "FIND", "  Find   ", 0, ZB_FindCommand, "zb:a.f"},
@@ -131,8 +132,8 @@ CommandEntry kTable[] = {
 }  // namespace
 
 int ZB_PatternGroup(CommandValue) {
-    kTable[3].value = CBF_TableValue(PAT_CommonCommands());
-    kTable[7].value = CBF_TableValue(PAT_ResetCommand());
+    kTable[4].value = CBF_TableValue(PAT_CommonCommands());
+    kTable[8].value = CBF_TableValue(PAT_ResetCommand());
     g_generator.kind = &kProbeKind;
     PAT_Current() = &g_generator;
     ZB_CurrentSource() = ZB_GroupSource() = &g_source;

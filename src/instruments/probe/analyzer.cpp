@@ -172,6 +172,21 @@ int ModeCommand(CommandValue) {
     return 1;
 }
 
+// A frequency literal ("10.MHZ", "4.9152MHZ", "500.KHZ", "50HZ") rather than a time ("10.ms") or
+// an expression: digits, then K or M with an optional HZ, or HZ alone, then the argument's end.
+bool AtFrequencyLiteral() {
+    const char* p = CBF_Cursor();
+    const char* digits = p;
+    while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+    if (p == digits) return false;
+    const auto up = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    bool multiplied = false;
+    if (up(*p) == 'K' || up(*p) == 'M') ++p, multiplied = true;
+    const bool hz = up(p[0]) == 'H' && up(p[1]) == 'Z';
+    if (hz) p += 2;
+    return (hz || multiplied) && (*p == 0 || *p == ' ' || *p == '\t' || *p == '/');
+}
+
 int RateCommand(CommandValue) {
     CBF_LockCommand(kRateWords, "MUX", !ZB().id.soc);
     std::int8_t mode = S().rateMode;
@@ -179,16 +194,21 @@ int RateCommand(CommandValue) {
     bool given = false;
     if (CBF_TryKeyword(kRateWords)) {
         mode = static_cast<std::int8_t>(CBF_LastKeyword()->value);
+    } else if (AtFrequencyLiteral()) {
+        CBF_ReadFrequencyArg(&rate);
+        given = true;
     } else if (CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS | PAR_BIT_EMPTY | CBF_ARG_EMPTY) != PAR_BIT_EMPTY) {
         const ExprValue& v = CBF_Result();
         given = true;
-        mode = ZB_RATE_FIX;
         if (v.type == PAR_BIT_TIME) {
             if (v.value.t.time == 0) CBF_RaiseAtArgument("##cbf_serror");
             rate = ZB_UNITS_PER_SECOND / static_cast<std::uint64_t>(std::max<std::int64_t>(v.value.t.time, 1));
         } else {
             rate = static_cast<std::uint64_t>(std::max<std::int64_t>(v.value.i, 0));
         }
+    }
+    if (given) {
+        mode = ZB_RATE_FIX;
         if (rate > 0xFFFFFFFFull) CBF_RaiseAtArgument("##cbf_valtoolarge");
         // The divider cannot divide by a rate of 0, nor reach above its base.
         if (rate < 1) CBF_RaiseAtArgument("##cbf_valtoosmall");

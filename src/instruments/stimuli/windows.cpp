@@ -12,6 +12,7 @@
 #include "instruments/stimuli/stimuli.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -34,7 +35,7 @@ struct Form {
     const char* Keep(const std::string& text) { return texts.emplace_back(text).c_str(); }
 };
 struct Forms {
-    Form mode, set, get, names, in, out;
+    Form mode, set, get, in, out;
     std::array<std::uint8_t, 64> bits{};   // one byte per line bit of the data shown
     const std::array<std::uint8_t, 8>* shown = nullptr;
 };
@@ -77,10 +78,6 @@ FormField* DataForm(Form& form, const char* verb) {
         f.Text(10, y, 30, form.Keep(std::string(verb) + " " + STG_Lines()[w].defaultName + " "), ValueText, w);
     }
     return f.Done();
-}
-
-int NameText(const FormField* f, char* buffer, std::uint8_t* state) {
-    return WIN_FormFieldText(buffer, state, STG_Lines()[f->parameter].label);
 }
 
 // An analog channel's row: the voltage (one digit, a point, two digits, truncated), the mode of an
@@ -136,6 +133,53 @@ bool OutputAtCursor(WindowRecord* w, bool bar, int* channel, std::int32_t* value
     *value = std::clamp((*column - kOutputBarColumn + 1) * 255 / kBarCells, 0, 255);
     if (bar && (*column < kOutputBarColumn - 1 || *column > kOutputBarColumn + kBarCells)) return false;
     return *channel >= 0 && *channel < STG_LINES - STG_FIRST_OUTPUT;
+}
+
+// The NAME list: every line of the all-lines keyword table (each port before its bits, then the
+// words), its pin (the default name centred) and its name; a double click offers NAME.S for it.
+constexpr int kNameColumn = 10;
+
+const std::vector<int>& NameListLines() {
+    static const std::vector<int> lines = [] {
+        std::vector<int> out;
+        for (int port = 0; port < 8; ++port) {
+            out.push_back(STG_FIRST_PORT + port);
+            for (int bit = 0; bit < 8; ++bit) out.push_back(port * 8 + bit);
+        }
+        for (int w = STG_FIRST_WORD; w <= STG_ALL_PORTS; ++w) out.push_back(w);
+        return out;
+    }();
+    return lines;
+}
+
+int NameListRedraw(WindowRecord* w) {
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
+    WIN_PutText("   pin   ");
+    WIN_TabToColumn(kNameColumn);
+    WIN_PutText("name");
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SelectOutputArea(3);
+    int y = 0;
+    for (const int line : NameListLines()) {
+        char pin[STG_NAME];
+        STG_CentreLabel(STG_Lines()[line].defaultName, pin);
+        WIN_SetPosition(0, y++);
+        WIN_PutText(pin);
+        WIN_TabToColumn(kNameColumn);
+        WIN_PutText(STG_Lines()[line].label);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    return 1;
+}
+
+int NameListProc(WindowRecord* w, int message) {
+    if (message != WIN_MSG_DOUBLE) return 0;
+    const int row = w->cursorLine;
+    if (row < 0 || row >= static_cast<int>(NameListLines().size())) return 1;
+    const int line = NameListLines()[static_cast<std::size_t>(row)];
+    WIN_EditCommandText("", (std::string("NAME.S ") + STG_Lines()[line].defaultName + " ").c_str(), -1);
+    return 1;
 }
 
 int OutputViewProc(WindowRecord* w, int message) {
@@ -196,26 +240,18 @@ void STG_OpenDataWindow(bool input) {
 }
 
 void STG_OpenNameList() {
-    Form& form = g_forms.names;
-    FormBuilder f = form.Begin();
-    f.Label(0, 0, "   pin   ");
-    f.Label(10, 0, "name");
-    // The lines in the order of the all-lines keyword table: each port before its bits, then the words.
-    std::vector<int> lines;
-    for (int port = 0; port < 8; ++port) {
-        lines.push_back(STG_FIRST_PORT + port);
-        for (int bit = 0; bit < 8; ++bit) lines.push_back(port * 8 + bit);
-    }
-    for (int w = STG_FIRST_WORD; w <= STG_ALL_PORTS; ++w) lines.push_back(w);
-    int y = 1;
-    for (int line : lines) {
-        char pin[STG_NAME];
-        STG_CentreLabel(STG_Lines()[line].defaultName, pin);
-        f.Label(0, y, form.Keep(pin));
-        f.Text(10, y, 19, form.Keep(std::string("NAME.S ") + STG_Lines()[line].defaultName + " "), NameText, line);
-        ++y;
-    }
-    Open(f.Done(), "STG NAME", nullptr);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    if (!w) return;
+    w->title = "STG NAME";
+    w->checkProc = [](WindowRecord* r) {
+        r->changeFlags |= WIN_CH_REDRAW;   // a name set or reset shows at once
+        return 1;
+    };
+    w->contentWidth = w->requestedWidth = kNameColumn + STG_NAME - 1;
+    w->contentHeight = static_cast<int>(NameListLines().size());
+    w->redraw = NameListRedraw;
+    w->windowProc = NameListProc;
+    WIN_ShowNewWindow();
 }
 
 void STG_OpenChannelView(bool outputs) {

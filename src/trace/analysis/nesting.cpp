@@ -545,9 +545,10 @@ struct Engine {
         AddAnalysedTime();
         if (TRACE_IsRecordMarked(s, first) >= 0 && s->marksFlag) {
             *s->marksFlag = 1;
-            // Exits counted that were prefetches: the analysis starts over on the bitmap's marks.
+            // Exits counted that were prefetches: the analysis starts over on the bitmap's marks,
+            // accumulating from what the earlier traces gave.
             if (c.restart && c.status != STAT_MEMORY_RESIZED) {
-                TRACE_ResetStatContext(c, true);
+                TRACE_ResetStatContext(c, !c.accumulate);
                 return 0;
             }
         }

@@ -29,19 +29,23 @@ void TRACE_InitStatContext(StatContext& c, TraceSource* source, std::uint8_t kin
     c.capacity = accumulate ? STAT_ENTRIES_ACCUMULATE : STAT_ENTRIES;
 }
 
+void TRACE_SaveStatBase(StatContext& c) {
+    c.base = StatBase{c.entries, c.hash, c.tasks, c.analysed, c.intrTotal, c.samples};
+}
+
 void TRACE_ResetStatContext(StatContext& c, bool full) {
-    if (full) {
-        c.entries.clear();
-        c.hash.clear();
-        c.analysed = c.intrTotal = 0;
-        c.samples = 0;
-    }
+    if (full) c.base = StatBase{};
+    c.entries = c.base.entries;
+    c.hash = c.base.hash;
+    c.analysed = c.base.analysed;
+    c.intrTotal = c.base.intrTotal;
+    c.samples = c.base.samples;
     c.current = -1;
     c.order.clear();
     c.frames.assign(STAT_FRAMES + 1, NestingFrame{});
     c.depth = 1;
     // Accumulating, the tasks keep their lines; each opens anew when the new trace meets it.
-    if (full) c.tasks.clear();
+    c.tasks = c.base.tasks;
     for (StatTask& t : c.tasks) t.open = false;
     c.task = -1;
     c.skipThrough = TRACE_NOT_GIVEN;

@@ -135,6 +135,15 @@ struct StatActivity {
     std::uint32_t states = 0, stateCount = 0;
 };
 
+// With Accumulate: what the earlier traces gave. An accumulating reset starts from it, so that a
+// trace analysed again (a restart, new marks) is counted once.
+struct StatBase {
+    std::vector<StatEntry> entries;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, int, int>, int> hash;
+    std::vector<StatTask> tasks;
+    std::uint64_t analysed = 0, intrTotal = 0;
+    std::uint32_t samples = 0;
+};
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;
@@ -182,12 +191,16 @@ struct StatContext {
     std::vector<StatActivity> activity;  // by record
     std::vector<std::uint8_t> activityStates;
     bool interrupted = false;
+    StatBase base;
 };
 
 // A new context of a kind over a source (capacity 8800 with Accumulate, else 275).
 void TRACE_InitStatContext(StatContext& c, TraceSource* source, std::uint8_t kind, bool accumulate);
-// Before an analysis: the entries kept (not full) as the base the new run adds to.
+// Before an analysis: everything cleared (full, which also forgets the base), or the results put
+// back to the accumulation base the new run adds to.
 void TRACE_ResetStatContext(StatContext& c, bool full);
+// A new recording arrives: the results so far become the accumulation base.
+void TRACE_SaveStatBase(StatContext& c);
 // The entry of a key under a tree parent (and a task): found, or made with its symbol name; -1
 // when full.
 int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent, int task = -1);

@@ -321,6 +321,7 @@ int Check(WindowRecord* w) {
     if (it == g_windows.end() || !it->second.ctx.closed) return 0;
     StatView& v = it->second;
     if (TRACE_SourceStamp(v.ctx.source) == v.stamp) return 0;
+    if (v.accumulate) TRACE_SaveStatBase(v.ctx);
     TRACE_ResetStatContext(v.ctx, !v.accumulate);
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;

@@ -32,19 +32,16 @@ const CommandEntry kOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-// The decoder's context for the current source, decoded over first..last (inclusive).
-std::unique_ptr<ProtocolContext> Decoded(std::unique_ptr<ProtocolContext> c, std::int32_t first, std::int32_t last,
-                                         std::int64_t margin) {
+}  // namespace
+
+void PROTO_DecodeCurrentSource(ProtocolContext* c, std::int32_t first, std::int32_t last, std::int64_t margin) {
     TraceSource* s = TRACE_CurrentSource();
     const std::uint32_t mask = TRACE_DecodeMask();
     TRACE_DecodeMask() = 2;
-    const int result = PROTO_Decode(c.get(), s, 0, static_cast<std::int64_t>(last) - first + 1 + margin, first, last + 1);
+    const int result = PROTO_Decode(c, s, 0, static_cast<std::int64_t>(last) - first + 1 + margin, first, last + 1);
     TRACE_DecodeMask() = mask;
     if (result < 0) CBF_StopQuietly();
-    return c;
 }
-
-}  // namespace
 
 std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
                                                       ProtoLineReader lines, ProtoSampleReader samples) {
@@ -58,7 +55,8 @@ std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* fi
     *first = *last = TRACE_NOT_GIVEN;
     TRACE_DefaultRecordRange(s, first, last);
     TRACE_ClampRecordRange(s, first, last);
-    return Decoded(std::move(c), *first, *last, 0);
+    PROTO_DecodeCurrentSource(c.get(), *first, *last, 0);
+    return c;
 }
 
 namespace {
@@ -242,26 +240,8 @@ int ChartCommand(CommandValue) {
 
 // ---- Find and EXPORT ----------------------------------------------------------------------
 
-std::string N(std::int64_t v) { return std::to_string(v) + "."; }
-
 int FindCommand(CommandValue) {
-    std::int32_t first = 0, last = 0;
-    auto c = PROTO_SetupAndDecode(PROTO_MODE_FIND, &first, &last);
-    if (!c) return 0;
-    TraceSource* s = TRACE_CurrentSource();
-    // From the record found last, or from just before the range.
-    std::int32_t record = *s->currentRecord;
-    if (record == TRACE_NOT_GIVEN || record < first - 1 || record > last) record = first - 1;
-    const std::int32_t from = record + 1;
-    const int found = PROTO_Find(c.get(), &record, last, false);
-    if (found < 0) return 0;
-    std::string text = std::string(found ? "" : "not ") + "found in (" + N(from) + ")--(" + N(last) + ")";
-    if (found) text += " at " + N(record);
-    WIN_ShowMessageText(text.c_str());
-    PAR_Neighbours().found = found ? 1 : 0;
-    if (found) TRACE_SetCurrentRecord(s, record);
-    else *s->currentRecord = TRACE_NOT_GIVEN;
-    return 1;
+    return TRACE_SetupProtocolFind(PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, PROTO_MODE_FIND));
 }
 
 int ExportCommand(CommandValue) {
@@ -283,7 +263,7 @@ int ExportCommand(CommandValue) {
     // A margin behind the range lets the items that its last records open close.
     constexpr std::int64_t kMargin = 17;
     const std::int32_t end = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(last) + kMargin, *s->lastRecord));
-    c = Decoded(std::move(c), first, end, kMargin);
+    PROTO_DecodeCurrentSource(c.get(), first, end, kMargin);
     if (whole) PROTO_Export(c.get(), first, first, name);
     else PROTO_Export(c.get(), first, last, name);
     return 1;

@@ -8,6 +8,9 @@
 struct WindowRecord;
 
 int PROTO_Group(CommandValue);
+// Decodes the context over records first..last of the current source and margin more records
+// (for the items the last ones open); a decoder that fails stops the command quietly.
+void PROTO_DecodeCurrentSource(ProtocolContext* c, std::int32_t first, std::int32_t last, std::int64_t margin);
 // A PROtocol command's set-up and options over the current source, decoded over its whole range
 // (first and last): null in check mode. An instrument reading lines of its own hands its readers.
 std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,

@@ -14,6 +14,7 @@
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/protocol/commands.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -31,6 +32,8 @@ struct SearchState {
     std::int32_t position = TRACE_NOT_GIVEN, low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN;
     bool back = false;
     TraceSource* source = nullptr;
+    // Set by the PROtocol find: the decoded events are searched instead of the records.
+    std::unique_ptr<ProtocolContext> protocol;
 } g_search;
 
 struct CompareState {
@@ -302,9 +305,48 @@ bool Interrupted(std::int64_t done, std::int64_t whole, const char* busy) {
     return true;
 }
 
+// The decoded events from the position on: false when the search was broken off.
+bool SearchProtocol(SearchState& st, std::int32_t limit, bool* found) {
+    std::int32_t record = st.position;
+    const int r = PROTO_Find(st.protocol.get(), &record, limit, st.back);
+    if (r < 0) return false;
+    *found = r == 1;
+    st.position = *found ? record : TRACE_NOT_GIVEN;
+    return true;
+}
+
+// The records from the position on, tested with the terms or the value set: false when the search
+// was broken off.
+bool SearchRecords(SearchState& st, std::int32_t limit, bool* found) {
+    TraceSource* s = st.source;
+    const std::int32_t step = st.back ? -1 : 1;
+    const std::int64_t whole = std::int64_t{st.high} - st.low + 1;
+    TraceRecord r;
+    HOST_ShowBusyMessage(0, kSearching);
+    for (std::int64_t done = 1;; ++done) {
+        st.position += step;
+        if (st.back ? st.position < limit : st.position > limit) {
+            st.position = TRACE_NOT_GIVEN;
+            return true;
+        }
+        s->readRecord(st.position, &r);
+        if (st.set) {
+            if (st.terms.empty() && !TRACE_IsFetch(r)) continue;
+            const std::uint32_t v = st.terms.empty() ? r.logicalAddress.offset : TRACE_TermValue(st.terms[0], r);
+            if (st.set->Insert(v) == DistinctValueSet::kNew) *found = true;
+        } else {
+            *found = TRACE_MatchTerms(st.terms, s, st.position, r);
+        }
+        if (*found) return true;
+        if (Interrupted(done, whole, kSearching)) return false;
+    }
+}
+
 void SearchNext() {
     SearchState& st = g_search;
-    if (st.terms.empty() && !st.set) {
+    // A decoder without a find operation leaves nothing to search.
+    if (st.protocol && !st.protocol->find.fn) st.protocol.reset();
+    if (st.terms.empty() && !st.set && !st.protocol) {
         Show("not setup");
         SetFound(true);
         return;
@@ -312,29 +354,9 @@ void SearchNext() {
     TraceSource* s = st.source;
     s->queryState(0);
     if (st.position == TRACE_NOT_GIVEN) st.position = st.back ? st.high + 1 : st.low - 1;
-    const std::int32_t step = st.back ? -1 : 1;
-    const std::int32_t firstExamined = st.position + step, limit = st.back ? st.low : st.high;
-    const std::int64_t whole = std::int64_t{st.high} - st.low + 1;
+    const std::int32_t firstExamined = st.position + (st.back ? -1 : 1), limit = st.back ? st.low : st.high;
     bool found = false;
-    TraceRecord r;
-    HOST_ShowBusyMessage(0, kSearching);
-    for (std::int64_t done = 1;; ++done) {
-        st.position += step;
-        if (st.back ? st.position < limit : st.position > limit) {
-            st.position = TRACE_NOT_GIVEN;
-            break;
-        }
-        s->readRecord(st.position, &r);
-        if (st.set) {
-            if (st.terms.empty() && !TRACE_IsFetch(r)) continue;
-            const std::uint32_t v = st.terms.empty() ? r.logicalAddress.offset : TRACE_TermValue(st.terms[0], r);
-            if (st.set->Insert(v) == DistinctValueSet::kNew) found = true;
-        } else {
-            found = TRACE_MatchTerms(st.terms, s, st.position, r);
-        }
-        if (found) break;
-        if (Interrupted(done, whole, kSearching)) return;
-    }
+    if (!(st.protocol ? SearchProtocol(st, limit, &found) : SearchRecords(st, limit, &found))) return;
     std::string text = std::string(found ? "" : "not ") + "found in (" + N(firstExamined) + ")--(" + N(limit) + ")";
     if (found) text += " at " + N(st.position);
     if (st.set) text += " set of " + N(st.set->count());
@@ -645,19 +667,12 @@ int TRACE_GotoCommand(CommandValue) {
     return 1;
 }
 
-int TRACE_FindCommand(CommandValue set) {
-    g_flags = Flags{};
-    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end);
-    CBF_ReadOptions(kFindOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    SetFound(false);
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
+namespace {
+
+// The range and the position of a search: a range given, a record to go on from, or (new terms)
+// the whole source; without anything the search goes on from the current record.
+void PlaceSearch(TraceSource* s, std::int32_t start, std::int32_t end, bool fresh) {
     SearchState& st = g_search;
-    const bool fresh = !terms.empty() || set;
     if (start != TRACE_NOT_GIVEN && end != TRACE_NOT_GIVEN) {
         st.low = start;
         st.high = end;
@@ -679,18 +694,66 @@ int TRACE_FindCommand(CommandValue set) {
     if (st.high == TRACE_NOT_GIVEN) st.high = *s->lastRecord;
     st.back = g_flags.back;
     st.source = s;
+}
+
+// NoFind searches nothing: the record given becomes the current one, where the next Find goes on
+// from. Otherwise the search runs.
+void SearchOrNoFind(TraceSource* s, std::int32_t start) {
+    if (!g_flags.noFind) {
+        SearchNext();
+        return;
+    }
+    if (start != TRACE_NOT_GIVEN) TRACE_SetCurrentRecord(s, start);
+    g_search.position = *s->currentRecord;
+}
+
+}  // namespace
+
+int TRACE_FindCommand(CommandValue set) {
+    g_flags = Flags{};
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end);
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    SetFound(false);
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    const bool fresh = !terms.empty() || set;
+    PlaceSearch(s, start, end, fresh);
     if (fresh) {
+        SearchState& st = g_search;
         st.terms = std::move(terms);
         st.set.reset(set ? new DistinctValueSet : nullptr);
+        st.protocol.reset();
     }
-    // NoFind searches nothing: the record given becomes the current one, where the next Find
-    // goes on from.
-    if (g_flags.noFind) {
-        if (start != TRACE_NOT_GIVEN) TRACE_SetCurrentRecord(s, start);
-        st.position = *s->currentRecord;
-        return 1;
-    }
-    SearchNext();
+    SearchOrNoFind(s, start);
+    return 1;
+}
+
+int TRACE_SetupProtocolFind(std::unique_ptr<ProtocolContext> context) {
+    g_flags = Flags{};
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/')
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    SetFound(false);
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    // A margin behind the records lets the items their last records open close.
+    constexpr std::int64_t kMargin = 16;
+    PROTO_DecodeCurrentSource(context.get(), *s->firstRecord, *s->lastRecord, kMargin);
+    PlaceSearch(s, start, end, true);
+    SearchState& st = g_search;
+    st.terms.clear();
+    st.set.reset();
+    st.protocol = std::move(context);
+    SearchOrNoFind(s, start);
     return 1;
 }
 
@@ -755,8 +818,10 @@ int TRACE_CompareCommand(CommandValue) {
     }
     CompareState& st = g_compare;
     if (items.empty()) {
+        // Continue from the record the last report made current: the compared trace's, which is
+        // the current source only when the command names it again.
         st.back = g_flags.back;
-        st.position = *s->currentRecord;
+        st.position = *(st.setUp ? st.second : s)->currentRecord;
     } else {
         st = CompareState{true, std::move(items), TRACE_NOT_GIVEN, start, end, target, 0, g_flags.tolerance, g_flags.back, s, ref};
     }

@@ -11,6 +11,8 @@
 #include "trace/items.h"
 #include "trace/source.h"
 
+struct ProtocolContext;
+
 // One search term: an item with its operand, the OR between groups, AT (the terms behind it
 // test the record at an offset from the searched one), or any other trace item with the operand
 // its own parser read.
@@ -92,6 +94,10 @@ void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record);
 int TRACE_RefCommand(CommandValue);
 int TRACE_GotoCommand(CommandValue);
 int TRACE_FindCommand(CommandValue set);
+// The PROtocol find, after its decoder and arguments were read into the context: an optional
+// record range and the Find options; the decoded events become what Find (also a bare one later)
+// searches.
+int TRACE_SetupProtocolFind(std::unique_ptr<ProtocolContext> context);
 int TRACE_FindAllCommand(CommandValue);
 int TRACE_CompareCommand(CommandValue);
 // Forgets the search: its terms, its value set, its position and direction.

@@ -417,6 +417,25 @@ TEST_F(Ubrof, ExtendedStackAnalysesThePrologues) {
 
 namespace {
 
+// Line numbers that leave the 32 bits in the include map or the line program are wrong items.
+TEST_F(Ubrof, LineSumsBeyondTheIntegersAreWrongItems) {
+    const Bytes big = {0xF0, 0xFF, 0xFF, 0xFF, 0x07};    // vnum 0x7FFFFFF0
+    const Bytes top = {0xFF, 0xFF, 0xFF, 0xFF, 0x07};    // vnum 0x7FFFFFFF
+    const Bytes half = {0x80, 0x80, 0x80, 0x80, 0x04};   // snum 2^30
+    const Bytes cases[] = {
+        // Two global lines of 0x7FFFFFF0 each.
+        LineMap(Cat({{3}, big, {0, 0, 3}, big, {0, 0}})),
+        // Line 0x7FFFFFFF of f.c at global line 1: global line 5 is beyond it.
+        Cat({LineMap(Cat({{3, 1, 0}, top})), LinePrograms({3, 5, 1})}),
+        // Three steps of 2^30.
+        Cat({LineMap({3, 1, 0, 1}), LinePrograms(Cat({{3}, half, {3}, half, {3}, half, {1}}))}),
+    };
+    for (const Bytes& lines : cases) {
+        const Bytes file = Cat({Version(9), Module("m"), Location(0x100), lines, End()});
+        EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(file) + " /PUZZLED"), "#load_wrongitem");
+    }
+}
+
 // Register variables of one block in register code 5 from 0x100, 0x120 and 0x130: with
 // FIXLIFETIME each ends where the next starts and the last at the latest end of the block's ones.
 TEST_F(Ubrof, FixLifetimeEndsEachRegisterAtItsSuccessor) {

@@ -345,6 +345,14 @@ bool IsFramePattern(const std::uint8_t* p) {
     return true;
 }
 
+// Whether one piece of the code the load wrote holds the whole range.
+bool Loaded(std::uint32_t first, std::uint32_t last) {
+    const auto& code = S().loadedCode;
+    auto it = code.upper_bound(first);
+    if (it == code.begin()) return false;
+    return (--it)->second >= last;
+}
+
 // The start of the line record behind the one at the function's start; 0 when there is none.
 std::uint32_t PrologueEnd(const FunctionRecord* f) {
     SymbolProgram* p = SYM_CurrentProgram();
@@ -360,29 +368,56 @@ std::uint32_t PrologueEnd(const FunctionRecord* f) {
 
 }  // namespace
 
+void UB_NoteLoadedCode(std::uint32_t address, std::uint32_t length) {
+    auto& code = S().loadedCode;
+    // Pieces that overlap or touch become one (64-bit ends: a piece may end at the top address).
+    std::uint64_t first = address, last = first + length - 1;
+    auto it = code.upper_bound(address);
+    if (it != code.begin() && std::prev(it)->second + std::uint64_t{1} >= first) {
+        --it;
+        first = it->first;
+        last = std::max<std::uint64_t>(last, it->second);
+        it = code.erase(it);
+    }
+    while (it != code.end() && it->first <= last + 1) {
+        last = std::max<std::uint64_t>(last, it->second);
+        it = code.erase(it);
+    }
+    code[static_cast<std::uint32_t>(first)] = static_cast<std::uint32_t>(last);
+}
+
 void UB_AnalyseStack() {
     const LoadDisassemblerHooks& dis = LOAD_DisassemblerHooks();
     LOAD_FlushWrites();
     SymbolProgram* p = SYM_CurrentProgram();
     std::vector<std::uint8_t> block(kReadBlock + 16);
+    bool warned = false;
     for (auto* f = static_cast<FunctionRecord*>(p->lists[SYM_LIST_FUNCTIONS].head); f; f = static_cast<FunctionRecord*>(f->next)) {
         AddStack(f->start, 0);
         if (!dis.instruction || f->end < f->start) continue;
+        // Code the file did not load cannot be read as the function's: it is left without analysis.
+        if (!Loaded(f->start, f->end)) {
+            if (!warned) LOAD_WarnWrongItem();
+            warned = true;
+            continue;
+        }
         const std::uint32_t prologueEnd = PrologueEnd(f);
         std::int32_t offset = 0, frameSize = 0;
-        std::uint32_t blockStart = 0, blockEnd = 0;
-        for (std::uint32_t at = f->start; at < f->end;) {
+        std::uint64_t blockStart = 0, blockEnd = 0;
+        for (std::uint64_t at = f->start; at < f->end;) {
             if (!blockEnd || at < blockStart || blockEnd - at < kReadAhead) {
                 if (HOST_CheckBreak(0)) {
                     HOST_ReportInterrupted();
                     return;
                 }
-                blockStart = at & ~7u;
+                blockStart = at & ~std::uint64_t{7};
                 blockEnd = blockStart + kReadBlock;
-                const int status = EMU_ReadMemoryAligned(AddressValue{blockStart, LOAD_Options().loadClass}, block.data(), kReadBlock);
+                const int status = EMU_ReadMemoryAligned(AddressValue{static_cast<std::uint32_t>(blockStart), LOAD_Options().loadClass},
+                                                         block.data(), kReadBlock);
                 if (status != 1) LOAD_Error(EMU_ErrorInfo(status).key ? EMU_ErrorInfo(status).key : "#emu_errfatal");
             }
             if (at == prologueEnd) frameSize = offset;
+            const auto address = static_cast<std::uint32_t>(at);
             const std::uint8_t* code = block.data() + (at - blockStart);
             std::uint32_t length;
             std::int32_t change;
@@ -390,12 +425,12 @@ void UB_AnalyseStack() {
                 length = kPatternLength;
                 change = -2 * code[1];
             } else {
-                dis.instruction(at, code, &length, &change);
+                dis.instruction(address, code, &length, &change);
             }
             at += length ? length : 2;
             if (change) {
                 offset -= change;
-                AddStack(at, offset);
+                AddStack(static_cast<std::uint32_t>(at), offset);
             }
         }
         if (!frameSize) continue;

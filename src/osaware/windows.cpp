@@ -146,10 +146,11 @@ std::string MessageLine(std::size_t program) {
     std::uint8_t frame[TASK_FRAME_SIZE] = {};
     char text[kMessageWidth + 1] = {};
     std::memset(text, ' ', kMessageWidth);
-    const OutputDevice saved = WIN_Output();
-    WIN_OutputToText(text, kMessageWidth);
-    const TaskRun run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
-    WIN_Output() = saved;
+    TaskRun run;
+    {
+        const WinKeptOutput kept(text, kMessageWidth);
+        run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
+    }
     if (run.end == TaskRunEnd::Failed) TASK_RaiseProgramError(run);
     std::string line(text, kMessageWidth);
     line.erase(line.find_last_not_of(' ') + 1);

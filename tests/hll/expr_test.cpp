@@ -292,6 +292,38 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
     }
 }
 
+// A real index or address that no 64-bit integer holds is an error of the expression; a count
+// added to or taken from a pointer wraps in the pointer's width, however large it is.
+TEST_F(HllExpr, IndexesAndAddressesBeyondTheIntegers) {
+    const struct {
+        const char* text;
+        const char* key;
+        std::int64_t value;
+    } cases[] = {
+        {"arr[1e30]", "#hll_nonumber", 0},
+        {"arr[-1e30]", "#hll_nonumber", 0},
+        {"arr[1e5000]", "#hll_nonumber", 0},      // infinite as a double
+        {"arr[9.3e18]", "#hll_nonumber", 0},      // just beyond 2^63
+        {"*1e39", "#hll_nonumber", 0},
+        {"arr[2.5]", "", 20},
+        {"(unsigned)&arr[-3.3333e15]", "", 0xF110},  // inside the integers: an address that wraps
+        // 11111111111111111111 nodes of 6 bytes from p = 0x130, in the pointer's 16 bits.
+        {"p - 11111111111111111111", "", 0x5686},
+        {"p + 11111111111111111111", "", 0xABDA},
+        {"11111111111111111111 + p", "", 0xABDA},
+        {"p - 0x8000000000000000", "", 0x130},
+        {"arr[0x8000000000000000]", "", 0},       // 2^63 two-byte elements: back at arr[0]
+        {"&arr[-0x7FFFFFFFFFFFFFFF-1] == &arr[0]", "", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, c.key) << c.text;
+        if (!*c.key) {
+            EXPECT_EQ(o.value, c.value) << c.text;
+        }
+    }
+}
+
 // A value split over registers and frame memory: each piece a register wide, the first the low
 // part; an assignment writes each piece back; a piece that cannot be read shortens the value.
 TEST_F(HllExpr, RegisterPiecesReadAndWritten) {

@@ -1,6 +1,7 @@
 // The HLL expression engine on a small program of builder-made types in host memory: the code the
 // grammar emits, the values of C expressions, writes, and the keys and columns of bad input.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,20 @@ class HllExpr : public SymTest {
         HLL_ResetScratch();
         HLL_SetCurrent(nullptr);
         return o;
+    }
+    // Parses the text from a buffer of its own size (where a read past its end is one past the
+    // allocation): "" or the key it raised.
+    std::string ParseExact(const std::string& text) {
+        const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+        std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const int ok = HLL_RunCatching([&] { HLL_ParseExpression(exact.get()); });
+        std::string key = ok ? "" : HLL_ErrorState().key ? HLL_ErrorState().key : "(none)";
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return key;
     }
     Types types_;
     HllMember members_[4]{};
@@ -691,6 +706,21 @@ TEST_F(HllPascal, TheSignOfAConstantFollowsAUnaryMinus) {
     EXPECT_EQ(ConstantType("-7"), &types_.intT);
 }
 
+// A quoted constant that the end of the text cuts short inside an escape is refused there, in both
+// notations; the escape reader leaves the cursor on the text's terminating zero.
+TEST_F(HllPascal, AnEscapeAtTheEndOfTheTextStopsThere) {
+    for (const char* text : {"\\^", "\\", "\\^\\", "\\101", "\\n", "x"}) {
+        const char* p = text;
+        HLL_ReadEscape(&p);
+        EXPECT_EQ(p, text + std::strlen(text)) << text;
+    }
+    for (const std::uint32_t flags : {1u, kPascal}) {
+        Flags(flags);
+        for (const char* text : {"'\\^", "\"\\^", "'\\", "'\\^\\", "a + '\\^"})
+            EXPECT_EQ(ParseExact(text), "##hll_invccons") << flags << " " << text;
+    }
+}
+
 // One character between either quotes is a character; two, or none, a string.
 TEST_F(HllPascal, QuotesGiveACharacterOrAString) {
     Flags(kPascal);
@@ -711,6 +741,7 @@ TEST_F(HllPascal, MutatedTextsGiveAValueOrAKey) {
     int round = 0;
     const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(4)}, [&](const std::string& raw) {
         Flags(++round % 2 ? kPascal : kPlm);
+        ParseExact(raw.substr(0, 2000));
         const Outcome o = Evaluate(raw.substr(0, 2000), 0);
         if (!o.key.empty()) {
             EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(raw) << " " << o.key;
@@ -739,6 +770,7 @@ TEST_F(HllExpr, MutatedTextsGiveAValueOrAKey) {
     fuzz::Mutator mutator(0x11EE33u, seeds, dictionary);
     const int ran = fuzz::Run(mutator, seeds, {4000, std::chrono::seconds(6)}, [&](const std::string& raw) {
         const std::string text = raw.substr(0, 4000).c_str();
+        ParseExact(text);
         const Outcome o = Evaluate(text, 0);
         if (!o.key.empty()) {
             EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(text) << " " << o.key;

@@ -346,11 +346,11 @@ void FormatStateLineHook(char* buffer, int size) {
     char text[64];
     std::uint8_t highlights[8];
     char pc[kPcLineSize] = {};
-    const OutputDevice saved = WIN_Output();
-    WIN_OutputToText(pc, kPcLineSize - 1);
-    // The PC line first: it sets the inside-line mark the state text reads.
-    EMU_FormatStateLine(EMU_PC_LINE, nullptr, nullptr);
-    WIN_Output() = saved;
+    {
+        const WinKeptOutput kept(pc, kPcLineSize - 1);
+        // The PC line first: it sets the inside-line mark the state text reads.
+        EMU_FormatStateLine(EMU_PC_LINE, nullptr, nullptr);
+    }
     const int n = EMU_FormatStateLine(EMU_STATE_LINE, text, highlights);
     std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s%s%s", n, text, pc[0] ? "  " : "", pc);
 }

@@ -403,6 +403,14 @@ double RealValue(const HllType* t, const std::uint8_t* b, int little) {
     HLL_RaiseError("#hll_nonumber");
 }
 
+// A real as an integer, cut toward zero. One that the integers of [low, high) do not hold (an
+// infinity, a NaN, a value beyond them) is no number an index, an address or a count can use.
+std::int64_t RealToInteger(double d, double low, double high) {
+    if (!(d >= low && d < high)) HLL_RaiseError("#hll_nonumber");
+    return static_cast<std::int64_t>(d);
+}
+constexpr double kTwo31 = 2147483648.0, kTwo32 = 4294967296.0, kTwo63 = 9223372036854775808.0;
+
 }  // namespace
 
 std::int32_t HLL_ValueToInteger32(const HllType* t, const std::uint8_t* b, int little) {
@@ -410,7 +418,9 @@ std::int32_t HLL_ValueToInteger32(const HllType* t, const std::uint8_t* b, int l
         auto* r = static_cast<const HllRangeBounds*>(t->kindData);
         if (r->base && r->base->size == t->size) return HLL_ValueToInteger32(r->base, b, little);
     }
-    if (t->typeKind == 8) return static_cast<std::int32_t>(RealValue(t, b, little));
+    // Reals up to 2^32 keep the bits of an unsigned 32-bit value.
+    if (t->typeKind == 8)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(RealToInteger(RealValue(t, b, little), -kTwo31, kTwo32)));
     if (t->typeKind == 30) {
         const int n = t->size >= 1 && t->size <= 4 ? static_cast<int>(t->size) : 4;
         std::uint32_t v = static_cast<std::uint32_t>(Read(b, n, little)) >> (t->count & 31);
@@ -440,7 +450,7 @@ std::int32_t HLL_ValueToInteger32(const HllType* t, const std::uint8_t* b, int l
 
 std::int64_t HLL_ValueToInteger64(const HllType* t, const std::uint8_t* b, int little) {
     const int n = static_cast<int>(t->size);
-    if (t->typeKind == 8) return static_cast<std::int64_t>(RealValue(t, b, little));
+    if (t->typeKind == 8) return RealToInteger(RealValue(t, b, little), -kTwo63, kTwo63);
     if (n <= 4) {
         const std::int32_t v = HLL_ValueToInteger32(t, b, little);
         return t->typeKind == 2 ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(static_cast<std::uint32_t>(v));

@@ -73,8 +73,9 @@ int IntSize() { return static_cast<int>(HLL_Builtin(5)->size); }
 int HLL_ReadEscape(const char** cursor) {
     const char* p = *cursor;
     int c = static_cast<unsigned char>(*p);
+    // At the end of the text the cursor stays on its zero: a caller's loop stops there.
     if (c != '\\') {
-        *cursor = p + 1;
+        *cursor = p + (c ? 1 : 0);
         return c;
     }
     ++p;

@@ -50,11 +50,17 @@ std::uint32_t TargetSize(const HllType* pointer) {
 // The pointer's address word (low 32 bits: the offset).
 std::uint32_t PointerWord(HllValue* p) { return static_cast<std::uint32_t>(HLL_ValueObjectToInt64(p)); }
 
-HllValue* PointerPlus(HllValue* p, std::int64_t delta) {
+// Pointer arithmetic wraps in the pointer's width, as the target's address arithmetic does.
+HllValue* PointerPlus(HllValue* p, std::uint64_t delta) {
     HllValue* r = HLL_NewValue(p->type);
     if (p->type->size <= 4) HLL_StoreInt64(r, static_cast<std::uint32_t>(PointerWord(p) + static_cast<std::uint32_t>(delta)));
-    else HLL_StoreInt64(r, HLL_ValueObjectToInt64(p) + delta);
+    else HLL_StoreInt64(r, static_cast<std::int64_t>(static_cast<std::uint64_t>(HLL_ValueObjectToInt64(p)) + delta));
     return r;
+}
+
+// The byte distance of n elements of the pointer's target.
+std::uint64_t Elements(HllValue* n, const HllType* pointer) {
+    return static_cast<std::uint64_t>(HLL_ValueObjectToInt64(n)) * TargetSize(pointer);
 }
 
 }  // namespace
@@ -224,8 +230,8 @@ std::int32_t HLL_EnumConstantValue(const HllType* t, const char* name, int lengt
 HllValue* HLL_Add(HllValue* a, HllValue* b) {
     a = HLL_Convert(a, true);
     b = HLL_Convert(b, true);
-    if (IsPointer(a->type) && IsInt(b->type)) return PointerPlus(a, HLL_ValueObjectToInt64(b) * TargetSize(a->type));
-    if (IsPointer(b->type) && IsInt(a->type)) return PointerPlus(b, HLL_ValueObjectToInt64(a) * TargetSize(b->type));
+    if (IsPointer(a->type) && IsInt(b->type)) return PointerPlus(a, Elements(b, a->type));
+    if (IsPointer(b->type) && IsInt(a->type)) return PointerPlus(b, Elements(a, b->type));
     return HLL_Arithmetic(a, b, 1);
 }
 
@@ -233,7 +239,7 @@ HllValue* HLL_Subtract(HllValue* a, HllValue* b) {
     a = HLL_Convert(a, true);
     b = HLL_Convert(b, true);
     if (!IsPointer(a->type)) return HLL_Arithmetic(a, b, 2);
-    if (IsInt(b->type)) return PointerPlus(a, -HLL_ValueObjectToInt64(b) * TargetSize(a->type));
+    if (IsInt(b->type)) return PointerPlus(a, 0 - Elements(b, a->type));
     if (IsPointer(b->type) && TargetSize(a->type) == TargetSize(b->type)) {
         const std::int32_t d = static_cast<std::int32_t>(PointerWord(a) - PointerWord(b));
         return HLL_NewIntValue(HLL_Builtin(6), d / static_cast<std::int32_t>(TargetSize(a->type)));
@@ -337,13 +343,19 @@ HllValue* HLL_Arithmetic(HllValue* a, HllValue* b, int op) {
 HllValue* HLL_Index(HllValue* base, HllValue* index, const std::int32_t* lower) {
     HllType* t = HLL_Resolve(base->type);
     std::int64_t i = HLL_ValueObjectToInt64(index);
+    // The index counts from the lower bound; like the address arithmetic it wraps.
+    auto from = [&i](std::int64_t lower) {
+        i = static_cast<std::int64_t>(static_cast<std::uint64_t>(i) - static_cast<std::uint64_t>(lower));
+    };
     if (t->typeKind == HK_ARRAY) {
         const auto* b = static_cast<const HllArrayBounds*>(t->kindData);
-        i -= b->lower;
+        from(b->lower);
         if (base->storage != HLL_STORE_MEMORY) {
             HllType* e = HLL_Resolve(b->element);
-            const std::int64_t off = i * e->size;
-            if (off < 0 || off + e->size > t->size) HLL_RaiseError("#hll_aidxovf");
+            std::int64_t off = 0;
+            if (__builtin_mul_overflow(i, static_cast<std::int64_t>(e->size), &off) || off < 0 ||
+                static_cast<std::uint64_t>(off) + e->size > t->size)
+                HLL_RaiseError("#hll_aidxovf");
             HllValue* r = HLL_NewValue(e);
             const std::uint8_t* bytes = HLL_ValueBytes(base, static_cast<int>(off), static_cast<int>(e->size));
             if (bytes) std::memcpy(r->cache, bytes, r->size < HLL_CACHE_SIZE ? static_cast<std::size_t>(r->size) : HLL_CACHE_SIZE);
@@ -354,7 +366,7 @@ HllValue* HLL_Index(HllValue* base, HllValue* index, const std::int32_t* lower) 
             return r;
         }
     } else if (lower) {
-        i -= *lower;
+        from(*lower);
     }
     HllValue* r = HLL_Dereference(HLL_Add(base, HLL_NewInt64Value(HLL_Builtin(6), i)));
     r->flags = base->flags;

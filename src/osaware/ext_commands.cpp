@@ -115,14 +115,14 @@ int EXT_CommandHandler(CommandValue value) {
     if (type == kDisplayText) {
         char line[kTextDisplayWidth + 1] = {};
         std::memset(line, ' ', kTextDisplayWidth);
-        const OutputDevice saved = WIN_Output();
-        WIN_OutputToText(line, kTextDisplayWidth);
-        if (routine) {
-            EXT_RunOn(call, call.data.data(), routine, EXT_CTX_TEXT, nullptr);
-        } else if (const char* s = PPCSIM_HostString(&call.record, text)) {
-            WIN_PutText(s);
+        {
+            const WinKeptOutput kept(line, kTextDisplayWidth);
+            if (routine) {
+                EXT_RunOn(call, call.data.data(), routine, EXT_CTX_TEXT, nullptr);
+            } else if (const char* s = PPCSIM_HostString(&call.record, text)) {
+                WIN_PutText(s);
+            }
         }
-        WIN_Output() = saved;
         std::string shown(line, kTextDisplayWidth);
         shown.erase(shown.find_last_not_of(' ') + 1);
         WIN_ShowMessageText(shown.c_str());

@@ -46,13 +46,12 @@ bool RunNameProgram(TaskProgram program, std::uint32_t id, std::string* text, st
     std::uint8_t frame[TASK_FRAME_SIZE] = {};
     std::memcpy(frame, &id, sizeof id);
     char line[kNameTextWidth + 1] = {};
-    const OutputDevice saved = WIN_Output();
+    const WinKeptOutput kept;
     if (text) {
         std::memset(line, ' ', kNameTextWidth);
         WIN_OutputToText(line, static_cast<int>(kNameTextWidth));
     }
     const TaskRun run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
-    WIN_Output() = saved;
     if (run.end == TaskRunEnd::Failed || TASK_LastAccessStatus() > 1) return false;
     if (text) {
         std::string t(line, kNameTextWidth);
@@ -71,10 +70,17 @@ std::string Name(std::uint32_t id, bool* isText) {
     if (id == g_task.kernel) return "(kernel)";
     const TaskConfiguration& c = TASK_Config();
     if (c.names[1] && !g_task.namingRuns) {
-        g_task.namingRuns = true;
+        // Cleared on every way out, a raise of the program included.
+        struct Running {
+            Running() { g_task.namingRuns = true; }
+            ~Running() { g_task.namingRuns = false; }
+        };
         std::string text;
-        const bool ok = RunNameProgram(c.names[1], id, &text, nullptr);
-        g_task.namingRuns = false;
+        bool ok = false;
+        {
+            const Running running;
+            ok = RunNameProgram(c.names[1], id, &text, nullptr);
+        }
         if (ok && !text.empty()) {
             text.resize(std::min(text.size(), TASK_NAME_MAX));
             TASK_SetName(id, text, true);

@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "debug/address.h"
+#include "debug/device.h"
 #include "debug/popup.h"
 #include "osaware/config.h"
 #include "osaware/item_menu.h"
@@ -37,6 +38,14 @@ struct ConfigWindow {
     TaskOutputList output;
     int selected = -1;
     TaskItemMenu menu;
+    // A window program that raised: the message, held while the configuration and the target stay
+    // as they were, so that the window shows it once instead of running into it on every refresh.
+    bool failed = false;
+    std::uint32_t failedTarget = 0;
+    std::string failure;
+    bool HoldsFailure() const {
+        return failed && generation == TASK_Generation() && failedTarget == EMU_TargetChangeCount();
+    }
 };
 std::map<WindowRecord*, ConfigWindow> g_windows;
 
@@ -60,14 +69,27 @@ int RedrawConfig(WindowRecord* w) {
     WIN_SetAttribute(0);
     WIN_SetPosition(0, 0);
     c.output.items.clear();
-    if (c.generation != TASK_Generation()) {
-        WIN_PutText("task configuration changed");
+    auto oneLine = [w](const std::string& text) {
+        WIN_PutText(text);
         WIN_EndLine();
         WIN_ClearToBottom();
         w->contentHeight = 1;
         return 1;
+    };
+    if (c.generation != TASK_Generation()) return oneLine("task configuration changed");
+    if (c.HoldsFailure()) return oneLine(c.failure);
+    TaskRun run;
+    if (!CBF_RunCatching([&] { run = TASK_RunProgram(c.program, TaskFrame{c.frame.data(), c.frame.size()}, &c.output); })) {
+        const char* key = CBF_LastRaisedKey();
+        c.failed = true;
+        c.failedTarget = EMU_TargetChangeCount();
+        c.failure = key ? WIN_MessageKeyText(key) : "";
+        c.output.items.clear();
+        WIN_SetAttribute(0);
+        WIN_SetPosition(0, 0);
+        return oneLine(c.failure);
     }
-    const TaskRun run = TASK_RunProgram(c.program, TaskFrame{c.frame.data(), c.frame.size()}, &c.output);
+    c.failed = false;
     WIN_SetAttribute(0);
     const int lines = WIN_Output().line + 1;
     if (run.end == TaskRunEnd::Failed) WIN_PutText(" " + run.error);
@@ -134,7 +156,8 @@ void OpenConfigWindow(const std::uint8_t* desc, std::size_t room, TaskFrame fram
     w->windowProc = ConfigWindowProc;
     w->infoPrinter = ConfigInfo;
     w->checkProc = [](WindowRecord* r) {
-        r->changeFlags |= WIN_CH_REDRAW;
+        const auto it = g_windows.find(r);
+        if (it == g_windows.end() || !it->second.HoldsFailure()) r->changeFlags |= WIN_CH_REDRAW;
         return 1;
     };
     w->destroyNotify = [](WindowRecord* r) { g_windows.erase(r); };
@@ -146,10 +169,11 @@ std::string MessageLine(std::size_t program) {
     std::uint8_t frame[TASK_FRAME_SIZE] = {};
     char text[kMessageWidth + 1] = {};
     std::memset(text, ' ', kMessageWidth);
-    const OutputDevice saved = WIN_Output();
-    WIN_OutputToText(text, kMessageWidth);
-    const TaskRun run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
-    WIN_Output() = saved;
+    TaskRun run;
+    {
+        const WinKeptOutput kept(text, kMessageWidth);
+        run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
+    }
     if (run.end == TaskRunEnd::Failed) TASK_RaiseProgramError(run);
     std::string line(text, kMessageWidth);
     line.erase(line.find_last_not_of(' ') + 1);

@@ -1,5 +1,7 @@
 // Symbol paths: "\\program\module\function\local", "\module\name", "\line\column", plain names
 // and back-quoted names, resolved against the name index and the scope of the program counter.
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,17 @@ bool AllDigits(const std::string& t) {
     if (t.empty()) return false;
     for (char c : t)
         if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A line or column number of digits; false when it does not fit an int (no such line exists).
+bool Number(const std::string& t, int* out) {
+    std::int64_t v = 0;
+    for (char c : t) {
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX) return false;
+    }
+    *out = static_cast<int>(v);
     return true;
 }
 
@@ -45,20 +58,40 @@ bool ReachesScope(const SymbolItem* it, const SymbolItem* scope, const SymbolIte
     return false;
 }
 
+// The line number of component i and the column number that may follow it (kept only in the
+// include-file line mode); false with the pending error for anything else after them, a non-digit
+// or a number beyond an int.
+bool LineAndColumn(const std::vector<Component>& c, std::size_t i, int* line, int* column) {
+    *column = -1;
+    if (!AllDigits(c[i].text) || !Number(c[i].text, line)) {
+        Fail("##sym_syntax", c[i].column);
+        return false;
+    }
+    if (i + 1 < c.size()) {
+        int n = 0;
+        if (!AllDigits(c[i + 1].text) || i + 2 < c.size() || !Number(c[i + 1].text, &n)) {
+            Fail("##sym_syntax", c[i + 1].column);
+            return false;
+        }
+        if (SYM_LineMode()) *column = n;
+    }
+    return true;
+}
+
+SymbolItem* LineResult(LineRecord* found, int column) {
+    SYM_State().lineResult = found;
+    return Fail(found ? "##sym_isline" : "##sym_lnotfnd", column);
+}
+
 // A line relative to item x: N lines after the last line of the record at x's start.
 SymbolItem* RelativeLine(const SymbolItem* x, const std::vector<Component>& c, std::size_t i) {
-    SymState& s = SYM_State();
-    if (!AllDigits(c[i].text)) return Fail("##sym_syntax", c[i].column);
-    int column = -1;
-    if (i + 1 < c.size()) {
-        if (!AllDigits(c[i + 1].text) || i + 2 < c.size()) return Fail("##sym_syntax", c[i + 1].column);
-        if (SYM_LineMode()) column = std::stoi(c[i + 1].text);
-    }
+    int n = 0, column = -1;
+    if (!LineAndColumn(c, i, &n, &column)) return nullptr;
     LineRecord* at = SYM_FindLine(x->start, nullptr, 0);
     LineRecord* found = nullptr;
-    if (at) found = SYM_LineInSource(std::stoi(c[i].text) + at->lastLine, column, SYM_LineSource(at));
-    s.lineResult = found;
-    return Fail(found ? "##sym_isline" : "##sym_lnotfnd", c[i].column);
+    const std::int64_t line = static_cast<std::int64_t>(n) + (at ? at->lastLine : 0);
+    if (at && line <= INT_MAX) found = SYM_LineInSource(static_cast<int>(line), column, SYM_LineSource(at));
+    return LineResult(found, c[i].column);
 }
 
 std::string StripComponent(std::string t) {
@@ -206,14 +239,9 @@ SymbolItem* SYM_ResolvePath(const char* text) {
         // A line number after an explicit module is a line of the module's source, as in the
         // one-backslash form (not one relative to the module's first line).
         if (AllDigits(comps[2].text)) {
-            int column = -1;
-            if (comps.size() > 3) {
-                if (!AllDigits(comps[3].text) || comps.size() > 4) return Fail("##sym_syntax", comps[3].column);
-                if (SYM_LineMode()) column = std::stoi(comps[3].text);
-            }
-            LineRecord* r = SYM_LineInModule(std::stoi(comps[2].text), column, static_cast<SymbolModule*>(m));
-            s.lineResult = r;
-            return Fail(r ? "##sym_isline" : "##sym_lnotfnd", comps[2].column);
+            int line = 0, column = -1;
+            if (!LineAndColumn(comps, 2, &line, &column)) return nullptr;
+            return LineResult(SYM_LineInModule(line, column, static_cast<SymbolModule*>(m)), comps[2].column);
         }
         x = belowModule(comps[2], m);
         if (!x) return nullptr;
@@ -226,24 +254,17 @@ SymbolItem* SYM_ResolvePath(const char* text) {
                 m = mods.count ? static_cast<SymbolModule*>(mods.items[0]) : nullptr;
             }
             if (!m) return Fail("##sym_notfnd", comps[0].column);
-            int column = -1;
-            if (comps.size() > 1) {
-                if (!AllDigits(comps[1].text) || comps.size() > 2) return Fail("##sym_syntax", comps[1].column);
-                if (SYM_LineMode()) column = std::stoi(comps[1].text);
-            }
-            LineRecord* r = SYM_LineInModule(std::stoi(comps[0].text), column, m);
-            s.lineResult = r;
-            return Fail(r ? "##sym_isline" : "##sym_lnotfnd", comps[0].column);
+            int line = 0, column = -1;
+            if (!LineAndColumn(comps, 0, &line, &column)) return nullptr;
+            return LineResult(SYM_LineInModule(line, column, m), comps[0].column);
         }
         SymbolItem* m = findModule(comps[0], nullptr);
         if (!m) return nullptr;
         if (comps.size() == 1) return m;
         if (AllDigits(comps[1].text)) {
-            LineRecord* r = nullptr;
-            auto* mod = static_cast<SymbolModule*>(m);
-            r = SYM_LineInModule(std::stoi(comps[1].text), -1, mod);
-            s.lineResult = r;
-            return Fail(r ? "##sym_isline" : "##sym_lnotfnd", comps[1].column);
+            int line = 0;
+            if (!Number(comps[1].text, &line)) return Fail("##sym_syntax", comps[1].column);
+            return LineResult(SYM_LineInModule(line, -1, static_cast<SymbolModule*>(m)), comps[1].column);
         }
         x = belowModule(comps[1], m);
         if (!x) return nullptr;

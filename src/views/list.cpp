@@ -1226,7 +1226,7 @@ bool LIST_SourceLines(std::uint32_t address, std::vector<std::pair<int, std::str
     *end = l->end + 1;
     for (int guard = 0; line > 0 && guard < 255; ++guard) {
         char text[512] = {};
-        WIN_OutputToText(text, 400);
+        const WinKeptOutput kept(text, 400);
         const int next = SYM_SourceReadLine(0, nullptr);
         lines->push_back({line, std::string(text, static_cast<std::size_t>(WIN_Output().column))});
         line = next;

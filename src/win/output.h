@@ -60,6 +60,21 @@ void WIN_OutputToCellBuffer(ScreenCell* origin, int lineWidth, int clipLeft, int
 void WIN_OutputToCells(ScreenCell* cells, int width);
 void WIN_OutputToText(char* text, int width);
 
+// Keeps the device as it is and gives it back when the scope ends on any path, a raise included:
+// output pointed at a buffer of the scope must never outlive the buffer.
+class WinKeptOutput {
+public:
+    WinKeptOutput() : saved_(WIN_Output()) {}
+    // The same, with the output pointed at the text meanwhile.
+    WinKeptOutput(char* text, int width) : WinKeptOutput() { WIN_OutputToText(text, width); }
+    ~WinKeptOutput() { WIN_Output() = saved_; }
+    WinKeptOutput(const WinKeptOutput&) = delete;
+    WinKeptOutput& operator=(const WinKeptOutput&) = delete;
+
+private:
+    OutputDevice saved_;
+};
+
 // Shorthands for the procedure slots of the installed set.
 inline void WIN_PutChar(int c) { WIN_Output().procedures.put_char(c); }
 inline void WIN_PutCell(ScreenCell cell) { WIN_Output().procedures.put_cell(cell); }

@@ -1,6 +1,7 @@
 // The HLL expression engine on a small program of builder-made types in host memory: the code the
 // grammar emits, the values of C expressions, writes, and the keys and columns of bad input.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,20 @@ class HllExpr : public SymTest {
         HLL_SetCurrent(nullptr);
         return o;
     }
+    // Parses the text from a buffer of its own size (where a read past its end is one past the
+    // allocation): "" or the key it raised.
+    std::string ParseExact(const std::string& text) {
+        const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+        std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const int ok = HLL_RunCatching([&] { HLL_ParseExpression(exact.get()); });
+        std::string key = ok ? "" : HLL_ErrorState().key ? HLL_ErrorState().key : "(none)";
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return key;
+    }
     Types types_;
     HllMember members_[4]{};
 };
@@ -289,6 +304,38 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
         const Outcome o = Evaluate(c.text);
         EXPECT_EQ(o.key, "") << c.text << " column " << o.column;
         EXPECT_EQ(o.value, c.value) << c.text;
+    }
+}
+
+// A real index or address that no 64-bit integer holds is an error of the expression; a count
+// added to or taken from a pointer wraps in the pointer's width, however large it is.
+TEST_F(HllExpr, IndexesAndAddressesBeyondTheIntegers) {
+    const struct {
+        const char* text;
+        const char* key;
+        std::int64_t value;
+    } cases[] = {
+        {"arr[1e30]", "#hll_nonumber", 0},
+        {"arr[-1e30]", "#hll_nonumber", 0},
+        {"arr[1e5000]", "#hll_nonumber", 0},      // infinite as a double
+        {"arr[9.3e18]", "#hll_nonumber", 0},      // just beyond 2^63
+        {"*1e39", "#hll_nonumber", 0},
+        {"arr[2.5]", "", 20},
+        {"(unsigned)&arr[-3.3333e15]", "", 0xF110},  // inside the integers: an address that wraps
+        // 11111111111111111111 nodes of 6 bytes from p = 0x130, in the pointer's 16 bits.
+        {"p - 11111111111111111111", "", 0x5686},
+        {"p + 11111111111111111111", "", 0xABDA},
+        {"11111111111111111111 + p", "", 0xABDA},
+        {"p - 0x8000000000000000", "", 0x130},
+        {"arr[0x8000000000000000]", "", 0},       // 2^63 two-byte elements: back at arr[0]
+        {"&arr[-0x7FFFFFFFFFFFFFFF-1] == &arr[0]", "", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, c.key) << c.text;
+        if (!*c.key) {
+            EXPECT_EQ(o.value, c.value) << c.text;
+        }
     }
 }
 
@@ -659,6 +706,21 @@ TEST_F(HllPascal, TheSignOfAConstantFollowsAUnaryMinus) {
     EXPECT_EQ(ConstantType("-7"), &types_.intT);
 }
 
+// A quoted constant that the end of the text cuts short inside an escape is refused there, in both
+// notations; the escape reader leaves the cursor on the text's terminating zero.
+TEST_F(HllPascal, AnEscapeAtTheEndOfTheTextStopsThere) {
+    for (const char* text : {"\\^", "\\", "\\^\\", "\\101", "\\n", "x"}) {
+        const char* p = text;
+        HLL_ReadEscape(&p);
+        EXPECT_EQ(p, text + std::strlen(text)) << text;
+    }
+    for (const std::uint32_t flags : {1u, kPascal}) {
+        Flags(flags);
+        for (const char* text : {"'\\^", "\"\\^", "'\\", "'\\^\\", "a + '\\^"})
+            EXPECT_EQ(ParseExact(text), "##hll_invccons") << flags << " " << text;
+    }
+}
+
 // One character between either quotes is a character; two, or none, a string.
 TEST_F(HllPascal, QuotesGiveACharacterOrAString) {
     Flags(kPascal);
@@ -679,6 +741,7 @@ TEST_F(HllPascal, MutatedTextsGiveAValueOrAKey) {
     int round = 0;
     const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(4)}, [&](const std::string& raw) {
         Flags(++round % 2 ? kPascal : kPlm);
+        ParseExact(raw.substr(0, 2000));
         const Outcome o = Evaluate(raw.substr(0, 2000), 0);
         if (!o.key.empty()) {
             EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(raw) << " " << o.key;
@@ -707,6 +770,7 @@ TEST_F(HllExpr, MutatedTextsGiveAValueOrAKey) {
     fuzz::Mutator mutator(0x11EE33u, seeds, dictionary);
     const int ran = fuzz::Run(mutator, seeds, {4000, std::chrono::seconds(6)}, [&](const std::string& raw) {
         const std::string text = raw.substr(0, 4000).c_str();
+        ParseExact(text);
         const Outcome o = Evaluate(text, 0);
         if (!o.key.empty()) {
             EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(text) << " " << o.key;

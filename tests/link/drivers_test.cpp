@@ -50,7 +50,7 @@ TEST_F(Netlink, QueryConfigurationAndResolve) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r.reply + 5)), "NETLINK");
     EXPECT_EQ(r.Send(LINK_NetlinkDriver, DRV_CONFIG, Text("PORT=123")), 0);
     EXPECT_EQ(r.Send(LINK_NetlinkDriver, DRV_CONFIG, Text("PACKLEN=512")), 0);
-    for (const char* bad : {"PORT=12a", "PACKLEN=", "NODE=x"}) {
+    for (const char* bad : {"PORT=12a", "PORT=65536", "PORT=99999999999999999999", "PACKLEN=", "NODE=x"}) {
         EXPECT_EQ(r.Send(LINK_NetlinkDriver, DRV_CONFIG, Text(bad)), 32) << bad;
         EXPECT_EQ(HOST_ReplyText(r.reply), "syntax error");
     }

@@ -95,12 +95,14 @@ TEST_F(ObjFormatFuzz, UbrofFilesOfAnyContent) {
     const std::string path = dir + "/f.dbg";
     const std::vector<std::string> dictionary = {"\x49", "\xD0\xFF\xFF\xFF\xFF", std::string("\xCD\0\0\0\0\x02", 6),
                                                  std::string("\x48\x00\x01", 3), "\x50", "\x39\xFF", std::string("\x4A\x00\x64", 3),
-                                                 std::string("\x3F\x00\x00", 3), "\xFF\xFF\xFF\xFF"};
+                                                 std::string("\x3F\x00\x00", 3), "\xFF\xFF\xFF\xFF",
+                                                 "\xD4", "\xD5", "\xD6", "\xF0\xFF\xFF\xFF\x07"};
     fuzz::Mutator mutator(0x5EEDB0F0u, seeds, dictionary);
     const int ran = fuzz::Run(mutator, seeds, {2500, std::chrono::seconds(6)}, [&](const std::string& input) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
         Run("Data.LOAD.Ubrof " + path);
         Run("Data.LOAD.Ubrof " + path + " /NOPUZZLED /FIXLIFETIME");
+        Run("Data.LOAD.Ubrof " + path + " /XSP");
     });
     EXPECT_GT(ran, 50);
 }

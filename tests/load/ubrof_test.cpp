@@ -417,6 +417,40 @@ TEST_F(Ubrof, ExtendedStackAnalysesThePrologues) {
 
 namespace {
 
+// A function whose range holds code the file did not load is left without analysis, with the
+// loader's warning: one from 0 to the top address ends the load at once.
+TEST_F(Ubrof, ExtendedStackSkipsAFunctionBeyondTheLoadedCode) {
+    const Bytes file = Cat({Version(6), Module("m"), Type(100, UB_T_FUNCTION, Cat({U16(UB_TI_VOID), {0, 0}})),
+                            Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0, "f", 100), Location(0x100), Code(0x10, 0x01),
+                            Location(0), {UB_FUNCTION}, Name("f"), Bytes(8, 0), U16(0), {UB_BLOCK_END}, End()});
+    const std::string path = Write(file);
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + path + " /XSP"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "file '" + path + "' (UBROF) loaded with warnings.");
+    const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->end, 0xFFFFFFFFu);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_STACKS).count, 1u);   // only {start, 0}
+}
+
+// Line numbers that leave the 32 bits in the include map or the line program are wrong items.
+TEST_F(Ubrof, LineSumsBeyondTheIntegersAreWrongItems) {
+    const Bytes big = {0xF0, 0xFF, 0xFF, 0xFF, 0x07};    // vnum 0x7FFFFFF0
+    const Bytes top = {0xFF, 0xFF, 0xFF, 0xFF, 0x07};    // vnum 0x7FFFFFFF
+    const Bytes half = {0x80, 0x80, 0x80, 0x80, 0x04};   // snum 2^30
+    const Bytes cases[] = {
+        // Two global lines of 0x7FFFFFF0 each.
+        LineMap(Cat({{3}, big, {0, 0, 3}, big, {0, 0}})),
+        // Line 0x7FFFFFFF of f.c at global line 1: global line 5 is beyond it.
+        Cat({LineMap(Cat({{3, 1, 0}, top})), LinePrograms({3, 5, 1})}),
+        // Three steps of 2^30.
+        Cat({LineMap({3, 1, 0, 1}), LinePrograms(Cat({{3}, half, {3}, half, {3}, half, {1}}))}),
+    };
+    for (const Bytes& lines : cases) {
+        const Bytes file = Cat({Version(9), Module("m"), Location(0x100), lines, End()});
+        EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(file) + " /PUZZLED"), "#load_wrongitem");
+    }
+}
+
 // Register variables of one block in register code 5 from 0x100, 0x120 and 0x130: with
 // FIXLIFETIME each ends where the next starts and the last at the latest end of the block's ones.
 TEST_F(Ubrof, FixLifetimeEndsEachRegisterAtItsSuccessor) {

@@ -8,6 +8,7 @@
 #include "kernel_config.h"
 #include "osaware/stack.h"
 #include "osaware_fixture.h"
+#include "win/refresh.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST_F(TaskConfigFuzz, MutatedConfigurationsLoadOrAreRefused) {
     const std::vector<std::string> seeds = {text(kernelcfg::File()), text(small.Bytes())};
     const std::vector<std::string> dictionary = {std::string(1, '\0'), std::string(4, '\xff'), std::string("\x10\x01", 2),
                                                  std::string("\x11\x00\xfa\xff", 4), std::string("\x3f", 1),
-                                                 std::string("\x42", 1), std::string("\x48\x00\x00\x00", 4)};
+                                                 std::string("\x42", 1), std::string("\x48\x00\x00\x00", 4),
+                                                 std::string("\x45\x00x\x00", 4)};   // an error the program raises
     // Memory for the kernel's programs to read: a list of blocks that points back at itself.
     Write(0x1000, std::vector<std::uint8_t>(64, 0x10));
     fuzz::Mutator mutator(0x5EED0B5Cu, seeds, dictionary);
@@ -44,6 +46,7 @@ TEST_F(TaskConfigFuzz, MutatedConfigurationsLoadOrAreRefused) {
         }
         Run("TASK.STacK");
         for (int k = WIN_WindowCount(); k > 0; --k) Draw(WIN_WindowAt(k - 1));
+        CBF_RunCatching([] { WIN_RefreshWindows(1); });   // as the main loop refreshes them
         WIN_ResetWindowRecords();
     });
     EXPECT_GT(ran, 200);

@@ -2,11 +2,18 @@
 // the task functions a configuration defines, and its commands with their windows and messages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "debug/popup.h"
 #include "win/guievent.h"
 
+#include "core/error.h"
 #include "core/help/help.h"
+#include "core/help/help_build.h"
+#include "debug/device.h"
 #include "debug/task_hooks.h"
+#include "win/refresh.h"
 #include "osaware/machine.h"
 #include "osaware/extension.h"
 #include "win/area.h"
@@ -108,6 +115,45 @@ TEST_F(TaskConfig, AMessageCommandShowsItsLineAndArgumentErrorsStopIt) {
     EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING), "no kernel here");
     ASSERT_EQ(Run("TASK.RESet"), "");
     EXPECT_EQ(Run("TASK.MODE"), "##cbf_invcomm");   // gone with the configuration
+}
+
+// A window program that raises shows its message in the window once: the refreshes run it again
+// only when the target has changed (or the configuration, which ends the window's program).
+TEST_F(TaskConfig, AWindowWhoseProgramRaisesShowsItsErrorOnce) {
+    std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/src/core/help/messages.txt");
+    std::vector<std::uint8_t> db;
+    std::string error;
+    ASSERT_TRUE(HELP_BuildDatabase(std::string(std::istreambuf_iterator<char>(in), {}), &db, &error)) << error;
+    HELP_Reset();
+    ASSERT_EQ(HELP_OpenManualFile(WriteFile("man.zq7", db).c_str()), 1);
+    Program body;
+    body.PrintText("partly").NewLine().Error("no kernel here");
+    Program command;
+    command.EndArgs().Return();
+    const Program d = taskenc::Descriptor(4, {"head"}, body);
+    command.bytes.insert(command.bytes.end(), d.bytes.begin(), d.bytes.end());
+    taskenc::File f;
+    f.Command("BAD", command);
+    ASSERT_EQ(Load(f.Bytes()), "");
+    WindowRecord* w = Open("TASK.BAD");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), "no kernel here");
+    EXPECT_EQ(Line(w, 1), "");
+    EXPECT_EQ(CBF_LastRaisedKey(), std::string("#task_usrferr"));
+    CBF_ResetErrorState();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(CBF_RunCatching([] { WIN_RefreshWindows(1); }), 1);
+    EXPECT_EQ(CBF_LastRaisedKey(), nullptr);   // not run again
+    EXPECT_EQ(Line(w, 0), "no kernel here");
+    EMU_MarkTargetChanged();
+    EXPECT_EQ(CBF_RunCatching([] { WIN_RefreshWindows(1); }), 1);
+    EXPECT_EQ(CBF_LastRaisedKey(), std::string("#task_usrferr"));
+    CBF_ResetErrorState();
+    EXPECT_EQ(CBF_RunCatching([] { WIN_RefreshWindows(1); }), 1);
+    EXPECT_EQ(CBF_LastRaisedKey(), nullptr);
+    ASSERT_EQ(Load(f.Bytes()), "");
+    EXPECT_EQ(CBF_RunCatching([] { WIN_RefreshWindows(1); }), 1);
+    EXPECT_EQ(Line(w, 0), "task configuration changed");
+    HELP_Reset();
 }
 
 TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {

@@ -2,10 +2,12 @@
 // list commands, TASK.RESet and its STOre lines.
 #include <gtest/gtest.h>
 
+#include "core/error.h"
 #include "debug/task_hooks.h"
 #include "osaware/machine.h"
 #include "osaware_fixture.h"
 #include "task_encoder.h"
+#include "win/output.h"
 
 namespace {
 
@@ -48,6 +50,26 @@ TEST_F(Tasks, NamesComeFromTheTypedListTheReservedIdsThePrograms) {
     TASK_SetReservedIds(0x80000000, 0x80000001);
     EXPECT_EQ(TASK_TaskName(0x80000001), "(kernel)");
     EXPECT_EQ(TASK_TaskName(0x80000000), "(other)");
+}
+
+// A name program that raises leaves the output where it was: printing goes on into no buffer of
+// the naming that is gone.
+TEST_F(Tasks, ANameProgramThatRaisesGivesTheOutputBack) {
+    Program text;
+    text.PrintText("half").Error("no names here");
+    taskenc::File f;
+    f.Slot(TASK_REC_NAME1, text);
+    ASSERT_EQ(Load(f.Bytes()), "");
+    const OutputDevice before = WIN_Output();
+    EXPECT_EQ(CBF_RunCatching([] { TASK_TaskName(0x42); }), 0);
+    EXPECT_EQ(CBF_LastRaisedKey(), std::string("#task_usrferr"));
+    EXPECT_EQ(WIN_Output().textBuffer, before.textBuffer);
+    EXPECT_EQ(WIN_Output().mode, before.mode);
+    EXPECT_EQ(WIN_Output().cellBuffer, before.cellBuffer);
+    // The naming is over: the next name asks the program again.
+    CBF_ResetErrorState();
+    EXPECT_EQ(CBF_RunCatching([] { TASK_TaskName(0x43); }), 0);
+    EXPECT_EQ(CBF_LastRaisedKey(), std::string("#task_usrferr"));
 }
 
 TEST_F(Tasks, AnAutomaticNameIsAskedAgainEachTime) {

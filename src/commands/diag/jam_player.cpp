@@ -11,6 +11,11 @@ constexpr char kMagic[] = "ZQ7JBC1\n";
 constexpr std::size_t kMagicLength = sizeof kMagic - 1;
 constexpr int kMaxDepth = 64;
 constexpr int kResetCycles = 5;
+// The largest array and scan: the player holds them whole in memory.
+constexpr std::int64_t kMaxElements = std::int64_t{1} << 24;
+// Long waits go in pieces, with the user's break asked for between them.
+constexpr std::int64_t kWaitPieceUs = 100000;
+constexpr std::int64_t kCyclesPerBreakCheck = 4096;
 
 std::uint16_t Crc16(const std::uint8_t* data, std::size_t n) {
     std::uint16_t crc = 0xFFFF;
@@ -25,6 +30,10 @@ std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+// The integers wrap in 64 bits, as the words of the hardware they describe do.
+std::uint64_t Unsigned(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+std::int64_t Wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 
 struct JamError {
     int code;
@@ -42,8 +51,15 @@ struct Token {
     std::vector<bool> bits;    // $hex and #binary literals, bit 0 first
 };
 
-std::vector<Token> Tokenize(const std::string& s) {
-    std::vector<Token> out;
+// The tokens of a statement, ended by an End token; reading past the end gives that token again,
+// so that a statement cut short fails on what it lacks.
+struct Tokens {
+    std::vector<Token> list;
+    const Token& operator[](std::size_t k) const { return list[std::min(k, list.size() - 1)]; }
+};
+
+Tokens Tokenize(const std::string& s) {
+    Tokens out;
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -59,11 +75,12 @@ std::vector<Token> Tokenize(const std::string& s) {
             t.text = Upper(s.substr(i, j - i));
             i = j;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t j = i;
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
             t.kind = Tok::Number;
-            t.number = std::stoll(s.substr(i, j - i));
-            i = j;
+            for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+                const int digit = s[i] - '0';
+                if (t.number > (INT64_MAX - digit) / 10) Fail(JAM_SYNTAX, "number too large");
+                t.number = t.number * 10 + digit;
+            }
         } else if (c == '$' || c == '#') {
             std::size_t j = i + 1;
             std::string digits;
@@ -92,9 +109,9 @@ std::vector<Token> Tokenize(const std::string& s) {
                 if (s.compare(i, 2, two) == 0) t.text = two;
             i += t.text.size();
         }
-        out.push_back(std::move(t));
+        out.list.push_back(std::move(t));
     }
-    out.push_back(Token{});
+    out.list.push_back(Token{});
     return out;
 }
 
@@ -192,7 +209,7 @@ class Player {
         return s;
     }
     std::string Keyword(std::size_t i) const {
-        const std::vector<Token> t = Tokenize(Body(i));
+        const Tokens t = Tokenize(Body(i));
         return t[0].kind == Tok::Name ? t[0].text : "";
     }
 
@@ -211,10 +228,13 @@ class Player {
         }
         std::string inProcedure;
         for (ip_ = 0; ip_ < p_.statements.size(); ++ip_) {
-            const std::vector<Token> t = Tokenize(Body(ip_));
+            const Tokens t = Tokenize(Body(ip_));
             const std::string k = t[0].kind == Tok::Name ? t[0].text : "";
             if (k == "PROCEDURE" || k == "DATA") {
                 if (t[1].kind != Tok::Name) Fail(JAM_SYNTAX, "name expected");
+                // Running past a block skips to its end: each block must end after it starts.
+                if (!inProcedure.empty()) Fail(JAM_SYNTAX, k + " inside the block " + inProcedure);
+                if (procedures_.count(t[1].text)) Fail(JAM_SYNTAX, "block " + t[1].text + " defined twice");
                 inProcedure = t[1].text;
                 procedures_[inProcedure].start = ip_;
             } else if (k == "ENDPROC" || k == "ENDDATA") {
@@ -233,7 +253,7 @@ class Player {
             if (Keyword(proc.start) == "DATA") Execute(proc.start + 1, proc.end);
     }
 
-    void ReadAction(const std::vector<Token>& t) {
+    void ReadAction(const Tokens& t) {
         std::size_t k = 1;
         if (t[k].kind != Tok::Name) Fail(JAM_SYNTAX, "action name expected");
         std::vector<ActionStep>& steps = actions_[t[k++].text];
@@ -268,6 +288,7 @@ class Player {
         const std::size_t back = ip_;
         Execute(it->second.start + 1, it->second.end);
         ip_ = back;
+        jumped_ = false;   // a jump inside the procedure does not move its caller
         --depth_;
     }
 
@@ -275,7 +296,7 @@ class Player {
     void Execute(std::size_t first, std::size_t end) {
         std::vector<Loop> loops;
         for (ip_ = first; ip_ < end && ip_ < p_.statements.size();) {
-            if (hooks_.breakRequested && hooks_.breakRequested()) Fail(JAM_INTERRUPTED, "interrupted");
+            PollBreak();
             const std::size_t at = ip_;
             const std::string k = Keyword(at);
             if (k == "PROCEDURE" || k == "DATA") {
@@ -292,7 +313,7 @@ class Player {
         }
     }
 
-    void Loops(const std::vector<Token>& t, std::vector<Loop>& loops) {
+    void Loops(const Tokens& t, std::vector<Loop>& loops) {
         if (t[0].text == "FOR") {
             std::size_t k = 1;
             const std::string name = t[k++].text;
@@ -309,14 +330,20 @@ class Player {
         }
         if (loops.empty() || loops.back().variable != t[1].text) Fail(JAM_SYNTAX, "NEXT without FOR");
         Loop& l = loops.back();
-        const std::int64_t v = Get(l.variable).Int() + l.step;
-        Set(l.variable, v);
-        if (l.step > 0 ? v <= l.end : v >= l.end) {
+        std::int64_t v = 0;
+        // A step beyond the integers ends the loop, as passing its end does.
+        const bool beyond = __builtin_add_overflow(Get(l.variable).Int(), l.step, &v);
+        if (!beyond) Set(l.variable, v);
+        if (!beyond && (l.step > 0 ? v <= l.end : v >= l.end)) {
             ip_ = l.body;
         } else {
             loops.pop_back();
             ++ip_;
         }
+    }
+
+    void PollBreak() const {
+        if (hooks_.breakRequested && hooks_.breakRequested()) Fail(JAM_INTERRUPTED, "interrupted");
     }
 
     // ---- Variables -------------------------------------------------------------------------
@@ -349,7 +376,7 @@ class Player {
         if (i < 0 || static_cast<std::uint64_t>(i) >= n) Fail(JAM_RANGE, "index out of range");
     }
 
-    void Declare(const std::vector<Token>& t) {
+    void Declare(const Tokens& t) {
         std::size_t k = 1;
         if (t[k].kind != Tok::Name) Fail(JAM_SYNTAX, "name expected");
         const std::string name = t[k++].text;
@@ -360,6 +387,7 @@ class Player {
             v.array = true;
             const std::int64_t size = Expr(t, ++k).Int();
             if (t[k++].text != "]" || size <= 0) Fail(JAM_SYNTAX, "array size expected");
+            if (size > kMaxElements) Fail(JAM_RANGE, "array too large");
             n = static_cast<std::size_t>(size);
         }
         if (v.boolean) v.bits.assign(n, false);
@@ -388,7 +416,7 @@ class Player {
 
     // ---- Expressions -------------------------------------------------------------------------
 
-    Value Expr(const std::vector<Token>& t, std::size_t& k) { return Binary(t, k, 0); }
+    Value Expr(const Tokens& t, std::size_t& k) { return Binary(t, k, 0); }
 
     static int Precedence(const std::string& op) {
         static const std::map<std::string, int> kLevels = {
@@ -398,7 +426,7 @@ class Player {
         return it == kLevels.end() ? 0 : it->second;
     }
 
-    Value Binary(const std::vector<Token>& t, std::size_t& k, int level) {
+    Value Binary(const Tokens& t, std::size_t& k, int level) {
         Value left = Unary(t, k);
         for (;;) {
             const std::string op = t[k].kind == Tok::Op ? t[k].text : "";
@@ -421,28 +449,29 @@ class Player {
             else if (op == ">=") r.i = a >= b;
             else if (op == "<<") r.i = a << (b & 63);
             else if (op == ">>") r.i = a >> (b & 63);
-            else if (op == "+") r.i = a + b;
-            else if (op == "-") r.i = a - b;
-            else if (op == "*") r.i = a * b;
+            else if (op == "+") r.i = Wrap(Unsigned(a) + Unsigned(b));
+            else if (op == "-") r.i = Wrap(Unsigned(a) - Unsigned(b));
+            else if (op == "*") r.i = Wrap(Unsigned(a) * Unsigned(b));
             else if (b == 0) Fail(JAM_RANGE, "division by zero");
+            else if (b == -1) r.i = op == "/" ? Wrap(0 - Unsigned(a)) : 0;   // the one quotient that wraps
             else r.i = op == "/" ? a / b : a % b;
             left = r;
         }
     }
 
-    Value Unary(const std::vector<Token>& t, std::size_t& k) {
+    Value Unary(const Tokens& t, std::size_t& k) {
         const Token& tok = t[k];
         if (tok.kind == Tok::Op && (tok.text == "!" || tok.text == "~" || tok.text == "-")) {
             ++k;
             const std::int64_t v = Unary(t, k).Int();
             Value r;
-            r.i = tok.text == "!" ? !v : tok.text == "~" ? ~v : -v;
+            r.i = tok.text == "!" ? !v : tok.text == "~" ? ~v : Wrap(0 - Unsigned(v));
             return r;
         }
         return Primary(t, k);
     }
 
-    Value Primary(const std::vector<Token>& t, std::size_t& k) {
+    Value Primary(const Tokens& t, std::size_t& k) {
         const Token& tok = t[k++];
         Value r;
         switch (tok.kind) {
@@ -490,7 +519,7 @@ class Player {
     // ---- Statements --------------------------------------------------------------------------
 
     void Statement(const std::string& text) {
-        const std::vector<Token> t = Tokenize(text);
+        const Tokens t = Tokenize(text);
         if (t[0].kind == Tok::End) return;
         if (t[0].kind != Tok::Name) Fail(JAM_SYNTAX, "statement expected");
         const std::string& k = t[0].text;
@@ -536,7 +565,7 @@ class Player {
         Fail(JAM_SYNTAX, "unknown statement " + k);
     }
 
-    void Let(const std::vector<Token>& t) {
+    void Let(const Tokens& t) {
         std::size_t k = 1;
         const std::string name = t[k++].text;
         Variable& v = Find(name);
@@ -565,7 +594,7 @@ class Player {
         for (std::int64_t b = from; b <= to; ++b) v.bits[static_cast<std::size_t>(b)] = bits[static_cast<std::size_t>(b - from)];
     }
 
-    void Print(const std::vector<Token>& t) {
+    void Print(const Tokens& t) {
         std::string text;
         for (std::size_t k = 1; t[k].kind != Tok::End;) {
             if (t[k].kind == Tok::String) text += t[k++].text;
@@ -575,15 +604,21 @@ class Player {
         if (hooks_.printMessage) hooks_.printMessage(text);
     }
 
-    void Wait(const std::vector<Token>& t) {
+    void Wait(const Tokens& t) {
         for (std::size_t k = 1; t[k].kind != Tok::End;) {
             const std::int64_t n = Expr(t, k).Int();
             const std::string unit = t[k++].text;
             if (unit == "USEC") {
-                if (hooks_.delayMicroseconds) hooks_.delayMicroseconds(n);
+                for (std::int64_t left = n; left > 0; left -= kWaitPieceUs) {
+                    if (left < n) PollBreak();
+                    if (hooks_.delayMicroseconds) hooks_.delayMicroseconds(std::min(left, kWaitPieceUs));
+                }
             } else if (unit == "CYCLES") {
                 ToIdle();
-                for (std::int64_t c = 0; c < n; ++c) Clock(0, 0);
+                for (std::int64_t c = 0; c < n; ++c) {
+                    if (c % kCyclesPerBreakCheck == kCyclesPerBreakCheck - 1) PollBreak();
+                    Clock(0, 0);
+                }
             } else {
                 Fail(JAM_SYNTAX, "USEC or CYCLES expected");
             }
@@ -604,10 +639,11 @@ class Player {
     }
 
     // IDLE to SHIFT-IR or SHIFT-DR, the bits (the last one leaves the shift state), UPDATE, IDLE.
-    void Scan(const std::vector<Token>& t, bool ir) {
+    void Scan(const Tokens& t, bool ir) {
         std::size_t k = 1;
         const std::int64_t length = Expr(t, k).Int();
         if (length <= 0 || t[k++].text != ",") Fail(JAM_SYNTAX, "length and data expected");
+        if (length > kMaxElements) Fail(JAM_RANGE, "scan too long");
         const std::vector<bool> data = Expr(t, k).Bits(static_cast<std::size_t>(length));
         std::string capture, compareResult;
         std::vector<bool> expected, mask;

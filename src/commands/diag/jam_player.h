@@ -21,7 +21,7 @@ struct JamHooks {
     void (*delayMicroseconds)(std::int64_t us) = nullptr;
     void (*printMessage)(const std::string& text) = nullptr;
     void (*exportValue)(const std::string& name, std::int64_t value) = nullptr;
-    bool (*breakRequested)() = nullptr;   // polled between statements
+    bool (*breakRequested)() = nullptr;   // polled between statements and during long waits
 };
 
 // Error numbers: 0 none; 24 the action is not in the file (or none was given for a STAPL file);

@@ -1,6 +1,7 @@
 #include "link/drivers/netlink.h"
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,10 +26,16 @@ NetlinkState g_nl;
 
 void SetLength(std::uint8_t* reply, int n) { HOST_PutU16(reply, static_cast<std::uint32_t>(n)); }
 
-bool Digits(const char* p) {
+// A decimal number of the configuration line, at most max; false for anything else.
+bool Decimal(const char* p, std::uint32_t max, std::uint32_t* out) {
     if (!*p) return false;
-    for (; *p; ++p)
+    std::uint64_t v = 0;
+    for (; *p; ++p) {
         if (*p < '0' || *p > '9') return false;
+        v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (v > max) return false;
+    }
+    *out = static_cast<std::uint32_t>(v);
     return true;
 }
 
@@ -119,12 +126,13 @@ void LINK_NetlinkDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
         break;
     case DRV_CONFIG: {
         const std::string line = HOST_EntryText(request);
+        std::uint32_t number = 0;
         SetLength(reply, 0);
         if (line == "DIAG") {
             if (!g_nl.diag) g_nl.diag = std::fopen("diag.zq7", "w");
-        } else if (line.rfind("PORT=", 0) == 0 && Digits(line.c_str() + 5)) {
-            g_nl.port = static_cast<std::uint16_t>(std::stoul(line.substr(5)));
-        } else if (!(line.rfind("PACKLEN=", 0) == 0 && Digits(line.c_str() + 8))) {
+        } else if (line.rfind("PORT=", 0) == 0 && Decimal(line.c_str() + 5, UINT16_MAX, &number)) {
+            g_nl.port = static_cast<std::uint16_t>(number);
+        } else if (!(line.rfind("PACKLEN=", 0) == 0 && Decimal(line.c_str() + 8, UINT32_MAX, &number))) {
             LINK_PutSyntaxError(reply);
         }
         break;

@@ -65,6 +65,7 @@ struct UbState {
     LineRecord* savedLine = nullptr;
     std::vector<std::uint8_t> code;
     std::uint32_t codeStart = 0;
+    std::map<std::uint32_t, std::uint32_t> loadedCode;   // the code written: first -> last address
     // Tables.
     std::vector<HllType*> types;
     std::vector<SourceRecord*> sources;
@@ -118,6 +119,8 @@ void UB_ResetPrograms();
 // With XSP: the stack-offset records of every function from its code, its stack variables moved
 // down by its frame size.
 void UB_AnalyseStack();
+// Notes code the load writes to the target: the stack analysis walks only code that the file holds.
+void UB_NoteLoadedCode(std::uint32_t address, std::uint32_t length);
 
 // ---- Lines (ubrof_symbols.cpp) -------------------------------------------------------------------------
 void UB_LineRecord();

@@ -84,6 +84,7 @@ void FreeTables() {
     s.registerMap = {};
     s.scopes = {};
     s.code = {};
+    s.loadedCode = {};
 }
 
 int Reset() {
@@ -109,7 +110,10 @@ void FlushCode() {
     AddressValue a{s.codeStart, LOAD_Options().loadClass};
     std::uint32_t n = static_cast<std::uint32_t>(s.code.size());
     const std::uint8_t* data = s.code.data();
-    if (LOAD_ClipAddress(&a, &n, &data) && n && LOAD_WriteTarget(a, n, data) < 0) LOAD_Abort();
+    if (LOAD_ClipAddress(&a, &n, &data) && n) {
+        UB_NoteLoadedCode(a.offset, n);
+        if (LOAD_WriteTarget(a, n, data) < 0) LOAD_Abort();
+    }
     s.code.clear();
 }
 

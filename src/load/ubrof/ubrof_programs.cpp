@@ -1,7 +1,10 @@
 // The UBROF newer line and frame records: the file table with its include map, the line
 // programs that number the code by global lines, and the call-frame programs that give the
 // stack-offset records.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,13 @@ std::int32_t Snum() {
     }
 }
 
+// Line numbers are 32-bit: a sum beyond them is a line outside every map range.
+std::int32_t LineSum(std::int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) LOAD_ErrWrongItem();
+    return static_cast<std::int32_t>(v);
+}
+std::int64_t Wide(std::int32_t v) { return v; }
+
 std::uint32_t End(std::uint32_t length) { return LOAD_FilePosition() + length; }
 bool Before(std::uint32_t end) { return LOAD_FilePosition() < end; }
 
@@ -111,7 +121,7 @@ void Emit(LineState& st) {
     LineRecordLong r{};
     r.start = st.address;
     r.end = st.address - 1;
-    r.firstLine = st.entry->line + st.line - st.low;
+    r.firstLine = LineSum(Wide(st.entry->line) + st.line - st.low);
     r.lastLine = st.second;
     r.textOffset = -1;
     r.sourceId = SourceOf(st.entry->file)->id;
@@ -131,21 +141,21 @@ void LineProgram(std::uint32_t end) {
             case LP_EXTENDED: LOAD_ErrWrongItem();
             case LP_EMIT: Emit(st); break;
             case LP_ADVANCE: st.address += UB_Vnum() * g_p.step; break;
-            case LP_LINE: st.line += Snum(); break;
+            case LP_LINE: st.line = LineSum(Wide(st.line) + Snum()); break;
             case LP_SKIP_V: case LP_SKIP_V2: case LP_SKIP_V2 + 1: case LP_SKIP_V4: UB_Vnum(); break;
-            case LP_SECOND: st.second += Snum(); break;
-            case LP_THIRD: st.third += Snum(); break;
+            case LP_SECOND: st.second = LineSum(Wide(st.second) + Snum()); break;
+            case LP_THIRD: st.third = LineSum(Wide(st.third) + Snum()); break;
             case LP_NOP: case LP_NOP2: break;
             case LP_BYTE: UB_Byte(); break;
             case LP_SKIP_S: Snum(); break;
             default: {
                 std::int32_t v = ((op << 8) | UB_Byte()) - static_cast<std::int32_t>(g_p.opcodeBase * 256);
                 const std::int32_t* r = g_p.range;
-                st.line += v % r[0] + g_p.base[0];
+                st.line = LineSum(Wide(st.line) + v % r[0] + g_p.base[0]);
                 v /= r[0];
-                st.second += v % r[1] + g_p.base[1];
+                st.second = LineSum(Wide(st.second) + v % r[1] + g_p.base[1]);
                 v /= r[1];
-                st.third += v % r[2] + g_p.base[2];
+                st.third = LineSum(Wide(st.third) + v % r[2] + g_p.base[2]);
                 v /= r[2];
                 st.address += static_cast<std::uint32_t>(v) * g_p.step;
                 Emit(st);
@@ -233,9 +243,9 @@ void UB_LineMap() {
     while (Before(end)) {
         switch (UB_Byte()) {
             case MAP_ENTER: {
-                const auto x = static_cast<std::int32_t>(UB_Vnum());
-                global += 1 + x - line[depth];
-                line[depth] = x + 1;
+                const std::int64_t x = UB_Vnum();
+                global = LineSum(1 + x + global - line[depth]);
+                line[depth] = LineSum(x + 1);
                 const std::uint32_t f = UB_Vnum();
                 if (++depth > kMaxDepth) LOAD_ErrWrongItem();
                 file[depth] = f;
@@ -247,15 +257,15 @@ void UB_LineMap() {
             case MAP_LEAVE: {
                 if (!depth) LOAD_ErrWrongItem();
                 const std::uint32_t count = file[depth] < files ? g_p.lineCounts[file[depth]] : 0;
-                global += 1 + static_cast<std::int32_t>(count) - line[depth];
+                global = LineSum(1 + Wide(global) + count - line[depth]);
                 --depth;
                 g_p.map.push_back({global, line[depth], file[depth]});
                 break;
             }
             case MAP_SET: {
-                global += static_cast<std::int32_t>(UB_Vnum()) - line[depth];
+                global = LineSum(Wide(global) + UB_Vnum() - line[depth]);
                 file[depth] = UB_Vnum();
-                line[depth] = static_cast<std::int32_t>(UB_Vnum());
+                line[depth] = LineSum(UB_Vnum());
                 g_p.map.push_back({global, line[depth], file[depth]});
                 break;
             }
@@ -335,6 +345,14 @@ bool IsFramePattern(const std::uint8_t* p) {
     return true;
 }
 
+// Whether one piece of the code the load wrote holds the whole range.
+bool Loaded(std::uint32_t first, std::uint32_t last) {
+    const auto& code = S().loadedCode;
+    auto it = code.upper_bound(first);
+    if (it == code.begin()) return false;
+    return (--it)->second >= last;
+}
+
 // The start of the line record behind the one at the function's start; 0 when there is none.
 std::uint32_t PrologueEnd(const FunctionRecord* f) {
     SymbolProgram* p = SYM_CurrentProgram();
@@ -350,29 +368,56 @@ std::uint32_t PrologueEnd(const FunctionRecord* f) {
 
 }  // namespace
 
+void UB_NoteLoadedCode(std::uint32_t address, std::uint32_t length) {
+    auto& code = S().loadedCode;
+    // Pieces that overlap or touch become one (64-bit ends: a piece may end at the top address).
+    std::uint64_t first = address, last = first + length - 1;
+    auto it = code.upper_bound(address);
+    if (it != code.begin() && std::prev(it)->second + std::uint64_t{1} >= first) {
+        --it;
+        first = it->first;
+        last = std::max<std::uint64_t>(last, it->second);
+        it = code.erase(it);
+    }
+    while (it != code.end() && it->first <= last + 1) {
+        last = std::max<std::uint64_t>(last, it->second);
+        it = code.erase(it);
+    }
+    code[static_cast<std::uint32_t>(first)] = static_cast<std::uint32_t>(last);
+}
+
 void UB_AnalyseStack() {
     const LoadDisassemblerHooks& dis = LOAD_DisassemblerHooks();
     LOAD_FlushWrites();
     SymbolProgram* p = SYM_CurrentProgram();
     std::vector<std::uint8_t> block(kReadBlock + 16);
+    bool warned = false;
     for (auto* f = static_cast<FunctionRecord*>(p->lists[SYM_LIST_FUNCTIONS].head); f; f = static_cast<FunctionRecord*>(f->next)) {
         AddStack(f->start, 0);
         if (!dis.instruction || f->end < f->start) continue;
+        // Code the file did not load cannot be read as the function's: it is left without analysis.
+        if (!Loaded(f->start, f->end)) {
+            if (!warned) LOAD_WarnWrongItem();
+            warned = true;
+            continue;
+        }
         const std::uint32_t prologueEnd = PrologueEnd(f);
         std::int32_t offset = 0, frameSize = 0;
-        std::uint32_t blockStart = 0, blockEnd = 0;
-        for (std::uint32_t at = f->start; at < f->end;) {
+        std::uint64_t blockStart = 0, blockEnd = 0;
+        for (std::uint64_t at = f->start; at < f->end;) {
             if (!blockEnd || at < blockStart || blockEnd - at < kReadAhead) {
                 if (HOST_CheckBreak(0)) {
                     HOST_ReportInterrupted();
                     return;
                 }
-                blockStart = at & ~7u;
+                blockStart = at & ~std::uint64_t{7};
                 blockEnd = blockStart + kReadBlock;
-                const int status = EMU_ReadMemoryAligned(AddressValue{blockStart, LOAD_Options().loadClass}, block.data(), kReadBlock);
+                const int status = EMU_ReadMemoryAligned(AddressValue{static_cast<std::uint32_t>(blockStart), LOAD_Options().loadClass},
+                                                         block.data(), kReadBlock);
                 if (status != 1) LOAD_Error(EMU_ErrorInfo(status).key ? EMU_ErrorInfo(status).key : "#emu_errfatal");
             }
             if (at == prologueEnd) frameSize = offset;
+            const auto address = static_cast<std::uint32_t>(at);
             const std::uint8_t* code = block.data() + (at - blockStart);
             std::uint32_t length;
             std::int32_t change;
@@ -380,12 +425,12 @@ void UB_AnalyseStack() {
                 length = kPatternLength;
                 change = -2 * code[1];
             } else {
-                dis.instruction(at, code, &length, &change);
+                dis.instruction(address, code, &length, &change);
             }
             at += length ? length : 2;
             if (change) {
                 offset -= change;
-                AddStack(at, offset);
+                AddStack(static_cast<std::uint32_t>(at), offset);
             }
         }
         if (!frameSize) continue;

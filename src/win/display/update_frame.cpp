@@ -29,17 +29,17 @@ FrameState g_frame;
 // default procedure (the device's state line).
 std::string InformationLine() {
     char text[kInfoBuffer] = {};
-    const OutputDevice saved = WIN_Output();
-    WIN_OutputToText(text, kInfoBuffer - 1);
-    WIN_SetAttribute(0);
-    if (!WIN_InfoLineText().empty()) {
-        WIN_PutString(WIN_InfoLineText().c_str());
-    } else if (WinInfoPrinter printer = WIN_InfoLinePrinter(); printer && WIN_InfoLineWindow()) {
-        printer(WIN_InfoLineWindow());
-    } else {
-        WIN_PrintInformationLine();
+    {
+        const WinKeptOutput kept(text, kInfoBuffer - 1);
+        WIN_SetAttribute(0);
+        if (!WIN_InfoLineText().empty()) {
+            WIN_PutString(WIN_InfoLineText().c_str());
+        } else if (WinInfoPrinter printer = WIN_InfoLinePrinter(); printer && WIN_InfoLineWindow()) {
+            printer(WIN_InfoLineWindow());
+        } else {
+            WIN_PrintInformationLine();
+        }
     }
-    WIN_Output() = saved;
     std::string line(text, strnlen(text, kInfoBuffer - 1));
     for (char& c : line) {
         if (c == 0) c = ' ';

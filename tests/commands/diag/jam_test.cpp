@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../commands_fixture.h"
+#include "fuzz_support.h"
 #include "commands/diag/jam_player.h"
 #include "core/hostcalls.h"
 #include "core/timing.h"
@@ -157,6 +160,85 @@ TEST_F(Jam, ShortDelaysBusyWaitAndLongOnesSleep) {
     EXPECT_EQ(clock.us, 20000u);   // only the 20,001 us wait slept: 20 ms
 }
 
+// Runs a source through the player alone. A program still running after `checks` break checks
+// has looped: it ends as interrupted.
+struct Played {
+    static int& Checks() {
+        static int checks = 0;
+        return checks;
+    }
+    static std::int64_t& Waited() {
+        static std::int64_t us = 0;
+        return us;
+    }
+    static JamResult Play(const std::string& text, const std::string& action = "", int checks = 100000) {
+        JamProgram program;
+        JamResult result;
+        if (!JAM_Load(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &program, &result)) return result;
+        JamHooks hooks;
+        hooks.breakRequested = [] { return --Checks() < 0; };
+        hooks.delayMicroseconds = [](std::int64_t us) { Waited() += us; };
+        Checks() = checks;
+        Waited() = 0;
+        return JAM_Run(program, action, {}, false, hooks);
+    }
+};
+
+// Programs that end by themselves end in the player too, with their exit code or an error; the
+// integers wrap in 64 bits.
+TEST(JamPlayer, ProgramsThatEndEndWithTheirCodeOrAnError) {
+    const struct {
+        const char* source;
+        int error;
+        int exitCode;
+    } cases[] = {
+        // A jump to the procedure's own end returns to its caller, which goes on after the CALL.
+        {"ACTION A = MAIN;\nPROCEDURE MAIN;\nCALL SUB;\nEXIT 4;\nENDPROC;\n"
+         "PROCEDURE SUB;\nGOTO DONE;\nDONE: ENDPROC;\n", JAM_OK, 4},
+        // Blocks inside blocks, or twice of a name, are refused: running past one skips to its end.
+        {"PROCEDURE A;\nENDPROC;\nNOTE \"x\";\nPROCEDURE A;\nPROCEDURE B;\nENDPROC;\nEXIT 1;\n", JAM_SYNTAX, 0},
+        {"PROCEDURE A;\nENDPROC;\nDATA A;\nENDDATA;\nEXIT 1;\n", JAM_SYNTAX, 0},
+        {"INTEGER i;\nFOR i = 9223372036854775806 TO 9223372036854775807;\nNEXT i;\nEXIT 5;\n", JAM_OK, 5},
+        {"INTEGER i;\nFOR i = -9223372036854775807 TO -9223372036854775807 - 1 STEP -1;\nNEXT i;\nEXIT 6;\n",
+         JAM_OK, 6},
+        {"INTEGER m = -9223372036854775807 - 1;\nEXIT (m / -1 == m) + (m % -1 == 0) + (-m == m) + (m - 1 > 0) "
+         "+ (m * 3 == m);\n", JAM_OK, 5},
+        {"EXIT 99999999999999999999;\n", JAM_SYNTAX, 0},
+        {"EXIT 9223372036854775807 == 9223372036854775807;\n", JAM_OK, 1},
+        {"BOOLEAN b[99999999999];\nEXIT 1;\n", JAM_RANGE, 0},
+        {"DRSCAN 99999999999, $0;\nEXIT 1;\n", JAM_RANGE, 0},
+        // Statements cut short fail on what they lack.
+        {"FOR;\n", JAM_SYNTAX, 0},
+        {"INTEGER i;\nFOR i;\n", JAM_SYNTAX, 0},
+        {"LET;\n", JAM_UNDEFINED, 0},
+        {"PROCEDURE;\n", JAM_SYNTAX, 0},
+        {"ACTION;\n", JAM_SYNTAX, 0},
+        {"INTEGER;\n", JAM_SYNTAX, 0},
+        {"BOOLEAN b[;\n", JAM_SYNTAX, 0},
+        {"IRSCAN 4,;\n", JAM_SYNTAX, 0},
+    };
+    for (const auto& c : cases) {
+        const JamResult r = Played::Play(c.source, "A");
+        EXPECT_EQ(r.error, c.error) << c.source << r.message;
+        if (c.error == JAM_OK) {
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.source;
+        }
+    }
+}
+
+// Long waits ask for the user's break as they go: a wait far beyond what anyone waits for ends
+// when the break comes.
+TEST(JamPlayer, LongWaitsAreBreakable) {
+    for (const char* wait : {"WAIT 1000000000000 CYCLES;\n", "WAIT 1000000000000000 USEC;\n"}) {
+        const JamResult r = Played::Play(std::string(wait) + "EXIT 1;\n", "", 100);
+        EXPECT_EQ(r.error, JAM_INTERRUPTED) << wait;
+    }
+    // The pieces of a long wait add up to it.
+    const JamResult r = Played::Play("WAIT 250001 USEC;\nEXIT 2;\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(Played::Waited(), 250001);
+}
+
 TEST(JamPlayerFuzz, ArbitraryBytesNeitherCrashNorHang) {
     std::mt19937 random(7);
     JamHooks hooks;
@@ -174,6 +256,33 @@ TEST(JamPlayerFuzz, ArbitraryBytesNeitherCrashNorHang) {
         const JamResult r = JAM_Run(program, "A", {}, true, hooks);
         EXPECT_GE(r.error, 0);
     }
+}
+
+// The fixtures mutated: each run ends with an exit code or an error of the player, inside the
+// break checks a file that loops by its own jumps uses up.
+TEST(JamPlayerFuzz, MutatedFixturesEndWithAResult) {
+    std::vector<std::string> seeds;
+    for (const char* name : {"chain.jam", "chain.jbc", "legacy.jam", "bypass.jam", "waits.jam"}) {
+        std::ifstream in(std::string(ZQ7_JAM_DIR) + "/" + name, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(seeds.back().empty()) << name;
+    }
+    const std::vector<std::string> dictionary = {
+        "PROCEDURE P;", "ENDPROC;", "DATA D;", "ENDDATA;", "CALL ", "GOTO ", "FOR i = 1 TO ", "NEXT i;", " STEP ",
+        "WAIT ", " CYCLES", " USEC", "INTEGER ", "BOOLEAN ", "[", "]", "..", "99999999999999999999",
+        "9223372036854775807", "-1", "/", "%", "DRSCAN ", "IRSCAN ", ", CAPTURE ", ", COMPARE ", "LET ", "EXIT ",
+        "IF ", " THEN ", ":", ";", "$FF", "#101", "\"", "'"};
+    fuzz::Mutator mutator(0x7A3Bu, seeds, dictionary);
+    int ended = 0;
+    const int ran = fuzz::Run(mutator, seeds, {3000, std::chrono::seconds(5)}, [&](const std::string& text) {
+        for (const char* action : {"PROGRAM", "RUN"}) {
+            const JamResult r = Played::Play(text, action, 20000);
+            EXPECT_TRUE(r.error >= JAM_OK && r.error <= JAM_TOO_DEEP) << fuzz::Escaped(text);
+            if (r.error != JAM_INTERRUPTED) ++ended;
+        }
+    });
+    EXPECT_GT(ran, 300);
+    EXPECT_GT(ended, ran);   // most runs end by themselves
 }
 
 }  // namespace

@@ -176,6 +176,29 @@ TEST(Layers, TheCheckFindsAnIncludeOfEachKindThatIsNotBelow) {
     fs::remove_all(root);
 }
 
+TEST(Layers, AboveTraceTheLayersFanOut) {
+    // The build's own graph refuses an include between the layers that stand beside each other on
+    // trace, while each may include trace and instruments the trigger compilers.
+    std::ifstream in(ZQ7_LINK_GRAPH);
+    const LinkGraph graph = ParseGraph(in);
+    const fs::path root = fs::temp_directory_path() / ("zq7_fan_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "osaware/a.cpp", "#include \"trace/source.h\"\n");
+    Write(root / "trigger/b.cpp", "#include \"trace/source.h\"\n");
+    Write(root / "instruments/c.cpp", "#include \"trigger/lang.h\"\n#include \"trace/source.h\"\n");
+    EXPECT_TRUE(IncludesNotBelow(root, graph).empty());
+    Write(root / "osaware/d.cpp", "#include \"trigger/lang.h\"\n");
+    Write(root / "trigger/e.cpp", "#include \"osaware/task.h\"\n");
+    Write(root / "instruments/f.cpp", "#include \"osaware/task.h\"\n");
+    const std::vector<std::string> expected = {
+        "instruments/f.cpp: includes osaware/task.h",
+        "osaware/d.cpp: includes trigger/lang.h",
+        "trigger/e.cpp: includes osaware/task.h",
+    };
+    EXPECT_EQ(IncludesNotBelow(root, graph), expected);
+    fs::remove_all(root);
+}
+
 TEST(Layers, TheWiringRegistersTheLayersInTheirDeclaredOrder) {
     std::ifstream in(ZQ7_LINK_GRAPH);
     std::vector<std::string> order;

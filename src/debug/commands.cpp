@@ -50,7 +50,8 @@ int StoreTask(CommandValue) {
 // The pulse generators' routines; nothing to write or reset without them.
 int NoPulseStore(CommandValue) { return 1; }
 void NoPulseReset() {}
-EmuPulseGroups g_pulse = {nullptr, NoPulseStore, NoPulseStore, NoPulseStore, NoPulseReset};
+EmuPulseGroups g_pulse = {
+    .table = nullptr, .storePulse = NoPulseStore, .storePulse2 = NoPulseStore, .storePulseP = NoPulseStore, .reset = NoPulseReset};
 int StorePulse(CommandValue v) { return g_pulse.storePulse(v); }
 int StorePulse2(CommandValue v) { return g_pulse.storePulse2(v); }
 int StorePulseP(CommandValue v) { return g_pulse.storePulseP(v); }

@@ -463,7 +463,6 @@ CommandEntry kAnalyzerTable[] = {
 }  // namespace
 
 bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0 || ANA_ModuleBusPresent(); }
-bool ANA_SourcePresent(const TraceSource* s) { return s && (s != &g_live || ANA_Present()); }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }

@@ -30,9 +30,6 @@ inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000, ANA_VOTH_CAPACITY = 0
 inline constexpr std::uint32_t ANA_SIM_SIZE_LIMIT = 0x10000000;
 
 bool ANA_Present();
-// Whether the displays can read a source: the Analyzer's own only where the system has one; the
-// other units' groups answer for theirs before any display command runs.
-bool ANA_SourcePresent(const TraceSource* s);
 AnalyzerSettings& ANA_Settings();
 std::uint32_t ANA_Capacity();
 TraceSource* ANA_LiveSource();

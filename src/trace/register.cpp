@@ -89,6 +89,12 @@ void ResetForTests() {
 }  // namespace
 
 void TRACE_Register() {
+    TRACE_AnalyzerQueries() = TraceAnalyzerQueries{
+        .present = ANA_Present,
+        .liveSource = ANA_LiveSource,
+        .resolutionText = ANA_ResolutionText,
+        .breakAutoTest = ANA_BreakAutoTest,
+    };
     EmuTraceHooks& h = EMU_TraceHooks();
     h.beforeGo = ANA_AutoInitBeforeGo;
     h.programStarts = [] {

@@ -20,11 +20,11 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
-#include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/protocol/engine.h"
 #include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
+#include "trace/source.h"
 #include "views/data_dialogs.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -581,7 +581,7 @@ int PreFetchCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     TRACE_StatSettings().prefetch = on;
     TRACE_StatSettings().prefetchCycles = static_cast<std::uint8_t>(cycles);
-    TRACE_ClearRecordBitmap(ANA_LiveSource());
+    TRACE_ClearRecordBitmap(TRACE_AnalyzerSource());
     if (TraceSource* f = TRACE_MethodFileSource()) TRACE_ClearRecordBitmap(f);
     Recompute();
     return 1;

@@ -9,7 +9,7 @@
 #include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/synch.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "debug/mapper.h"
 #include "debug/perftest.h"
 #include "debug/mmu.h"

@@ -28,7 +28,7 @@
 #include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "views/list.h"
 #include "win/guievent.h"
 #include "win/output.h"

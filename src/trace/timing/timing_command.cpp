@@ -15,7 +15,7 @@
 #include "trace/items.h"
 #include "trace/names.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 
 namespace {

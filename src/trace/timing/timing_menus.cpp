@@ -6,7 +6,7 @@
 #include "trace/list.h"
 #include "trace/module_hooks.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 

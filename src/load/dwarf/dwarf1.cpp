@@ -86,7 +86,7 @@ HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
         const std::uint8_t m = modifiers[i];
         if (m == DW1_MOD_pointer_to || m == DW1_MOD_reference_to) {
             HllType t{};
-            t.typeKind = m == DW1_MOD_pointer_to ? 1 : 20;
+            t.typeKind = m == DW1_MOD_pointer_to ? HK_POINTER : HK_REFERENCE;
             t.kindData = type;
             t.size = D().pointerSize;
             type = DBG_AddType(&t);
@@ -485,7 +485,7 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
         auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{dims[i].low, dims[i].high, inner, dims[i].index};
         HllType u{};
-        u.typeKind = 4;
+        u.typeKind = HK_ARRAY;
         u.count = 1;
         u.kindData = b;
         inner = DBG_AddType(&u);
@@ -493,7 +493,7 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
     auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
     *b = HllArrayBounds{dims[0].low, dims[0].high, inner, dims[0].index};
     HllType t{};
-    t.typeKind = 4;
+    t.typeKind = HK_ARRAY;
     t.count = 1;
     t.kindData = b;
     t.size = a.byteSize;
@@ -519,7 +519,7 @@ void Enumeration(const Attr& a, std::uint32_t key) {
     auto* list = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) list[i] = values[i];
     HllType t{};
-    t.typeKind = 9;
+    t.typeKind = HK_ENUM;
     t.size = a.byteSize;
     t.kindData = list;
     t.count = static_cast<std::uint32_t>(values.size()) | (negative ? 0u : 0x2000000u);
@@ -532,7 +532,7 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
 // The members of an aggregate: the entries up to its sibling.
 void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_t entryEnd) {
     HllType t{};
-    t.typeKind = tag == DW1_TAG_union_type ? 7 : 6;
+    t.typeKind = tag == DW1_TAG_union_type ? HK_UNION : HK_STRUCT;
     t.size = a.byteSize;
     const std::string name = TagName(tag == DW1_TAG_structure_type ? "struct"
                                      : tag == DW1_TAG_union_type   ? "union"
@@ -618,27 +618,27 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
             return;
         case DW1_TAG_enumeration_type: Enumeration(a, key); return;
         case DW1_TAG_pointer_type: case DW1_TAG_reference_type:
-            t.typeKind = tag == DW1_TAG_pointer_type ? 1 : 20;
+            t.typeKind = tag == DW1_TAG_pointer_type ? HK_POINTER : HK_REFERENCE;
             t.kindData = a.type ? a.type : D().voidType;
             t.size = D().pointerSize;
             break;
         case DW1_TAG_subroutine_type:
-            t.typeKind = 11;
+            t.typeKind = HK_FUNCTION;
             t.kindData = a.type ? a.type : D().voidType;
             if (a.sibling != 0xFFFFFFFFu && a.sibling > g_one.offset) g_one.offset = std::min(a.sibling, g_one.s.debug.size);
             break;
         case DW1_TAG_typedef:
-            t.typeKind = 12;
+            t.typeKind = HK_TYPEDEF;
             t.typeFlags = 0x06;
             t.kindData = a.type ? a.type : D().voidType;
             break;
         case DW1_TAG_ptr_to_member_type:
-            t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
+            t.typeKind = a.type && a.type->typeKind == HK_FUNCTION ? HK_METHODPTR : HK_MEMBERPTR;
             t.kindData = a.type;
             t.size = D().pointerSize;
             break;
         case DW1_TAG_set_type:
-            t.typeKind = 17;
+            t.typeKind = HK_SET;
             t.kindData = a.type;
             t.size = a.byteSize;
             if (a.hasName) t.typeFlags = 0x04;

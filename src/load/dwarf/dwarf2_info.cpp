@@ -610,22 +610,8 @@ void AddVariable(const Dw2Attributes& a, const char* name, int length, std::uint
     t.liveStart = liveStart;
     t.liveEnd = liveEnd;
     (void)a;
-    if ((storage & 0x7F) == 4 || forceLocal) {
-        SymbolItem* local = SYM_AddLocal(&t, name, length);
-        if (loc.kind == 0x40) {
-            SymbolTyped s{};
-            static_cast<SymbolItem&>(s) = t;
-            s.type = type;
-            SymbolItem* copy = SYM_AddStatic(&s, "", 0);
-            copy->name = local->name;
-            copy->nameLength = local->nameLength;
-        }
-    } else if (loc.kind != 0x10) {
-        SymbolTyped s{};
-        static_cast<SymbolItem&>(s) = t;
-        s.type = type;
-        SYM_AddStatic(&s, name, length);
-    }
+    const bool local = (storage & 0x7F) == 4 || forceLocal;
+    if (local || loc.kind != 0x10) DBG_AddScopeVariable(t, type, name, length, local, loc.kind == 0x40);
 }
 
 void LocationList(const Dw2Attributes& a, const char* name, int length, std::uint8_t storage, HllType* type,

@@ -210,10 +210,7 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     DW2_ReadAttributes(c, spec, a);
     HllType* element = a.type ? a.type : D().fundamental[1];
     const std::string name = a.name ? std::string(a.name, static_cast<std::size_t>(a.nameLength)) : "";
-    struct Dim {
-        std::int32_t lower, upper;
-    };
-    std::vector<Dim> dims;
+    std::vector<DbgArrayDimension> dims;
     if (children) {
         std::uint32_t child;
         const std::uint8_t* e = DW2_ReadCode(c, &child);
@@ -236,27 +233,9 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     HllType t{};
     t.typeKind = HK_ARRAY;
     t.count = 1;
-    if (dims.empty()) {
-        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-        *b = HllArrayBounds{0, -1, element, nullptr};
-        t.kindData = b;
-        t.size = a.byteSize;
-        Register(index, t, name.c_str(), static_cast<int>(name.size()));
-        return;
-    }
-    HllType* inner = element;
-    for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-        *b = HllArrayBounds{dims[i].lower, dims[i].upper, inner, nullptr};
-        HllType u{};
-        u.typeKind = HK_ARRAY;
-        u.count = 1;
-        u.kindData = b;
-        inner = DBG_AddType(&u);
-    }
-    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-    *b = HllArrayBounds{dims[0].lower, dims[0].upper, inner, nullptr};
-    t.kindData = b;
+    // Without dimensions the array keeps its byte size; with them the size comes from the bounds.
+    if (dims.empty()) t.size = a.byteSize;
+    t.kindData = DBG_ArrayBounds(dims, element);
     Register(index, t, name.c_str(), static_cast<int>(name.size()));
 }
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../screen/sim_session.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/proto_encoders.h"
 #include "trace/protocol/engine.h"
 

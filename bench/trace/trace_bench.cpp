@@ -35,7 +35,7 @@
 #include "trace/coverage/coverage_map.h"
 #include "trace/cts/cts.h"
 #include "trace/list.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"

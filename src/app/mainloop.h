@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 
 // Runs the start part and then iterations until ProcessExit (core/driver.h) propagates.
 void HOST_MainLoop();

@@ -3,7 +3,7 @@
 // command table (through COM_CommandsTable).
 #include "commands/register.h"
 
-#include "commands/diag/diag.h"
+#include "commands/diag/diag_commands.h"
 #include "commands/intercom/intercom.h"
 #include "commands/print/prt_drivers.h"
 #include "commands/print/prt_job.h"

@@ -1,6 +1,6 @@
 // The end of every command (the per-command clean-up and the clean-up after an abort), the header
 // line of written settings files, and the loop settings other modules change.
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 
 #include "core/config.h"
 #include "core/driver.h"

@@ -8,7 +8,7 @@
 #include "core/argstack.h"
 #include "core/cmd_state.h"
 #include "core/error.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/module.h"
 #include "core/history.h"
 #include "core/log.h"

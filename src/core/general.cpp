@@ -14,7 +14,7 @@
 #include "core/files/file.h"
 #include "core/history.h"
 #include "core/log.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/module.h"
 #include "core/services.h"
 #include "core/store.h"

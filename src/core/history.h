@@ -19,9 +19,6 @@ int COM_HistoryCount();
 const char* COM_HistoryEntry(int index);   // 0 oldest
 int COM_HistoryRecallIndex();              // the entry being recalled (0 oldest), -1 none
 const char* COM_HistorySearchText();
-// The history window (HISTory.TYPE).
-struct WindowRecord;
-WindowRecord* COM_OpenHistoryWindow();
 
 // ---- File history --------------------------------------------------------------------------
 inline constexpr int COM_FILE_HISTORY = 5;

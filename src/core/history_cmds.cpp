@@ -9,7 +9,7 @@
 #include "core/files/file.h"
 #include "core/history.h"
 #include "core/log.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/store.h"
 #include "core/store_backup.h"
 

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/general.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/store_backup.h"
 
 namespace {

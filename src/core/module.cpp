@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/general.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/memory.h"
 #include "core/timing.h"
 

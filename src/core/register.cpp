@@ -17,7 +17,7 @@
 #include "core/history.h"
 #include "core/hostcalls.h"
 #include "core/log.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/memory.h"
 #include "core/module.h"
 #include "core/numformat.h"

@@ -3,7 +3,7 @@
 #include "core/services.h"
 
 #include "core/driver.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 
 namespace {
 

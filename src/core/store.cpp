@@ -15,7 +15,7 @@
 #include "core/files/hostconv.h"
 #include "core/history.h"
 #include "core/log.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/module.h"
 #include "core/store_backup.h"
 #include "core/store_internal.h"

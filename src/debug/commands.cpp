@@ -9,7 +9,7 @@
 #include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/synch.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "debug/mapper.h"
 #include "debug/perftest.h"
 #include "debug/mmu.h"
@@ -50,7 +50,8 @@ int StoreTask(CommandValue) {
 // The pulse generators' routines; nothing to write or reset without them.
 int NoPulseStore(CommandValue) { return 1; }
 void NoPulseReset() {}
-EmuPulseGroups g_pulse = {nullptr, NoPulseStore, NoPulseStore, NoPulseStore, NoPulseReset};
+EmuPulseGroups g_pulse = {
+    .table = nullptr, .storePulse = NoPulseStore, .storePulse2 = NoPulseStore, .storePulseP = NoPulseStore, .reset = NoPulseReset};
 int StorePulse(CommandValue v) { return g_pulse.storePulse(v); }
 int StorePulse2(CommandValue v) { return g_pulse.storePulse2(v); }
 int StorePulseP(CommandValue v) { return g_pulse.storePulseP(v); }

@@ -2,7 +2,7 @@
 
 #include "core/args.h"
 #include "core/cmd.h"
-#include "debug/standin/store_groups.h"
+#include "debug/store_absent.h"
 
 namespace {
 
@@ -14,9 +14,18 @@ const CommandEntry kNothing[] = {
 int NoCounterModule() { return CBF_ReadKeywordAndRun(kNothing); }
 void Nothing() {}
 int NoCounterOut() { return CBF_EndOfArguments(); }
-int StoreNoCounter(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("COUNT")); }
+int StoreNoCounter(std::intptr_t) { return EMU_AbsentStoreGroup("COUNT"); }
 
-EmuCounterHooks Absent() { return EmuCounterHooks{NoCounterModule, Nothing, Nothing, Nothing, StoreNoCounter, NoCounterOut}; }
+EmuCounterHooks Absent() {
+    return EmuCounterHooks{
+        .dispatchGroup = NoCounterModule,
+        .checkAdapter = Nothing,
+        .startOnUp = Nothing,
+        .updateIfActive = Nothing,
+        .store = StoreNoCounter,
+        .out = NoCounterOut,
+    };
+}
 EmuCounterHooks g_counter = Absent();
 
 }  // namespace

@@ -52,7 +52,7 @@
 #include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/hwinfo.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
 #include "debug/synch.h"

@@ -325,17 +325,8 @@ FormField* ModuleBusForm() {
     g_form.clear();
     ModuleState& m = EMU_Modules();
     FormBuilder f{g_form};
-    f.Frame(0, 0, 22, 3, "  RESPOL");
-    f.Radio(1, 1, "+", "X.RESPOL +", &m.resetPol, 0);
-    f.Radio(6, 1, "-", "X.RESPOL -", &m.resetPol, 1);
-    f.Check(1, 2, "RESDTR", "X.RESDTR", &g_x.resDtr);
-    f.Check(11, 2, "RESRTS", "X.RESRTS", &g_x.resRts);
-    f.Frame(24, 0, 46, 4, "  NMIPOL");
-    f.Radio(25, 1, "+", "X.NMIPOL +", &m.nmiPol, 0);
-    f.Radio(30, 1, "-", "X.NMIPOL -", &m.nmiPol, 1);
-    f.Check(25, 2, "NMIBREAK", "X.NMIBREAK", &m.nmiBreak);
-    f.Check(25, 3, "NMIDTR", "X.NMIDTR", &g_x.nmiDtr);
-    f.Check(35, 3, "NMIRTS", "X.NMIRTS", &g_x.nmiRts);
+    EMU_ExceptionLineFields(f, {&m.resetPol, &m.nmiPol, &m.nmiBreak, &g_x.resDtr, &g_x.resRts, &g_x.nmiDtr, &g_x.nmiRts},
+                            false);
     return f.Done();
 }
 
@@ -482,5 +473,22 @@ int EMU_ExceptionStore(std::intptr_t) {
     return 1;
 }
 
+
+void EMU_ExceptionLineFields(FormBuilder& f, const ExceptionFormSwitches& s, bool pictured) {
+    const char* plus = pictured ? "[:pulsehigh]    +    " : "+";
+    const char* minus = pictured ? "[:pulselow]    -    " : "-";
+    const int minusAt = pictured ? 10 : 5;
+    f.Frame(0, 0, 22, 3, "  RESPOL");
+    f.Radio(1, 1, plus, "X.RESPOL +", s.resetPol, 0);
+    f.Radio(1 + minusAt, 1, minus, "X.RESPOL -", s.resetPol, 1);
+    f.Check(1, 2, "RESDTR", "X.RESDTR", s.resDtr);
+    f.Check(11, 2, "RESRTS", "X.RESRTS", s.resRts);
+    f.Frame(24, 0, 46, 4, "  NMIPOL");
+    f.Radio(25, 1, plus, "X.NMIPOL +", s.nmiPol, 0);
+    f.Radio(25 + minusAt, 1, minus, "X.NMIPOL -", s.nmiPol, 1);
+    f.Check(25, 2, "NMIBREAK", "X.NMIBREAK", s.nmiBreak);
+    f.Check(25, 3, "NMIDTR", "X.NMIDTR", s.nmiDtr);
+    f.Check(35, 3, "NMIRTS", "X.NMIRTS", s.nmiRts);
+}
 
 void EMU_ResetExceptionForTests() { g_x = ExceptionState{}; }

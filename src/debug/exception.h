@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct FormBuilder;
+
 struct ExceptionLines {
     std::uint8_t on = 1;
     std::uint8_t pulseLine = 0;                // 0 none, 1 RESET, 2 STBY, 3 NMI
@@ -37,4 +39,17 @@ int EMU_ExceptionGroup(std::intptr_t value);
 void EMU_ReadPolarity(std::uint8_t* at);
 void EMU_ExceptionReset();
 int EMU_ExceptionStore(std::intptr_t value);
+// The RESPOL and NMIPOL frames of a module-bus eXception form over the switches given: the
+// polarities of the reset and NMI lines, the break on NMI, and the host serial lines that carry
+// them; `pictured`: the polarities shown as pulse pictures.
+struct ExceptionFormSwitches {
+    std::uint8_t* resetPol;
+    std::uint8_t* nmiPol;
+    std::uint8_t* nmiBreak;
+    std::uint8_t* resDtr;
+    std::uint8_t* resRts;
+    std::uint8_t* nmiDtr;
+    std::uint8_t* nmiRts;
+};
+void EMU_ExceptionLineFields(FormBuilder& f, const ExceptionFormSwitches& s, bool pictured);
 void EMU_ResetExceptionForTests();

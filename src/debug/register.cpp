@@ -19,7 +19,7 @@
 #include "debug/voth.h"
 #include "debug/exception.h"
 #include "debug/synch.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/remote.h"

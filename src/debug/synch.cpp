@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/store.h"
 #include "core/driver.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/services.h"
 #include "core/timing.h"
 #include "win/form_builder.h"

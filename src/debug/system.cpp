@@ -26,7 +26,7 @@
 #include "debug/empty.h"
 #include "debug/onchip.h"
 #include "debug/system_windows.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/options.h"

@@ -1,6 +1,6 @@
 #include "debug/trace_hooks.h"
 
-#include "debug/standin/store_groups.h"
+#include "debug/store_absent.h"
 
 namespace {
 
@@ -8,20 +8,37 @@ void Nothing() {}
 void SameClass(AddressValue*) {}
 int NoSample(AddressValue*) { return 0; }
 int NoCode() { return -1; }
-int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
-int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
-int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
-int StoreNoSnoop(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("SNOOP")); }
-int StoreNoPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("POD")); }
-int StoreNoTrPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("TRPOD")); }
-int StoreNoPort(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PORT")); }
-int StoreNoIntegrator(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("INTEGRATOR")); }
-int StoreNoProbe(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PROBE")); }
+int StoreNoAnalyzer(std::intptr_t) { return EMU_AbsentStoreGroup("ANALYZER"); }
+int StoreNoNames(std::intptr_t) { return EMU_AbsentStoreGroup("NAME"); }
+int StoreNoPerf(std::intptr_t) { return EMU_AbsentStoreGroup("PERF"); }
+int StoreNoSnoop(std::intptr_t) { return EMU_AbsentStoreGroup("SNOOP"); }
+int StoreNoPod(std::intptr_t) { return EMU_AbsentStoreGroup("POD"); }
+int StoreNoTrPod(std::intptr_t) { return EMU_AbsentStoreGroup("TRPOD"); }
+int StoreNoPort(std::intptr_t) { return EMU_AbsentStoreGroup("PORT"); }
+int StoreNoIntegrator(std::intptr_t) { return EMU_AbsentStoreGroup("INTEGRATOR"); }
+int StoreNoProbe(std::intptr_t) { return EMU_AbsentStoreGroup("PROBE"); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing,      Nothing,     Nothing,     Nothing,   Nothing,     StoreNoAnalyzer,
-                         StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod,
-                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe, SameClass, NoSample, NoCode};
+    return EmuTraceHooks{
+        .beforeGo = Nothing,
+        .programStarts = Nothing,
+        .pollWhileRunning = Nothing,
+        .targetStopped = Nothing,
+        .reset = Nothing,
+        .storeAnalyzer = StoreNoAnalyzer,
+        .storeNames = StoreNoNames,
+        .storePerf = StoreNoPerf,
+        .storeSnoop = StoreNoSnoop,
+        .storePod = StoreNoPod,
+        .storeTrPod = StoreNoTrPod,
+        .statePolled = Nothing,
+        .storePort = StoreNoPort,
+        .storeIntegrator = StoreNoIntegrator,
+        .storeProbe = StoreNoProbe,
+        .applyAccessClass = SameClass,
+        .samplePc = NoSample,
+        .traceHardwareCode = NoCode,
+    };
 }
 EmuTraceHooks g_trace = Absent();
 

@@ -360,9 +360,9 @@ namespace {
 
 bool SignedKind(const HllType* t) {
     switch (t->typeKind) {
-    case 2: case 18: case 19: case 25: case 26: return true;
-    case 9: return !(t->count & (1u << 25));
-    case 14: {
+    case HK_SIGNED: case HK_CHAR: case HK_BOOL: case HK_MEMBERPTR: case HK_METHODPTR: return true;
+    case HK_ENUM: return !(t->count & (1u << 25));
+    case HK_RANGE: {
         auto* r = static_cast<const HllRangeBounds*>(t->kindData);
         return r && r->lower < 0;
     }
@@ -372,7 +372,7 @@ bool SignedKind(const HllType* t) {
 
 bool Integral(const HllType* t) {
     switch (t->typeKind) {
-    case 1: case 2: case 3: case 9: case 14: case 17: case 18: case 19: case 20: case 25: case 26: return true;
+    case HK_POINTER: case HK_SIGNED: case HK_UNSIGNED: case HK_ENUM: case HK_RANGE: case HK_SET: case HK_CHAR: case HK_BOOL: case HK_REFERENCE: case HK_MEMBERPTR: case HK_METHODPTR: return true;
     default: return false;
     }
 }
@@ -380,9 +380,9 @@ bool Integral(const HllType* t) {
 std::uint64_t RawBytes(const HllType* t, const std::uint8_t* b, int little) {
     const int n = static_cast<int>(t->size);
     std::uint64_t v = Read(b, n, little);
-    if ((t->typeKind == 2 || t->typeKind == 3) && t->count) {
+    if ((t->typeKind == HK_SIGNED || t->typeKind == HK_UNSIGNED) && t->count) {
         if (n == 2) v = ((v & 0xFF) << 8) | (v >> 8);
-        else if (n == 4 && (t->typeKind == 2 || t->count == 1)) v = ((v & 0xFFFF) << 16) | (v >> 16);
+        else if (n == 4 && (t->typeKind == HK_SIGNED || t->count == 1)) v = ((v & 0xFFFF) << 16) | (v >> 16);
     }
     return v;
 }
@@ -414,21 +414,21 @@ constexpr double kTwo31 = 2147483648.0, kTwo32 = 4294967296.0, kTwo63 = 92233720
 }  // namespace
 
 std::int32_t HLL_ValueToInteger32(const HllType* t, const std::uint8_t* b, int little) {
-    if (t->typeKind == 14 && t->kindData) {
+    if (t->typeKind == HK_RANGE && t->kindData) {
         auto* r = static_cast<const HllRangeBounds*>(t->kindData);
         if (r->base && r->base->size == t->size) return HLL_ValueToInteger32(r->base, b, little);
     }
     // Reals up to 2^32 keep the bits of an unsigned 32-bit value.
-    if (t->typeKind == 8)
+    if (t->typeKind == HK_REAL)
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(RealToInteger(RealValue(t, b, little), -kTwo31, kTwo32)));
-    if (t->typeKind == 30) {
+    if (t->typeKind == HK_BIT) {
         const int n = t->size >= 1 && t->size <= 4 ? static_cast<int>(t->size) : 4;
         std::uint32_t v = static_cast<std::uint32_t>(Read(b, n, little)) >> (t->count & 31);
         const int width = static_cast<int>((t->count >> 8) & 31);
         if (width > 0 && width < 32) {
             v &= (1u << width) - 1;
             auto* base = static_cast<const HllType*>(t->kindData);
-            if (base && base->typeKind == 2 && (v >> (width - 1)) & 1) v |= ~((1u << width) - 1);
+            if (base && base->typeKind == HK_SIGNED && (v >> (width - 1)) & 1) v |= ~((1u << width) - 1);
         }
         return static_cast<std::int32_t>(v);
     }
@@ -450,16 +450,16 @@ std::int32_t HLL_ValueToInteger32(const HllType* t, const std::uint8_t* b, int l
 
 std::int64_t HLL_ValueToInteger64(const HllType* t, const std::uint8_t* b, int little) {
     const int n = static_cast<int>(t->size);
-    if (t->typeKind == 8) return RealToInteger(RealValue(t, b, little), -kTwo63, kTwo63);
+    if (t->typeKind == HK_REAL) return RealToInteger(RealValue(t, b, little), -kTwo63, kTwo63);
     if (n <= 4) {
         const std::int32_t v = HLL_ValueToInteger32(t, b, little);
-        return t->typeKind == 2 ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(static_cast<std::uint32_t>(v));
+        return t->typeKind == HK_SIGNED ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(static_cast<std::uint32_t>(v));
     }
     if (!Integral(t)) HLL_RaiseError("#hll_nonumber");
     if (n == 6) {
         std::uint64_t v = Read(b, 6, little);
         if (t->count) v = ((v & 0xFFFF) << 32) | ((v >> 16) & 0xFFFFFFFFu);
-        if (t->typeKind == 2 && (v >> 47) & 1) v |= 0xFFFF000000000000ull;
+        if (t->typeKind == HK_SIGNED && (v >> 47) & 1) v |= 0xFFFF000000000000ull;
         return static_cast<std::int64_t>(v);
     }
     if (n == 8) return static_cast<std::int64_t>(Read(b, 8, little));

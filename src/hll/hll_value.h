@@ -11,13 +11,6 @@ inline constexpr int HLL_CACHE_SIZE = 128;
 
 enum HllStorage : std::int32_t { HLL_STORE_NONE = 0, HLL_STORE_MEMORY, HLL_STORE_REGISTER, HLL_STORE_HOST };
 
-// Type kinds.
-enum HllKind : std::uint8_t {
-    HK_VOID = 0, HK_POINTER = 1, HK_SIGNED, HK_UNSIGNED, HK_ARRAY, HK_STRUCT = 6, HK_UNION, HK_REAL, HK_ENUM,
-    HK_FUNCTION = 11, HK_TYPEDEF, HK_VOID13, HK_RANGE, HK_SET = 17, HK_CHAR, HK_BOOL, HK_REFERENCE, HK_EXTRACT,
-    HK_RANGEVALUE = 24, HK_MEMBERPTR, HK_METHODPTR, HK_PACKED, HK_MODIFIER, HK_STRING, HK_BIT, HK_BITFIELD = 64
-};
-
 struct HllValue {
     std::int32_t storage;
     std::uint32_t address;

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr std::uint32_t kRound = 1000;   // instructions between two looks at the clock
+// The lengths of the replies: a short acknowledgement, a reply without data, the status reply
+// with its status word, the register block of 13 words, and the bus error answer of code 32.
+constexpr int kReplyShort = 16, kReplyPlain = 128, kReplyStatus = LINK_HEADER_SIZE + 4;
+constexpr int kRegisterWords = 13, kReplyRegisters = LINK_HEADER_SIZE + 4 * kRegisterWords, kReplyCode32 = 280;
 constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
 struct IssBackEndState {
@@ -162,50 +166,50 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
     switch (m->bytes[LM_COMMAND]) {
     case LINK_CMD_SET_MODE:
         Attach(m->bytes[LM_SUBCODE]);
-        return 16;
+        return kReplyShort;
     case LINK_CMD_STATUS:
         Poll(m);
-        return 148;
+        return kReplyStatus;
     case LINK_CMD_READ:
         m->bytes[LM_STATUS] = static_cast<std::uint8_t>(SIM_IssRead(m->data(), 0, address, length, width));
         return static_cast<int>(LINK_HEADER_SIZE + length);
     case LINK_CMD_WRITE:
         m->bytes[LM_STATUS] = static_cast<std::uint8_t>(SIM_IssWrite(m->data(), 0, address, length, width));
-        return 16;
+        return kReplyShort;
     case LINK_CMD_READ_REGISTERS: {
-        static const int kWords[13] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
-        for (int i = 0; i < 13; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kWords[i]]);
-        return 196;
+        static const int kWords[kRegisterWords] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
+        for (int i = 0; i < kRegisterWords; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kWords[i]]);
+        return kReplyRegisters;
     }
     case LINK_CMD_WRITE_REGISTER:
         WriteRegister(m);
-        return 16;
+        return kReplyShort;
     case LINK_CMD_STEP:
         SIM_OnTargetStart();
         c.run = 0;
         ISS_StepOne();
-        return 128;
+        return kReplyPlain;
     case LINK_CMD_GO:
         SIM_OnTargetStart();
         c.run = 1;
         ISS_StepOne();
-        return 128;
+        return kReplyPlain;
     case LINK_CMD_BREAK:
         c.run = 0;
-        return 128;
+        return kReplyPlain;
     case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET:
-        return 16;
+        return kReplyShort;
     case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19:
-        return 128;
+        return kReplyPlain;
     case LINK_CMD_CODE32:
         m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
-        return 280;
+        return kReplyCode32;
     case LINK_CMD_CODE33:
         m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
-        return 16;
+        return kReplyShort;
     default:
         m->bytes[LM_STATUS] = 255;
-        return 16;
+        return kReplyShort;
     }
 }
 

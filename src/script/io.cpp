@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/timing.h"
 #include "expr/expr.h"
 #include "script/vlq_commands.h"

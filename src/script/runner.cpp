@@ -7,7 +7,7 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/error.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/module.h"
 #include "core/timing.h"
 #include "script/vlq_internal.h"

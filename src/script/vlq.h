@@ -197,10 +197,5 @@ bool VLQ_FileNumberOpen(int number);
 const char* VLQ_FileNumberName(int number);
 void VLQ_ResetIo();
 
-// ---- Windows -----------------------------------------------------------------------------------
-// The script list, scrolled to firstLine (1-based; 0: following the next line to execute).
-WindowRecord* VLQ_OpenPlistWindow(int firstLine);
-WindowRecord* VLQ_OpenMacroWindow();
-
 // ---- The script command table ------------------------------------------------------------------
 const CommandEntry* VLQ_CommandTable();

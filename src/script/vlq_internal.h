@@ -23,16 +23,6 @@ inline constexpr int VLQ_FILE_KIND = 5;
 void VLQ_ClearDispatchBusy();
 // Formats a value of the parser's result record as output text (PRINT) or macro text.
 std::string VLQ_FormatResult(std::uint32_t type, bool macroText);
-// Rows of the script list (PLIST): the text, where its comment starts (-1 none), and whether
-// it is the breakpoint line or the next line to execute.
-struct VlqListRow {
-    std::string text;
-    int commentStart = -1;
-    bool breakpoint = false;
-    bool next = false;
-};
-std::vector<VlqListRow> VLQ_ScriptListRows();
-std::string VLQ_ScriptListing();   // the rows, one per '\n'-ended line
 // Points the script table's include record at the ON CMD commands (hidden when there are none).
 void VLQ_RefreshCommandInclude();
 

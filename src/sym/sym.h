@@ -206,7 +206,20 @@ struct ProgramFormat {
     char name[52];
 };
 
-// Types.
+// Types. The kind of a type (HllType::typeKind) says what its kind data and count hold; the loaders
+// write the kinds and the HLL engine reads them, so a kind goes by its name everywhere. A
+// placeholder stands for a type referred to before its definition; an offset type (stabs '@') is
+// a member's type within a class, a method type (stabs '#') a member function's. No loader makes
+// the two unused kinds: a type table holding one is damaged.
+enum HllKind : std::uint8_t {
+    HK_VOID = 0, HK_POINTER = 1, HK_SIGNED, HK_UNSIGNED, HK_ARRAY, HK_UNUSED5, HK_STRUCT = 6, HK_UNION, HK_REAL, HK_ENUM,
+    HK_UNUSED10, HK_FUNCTION = 11, HK_TYPEDEF, HK_VOID13, HK_RANGE, HK_PLACEHOLDER, HK_FILE, HK_SET = 17, HK_CHAR,
+    HK_BOOL, HK_REFERENCE,
+    HK_EXTRACT, HK_OFFSET, HK_METHOD, HK_RANGEVALUE, HK_MEMBERPTR, HK_METHODPTR, HK_PACKED, HK_MODIFIER, HK_STRING,
+    HK_BIT, HK_BITFIELD = 64
+};
+static_assert(HK_UNUSED10 == 10 && HK_FILE == 16 && HK_EXTRACT == 21 && HK_RANGEVALUE == 24 && HK_BIT == 30);
+
 struct HllType {
     const char* name;
     std::uint16_t nameLength;
@@ -217,7 +230,7 @@ struct HllType {
     std::uint32_t size;
     std::uint32_t spare;
     HllType* next;  // after indexing: the owning program (as a SymbolProgram*)
-    HllType* memberClass;  // a pointer to a member (kinds 25, 26): the class it belongs to, or null
+    HllType* memberClass;  // HK_MEMBERPTR, HK_METHODPTR: the class it belongs to, or null
 };
 struct HllArrayBounds {
     std::int32_t lower;

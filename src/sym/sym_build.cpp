@@ -245,7 +245,7 @@ HllType* SYM_AddEmptyType() {
 
 HllType* SYM_AddReferenceType(const char* name, int length) {
     HllType templ{};
-    templ.typeKind = 12;
+    templ.typeKind = HK_TYPEDEF;
     return SYM_AddNamedType(&templ, name, length);
 }
 

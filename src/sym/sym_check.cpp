@@ -54,18 +54,18 @@ void CheckType(const HllType* t, const char* owner, int ownerLength, int depth) 
     CheckName(t->name, t->nameLength);
     const int k = t->typeKind;
     switch (k) {
-        case 1:
-        case 11:
-        case 20: CheckSub(static_cast<const HllType*>(t->kindData), owner, ownerLength, depth); return;
-        case 4:
-        case 27:
+        case HK_POINTER:
+        case HK_FUNCTION:
+        case HK_REFERENCE: CheckSub(static_cast<const HllType*>(t->kindData), owner, ownerLength, depth); return;
+        case HK_ARRAY:
+        case HK_PACKED:
             if (const auto* b = static_cast<const HllArrayBounds*>(t->kindData)) {
                 CheckSub(b->element, owner, ownerLength, depth);
                 CheckSub(b->index, owner, ownerLength, depth);
             }
             return;
-        case 6:
-        case 7: {
+        case HK_STRUCT:
+        case HK_UNION: {
             if ((t->typeFlags & 0x10) && SYM_Hooks().completeType) SYM_Hooks().completeType(const_cast<HllType*>(t));
             const auto* m = static_cast<const HllMember*>(t->kindData);
             const HllClassHeader* h = SYM_ClassHeader(t);
@@ -85,7 +85,7 @@ void CheckType(const HllType* t, const char* owner, int ownerLength, int depth) 
             }
             if (h) {
                 const HllType* vt = h->virtualTableHolder;
-                if (vt && (vt->typeKind != 6 || static_cast<std::int32_t>(vt->count) <= h->virtualTableMember))
+                if (vt && (vt->typeKind != HK_STRUCT || static_cast<std::int32_t>(vt->count) <= h->virtualTableMember))
                     Finding(true, "vindex outside structure", owner, ownerLength);
                 if (t->count < bases) Finding(true, "baseclasses outside structure", owner, ownerLength);
                 for (std::uint16_t i = 0; h->methods && i < h->methodCount; ++i) {
@@ -96,12 +96,12 @@ void CheckType(const HllType* t, const char* owner, int ownerLength, int depth) 
             }
             return;
         }
-        case 9:
+        case HK_ENUM:
             if (const auto* c = static_cast<const HllEnumConstant*>(t->kindData))
                 for (std::uint32_t i = 0; i < (t->count & 0xFFFF); ++i) CheckName(c[i].name, c[i].nameLength);
             return;
         default:
-            if (k == 5 || k == 10 || k == 21 || k == 24 || k == 29 || (k >= 31 && k != 64))
+            if (k == HK_UNUSED5 || k == HK_UNUSED10 || k == HK_EXTRACT || k == HK_RANGEVALUE || k == HK_STRING || (k > HK_BIT && k != HK_BITFIELD))
                 Finding(true, "illegal item in type table", owner, ownerLength);
             return;
     }
@@ -226,16 +226,16 @@ int CheckCommand(CommandValue) {
 std::size_t TypeBytes(const HllType* t) {
     std::size_t n = t->nameLength + 35u;
     switch (t->typeKind) {
-        case 4: return n + 16;
-        case 14: return n + 12;
-        case 27: return n + 28;
-        case 9: {
+        case HK_ARRAY: return n + 16;
+        case HK_RANGE: return n + 12;
+        case HK_PACKED: return n + 28;
+        case HK_ENUM: {
             const auto* c = static_cast<const HllEnumConstant*>(t->kindData);
             for (std::uint32_t i = 0; c && i < (t->count & 0xFFFF); ++i) n += 16 + c[i].nameLength + 7u;
             return n;
         }
-        case 6:
-        case 7: {
+        case HK_STRUCT:
+        case HK_UNION: {
             const auto* m = static_cast<const HllMember*>(t->kindData);
             for (std::uint32_t i = 0; m && i < t->count; ++i) n += 16 + m[i].nameLength + 7u;
             if (const HllClassHeader* h = SYM_ClassHeader(t)) {

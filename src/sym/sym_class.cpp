@@ -22,7 +22,7 @@ HllMember* SYM_AllocClassMembers(std::uint32_t entries, const HllClassHeader& he
 }
 
 HllClassHeader* SYM_ClassHeader(const HllType* type) {
-    if (!type || !(type->typeFlags & 0x08) || !type->kindData || (type->typeKind != 6 && type->typeKind != 7))
+    if (!type || !(type->typeFlags & 0x08) || !type->kindData || (type->typeKind != HK_STRUCT && type->typeKind != HK_UNION))
         return nullptr;
     return reinterpret_cast<HllClassHeader*>(static_cast<unsigned char*>(type->kindData) - kHeaderRoom);
 }

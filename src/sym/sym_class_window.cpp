@@ -25,11 +25,11 @@ struct ClassWindow {
     bool nested = false;
 } g_class;
 
-bool IsClass(const HllType* t) { return t && (t->typeKind == 6 || t->typeKind == 7); }
+bool IsClass(const HllType* t) { return t && (t->typeKind == HK_STRUCT || t->typeKind == HK_UNION); }
 
 // A member's class, also through one pointer.
 const HllType* MemberClass(const HllType* t) {
-    if (t && t->typeKind == 1) t = static_cast<const HllType*>(t->kindData);
+    if (t && t->typeKind == HK_POINTER) t = static_cast<const HllType*>(t->kindData);
     return IsClass(t) ? t : nullptr;
 }
 

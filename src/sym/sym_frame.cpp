@@ -56,7 +56,7 @@ FunctionRecord* RecordOf(SymbolItem* item) {
 
 int EvenAbove(std::uint32_t end) { return static_cast<int>((end + 2) & ~1u); }
 
-bool IsReal4(const HllType* t) { return t && t->typeKind == 8 && t->size == 4; }
+bool IsReal4(const HllType* t) { return t && t->typeKind == HK_REAL && t->size == 4; }
 
 void Analyse(FunctionRecord* f, FunctionFrameInfo* d) {
     // 1. Locals and parameters.
@@ -74,7 +74,7 @@ void Analyse(FunctionRecord* f, FunctionFrameInfo* d) {
                 paramExtent = std::max(paramExtent, e);
             }
             if (l->itemClass & SYM_CLASS_PARAMETER) {
-                const bool aggregate = type && (type->typeKind == 6 || type->typeKind == 7);
+                const bool aggregate = type && (type->typeKind == HK_STRUCT || type->typeKind == HK_UNION);
                 const std::uint32_t size = type ? type->size : 0;
                 if (firstParam) {
                     firstParam = false;

@@ -674,7 +674,7 @@ void SYM_TrimEnumNames() {
     SymbolProgram* p = SYM_State().current;
     if (!p) return;
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != 9 || !t->kindData) continue;
+        if (t->typeKind != HK_ENUM || !t->kindData) continue;
         auto* c = static_cast<HllEnumConstant*>(t->kindData);
         for (std::uint32_t i = 0; i < (t->count & 0xFFFF); ++i) {
             const char* at = std::strstr(c[i].name, "__");

@@ -100,7 +100,7 @@ HllType* SYM_CurrentMethodClass() {
     const std::string cls(text, static_cast<std::size_t>(last - text));
     for (HllType* t = SYM_LookupTypeName(cls.c_str()); t; t = SYM_NextTypeByName()) {
         if (t->typeFlags & 0x10) SYM_Hooks().completeType(t);
-        if (t->typeKind == 6) {
+        if (t->typeKind == HK_STRUCT) {
             s.methodClass = t;
             break;
         }

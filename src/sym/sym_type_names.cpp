@@ -51,10 +51,10 @@ int Text(HllType* t, char* buf, int depth) {
     int n = 0;
     auto target = [&](HllType* x) { return Referred(x, buf, depth); };
     switch (k) {
-    case 1: {
+    case HK_POINTER: {
         auto* x = static_cast<HllType*>(t->kindData);
         n = target(x);
-        const bool fn = x && x->typeKind == 11;
+        const bool fn = x && x->typeKind == HK_FUNCTION;
         bool moved = false;
         if (n > 3 && buf[n - 1] == ')') {
             n -= 3;
@@ -71,26 +71,26 @@ int Text(HllType* t, char* buf, int depth) {
         buf[n] = 0;
         return n;
     }
-    case 4:
-    case 27: {
+    case HK_ARRAY:
+    case HK_PACKED: {
         auto* b = static_cast<HllArrayBounds*>(t->kindData);
         n = target(b ? b->element : nullptr);
         n = ArrayPart(t, buf, n);
-        if (k == 27 && b) n += std::sprintf(buf + n, ":%u", static_cast<HllPackedBounds*>(b)->bitsPerElement);
+        if (k == HK_PACKED && b) n += std::sprintf(buf + n, ":%u", static_cast<HllPackedBounds*>(b)->bitsPerElement);
         return n;
     }
-    case 11: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " ()");
-    case 16: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " file");
-    case 17: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " set");
-    case 20: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " &");
-    case 6: return std::sprintf(buf, "struct_@%u", SYM_State().typeTextCounter++);
-    case 7: return std::sprintf(buf, "union_@%u", SYM_State().typeTextCounter++);
-    case 9: return std::sprintf(buf, "enum_@%u", SYM_State().typeTextCounter++);
-    case 14: case 24: return std::sprintf(buf, "range");
-    case 29: return std::sprintf(buf, "string");
-    case 30: return std::sprintf(buf, "bit");
-    case 21: return std::sprintf(buf, "xtract");
-    case 12: case 28: case 64:
+    case HK_FUNCTION: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " ()");
+    case HK_FILE: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " file");
+    case HK_SET: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " set");
+    case HK_REFERENCE: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " &");
+    case HK_STRUCT: return std::sprintf(buf, "struct_@%u", SYM_State().typeTextCounter++);
+    case HK_UNION: return std::sprintf(buf, "union_@%u", SYM_State().typeTextCounter++);
+    case HK_ENUM: return std::sprintf(buf, "enum_@%u", SYM_State().typeTextCounter++);
+    case HK_RANGE: case HK_RANGEVALUE: return std::sprintf(buf, "range");
+    case HK_STRING: return std::sprintf(buf, "string");
+    case HK_BIT: return std::sprintf(buf, "bit");
+    case HK_EXTRACT: return std::sprintf(buf, "xtract");
+    case HK_TYPEDEF: case HK_MODIFIER: case HK_BITFIELD:
         if (t->kindData) return target(static_cast<HllType*>(t->kindData));
         return std::sprintf(buf, "?");
     default: return std::sprintf(buf, "?");
@@ -126,10 +126,10 @@ void SYM_NameAndSizeTypes(int pascalStyle) {
     for (int pass = 0; pass < 2; ++pass)
         for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
             if (t->size) continue;
-            if ((t->typeKind == 4) && t->kindData) {
+            if ((t->typeKind == HK_ARRAY) && t->kindData) {
                 auto* b = static_cast<HllArrayBounds*>(t->kindData);
                 if (b->element) t->size = static_cast<std::uint32_t>(b->upper - b->lower + 1) * b->element->size;
-            } else if (t->typeKind == 14 && t->kindData) {
+            } else if (t->typeKind == HK_RANGE && t->kindData) {
                 auto* r = static_cast<HllRangeBounds*>(t->kindData);
                 if (r->base) t->size = r->base->size;
             }

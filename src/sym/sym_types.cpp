@@ -44,7 +44,7 @@ std::uint32_t Word(const char* s) {
     return w;  // little-endian host
 }
 
-bool PointerLike(int k) { return k == 1 || k == 11 || k == 12 || k == 16 || k == 17 || k == 20 || k == 28 || k == 64; }
+bool PointerLike(int k) { return k == HK_POINTER || k == HK_FUNCTION || k == HK_TYPEDEF || k == HK_FILE || k == HK_SET || k == HK_REFERENCE || k == HK_MODIFIER || k == HK_BITFIELD; }
 
 std::uint32_t NameKey(const char* n, int len) {
     std::uint32_t h = 683u * static_cast<unsigned char>(n[len - 1]) + 31u * static_cast<std::uint32_t>(len);
@@ -73,10 +73,10 @@ std::uint32_t SYM_TypeHash(const HllType* t, int d) {
     if (PointerLike(k)) {
         h += 17u * t->count;
         if (t->kindData) h += 1531u * SYM_TypeHash(static_cast<const HllType*>(t->kindData), d);
-    } else if ((k == 4 || k == 27) && t->kindData) {
+    } else if ((k == HK_ARRAY || k == HK_PACKED) && t->kindData) {
         auto* b = static_cast<const HllArrayBounds*>(t->kindData);
         h += 953u * static_cast<std::uint32_t>(b->upper) + 7u * SYM_TypeHash(b->element, d);
-    } else if (k == 6 || k == 7) {
+    } else if (k == HK_STRUCT || k == HK_UNION) {
         h += 17u * t->count;
         if (g_ts.names && t->nameLength >= 12) h += Word(t->name + 8);
         const int dm = d < 2 ? d : 2;
@@ -89,7 +89,7 @@ std::uint32_t SYM_TypeHash(const HllType* t, int d) {
             else h += Word(m[i].name);
             h += 4133u * SYM_TypeHash(m[i].type, dm);
         }
-    } else if (k == 9) {
+    } else if (k == HK_ENUM) {
         h += 17u * t->count;
         const std::uint32_t n = t->count & 0xFFFF;
         auto* c = static_cast<const HllEnumConstant*>(t->kindData);
@@ -98,7 +98,7 @@ std::uint32_t SYM_TypeHash(const HllType* t, int d) {
             if (c[0].nameLength >= 3) h += Word(c[0].name);
             if (c[n - 1].nameLength >= 3) h += Word(c[n - 1].name);
         }
-    } else if (k == 23 || k == 25 || k == 26) {
+    } else if (k == HK_METHOD || k == HK_MEMBERPTR || k == HK_METHODPTR) {
         h += 1531u * SYM_TypeHash(static_cast<const HllType*>(t->kindData), d);
     }
     return h;
@@ -123,12 +123,12 @@ int SYM_TypeEqual(const HllType* a, const HllType* b, int depth) {
             depth -= 2;
             continue;
         }
-        if (k == 4 || k == 27) {
+        if (k == HK_ARRAY || k == HK_PACKED) {
             auto* x = static_cast<const HllArrayBounds*>(a->kindData);
             auto* y = static_cast<const HllArrayBounds*>(b->kindData);
             if (!x || !y) return x == y ? 0 : 1;
             if (x->lower != y->lower || x->upper != y->upper) return 1;
-            if (k == 27 && static_cast<const HllPackedBounds*>(x)->bitsPerElement !=
+            if (k == HK_PACKED && static_cast<const HllPackedBounds*>(x)->bitsPerElement !=
                                static_cast<const HllPackedBounds*>(y)->bitsPerElement)
                 return 1;
             a = x->element;
@@ -136,10 +136,10 @@ int SYM_TypeEqual(const HllType* a, const HllType* b, int depth) {
             depth -= 2;
             continue;
         }
-        if (k == 6 || k == 7 || k == 9) {
+        if (k == HK_STRUCT || k == HK_UNION || k == HK_ENUM) {
             if (a == g_ts.lastEqual) return 0;
             if (a->count != b->count) return 1;
-            if (k == 9) {
+            if (k == HK_ENUM) {
                 auto* x = static_cast<const HllEnumConstant*>(a->kindData);
                 auto* y = static_cast<const HllEnumConstant*>(b->kindData);
                 const std::uint32_t n = a->count & 0xFFFF;
@@ -165,7 +165,7 @@ int SYM_TypeEqual(const HllType* a, const HllType* b, int depth) {
             g_ts.lastEqual = a;
             return 0;
         }
-        if (k == 23 || k == 25 || k == 26) {
+        if (k == HK_METHOD || k == HK_MEMBERPTR || k == HK_METHODPTR) {
             if (a->count != b->count) return 1;
             a = static_cast<const HllType*>(a->kindData);
             b = static_cast<const HllType*>(b->kindData);
@@ -282,7 +282,7 @@ HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length) {
 
 HllType* SYM_TypeTableAddReference(const char* name, int length) {
     HllType templ{};
-    templ.typeKind = 12;
+    templ.typeKind = HK_TYPEDEF;
     return SYM_TypeTableAdd(&templ, name, length);
 }
 
@@ -301,14 +301,14 @@ HllType* SYM_TypeTableLinkAll() {
 void SYM_ResolveTypeReferences() {
     for (int i = 0; i < g_ts.count; ++i) {
         HllType& r = g_ts.records[i];
-        if (r.typeKind != 12 || !r.kindData || (r.typeFlags & 0x02)) continue;
+        if (r.typeKind != HK_TYPEDEF || !r.kindData || (r.typeFlags & 0x02)) continue;
         auto* t = static_cast<HllType*>(r.kindData);
         int steps = 0;
-        while (t->typeKind == 12 && t->kindData && steps < 29) {
+        while (t->typeKind == HK_TYPEDEF && t->kindData && steps < 29) {
             t = static_cast<HllType*>(t->kindData);
             ++steps;
         }
-        if (t->typeKind == 12) continue;
+        if (t->typeKind == HK_TYPEDEF) continue;
         r.typeKind = t->typeKind;
         r.size = t->size;
         r.count = t->count;
@@ -339,17 +339,17 @@ const char* CopyText(const char* s, int n) {
 
 void MoveOut(HllType* t) {
     const int k = t->typeKind;
-    if (PointerLike(k) || k == 30) {
+    if (PointerLike(k) || k == HK_BIT) {
         t->kindData = Permanent(static_cast<HllType*>(t->kindData));
-    } else if ((k == 4 || k == 27) && t->kindData) {
-        const std::size_t size = k == 27 ? sizeof(HllPackedBounds) : sizeof(HllArrayBounds);
+    } else if ((k == HK_ARRAY || k == HK_PACKED) && t->kindData) {
+        const std::size_t size = k == HK_PACKED ? sizeof(HllPackedBounds) : sizeof(HllArrayBounds);
         void* copy = SYM_Alloc(size);
         std::memcpy(copy, t->kindData, size);
         auto* b = static_cast<HllArrayBounds*>(copy);
         b->element = Permanent(b->element);
         b->index = Permanent(b->index);
         t->kindData = copy;
-    } else if ((k == 6 || k == 7) && t->kindData) {
+    } else if ((k == HK_STRUCT || k == HK_UNION) && t->kindData) {
         auto* m = SYM_CopyClassMembers(t, SYM_Alloc);  // with its class header and spare entries
         for (std::uint32_t i = 0; i < t->count; ++i) {
             m[i].type = Permanent(m[i].type);
@@ -367,18 +367,18 @@ void MoveOut(HllType* t) {
             }
             h->methods = methods;
         }
-    } else if (k == 9 && t->kindData) {
+    } else if (k == HK_ENUM && t->kindData) {
         const std::uint32_t n = t->count & 0xFFFF;
         auto* c = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (n ? n : 1)));
         std::memcpy(c, t->kindData, sizeof(HllEnumConstant) * n);
         for (std::uint32_t i = 0; i < n; ++i) c[i].name = CopyText(c[i].name, c[i].nameLength);
         t->kindData = c;
-    } else if ((k == 14 || k == 24) && t->kindData) {
+    } else if ((k == HK_RANGE || k == HK_RANGEVALUE) && t->kindData) {
         auto* r = static_cast<HllRangeBounds*>(SYM_Alloc(sizeof(HllRangeBounds)));
         std::memcpy(r, t->kindData, sizeof(HllRangeBounds));
         r->base = Permanent(r->base);
         t->kindData = r;
-    } else if (k == 23 || k == 25 || k == 26) {
+    } else if (k == HK_METHOD || k == HK_MEMBERPTR || k == HK_METHODPTR) {
         t->kindData = Permanent(static_cast<HllType*>(t->kindData));
     }
     t->typeFlags &= static_cast<std::uint8_t>(~0x03);

@@ -14,7 +14,7 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/mmu.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -27,7 +27,7 @@
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/module_hooks.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
@@ -36,7 +36,7 @@
 #include "trace/protocol/commands.h"
 #include "trace/state_window.h"
 #include "trace/profile/profile.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/sources/ring.h"
 #include "trace/sources/module_bus.h"
 #include "trace/sources/upload.h"
@@ -464,7 +464,6 @@ CommandEntry kAnalyzerTable[] = {
 
 bool ANA_TriggerUnitPresent() { return Voth(); }
 bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH | SK_CONTROLLER37)) != 0 || ANA_ModuleBusPresent(); }
-bool ANA_SourcePresent(const TraceSource* s) { return s && (s != &g_live || ANA_Present()); }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }

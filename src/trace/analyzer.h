@@ -32,9 +32,6 @@ inline constexpr std::uint32_t ANA_SIM_SIZE_LIMIT = 0x10000000;
 bool ANA_Present();
 // The trigger unit (A.CONFIG.STU()): only the VOTH emulator's analyzer has one.
 bool ANA_TriggerUnitPresent();
-// Whether the displays can read a source: the Analyzer's own only where the system has one; the
-// other units' groups answer for theirs before any display command runs.
-bool ANA_SourcePresent(const TraceSource* s);
 AnalyzerSettings& ANA_Settings();
 std::uint32_t ANA_Capacity();
 TraceSource* ANA_LiveSource();

@@ -17,11 +17,11 @@
 #include "core/services.h"
 #include "sym/sym.h"
 #include "trace/analysis/stat_context.h"
-#include "trace/analyzer.h"
 #include "trace/item_fields.h"
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
+#include "trace/source.h"
 #include "trace/trigger_ram.h"
 
 namespace {
@@ -124,7 +124,7 @@ std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
 std::string TimeText(const TraceSource* source, std::uint64_t t, std::uint64_t other, bool fixed) {
     if (!TRACE_HasTime(t)) return "ERROR";
     if (!TRACE_HasTime(other)) return "";
-    if (t == other) return ANA_ResolutionText(source, fixed);
+    if (t == other) return TRACE_AnalyzerQueries().resolutionText(source, fixed);
     const double seconds = static_cast<double>(t > other ? t - other : other - t) / static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[48];
     if (fixed) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);

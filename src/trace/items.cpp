@@ -10,10 +10,10 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
-#include "trace/analyzer.h"
 #include "trace/item_fields.h"
 #include "trace/item_ops.h"
 #include "trace/names.h"
+#include "trace/source.h"
 
 namespace {
 
@@ -321,7 +321,7 @@ bool HasOperations(const TraceItem& d, std::uint32_t purpose) {
 // and port lines, but no flag inputs, integrator or probe.
 bool SimRecorded(const TraceItem& d, std::uint32_t kind) {
     const std::uint32_t f = d.flags;
-    const bool present = ANA_Present();
+    const bool present = TRACE_AnalyzerPresent();
     switch (kind) {
         case TRACE_KIND_ANALYZER:
             return !(f & (TI_INTEGRATOR_LINE | TI_SOC_LINE | TI_FLAG_LINE)) && (!(f & TI_TIME) || present) &&
@@ -539,7 +539,7 @@ bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.pri
 
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
     if (mode & TIP_NAME_DEFINITION)
-        return !((d.flags & TI_PORT_LINE) && ANA_Present()) &&
+        return !((d.flags & TI_PORT_LINE) && TRACE_AnalyzerPresent()) &&
                !((d.flags & TI_INTEGRATOR_LINE) && NAME_InstrumentsPresent().integrator) &&
                !((d.flags & TI_SOC_LINE) && NAME_InstrumentsPresent().socLines);
     if (SimLacks(d)) return true;
@@ -736,11 +736,11 @@ int TRACE_SetupAlist(CommandValue) {
     TraceDisplayArgs& args = g_args;
     args.items = &items;
     args.mode = TIP_LIST;
-    TRACE_CurrentSource() = ANA_LiveSource();
+    TRACE_CurrentSource() = TRACE_AnalyzerSource();
     TRACE_ParseDisplayArgs(0);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_AnalyzerPresent()) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     // The copies' widths, printers and formats go back into the definitions, so that the formats
     // given here stay with the items wherever they are chosen.

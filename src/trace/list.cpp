@@ -15,7 +15,6 @@
 #include "core/numformat.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_context.h"
-#include "trace/analyzer.h"
 #include "trace/cts/cts_calls.h"
 #include "trace/cts/cts_format.h"
 #include "trace/cts/cts_nesting.h"
@@ -29,7 +28,7 @@
 #include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "views/list.h"
 #include "win/guievent.h"
 #include "win/output.h"
@@ -841,7 +840,7 @@ int TRACE_ListCommand(CommandValue kind) {
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
     // The other methods' sources list without the analyzer (the DORORur on an emulator).
-    if (!ANA_SourcePresent(lw.source)) CBF_RaiseError("no Analyzer");
+    if (!TRACE_SourcePresent(lw.source)) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = TRACE_ListModes(lw.items);
@@ -854,7 +853,7 @@ int TRACE_ListCommand(CommandValue kind) {
         lw.nesting->cts = cpuState;
     }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
-    ANA_BreakAutoTest();
+    TRACE_AnalyzerQueries().breakAutoTest();
     if (WindowRecord* w = TRACE_OpenTextWindow(cpuState ? "Trace.ListCts" : "Trace.List", 0, kHeaderLines, 120, Redraw, Destroyed,
                                                cpuState ? TRACE_ButtonBar(TRACE_BAR_CPU_STATE) : TRACE_ListButtonBar(lw.source))) {
         w->columnLayout = HeaderCells(lw.items);

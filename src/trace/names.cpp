@@ -8,10 +8,10 @@
 #include "core/error.h"
 #include "core/store.h"
 #include "link/backend.h"
-#include "trace/analyzer.h"
 #include "trace/item_ops.h"
 #include "trace/items.h"
 #include "trace/list.h"
+#include "trace/source.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -39,7 +39,7 @@ NameInstruments g_instruments;
 bool SimClassAvailable(char letter) {
     constexpr std::uint32_t kOldEmulator = 0x400;
     switch (letter) {
-        case 'p': return ANA_Present() || g_instruments.portLines;
+        case 'p': return TRACE_AnalyzerPresent() || g_instruments.portLines;
         case 'x': return (g_instruments.portLines || g_instruments.socLines) && !(LINK_SystemKind() & kOldEmulator);
         case 's': return g_instruments.socLines;
         case 'i': return g_instruments.integrator;

@@ -18,7 +18,7 @@
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/items.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
@@ -33,7 +33,7 @@
 #include "trace/sources/module_bus.h"
 #include "trace/sources/onchip.h"
 #include "trace/sources/snoop.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 #include "views/term/term.h"
@@ -89,6 +89,12 @@ void ResetForTests() {
 }  // namespace
 
 void TRACE_Register() {
+    TRACE_AnalyzerQueries() = TraceAnalyzerQueries{
+        .present = ANA_Present,
+        .liveSource = ANA_LiveSource,
+        .resolutionText = ANA_ResolutionText,
+        .breakAutoTest = ANA_BreakAutoTest,
+    };
     EmuTraceHooks& h = EMU_TraceHooks();
     h.beforeGo = ANA_AutoInitBeforeGo;
     h.programStarts = [] {

@@ -100,6 +100,16 @@ void TRACE_UpdateTimeMarks(TraceSource* s) {
     else *s->zeroTime = *s->firstTime;
 }
 
+TraceAnalyzerQueries& TRACE_AnalyzerQueries() {
+    static TraceAnalyzerQueries q{
+        .present = [] { return false; },
+        .liveSource = []() -> TraceSource* { return nullptr; },
+        .resolutionText = [](const TraceSource*, bool) { return ""; },
+        .breakAutoTest = [] {},
+    };
+    return q;
+}
+
 void TRACE_ResetSourcesForTests() { g_src = Sources{}; }
 
 int TRACE_FileSourceOption(std::intptr_t) {

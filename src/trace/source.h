@@ -106,6 +106,26 @@ struct TraceSourceScope {
 // The source option FILE: the method's file source for the command being read.
 int TRACE_FileSourceOption(std::intptr_t);
 
+// What the engine asks of the bus analyzer, the recording source above it that every system
+// kind may have: whether this system has one, its live source, the text a list shows for a time
+// difference below the resolution of a source's stamps (fixed: the 20-column seconds form), and
+// the end of the analyzer's automatic test cycle before a display reads the data. The layer's
+// registration fills it; until then there is no analyzer and no live source.
+struct TraceAnalyzerQueries {
+    bool (*present)();
+    TraceSource* (*liveSource)();
+    const char* (*resolutionText)(const TraceSource* source, bool fixed);
+    void (*breakAutoTest)();
+};
+TraceAnalyzerQueries& TRACE_AnalyzerQueries();
+inline bool TRACE_AnalyzerPresent() { return TRACE_AnalyzerQueries().present(); }
+inline TraceSource* TRACE_AnalyzerSource() { return TRACE_AnalyzerQueries().liveSource(); }
+// Whether the displays can read a source: the analyzer's live one only where the system has an
+// analyzer; the other units' groups answer for theirs before any display command runs.
+inline bool TRACE_SourcePresent(const TraceSource* s) {
+    return s && (s != TRACE_AnalyzerSource() || TRACE_AnalyzerPresent());
+}
+
 // Range ends of a display command: reads an argument with the type flags given (0: interprets
 // the one read before).
 void TRACE_ParseRecordRange(std::uint32_t typeFlags, std::int32_t* start, std::int32_t* end);

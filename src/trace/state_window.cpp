@@ -9,7 +9,7 @@
 
 #include "core/numformat.h"
 #include "core/softfloat.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "trace/access_class.h"
 #include "trace/analyzer.h"
 #include "trace/analyzer_inputs.h"

@@ -43,7 +43,7 @@ constexpr int kMaxLevels = 8;
 }  // namespace
 
 AnaProgramInfoReaders& ANA_ProgramInfoReaders() {
-    static AnaProgramInfoReaders r{NoLevelName, NoCounter, NoLevelName};
+    static AnaProgramInfoReaders r{.levelName = NoLevelName, .findCounter = NoCounter, .counterName = NoLevelName};
     return r;
 }
 
@@ -55,7 +55,7 @@ int ANA_FindLevel(const char* name) {
 }
 
 AnaTriggerHooks& ANA_TriggerHooks() {
-    static AnaTriggerHooks h{nullptr, NoName, kNoCommands, NoWidths};
+    static AnaTriggerHooks h{.compileDefault = nullptr, .fileName = NoName, .commands = kNoCommands, .dataWidths = NoWidths};
     return h;
 }
 

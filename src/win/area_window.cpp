@@ -198,13 +198,12 @@ void PlaceInputCursor(WindowRecord* w) {
 
 void Beep() { WIN_SoundRequest(261); }
 
-}  // namespace
-
-WindowRecord* AREA_OpenWindow(int area) {
+// A new window on the area, its content the area's size, with the area window's routines; null
+// when no window can be made.
+WindowRecord* CreateAreaWindow(int area, std::uint32_t createFlags) {
     AreaRecord& a = AREA_Get(area);
-    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(createFlags, 0, 1, 0, 0, 0);
     if (!w) return nullptr;
-    w->windowId = AREA_WINDOW_ID + static_cast<std::uint32_t>(area);
     AreaOf(w) = area;
     BackOf(w) = 0;
     SeenOf(w) = static_cast<int>(a.generation) - 1;
@@ -216,6 +215,15 @@ WindowRecord* AREA_OpenWindow(int area) {
     w->windowProc = AreaWindowProc;
     w->rawInput = AreaRawInput;
     w->destroyNotify = AreaDestroyed;
+    return w;
+}
+
+}  // namespace
+
+WindowRecord* AREA_OpenWindow(int area) {
+    WindowRecord* w = CreateAreaWindow(area, 0);
+    if (!w) return nullptr;
+    w->windowId = AREA_WINDOW_ID + static_cast<std::uint32_t>(area);
     WIN_ShowNewWindow();
     return w;
 }
@@ -260,19 +268,10 @@ WindowRecord* AREA_OpenFormWindow(const char* name, void (*complete)(WindowRecor
         area = AREA_FindName(padded);
         if (area < 0) area = 0;
     }
-    AreaRecord& a = AREA_Get(area);
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_FINE_GRID, 0, 1, 0, 0, 0);
+    WindowRecord* w = CreateAreaWindow(area, WIN_CF_FORM | WIN_CF_FINE_GRID);
     if (!w) return nullptr;
-    AreaOf(w) = area;
-    BackOf(w) = 0;
-    SeenOf(w) = static_cast<int>(a.generation) - 1;
-    w->contentWidth = a.columns;
-    w->contentHeight = a.lines;
-    w->checkProc = AreaCheck;
     w->redraw = AreaFormRedraw;
-    w->scrollProc = AreaScroll;
     w->windowProc = AreaFormWindowProc;
-    w->rawInput = AreaRawInput;
     w->destroyNotify = nullptr;
     if (complete) complete(w);
     FormCreatorNotifications()[w] = w->destroyNotify;

@@ -1,6 +1,8 @@
 // The history window: the command history, newest first, one command a line; in the entry being
 // recalled the search text is highlighted. Selecting a line puts that command into the command
 // line; in GUI mode a double click (message 4) executes it.
+#include "win/history_window.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/driver.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "win/window_system.h"
 #include "core/timing.h"
 #include "platform/clock.h"

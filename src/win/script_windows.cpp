@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "win/window_system.h"
+#include "win/script_windows.h"
+
 #include "script/vlq_internal.h"
+#include "win/window_system.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -61,12 +63,6 @@ std::vector<VlqListRow> VLQ_ScriptListRows() {
         rows.push_back({head + text, comment < 0 ? -1 : headLength + comment, &ln == breakLine, next});
     }
     return rows;
-}
-
-std::string VLQ_ScriptListing() {
-    std::string out;
-    for (const VlqListRow& r : VLQ_ScriptListRows()) out += r.text + "\n";
-    return out;
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/error.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/store_backup.h"
 #include "expr/expr.h"
 #include "win/display/update.h"

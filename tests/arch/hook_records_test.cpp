@@ -75,8 +75,22 @@ std::vector<HookRecord> ParseTable(const std::string& doc) {
     return records;
 }
 
-// What a header says of a record: its function-pointer fields, its accessor (`R& X();`) and its
-// setter (`void X(const R& ...)`).
+// The names of function-pointer types declared below root (`using F = R (*)(...)`,
+// `typedef R (*F)(...)`): a member of one is a function pointer too.
+std::set<std::string> PointerAliases(const fs::path& root) {
+    const std::regex alias(R"(\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)\s*\(|\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)\s*\()");
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        const std::string text = ReadFile(entry.path());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), alias); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[1].matched ? (*it)[1] : (*it)[2]);
+    }
+    return names;
+}
+
+// What a header says of a record: its fields, its accessor (`R& X();`) and its setter
+// (`void X(const R& ...)`).
 struct Declared {
     std::set<std::string> fields;
     std::size_t pointers = 0;   // of them function pointers
@@ -84,18 +98,27 @@ struct Declared {
     std::string setter;
 };
 
-Declared Declaration(const std::string& header, const std::string& name) {
+Declared Declaration(const std::string& header, const std::string& name, const std::set<std::string>& aliases) {
     Declared d;
     std::smatch m;
     const std::size_t open = header.find("struct " + name + " {");
     const std::size_t close = open == std::string::npos ? open : header.find("\n};", open);
     if (close != std::string::npos) {
         const std::string body = header.substr(open, close - open);
-        // Function pointers, and members of a named function type (`DriverEntryFn screenDriver;`).
-        const std::regex field(R"(\(\s*\*\s*(\w+)\s*\)\s*\(|\n\s*\w+\s+(\w+)\s*(?:=[^;\n]*)?;)");
-        for (auto it = std::sregex_iterator(body.begin(), body.end(), field); it != std::sregex_iterator(); ++it) {
-            d.fields.insert((*it)[1].matched ? (*it)[1] : (*it)[2]);
-            if ((*it)[1].matched) ++d.pointers;
+        // Function pointers, each of a comma list too (`void (*a)(), (*b)();`).
+        const std::regex pointer(R"(\(\s*\*\s*(\w+)\s*\)\s*\()");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), pointer); it != std::sregex_iterator(); ++it)
+            if (d.fields.insert((*it)[1]).second) ++d.pointers;
+        // Members of a named type, one or a comma list of them (`HostCallback read, write;`); those
+        // of a function-pointer type count as pointers.
+        const std::regex member(R"(\n\s*(?:const\s+)?([\w:]+(?:<[^;\n>]*>)?)\s*[*&]?\s+(\w+(?:\s*,\s*\w+)*)\s*(?:=[^;\n]*)?;)");
+        const std::regex word(R"(\w+)");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), member); it != std::sregex_iterator(); ++it) {
+            const std::string type = (*it)[1];
+            if (type == "return" || type == "using" || type == "typedef") continue;
+            const std::string names = (*it)[2];
+            for (auto w = std::sregex_iterator(names.begin(), names.end(), word); w != std::sregex_iterator(); ++w)
+                if (d.fields.insert(w->str()).second && aliases.count(type)) ++d.pointers;
         }
     }
     if (std::regex_search(header, m, std::regex("\\n" + name + "& (\\w+)\\(\\);"))) d.accessor = m[1];
@@ -140,9 +163,10 @@ std::set<std::string> Fillers(const fs::path& root, const std::string& name, con
 
 // "record: text" for every record the table names wrongly or whose fields another file fills.
 std::vector<std::string> Misfilled(const fs::path& root, const std::vector<HookRecord>& records) {
+    const std::set<std::string> aliases = PointerAliases(root);
     std::vector<std::string> problems;
     for (const HookRecord& r : records) {
-        const Declared d = Declaration(ReadFile(root / r.header), r.name);
+        const Declared d = Declaration(ReadFile(root / r.header), r.name, aliases);
         if (d.fields.empty() || (d.accessor.empty() && d.setter.empty())) {
             problems.push_back(r.name + ": no record with an accessor or a setter in " + r.header);
             continue;
@@ -161,12 +185,13 @@ std::string LibraryOf(const std::string& path) {
     return path.substr(0, path.find('/', first + 1));
 }
 
-// "record (header): filled in file" for every record of function pointers (at least two of them,
-// and at least two thirds of its members: not a state record holding a callback) with an accessor
+// "record (header): filled in file" for every record of function pointers (at least two thirds of
+// its members, one alone too: not a state record holding a callback) with an accessor
 // or a setter that a file of another library fills while the table does not list it.
 std::vector<std::string> Unlisted(const fs::path& root, const std::vector<HookRecord>& records) {
     std::set<std::string> listed;
     for (const HookRecord& r : records) listed.insert(r.name);
+    const std::set<std::string> aliases = PointerAliases(root);
     const std::regex record(R"(\nstruct (\w+) \{)");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -176,8 +201,8 @@ std::vector<std::string> Unlisted(const fs::path& root, const std::vector<HookRe
         for (auto it = std::sregex_iterator(text.begin(), text.end(), record); it != std::sregex_iterator(); ++it) {
             const std::string name = (*it)[1];
             if (listed.count(name)) continue;
-            const Declared d = Declaration(text, name);
-            if (d.pointers < 2 || 3 * d.pointers < 2 * d.fields.size()) continue;
+            const Declared d = Declaration(text, name, aliases);
+            if (d.pointers == 0 || 3 * d.pointers < 2 * d.fields.size()) continue;
             if (d.accessor.empty() && d.setter.empty()) continue;
             for (const std::string& file : Fillers(root, name, d))
                 if (LibraryOf(file) != LibraryOf(header)) found.push_back(name + " (" + header + "): filled in " + file);
@@ -217,8 +242,8 @@ TEST(HookRecords, TheCheckFindsAFillerTheTableDoesNotName) {
     const auto records = ParseTable(doc);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_TRUE(records[1].fillers.empty());
-    Write(root / "low/hooks.h", "#pragma once\nstruct LowHooks {\n    int (*ask)(int);\n    void (*tell)();\n    LowFn slot;\n};\n"
-                                "LowHooks& LOW_Hooks();\n");
+    Write(root / "low/hooks.h", "#pragma once\nusing LowFn = int (*)(int);\nstruct LowHooks {\n    int (*ask)(int);\n"
+                                "    void (*tell)();\n    LowFn slot;\n    LowFn first, second;\n};\nLowHooks& LOW_Hooks();\n");
     Write(root / "low/hooks.cpp", "#include \"low/hooks.h\"\nLowHooks g;\nLowHooks& LOW_Hooks() { return g; }\n"
                                   "void LOW_Reset() { g.ask = nullptr; }\n");
     Write(root / "low/sink.h", "#pragma once\nstruct LowSink {\n    void (*add)();\n};\nvoid LOW_SetSink(const LowSink& s);\n");
@@ -234,10 +259,12 @@ TEST(HookRecords, TheCheckFindsAFillerTheTableDoesNotName) {
     Write(root / "mid/m.cpp", "void M() { LOW_Hooks()->ask = Ask; }\n");
     Write(root / "mid/n.cpp", "void N() { LOW_Hooks().slot = Slot; }\n");
     Write(root / "mid/s.cpp", "void S() { LOW_SetSink(LowSink{Add}); }\n");
+    Write(root / "mid/t.cpp", "void T() { LOW_Hooks().second = Slot; }\n");   // declared in a comma list
     const std::vector<std::string> expected = {
         "LowHooks: filled in high/other.cpp",
         "LowHooks: filled in mid/m.cpp",
         "LowHooks: filled in mid/n.cpp",
+        "LowHooks: filled in mid/t.cpp",
         "LowSink: filled in mid/s.cpp",
         "Missing: no record with an accessor or a setter in low/none.h",
     };
@@ -253,5 +280,18 @@ TEST(HookRecords, TheCheckFindsAFillerTheTableDoesNotName) {
     EXPECT_TRUE(Unlisted(root, records).empty());
     Write(root / "high/state.cpp", "void Fill() { LOW_State().step = Step; LOW_Context().step = Step; }\n");
     EXPECT_EQ(Unlisted(root, records), std::vector<std::string>{"LowState (low/state.h): filled in high/state.cpp"});
+    // So is a record of one pointer, and one whose members are of a function-pointer type named
+    // in another header, declared in a comma list, while a record of plain members is none.
+    Write(root / "low/more.h", "#pragma once\nstruct LowOne {\n    void (*only)();\n};\nLowOne& LOW_One();\n"
+                               "struct LowPair {\n    LowFn read, write;\n};\nvoid LOW_SetPair(const LowPair& p);\n"
+                               "struct LowPlain {\n    int read, write;\n};\nLowPlain& LOW_Plain();\n");
+    Write(root / "high/more.cpp", "void More() {\n    LOW_One().only = Only;\n    LOW_SetPair(LowPair{Read, Write});\n"
+                                  "    LOW_Plain().read = 1;\n}\n");
+    const std::vector<std::string> unlisted = {
+        "LowOne (low/more.h): filled in high/more.cpp",
+        "LowPair (low/more.h): filled in high/more.cpp",
+        "LowState (low/state.h): filled in high/state.cpp",
+    };
+    EXPECT_EQ(Unlisted(root, records), unlisted);
     fs::remove_all(root);
 }

@@ -125,6 +125,62 @@ std::vector<std::string> WiringOutOfOrder(const std::string& wiring, const fs::p
     return found;
 }
 
+// The levels of a layer's inner order, lowest first, from the table under the heading: each level's
+// units (`dir/unit`: a header and its source) and folders (`dir/sub/`).
+std::vector<std::vector<std::string>> ParseLevels(const std::string& doc, const std::string& heading) {
+    std::vector<std::vector<std::string>> levels;
+    const std::size_t start = doc.find("\n" + heading + "\n");
+    if (start == std::string::npos) return levels;
+    std::stringstream in(doc.substr(start + heading.size() + 2));
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) break;
+        if (line.rfind("|", 0) != 0) {
+            if (inTable) break;
+            continue;
+        }
+        inTable = true;
+        std::vector<std::string> units;
+        for (std::size_t i = line.find('`'); i != std::string::npos; i = line.find('`', i)) {
+            const std::size_t end = line.find('`', i + 1);
+            if (end == std::string::npos) break;
+            units.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        }
+        if (!units.empty()) levels.push_back(units);
+    }
+    return levels;
+}
+
+// The level of a path below src/, -1 for a file of no level.
+int LevelOf(const std::vector<std::vector<std::string>>& levels, const std::string& path) {
+    const std::string unit = fs::path(path).replace_extension().generic_string();
+    for (std::size_t l = 0; l < levels.size(); ++l)
+        for (const std::string& u : levels[l])
+            if (u.back() == '/' ? path.rfind(u, 0) == 0 : unit == u) return static_cast<int>(l);
+    return -1;
+}
+
+// "file: includes header" for every include under root of a header of a higher level.
+std::vector<std::string> IncludesAboveLevel(const fs::path& root, const std::vector<std::vector<std::string>>& levels) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string self = fs::relative(entry.path(), root).generic_string();
+        const int own = LevelOf(levels, self);
+        if (own < 0) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            const std::string header = IncludedHeader(line);
+            if (!header.empty() && LevelOf(levels, header) > own) found.push_back(self + ": includes " + header);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;
@@ -179,6 +235,50 @@ TEST(Layers, TheCheckFindsAnIncludeOfEachKindThatIsNotBelow) {
         "link/standin/t.cpp: includes app/app.h",
     };
     EXPECT_EQ(IncludesNotBelow(root, graph), expected);
+    fs::remove_all(root);
+}
+
+TEST(Layers, AboveTraceTheLayersFanOut) {
+    // The build's own graph refuses an include between the layers that stand beside each other on
+    // trace, while each may include trace and instruments the trigger compilers.
+    std::ifstream in(ZQ7_LINK_GRAPH);
+    const LinkGraph graph = ParseGraph(in);
+    const fs::path root = fs::temp_directory_path() / ("zq7_fan_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "osaware/a.cpp", "#include \"trace/source.h\"\n");
+    Write(root / "trigger/b.cpp", "#include \"trace/source.h\"\n");
+    Write(root / "instruments/c.cpp", "#include \"trigger/lang.h\"\n#include \"trace/source.h\"\n");
+    EXPECT_TRUE(IncludesNotBelow(root, graph).empty());
+    Write(root / "osaware/d.cpp", "#include \"trigger/lang.h\"\n");
+    Write(root / "trigger/e.cpp", "#include \"osaware/task.h\"\n");
+    Write(root / "instruments/f.cpp", "#include \"osaware/task.h\"\n");
+    const std::vector<std::string> expected = {
+        "instruments/f.cpp: includes osaware/task.h",
+        "osaware/d.cpp: includes trigger/lang.h",
+        "trigger/e.cpp: includes osaware/task.h",
+    };
+    EXPECT_EQ(IncludesNotBelow(root, graph), expected);
+    fs::remove_all(root);
+}
+
+TEST(Layers, InsideTraceTheEngineSitsBelowTheRecordingSources) {
+    std::ifstream doc(fs::path(ZQ7_SOURCE_DIR) / "docs/architecture.md");
+    std::stringstream text;
+    text << doc.rdbuf();
+    const auto levels = ParseLevels(text.str(), "## Inside trace");
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(LevelOf(levels, "trace/items.cpp"), 0);
+    EXPECT_EQ(LevelOf(levels, "trace/sources/logger.h"), 1);
+    EXPECT_EQ(LevelOf(levels, "trace/names_dialogs.cpp"), -1);
+    std::string found;
+    for (const auto& f : IncludesAboveLevel(fs::path(ZQ7_SOURCE_DIR) / "src", levels)) found += f + "\n";
+    EXPECT_EQ(found, "");
+    // An engine file that includes the analyzer is found; a source that includes the engine is not.
+    const fs::path root = fs::temp_directory_path() / ("zq7_trace_levels_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "trace/sources/logger.cpp", "#include \"trace/items.h\"\n#include \"trace/analyzer.h\"\n");
+    Write(root / "trace/timing/chart.cpp", "#include \"trace/analyzer.h\"\n#include \"trace/source.h\"\n");
+    EXPECT_EQ(IncludesAboveLevel(root, levels), std::vector<std::string>{"trace/timing/chart.cpp: includes trace/analyzer.h"});
     fs::remove_all(root);
 }
 

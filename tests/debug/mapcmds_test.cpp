@@ -83,8 +83,8 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     // are the trace layer's; the probe trace method's, the port analyzer's, the integrator's and the
     // pulse generators' the instruments'.
     std::vector<std::string> expected = {};
-    EXPECT_EQ(EMU_StandinStoreCalls(), expected);
-    EMU_StandinResetStoreCalls();
+    EXPECT_EQ(EMU_AbsentStoreCalls(), expected);
+    EMU_ResetAbsentStoreCalls();
     LINK_Registers(0).w[1] = 5;
     ASSERT_EQ(Run("B.S 0x1000"), "");
     std::vector<std::string> lines = Stored("ALL");
@@ -100,10 +100,10 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     // The source search path comes from the symbol database, after the breakpoints.
     EXPECT_LT(at("B.S"), at("SYMBOL.SPATH.RESET"));
     EXPECT_LT(at("SYMBOL.SPATH.RESET"), static_cast<std::ptrdiff_t>(lines.size()));
-    EXPECT_EQ(EMU_StandinStoreCalls(), expected);
-    EMU_StandinResetStoreCalls();
+    EXPECT_EQ(EMU_AbsentStoreCalls(), expected);
+    EMU_ResetAbsentStoreCalls();
     EXPECT_EQ(Stored("B").front(), "BREAK.RESET");
-    EXPECT_TRUE(EMU_StandinStoreCalls().empty());
+    EXPECT_TRUE(EMU_AbsentStoreCalls().empty());
     EXPECT_EQ(Run("CSTO Port"), "##cbf_lockcomm");
 }
 

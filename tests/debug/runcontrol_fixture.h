@@ -12,7 +12,7 @@
 #include "debug/runcmds.h"
 #include "debug/setup.h"
 #include "debug_fixture.h"
-#include "debug/standin/store_groups.h"
+#include "debug/store_absent.h"
 #include "win/area.h"
 
 class RunControl : public DebugFixture {
@@ -22,7 +22,7 @@ protected:
         EMU_ResetBreakOptionsForTests();
         EMU_ResetRegisterCommandsForTests();
         EMU_ResetMapForTests();
-        EMU_StandinResetStoreCalls();
+        EMU_ResetAbsentStoreCalls();
         LINK_InitLinkState();
         EMU_State().systemState = 11;
         LINK_Registers(0).w[REG_VALID] = 1;

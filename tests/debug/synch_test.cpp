@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/driver.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/go.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/adapter.h"
 #include "link/scan.h"
 #include "runcontrol_fixture.h"

@@ -36,7 +36,7 @@
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/trace_group.h"
 #include "win/msgline.h"
 #include "trace/source.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "instruments/pattern/probe_pattern.h"
 #include "../win/win_support.h"
 #include "win/compile_entry.h"

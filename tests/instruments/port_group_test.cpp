@@ -28,7 +28,7 @@
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "views/list_fixture.h"
 #include "win/form.h"
 #include "win/msgline.h"

@@ -16,7 +16,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/menu.h"

@@ -11,7 +11,7 @@
 #include "core/screencell.h"
 #include "debug/trace_hooks.h"
 #include "instruments/probe/probe_file.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "instruments/pattern/stg_pattern.h"
 #include "instruments/pulse/pulse.h"
 #include "instruments/pulse/stg_pulse.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "expr/genfunc_neighbours.h"
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "link/message.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/screencell.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/guievent.h"
 #include "win/menu.h"
 #include "win/window.h"

@@ -10,7 +10,7 @@
 #include "load/flash/cmf.h"
 #include "load/flash/flash.h"
 #include "load/flash/fztat.h"
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 #include "load/load_fixture.h"
 #include "sim/flashchip.h"
 #include "win/msgline.h"

@@ -6,6 +6,7 @@
 #include "core/module.h"
 #include "script_fixture.h"
 #include "win/area_support.h"
+#include "win/script_windows.h"
 #include "win/winmgr.h"
 
 namespace {

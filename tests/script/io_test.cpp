@@ -1,7 +1,7 @@
 // PRINT, WRITE, OPEN, CLOSE, READ, WAIT, INKEY, ENTER, TITLE and SCREEN.
 #include <string>
 
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/services.h"
 #include "script/vlq_io.h"
 #include "script_fixture.h"

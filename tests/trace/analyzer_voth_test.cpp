@@ -5,7 +5,7 @@
 #include <map>
 
 #include "../debug/voth_fixture.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
 #include "link/target.h"

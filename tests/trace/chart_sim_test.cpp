@@ -13,7 +13,7 @@
 #include "link/emu_state.h"
 #include "trace/analyzer.h"
 #include "trace/analysis/stat_context.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace_fixture.h"
 #include "win/window.h"
 

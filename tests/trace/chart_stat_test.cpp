@@ -10,7 +10,7 @@
 #include "core/reset.h"
 #include "test_source.h"
 #include "trace/analysis/task_states.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 #include "win/window_alloc.h"
 #include "win/winmgr.h"

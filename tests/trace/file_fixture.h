@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/reset.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/source.h"
 
 class FileSourceTest : public ::testing::Test {

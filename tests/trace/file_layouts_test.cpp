@@ -13,7 +13,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/reset.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/source.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/adapter.h"
 #include "link/simmodules/tracemodule/tracemodule_model.h"
 #include "link/trace_module_wire.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "module_bus_fixture.h"
 
 namespace {

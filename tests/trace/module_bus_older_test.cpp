@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/diag.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "module_bus_fixture.h"
 
 namespace {

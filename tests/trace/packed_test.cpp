@@ -10,8 +10,8 @@
 #include "../fuzz_support.h"
 #include "file_fixture.h"
 #include "core/reset.h"
-#include "trace/file.h"
-#include "trace/packed.h"
+#include "trace/trace_file.h"
+#include "trace/packed_records.h"
 #include "trace/source.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "proto_encoders.h"
 #include "proto_fixture.h"
 #include "trace/display/actions.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/analysis/stat_context.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/trace_group.h"
 #include "win/window.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/cmd.h"
 #include "proto_wave.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/protocol/commands.h"
 #include "trace/protocol/engine.h"
 #include "trace_fixture.h"

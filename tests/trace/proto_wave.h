@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/file.h"
+#include "trace/trace_file.h"
 
 namespace proto {
 

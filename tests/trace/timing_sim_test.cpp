@@ -13,7 +13,7 @@
 #include "link/emu_state.h"
 #include "sim/commands.h"
 #include "trace/analyzer.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace_fixture.h"
 #include "win/plot.h"
 

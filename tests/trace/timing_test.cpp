@@ -20,7 +20,7 @@
 #include "win/mouse_event.h"
 #include "trace/names.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/marks.h"
 #include "win/menu.h"
 #include "win/msgline.h"

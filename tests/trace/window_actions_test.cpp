@@ -39,7 +39,7 @@
 #include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "views/disasm.h"
 #include "views/list.h"
 #include "win/form_builder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/diag/bus.h"
-#include "commands/diag/diag.h"
+#include "commands/diag/diag_commands.h"
 #include "commands/shell/shell.h"
 #include "core/args.h"
 #include "core/cmd.h"

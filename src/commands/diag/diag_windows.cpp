@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/diag/diag.h"
+#include "commands/diag/diag_commands.h"
 #include "core/args.h"
 #include "core/argstack.h"
 #include "core/cmd.h"

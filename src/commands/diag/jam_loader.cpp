@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/diag/diag.h"
+#include "commands/diag/diag_commands.h"
 #include "commands/diag/jam_player.h"
 #include "commands/shell/shell.h"
 #include "core/args.h"

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/files/file.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "core/services.h"
 #include "core/timing.h"
 #include "expr/genfunc.h"

@@ -18,7 +18,7 @@
 #include "core/timing.h"
 #include "core/driver.h"
 #include "win/window_system.h"
-#include "core/mainloop.h"
+#include "core/cmdend.h"
 #include "script/vlq.h"
 #include "win/input_queue.h"
 #include "platform/clock.h"

@@ -9,7 +9,7 @@
 #include "trace/protocol/commands.h"
 #include "trace/search/search.h"
 #include "trace/sources/family.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 
 namespace {
 

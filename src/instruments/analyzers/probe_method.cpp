@@ -20,7 +20,7 @@
 #include "trace/display/view.h"
 #include "trace/methods/pod.h"
 #include "trace/state_window.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 #include "trace/trace_group.h"
 #include "trigger/timing.h"

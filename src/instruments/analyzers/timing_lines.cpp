@@ -8,7 +8,7 @@
 #include "instruments/probe/probe.h"
 #include "trace/items.h"
 #include "trace/names.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 

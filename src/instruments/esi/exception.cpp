@@ -49,17 +49,9 @@ FormField* Form() {
     g_form.clear();
     ModuleState& m = ESI().modules;
     FormBuilder f{g_form};
-    f.Frame(0, 0, 22, 3, "  RESPOL");
-    f.Radio(1, 1, "[:pulsehigh]    +    ", "X.RESPOL +", &m.resetPol, 0);
-    f.Radio(11, 1, "[:pulselow]    -    ", "X.RESPOL -", &m.resetPol, 1);
-    f.Check(1, 2, "RESDTR", "X.RESDTR", &g_switches.resDtr);
-    f.Check(11, 2, "RESRTS", "X.RESRTS", &g_switches.resRts);
-    f.Frame(24, 0, 46, 4, "  NMIPOL");
-    f.Radio(25, 1, "[:pulsehigh]    +    ", "X.NMIPOL +", &m.nmiPol, 0);
-    f.Radio(35, 1, "[:pulselow]    -    ", "X.NMIPOL -", &m.nmiPol, 1);
-    f.Check(25, 2, "NMIBREAK", "X.NMIBREAK", &g_switches.nmiBreak);
-    f.Check(25, 3, "NMIDTR", "X.NMIDTR", &g_switches.nmiDtr);
-    f.Check(35, 3, "NMIRTS", "X.NMIRTS", &g_switches.nmiRts);
+    EMU_ExceptionLineFields(f, {&m.resetPol, &m.nmiPol, &g_switches.nmiBreak, &g_switches.resDtr, &g_switches.resRts,
+                                &g_switches.nmiDtr, &g_switches.nmiRts},
+                            true);
     return f.Done();
 }
 

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "expr/expr.h"
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "win/compile_entry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/numformat.h"
 #include "core/store.h"
 #include "core/timing.h"
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "link/message.h"
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cmd.h"
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
 

@@ -2,7 +2,7 @@
 // channels the generator's line names, present only on a module of type 28.
 #include "instruments/pattern/stg_pattern.h"
 
-#include "instruments/pattern/pattern.h"
+#include "instruments/pattern/generator.h"
 #include "instruments/stimuli/stimuli.h"
 #include "link/message.h"
 

@@ -22,7 +22,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/protocol/proto_api.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 
 namespace {

@@ -115,7 +115,7 @@ void Finish() {
         r.scope = fn->block;
         SYM_AddFunction(&r);
         HllType* result = fn->symbol->type ? static_cast<HllType*>(fn->symbol->type->kindData) : nullptr;
-        if (!fn->block || !result || result->typeKind == 13) continue;
+        if (!fn->block || !result || result->typeKind == HK_VOID13) continue;
         SymbolItem* last = fn->block;
         while (last->next && !IsBlock(last->next) && (last->next->itemClass & SYM_CLASS_PARAMETER)) last = last->next;
         SymbolLocal l{};

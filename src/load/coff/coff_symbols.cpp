@@ -45,9 +45,9 @@ HllType* NewType(std::uint8_t kind, std::uint32_t size, void* data, std::uint32_
     return DBG_AddNamedType(&t, name, static_cast<int>(std::strlen(name)));
 }
 
-HllType* EmptyAlias(std::uint32_t size) { return NewType(12, size, nullptr, 0); }
+HllType* EmptyAlias(std::uint32_t size) { return NewType(HK_TYPEDEF, size, nullptr, 0); }
 
-bool IsEmptyAlias(const HllType* t) { return t && t->typeKind == 12 && !t->kindData; }
+bool IsEmptyAlias(const HllType* t) { return t && t->typeKind == HK_TYPEDEF && !t->kindData; }
 
 // The size of int as the symbol table shows it: an array of int by its total size and element
 // count, or an int member by the distance to what follows it. Padding may follow a member (up to
@@ -90,8 +90,8 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     SYM_SelectFormat(&f);
     const std::uint32_t shortSize = (s.flags & COFF_SHORT8) ? 1 : 2;
     const std::uint32_t intSize = (s.flags & COFF_INT16) ? 2 : IntSizeFromSymbols();
-    s.unknown = NewType(0, 0, nullptr, 0, "UNKNOWN TYPE");
-    NewType(1, s.pointerSize, s.unknown, 0, "UNKNOWN TYPE *");
+    s.unknown = NewType(HK_VOID, 0, nullptr, 0, "UNKNOWN TYPE");
+    NewType(HK_POINTER, s.pointerSize, s.unknown, 0, "UNKNOWN TYPE *");
     struct Row {
         int code;
         const char* name;
@@ -111,7 +111,7 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     for (const Row& r : rows) {
         char name[32];
         std::snprintf(name, sizeof name, "%s *", r.name);
-        s.pointer[r.code] = NewType(1, s.pointerSize, s.base[r.code], 0, name);
+        s.pointer[r.code] = NewType(HK_POINTER, s.pointerSize, s.base[r.code], 0, name);
     }
     s.pointer[0] = s.pointer[1];
     ProgramFormat* current = SYM_Format(SYM_CurrentFormatIndex());
@@ -154,7 +154,7 @@ HllType* TagType(const Entry& e) {
     CoffSlot& slot = s.slots[index];
     if (!slot.type) return slot.type = EmptyAlias(0);
     const std::uint8_t k = slot.type->typeKind;
-    if (k == 6 || k == 7 || k == 9 || k == 12) return slot.type;
+    if (k == HK_STRUCT || k == HK_UNION || k == HK_ENUM || k == HK_TYPEDEF) return slot.type;
     return EmptyAlias(0);
 }
 
@@ -177,8 +177,8 @@ HllType* ResolveType(const Entry& e) {
     for (int i = 0; i < n; ++i) arrays += levels[i] == 3;
     for (int i = n - 1; i >= 0; --i) {
         switch (levels[i]) {
-            case 1: t = NewType(1, S().pointerSize, t, 0); break;
-            case 2: t = NewType(11, 0, t, 1); break;
+            case 1: t = NewType(HK_POINTER, S().pointerSize, t, 0); break;
+            case 2: t = NewType(HK_FUNCTION, 0, t, 1); break;
             case 3: {
                 --arrays;
                 std::uint32_t dim = (e.aux && arrays < 4) ? COFF_U16(e.aux + X_DIMEN + 2 * arrays) : 0;
@@ -193,7 +193,7 @@ HllType* ResolveType(const Entry& e) {
                 }
                 auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{0, static_cast<std::int32_t>(dim) - 1, t, nullptr};
-                t = NewType(4, dim * t->size, b, 1);
+                t = NewType(HK_ARRAY, dim * t->size, b, 1);
                 break;
             }
             default: break;
@@ -366,7 +366,7 @@ void StaticEntry(const Entry& e, HllType* type) {
     const LoadOptions& o = LOAD_Options();
     const bool inFunction = s.current != nullptr;
     std::uint8_t itemClass = e.storage == C_STAT ? (inFunction ? 'D' : 'B') : 'A';
-    if (type->typeKind == 11) {
+    if (type->typeKind == HK_FUNCTION) {
         AddFunctionSymbol(e, type, itemClass);
         return;
     }
@@ -444,8 +444,8 @@ void TagEntry(const Entry& e) {
     if (!own.type) own.type = EmptyAlias(0);
     HllType* t = own.type;
     if (e.storage == C_ENTAG && !e.aux && (e.nameLength == 0 || e.name[0] == '.')) LOAD_ErrWrongItem();
-    const std::uint8_t kind = e.storage == C_STRTAG ? 6 : e.storage == C_UNTAG ? 7 : 9;
-    const char* keyword = kind == 6 ? "struct" : kind == 7 ? "union" : "enum";
+    const std::uint8_t kind = e.storage == C_STRTAG ? HK_STRUCT : e.storage == C_UNTAG ? HK_UNION : HK_ENUM;
+    const char* keyword = kind == HK_STRUCT ? "struct" : kind == HK_UNION ? "union" : "enum";
     char name[512];
     int length = e.nameLength;
     int dot = -1;
@@ -459,7 +459,7 @@ void TagEntry(const Entry& e) {
     if (length == 0 || e.name[0] == '.') {
         std::snprintf(name, sizeof name, "%s", keyword);
     } else if (dot > 0 && dot < length - 1) {
-        if (kind == 7 || !STABS_Options().cpp) std::snprintf(name, sizeof name, "%s %.*s", keyword, dot, e.name);
+        if (kind == HK_UNION || !STABS_Options().cpp) std::snprintf(name, sizeof name, "%s %.*s", keyword, dot, e.name);
         else std::snprintf(name, sizeof name, "%.*s", dot, e.name);
     } else {
         std::snprintf(name, sizeof name, "%.*s", length, e.name);

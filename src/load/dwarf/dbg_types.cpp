@@ -94,3 +94,37 @@ void DBG_CommitUnitTypes(void (*remap)()) {
     if (remap) remap();
     DBG_StartUnitTypes();
 }
+
+HllArrayBounds* DBG_ArrayBounds(const std::vector<DbgArrayDimension>& dims, HllType* element) {
+    const std::vector<DbgArrayDimension> one{{0, -1, nullptr}};
+    const std::vector<DbgArrayDimension>& d = dims.empty() ? one : dims;
+    HllType* inner = element;
+    for (std::size_t i = d.size(); i-- > 1;) {
+        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
+        *b = HllArrayBounds{d[i].lower, d[i].upper, inner, d[i].index};
+        HllType u{};
+        u.typeKind = HK_ARRAY;
+        u.count = 1;
+        u.kindData = b;
+        inner = DBG_AddType(&u);
+    }
+    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
+    *b = HllArrayBounds{d[0].lower, d[0].upper, inner, d[0].index};
+    return b;
+}
+
+void DBG_AddScopeVariable(const SymbolLocal& t, HllType* type, const char* name, int length, bool local,
+                          bool inStaticMemory) {
+    SymbolTyped s{};
+    static_cast<SymbolItem&>(s) = t;
+    s.type = type;
+    if (!local) {
+        SYM_AddStatic(&s, name, length);
+        return;
+    }
+    SymbolItem* added = SYM_AddLocal(&t, name, length);
+    if (!inStaticMemory) return;
+    SymbolItem* copy = SYM_AddStatic(&s, "", 0);
+    copy->name = added->name;
+    copy->nameLength = added->nameLength;
+}

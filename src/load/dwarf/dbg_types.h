@@ -6,9 +6,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+struct HllArrayBounds;
 struct HllType;
 struct SymbolItem;
+struct SymbolLocal;
 
 // Opens a pass of a reader: mode -1 off, 0 PACK, 2 FASTPACK (the type hash's comparison mode);
 // `expected` sizes the type hash and the statics name hash. Closes an earlier one first.
@@ -19,6 +22,15 @@ void DBG_CloseTypes();
 bool DBG_Merging();
 
 HllType* DBG_AddType(const HllType* templ);
+
+// One dimension of an array: its first and last index and the index type (null: none).
+struct DbgArrayDimension {
+    std::int32_t lower, upper;
+    HllType* index = nullptr;
+};
+// The kind data of an array type over its dimensions, outermost first (none: one of 0 to -1): each
+// inner dimension becomes an array type of its own, the outermost is the bounds returned.
+HllArrayBounds* DBG_ArrayBounds(const std::vector<DbgArrayDimension>& dims, HllType* element);
 HllType* DBG_AddNamedType(const HllType* templ, const char* name, int length);
 // Kind data and names of the types: in the temporary arena while merging, else the program's.
 void* DBG_Alloc(std::size_t size);
@@ -28,6 +40,11 @@ char* DBG_CopyText(const char* text, int length);
 // A global static: through the statics name hash while merging (a second equal static is the
 // first one), else added.
 SymbolItem* DBG_AddGlobalStatic(const SymbolItem* templ, const char* name, int length);
+
+// A variable of a scope: a local, which in static memory also gets an unnamed static copy under
+// its name so that the statics find it too, or else a static item of the type.
+void DBG_AddScopeVariable(const SymbolLocal& t, HllType* type, const char* name, int length, bool local,
+                          bool inStaticMemory);
 
 // Unit bounds: the start empties the table and remembers the ends of the program's statics,
 // locals and functions lists; the commit merges the unit's types and redirects the items added

@@ -86,7 +86,7 @@ HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
         const std::uint8_t m = modifiers[i];
         if (m == DW1_MOD_pointer_to || m == DW1_MOD_reference_to) {
             HllType t{};
-            t.typeKind = m == DW1_MOD_pointer_to ? 1 : 20;
+            t.typeKind = m == DW1_MOD_pointer_to ? HK_POINTER : HK_REFERENCE;
             t.kindData = type;
             t.size = D().pointerSize;
             type = DBG_AddType(&t);
@@ -384,22 +384,7 @@ void Variable(const Attr& a, std::uint32_t tag) {
     t.type = type;
     t.liveStart = scope->start + a.startScope;
     t.liveEnd = scope->end;
-    if (storage & 4) {
-        SymbolItem* local = SYM_AddLocal(&t, a.name.c_str(), static_cast<int>(a.name.size()));
-        if (l.kind == 0x40) {
-            SymbolTyped s{};
-            static_cast<SymbolItem&>(s) = t;
-            s.type = type;
-            SymbolItem* copy = SYM_AddStatic(&s, "", 0);
-            copy->name = local->name;
-            copy->nameLength = local->nameLength;
-        }
-    } else {
-        SymbolTyped s{};
-        static_cast<SymbolItem&>(s) = t;
-        s.type = type;
-        SYM_AddStatic(&s, a.name.c_str(), static_cast<int>(a.name.size()));
-    }
+    DBG_AddScopeVariable(t, type, a.name.c_str(), static_cast<int>(a.name.size()), (storage & 4) != 0, l.kind == 0x40);
 }
 
 void Label(const Attr& a) {
@@ -436,10 +421,7 @@ void Block(const Attr& a) {
 
 HllType* ArrayType(const Attr& a, std::uint32_t key) {
     Dw2Cursor c{a.subscripts.data(), a.subscripts.data() + a.subscripts.size(), g_one.s.bigEndian};
-    struct Dim {
-        std::int32_t low, high;
-        HllType* index;
-    };
+    using Dim = DbgArrayDimension;
     std::vector<Dim> dims;
     HllType* element = D().fundamental[1];
     bool closed = false;
@@ -451,15 +433,15 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
                 std::uint32_t t = c.U16();
                 if (t == DW1_FT_integer << 8) t = DW1_FT_integer;  // the index type in the wrong byte order
                 dim.index = Fundamental(t);
-                dim.low = static_cast<std::int32_t>(c.U32());
-                dim.high = static_cast<std::int32_t>(c.U32());
+                dim.lower = static_cast<std::int32_t>(c.U32());
+                dim.upper = static_cast<std::int32_t>(c.U32());
                 break;
             }
             case DW1_FMT_FT_C_X:
                 c.U16();
-                dim.low = static_cast<std::int32_t>(c.U32());
+                dim.lower = static_cast<std::int32_t>(c.U32());
                 c.Skip(c.U16());
-                dim.high = dim.low - 1;
+                dim.upper = dim.lower - 1;
                 break;
             case DW1_FMT_FT_X_X:
                 c.U16();
@@ -475,27 +457,14 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
             default: LOAD_ErrWrongItem();
         }
         if (dims.size() == 10) LOAD_ErrWrongItem();
-        if (dim.low == 0 && dim.high == -2) dim.high = -1;
+        if (dim.lower == 0 && dim.upper == -2) dim.upper = -1;
         dims.push_back(dim);
     }
     if (!a.subscripts.empty() && !closed) LOAD_ErrWrongItem();
-    if (dims.empty()) dims.push_back({0, -1, nullptr});
-    HllType* inner = element;
-    for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-        *b = HllArrayBounds{dims[i].low, dims[i].high, inner, dims[i].index};
-        HllType u{};
-        u.typeKind = 4;
-        u.count = 1;
-        u.kindData = b;
-        inner = DBG_AddType(&u);
-    }
-    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-    *b = HllArrayBounds{dims[0].low, dims[0].high, inner, dims[0].index};
     HllType t{};
-    t.typeKind = 4;
+    t.typeKind = HK_ARRAY;
     t.count = 1;
-    t.kindData = b;
+    t.kindData = DBG_ArrayBounds(dims, element);
     t.size = a.byteSize;
     if (a.hasName) t.typeFlags = 0x04;
     return DW2_RegisterType(key, t, a.name.c_str(), static_cast<int>(a.name.size()));
@@ -519,7 +488,7 @@ void Enumeration(const Attr& a, std::uint32_t key) {
     auto* list = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) list[i] = values[i];
     HllType t{};
-    t.typeKind = 9;
+    t.typeKind = HK_ENUM;
     t.size = a.byteSize;
     t.kindData = list;
     t.count = static_cast<std::uint32_t>(values.size()) | (negative ? 0u : 0x2000000u);
@@ -532,7 +501,7 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
 // The members of an aggregate: the entries up to its sibling.
 void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_t entryEnd) {
     HllType t{};
-    t.typeKind = tag == DW1_TAG_union_type ? 7 : 6;
+    t.typeKind = tag == DW1_TAG_union_type ? HK_UNION : HK_STRUCT;
     t.size = a.byteSize;
     const std::string name = TagName(tag == DW1_TAG_structure_type ? "struct"
                                      : tag == DW1_TAG_union_type   ? "union"
@@ -618,27 +587,27 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
             return;
         case DW1_TAG_enumeration_type: Enumeration(a, key); return;
         case DW1_TAG_pointer_type: case DW1_TAG_reference_type:
-            t.typeKind = tag == DW1_TAG_pointer_type ? 1 : 20;
+            t.typeKind = tag == DW1_TAG_pointer_type ? HK_POINTER : HK_REFERENCE;
             t.kindData = a.type ? a.type : D().voidType;
             t.size = D().pointerSize;
             break;
         case DW1_TAG_subroutine_type:
-            t.typeKind = 11;
+            t.typeKind = HK_FUNCTION;
             t.kindData = a.type ? a.type : D().voidType;
             if (a.sibling != 0xFFFFFFFFu && a.sibling > g_one.offset) g_one.offset = std::min(a.sibling, g_one.s.debug.size);
             break;
         case DW1_TAG_typedef:
-            t.typeKind = 12;
+            t.typeKind = HK_TYPEDEF;
             t.typeFlags = 0x06;
             t.kindData = a.type ? a.type : D().voidType;
             break;
         case DW1_TAG_ptr_to_member_type:
-            t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
+            t.typeKind = a.type && a.type->typeKind == HK_FUNCTION ? HK_METHODPTR : HK_MEMBERPTR;
             t.kindData = a.type;
             t.size = D().pointerSize;
             break;
         case DW1_TAG_set_type:
-            t.typeKind = 17;
+            t.typeKind = HK_SET;
             t.kindData = a.type;
             t.size = a.byteSize;
             if (a.hasName) t.typeFlags = 0x04;

@@ -387,10 +387,10 @@ SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length
 }
 
 HllType* DW2_FunctionType(HllType* type) {
-    if (type && type->typeKind == 11) return type;
-    if (!type || type->typeKind == 13) return g_dw.functionVoid;
+    if (type && type->typeKind == HK_FUNCTION) return type;
+    if (!type || type->typeKind == HK_VOID13) return g_dw.functionVoid;
     HllType t{};
-    t.typeKind = 11;
+    t.typeKind = HK_FUNCTION;
     t.kindData = type;
     return DBG_AddType(&t);
 }
@@ -461,12 +461,12 @@ HllType* AliasRecord(std::uint32_t index, HllType* type) {
     HllType*& slot = g_dw.dies[index];
     if (!slot) {
         HllType t{};
-        t.typeKind = 28;
+        t.typeKind = HK_MODIFIER;
         t.kindData = type;
         t.size = index;
         slot = DBG_AddType(&t);
     } else {
-        slot->typeKind = 28;
+        slot->typeKind = HK_MODIFIER;
         slot->kindData = type;
     }
     // A placeholder turned into an alias record needs the post-processing as much as a new one.
@@ -610,22 +610,8 @@ void AddVariable(const Dw2Attributes& a, const char* name, int length, std::uint
     t.liveStart = liveStart;
     t.liveEnd = liveEnd;
     (void)a;
-    if ((storage & 0x7F) == 4 || forceLocal) {
-        SymbolItem* local = SYM_AddLocal(&t, name, length);
-        if (loc.kind == 0x40) {
-            SymbolTyped s{};
-            static_cast<SymbolItem&>(s) = t;
-            s.type = type;
-            SymbolItem* copy = SYM_AddStatic(&s, "", 0);
-            copy->name = local->name;
-            copy->nameLength = local->nameLength;
-        }
-    } else if (loc.kind != 0x10) {
-        SymbolTyped s{};
-        static_cast<SymbolItem&>(s) = t;
-        s.type = type;
-        SYM_AddStatic(&s, name, length);
-    }
+    const bool local = (storage & 0x7F) == 4 || forceLocal;
+    if (local || loc.kind != 0x10) DBG_AddScopeVariable(t, type, name, length, local, loc.kind == 0x40);
 }
 
 void LocationList(const Dw2Attributes& a, const char* name, int length, std::uint8_t storage, HllType* type,
@@ -691,7 +677,7 @@ void Variable(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
         type = a.abstractOrigin;
         name = "";
         length = 0;
-        if (a.abstractOrigin->typeKind == 28) {
+        if (a.abstractOrigin->typeKind == HK_MODIFIER) {
             name = a.abstractOrigin->name;
             length = a.abstractOrigin->nameLength;
             type = static_cast<HllType*>(a.abstractOrigin->kindData);

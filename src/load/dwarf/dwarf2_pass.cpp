@@ -29,31 +29,31 @@ HllType* Named(std::uint8_t kind, std::uint32_t size, const char* name, std::uin
 void FundamentalTypes() {
     Dw2State& d = D();
     HllType** f = d.fundamental;
-    HllType* unknown = Named(13, 0, "UNKNOWN");
+    HllType* unknown = Named(HK_VOID13, 0, "UNKNOWN");
     for (int i = 0; i < 32; ++i) f[i] = unknown;
-    f[1] = f[2] = Named(18, 1, "char");
-    f[3] = Named(3, 1, "unsigned char");
-    f[4] = f[5] = Named(2, 2, "short");
-    f[6] = Named(3, 2, "unsigned short");
-    f[7] = f[8] = Named(2, 2, "int");
-    f[9] = Named(3, 2, "unsigned int");
-    f[10] = f[11] = Named(2, 4, "long");
-    f[12] = Named(3, 4, "unsigned long");
-    f[14] = Named(8, 4, "float", 1);
-    f[15] = f[16] = Named(8, 8, "double", 2);
-    f[20] = Named(13, 0, "void");
-    f[21] = Named(19, 1, "boolean");
-    f[24] = Named(2, 8, "long long");
-    f[25] = Named(3, 8, "unsigned long long");
+    f[1] = f[2] = Named(HK_CHAR, 1, "char");
+    f[3] = Named(HK_UNSIGNED, 1, "unsigned char");
+    f[4] = f[5] = Named(HK_SIGNED, 2, "short");
+    f[6] = Named(HK_UNSIGNED, 2, "unsigned short");
+    f[7] = f[8] = Named(HK_SIGNED, 2, "int");
+    f[9] = Named(HK_UNSIGNED, 2, "unsigned int");
+    f[10] = f[11] = Named(HK_SIGNED, 4, "long");
+    f[12] = Named(HK_UNSIGNED, 4, "unsigned long");
+    f[14] = Named(HK_REAL, 4, "float", 1);
+    f[15] = f[16] = Named(HK_REAL, 8, "double", 2);
+    f[20] = Named(HK_VOID13, 0, "void");
+    f[21] = Named(HK_BOOL, 1, "boolean");
+    f[24] = Named(HK_SIGNED, 8, "long long");
+    f[25] = Named(HK_UNSIGNED, 8, "unsigned long long");
     HllType p{};
-    p.typeKind = 1;
+    p.typeKind = HK_POINTER;
     p.size = 4;
     p.kindData = f[20];
     f[13] = SYM_AddType(&p);
     d.unknown = unknown;
     d.voidType = f[20];
     HllType fn{};
-    fn.typeKind = 11;
+    fn.typeKind = HK_FUNCTION;
     fn.kindData = f[20];
     d.functionVoid = SYM_AddType(&fn);
     d.pointerSize = 4;
@@ -201,7 +201,7 @@ int DW2_ReadMacrosStep() {
 namespace {
 
 const HllType* ThroughReferences(const HllType* t) {
-    for (int i = 0; t && t->typeKind == 12 && t->kindData && i < 30; ++i) t = static_cast<const HllType*>(t->kindData);
+    for (int i = 0; t && t->typeKind == HK_TYPEDEF && t->kindData && i < 30; ++i) t = static_cast<const HllType*>(t->kindData);
     return t;
 }
 
@@ -235,7 +235,7 @@ bool InheritedTablePointer(const HllType* t, HllMember* out, int depth = 0) {
     const auto* m = static_cast<const HllMember*>(t->kindData);
     if (!h || h->baseCount == 0 || depth > 16 || (m[0].attributes & 0x04) || m[0].bitOffset != 0) return false;
     const HllType* base = ThroughReferences(m[0].type);
-    const HllClassHeader* bh = base && base->typeKind == 6 ? SYM_ClassHeader(base) : nullptr;
+    const HllClassHeader* bh = base && base->typeKind == HK_STRUCT ? SYM_ClassHeader(base) : nullptr;
     if (!bh) return false;
     if (bh->virtualTableMember >= 0) {
         *out = static_cast<const HllMember*>(base->kindData)[bh->virtualTableMember];
@@ -296,7 +296,7 @@ void LayOutVirtualBases(HllType* t, bool gnu, std::uint32_t pointerSize) {
         }
         if (!found && next < limit) {
             HllType p{};
-            p.typeKind = 1;
+            p.typeKind = HK_POINTER;
             p.size = pointerSize;
             p.kindData = base;
             m[next] = SpareEntry("__P_" + baseName, SYM_AddType(&p), running);
@@ -317,7 +317,7 @@ void DBG_ResolveClassLayouts(bool cppSeen, bool cfront, bool gnu) {
     if (cppSeen && !cfront) {
         const std::uint32_t pointerSize = PointerSize();
         for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-            if (t->typeKind != 6 || !(t->typeFlags & 0x08)) continue;
+            if (t->typeKind != HK_STRUCT || !(t->typeFlags & 0x08)) continue;
             const HllClassHeader* h = SYM_ClassHeader(t);
             if (h && h->spareCount) LayOutVirtualBases(t, gnu, pointerSize);
         }
@@ -325,9 +325,9 @@ void DBG_ResolveClassLayouts(bool cppSeen, bool cfront, bool gnu) {
     // Reference nodes (typedefs, qualifiers, forward references) take over what they stand for and
     // keep their own name and typedef flags.
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != 12) continue;
+        if (t->typeKind != HK_TYPEDEF) continue;
         const HllType* target = static_cast<const HllType*>(t->kindData);
-        for (int step = 0; target && target->typeKind == 12 && step < 29; ++step)
+        for (int step = 0; target && target->typeKind == HK_TYPEDEF && step < 29; ++step)
             target = static_cast<const HllType*>(target->kindData);
         if (!target) continue;
         t->typeKind = target->typeKind;
@@ -347,7 +347,7 @@ void DBG_ResolveAliasRecords() {
     SymbolProgram* p = SYM_CurrentProgram();
     if (!p) return;
     auto resolved = [](HllType* t) {
-        for (int i = 0; t && t->typeKind == 28 && i < 30; ++i) t = static_cast<HllType*>(t->kindData);
+        for (int i = 0; t && t->typeKind == HK_MODIFIER && i < 30; ++i) t = static_cast<HllType*>(t->kindData);
         return t;
     };
     auto rename = [](SymbolItem* item, const HllType* alias) {
@@ -355,9 +355,9 @@ void DBG_ResolveAliasRecords() {
     };
     for (auto* s = static_cast<SymbolItem*>(p->lists[SYM_LIST_STATICS].head); s; s = s->next) {
         auto* typed = static_cast<SymbolTyped*>(s);
-        if (s->kind == SYM_KIND_FUNCTION && typed->type && typed->type->typeKind == 11) {
+        if (s->kind == SYM_KIND_FUNCTION && typed->type && typed->type->typeKind == HK_FUNCTION) {
             auto* alias = static_cast<HllType*>(typed->type->kindData);
-            if (!alias || alias->typeKind != 28) continue;
+            if (!alias || alias->typeKind != HK_MODIFIER) continue;
             // An alias record without a name takes the name of the record it stands for.
             if (!alias->nameLength && alias->kindData) {
                 const auto* target = static_cast<const HllType*>(alias->kindData);
@@ -366,14 +366,14 @@ void DBG_ResolveAliasRecords() {
             }
             rename(s, alias);
             typed->type = resolved(alias);
-        } else if (s->kind == SYM_KIND_VARIABLE && typed->type && typed->type->typeKind == 28) {
+        } else if (s->kind == SYM_KIND_VARIABLE && typed->type && typed->type->typeKind == HK_MODIFIER) {
             rename(s, typed->type);
             typed->type = resolved(typed->type);
         }
     }
     for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
         auto* typed = static_cast<SymbolTyped*>(l);
-        if (l->kind != SYM_KIND_VARIABLE || !typed->type || typed->type->typeKind != 28) continue;
+        if (l->kind != SYM_KIND_VARIABLE || !typed->type || typed->type->typeKind != HK_MODIFIER) continue;
         rename(l, typed->type);
         typed->type = resolved(typed->type);
     }
@@ -529,15 +529,15 @@ void FinishFunction(SymbolItem* f) {
     r.next = nullptr;
     SYM_AddFunction(&r);
     HllType* ftype = typed->type;
-    HllType* result = ftype && ftype->typeKind == 11 ? static_cast<HllType*>(ftype->kindData) : nullptr;
-    while (result && result->typeKind == 12 && result->kindData) result = static_cast<HllType*>(result->kindData);
-    if (result && result->typeKind != 13 && result->typeKind != 6 && result->typeKind != 7 && result->size <= 4)
+    HllType* result = ftype && ftype->typeKind == HK_FUNCTION ? static_cast<HllType*>(ftype->kindData) : nullptr;
+    while (result && result->typeKind == HK_TYPEDEF && result->kindData) result = static_cast<HllType*>(result->kindData);
+    if (result && result->typeKind != HK_VOID13 && result->typeKind != HK_STRUCT && result->typeKind != HK_UNION && result->size <= 4)
         AddReturnVariable(f, result);
 }
 
 std::uint32_t TypeSize(const SymbolItem* item) {
     const HllType* t = static_cast<const SymbolTyped*>(item)->type;
-    for (int i = 0; t && t->typeKind == 12 && t->kindData && i < 30; ++i) t = static_cast<const HllType*>(t->kindData);
+    for (int i = 0; t && t->typeKind == HK_TYPEDEF && t->kindData && i < 30; ++i) t = static_cast<const HllType*>(t->kindData);
     return t ? t->size : 0;
 }
 
@@ -625,7 +625,7 @@ void DW2_Finish() {
     if (p) {
         // A placeholder that no DIE filled stands for nothing known.
         for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next)
-            if (t->typeKind == 15) t->typeKind = 13, t->size = 0;
+            if (t->typeKind == HK_PLACEHOLDER) t->typeKind = HK_VOID13, t->size = 0;
     }
     DBG_ResolveClassLayouts(d.cppSeen, DW2_Options().cfront, DW2_Options().gnu);
     DW2_FinishFunctions();

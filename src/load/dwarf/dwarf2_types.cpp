@@ -52,13 +52,13 @@ HllType* DW2_RegisterType(std::uint32_t index, const HllType& templ, const char*
         return slot;
     }
     HllType* t = slot;
-    if (t->typeKind == 12 && !SameName(t, name, length)) {
+    if (t->typeKind == HK_TYPEDEF && !SameName(t, name, length)) {
         HllType* made = add();
         t->kindData = made;
         slot = made;
         return made;
     }
-    if (t->typeKind == 12 || t->typeKind == 15) {
+    if (t->typeKind == HK_TYPEDEF || t->typeKind == HK_PLACEHOLDER) {
         if (length) {
             t->name = CopyText(name, length);
             t->nameLength = static_cast<std::uint16_t>(length);
@@ -103,23 +103,23 @@ void BaseType(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
     t.size = a.byteSize;
     const char* generated = "undef";
     switch (a.encoding) {
-        case DW_ATE_address: t.typeKind = 1; t.kindData = Void(); generated = "address"; break;
-        case DW_ATE_boolean: t.typeKind = 19; generated = "bool"; break;
+        case DW_ATE_address: t.typeKind = HK_POINTER; t.kindData = Void(); generated = "address"; break;
+        case DW_ATE_boolean: t.typeKind = HK_BOOL; generated = "bool"; break;
         case DW_ATE_float:
-            t.typeKind = 8;
+            t.typeKind = HK_REAL;
             t.count = a.byteSize == 8 ? 2 : 1;
             generated = a.byteSize == 4 ? "float" : "double";
             break;
         case DW_ATE_signed: case DW_ATE_signed_char:
             // A signed character keeps the character kind, so that its value shows as a character.
-            t.typeKind = a.byteSize == 0 ? 13 : a.encoding == DW_ATE_signed_char && a.byteSize == 1 ? 18 : 2;
+            t.typeKind = a.byteSize == 0 ? HK_VOID13 : a.encoding == DW_ATE_signed_char && a.byteSize == 1 ? HK_CHAR : HK_SIGNED;
             generated = a.byteSize == 0 ? "void" : a.byteSize == 1 ? "char" : a.byteSize == 2 ? "short" : "int";
             break;
         case DW_ATE_unsigned: case DW_ATE_unsigned_char:
-            t.typeKind = 3;
+            t.typeKind = HK_UNSIGNED;
             generated = a.byteSize == 1 ? "unsigned char" : a.byteSize == 2 ? "unsigned short" : "unsigned int";
             break;
-        default: t.typeKind = 0; break;
+        default: t.typeKind = HK_VOID; break;
     }
     if (a.name) {
         t.typeFlags = 0x04;
@@ -137,19 +137,19 @@ void PointerLike(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
     HllType t{};
     switch (tag) {
         case DW_TAG_pointer_type: case DW_TAG_reference_type:
-            t.typeKind = tag == DW_TAG_pointer_type ? 1 : 20;
+            t.typeKind = tag == DW_TAG_pointer_type ? HK_POINTER : HK_REFERENCE;
             t.kindData = a.type ? a.type : Void();
             t.size = a.byteSize;
             break;
         case DW_TAG_ptr_to_member_type:
-            t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
+            t.typeKind = a.type && a.type->typeKind == HK_FUNCTION ? HK_METHODPTR : HK_MEMBERPTR;
             t.kindData = a.type;
             t.count = a.containingType ? 1 : 0;
             t.memberClass = a.containingType;
             t.size = D().pointerSize;
             break;
         default:  // DW_TAG_set_type
-            t.typeKind = 17;
+            t.typeKind = HK_SET;
             t.kindData = a.type;
             t.size = a.byteSize;
             break;
@@ -163,21 +163,21 @@ void Qualifier(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     Dw2Attributes a;
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
-    t.typeKind = 12;
+    t.typeKind = HK_TYPEDEF;
     t.typeFlags = tag == DW_TAG_typedef ? 0x06 : a.name ? 0x04 : 0;
     t.kindData = a.type ? a.type : Void();
     const int length = a.name ? a.nameLength : 0;
     HllType* target = a.type;
     if (target && DW2_Options().pack < 0) {
         HllType*& slot = Slot(index);
-        if (target->typeKind == 15 && !slot) {
+        if (target->typeKind == HK_PLACEHOLDER && !slot) {
             // The referenced DIE is not read yet: its placeholder becomes this node.
             if (length) {
                 target->name = CopyText(a.name, length);
                 target->nameLength = static_cast<std::uint16_t>(length);
             }
             target->typeFlags |= 0x04;
-            target->typeKind = 12;
+            target->typeKind = HK_TYPEDEF;
             target->kindData = nullptr;
             slot = target;
             return;
@@ -199,7 +199,7 @@ void Subrange(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
     r->upper = a.count ? static_cast<std::int32_t>(a.count) - 1 : a.upperBound;
     r->base = a.type ? a.type : Void();
     HllType t{};
-    t.typeKind = 14;
+    t.typeKind = HK_RANGE;
     t.kindData = r;
     t.count = 1;
     Register(index, t, a.name, a.name ? a.nameLength : 0);
@@ -210,10 +210,7 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     DW2_ReadAttributes(c, spec, a);
     HllType* element = a.type ? a.type : D().fundamental[1];
     const std::string name = a.name ? std::string(a.name, static_cast<std::size_t>(a.nameLength)) : "";
-    struct Dim {
-        std::int32_t lower, upper;
-    };
-    std::vector<Dim> dims;
+    std::vector<DbgArrayDimension> dims;
     if (children) {
         std::uint32_t child;
         const std::uint8_t* e = DW2_ReadCode(c, &child);
@@ -234,29 +231,11 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
         }
     }
     HllType t{};
-    t.typeKind = 4;
+    t.typeKind = HK_ARRAY;
     t.count = 1;
-    if (dims.empty()) {
-        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-        *b = HllArrayBounds{0, -1, element, nullptr};
-        t.kindData = b;
-        t.size = a.byteSize;
-        Register(index, t, name.c_str(), static_cast<int>(name.size()));
-        return;
-    }
-    HllType* inner = element;
-    for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-        *b = HllArrayBounds{dims[i].lower, dims[i].upper, inner, nullptr};
-        HllType u{};
-        u.typeKind = 4;
-        u.count = 1;
-        u.kindData = b;
-        inner = DBG_AddType(&u);
-    }
-    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
-    *b = HllArrayBounds{dims[0].lower, dims[0].upper, inner, nullptr};
-    t.kindData = b;
+    // Without dimensions the array keeps its byte size; with them the size comes from the bounds.
+    if (dims.empty()) t.size = a.byteSize;
+    t.kindData = DBG_ArrayBounds(dims, element);
     Register(index, t, name.c_str(), static_cast<int>(name.size()));
 }
 
@@ -265,7 +244,7 @@ void Enumeration(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
     a.byteSize = 1;
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
-    t.typeKind = 9;
+    t.typeKind = HK_ENUM;
     t.size = a.byteSize;
     const std::string name = TagName("enum", a, &t.typeFlags);
     std::vector<HllEnumConstant> values;
@@ -493,7 +472,7 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     Dw2Attributes a;
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
-    t.typeKind = tag == DW_TAG_union_type ? 7 : 6;
+    t.typeKind = tag == DW_TAG_union_type ? HK_UNION : HK_STRUCT;
     t.size = a.byteSize;
     const std::string name = TagName(tag == DW_TAG_structure_type ? "struct"
                                      : tag == DW_TAG_union_type   ? "union"
@@ -570,7 +549,7 @@ void Subroutine(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
     Dw2Attributes a;
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
-    t.typeKind = 11;
+    t.typeKind = HK_FUNCTION;
     t.kindData = a.type ? a.type : Void();
     Register(index, t, a.name, a.name ? a.nameLength : 0);
     if (children) {
@@ -594,7 +573,7 @@ HllType* DW2_TypeOfDie(std::int64_t index) {
     if (slot) return slot;
     if (index == 0) return d.unknown;
     HllType t{};
-    t.typeKind = 15;
+    t.typeKind = HK_PLACEHOLDER;
     t.size = static_cast<std::uint32_t>(index);
     slot = DBG_AddType(&t);
     return slot;
@@ -602,7 +581,7 @@ HllType* DW2_TypeOfDie(std::int64_t index) {
 
 HllType* DW2_MakeReferenceType(HllType* type) {
     HllType t{};
-    t.typeKind = 20;
+    t.typeKind = HK_REFERENCE;
     t.kindData = type;
     t.size = D().pointerSize;
     return DBG_AddType(&t);

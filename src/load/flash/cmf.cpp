@@ -10,7 +10,7 @@
 #include "debug/access.h"
 #include "link/emu_state.h"
 #include "link/target.h"
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 #include "win/msgline.h"
 
 namespace {

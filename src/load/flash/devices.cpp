@@ -14,7 +14,7 @@
 #include "load/flash/flash_bus.h"
 #include "load/flash/fztat.h"
 #include "load/flash/statusreg.h"
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 
 namespace {
 

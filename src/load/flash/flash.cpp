@@ -23,7 +23,7 @@
 #include "link/target.h"
 #include "load/flash/cmf.h"
 #include "load/flash/fztat.h"
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 #include "win/area.h"
 #include "win/msgline.h"
 

@@ -11,7 +11,7 @@
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/target.h"
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 
 namespace {
 

@@ -65,17 +65,17 @@ void InitTypes() {
             const char* name;
             std::uint8_t kind;
             std::uint32_t size;
-        } rows[] = {{"void", 13, 0},           {"char", HK_CHAR, 1},     {"short", 2, 2},
-                    {"int", 2, 2},             {"long", 2, 4},           {"unsigned char", 3, 1},
-                    {"unsigned short", 3, 2},  {"unsigned int", 3, 2},   {"unsigned long", 3, 4},
-                    {"float", 8, 4},           {"double", 8, 4},         {"void *", 1, 2}};
+        } rows[] = {{"void", HK_VOID13, 0},          {"char", HK_CHAR, 1},           {"short", HK_SIGNED, 2},
+                    {"int", HK_SIGNED, 2},            {"long", HK_SIGNED, 4},         {"unsigned char", HK_UNSIGNED, 1},
+                    {"unsigned short", HK_UNSIGNED, 2}, {"unsigned int", HK_UNSIGNED, 2}, {"unsigned long", HK_UNSIGNED, 4},
+                    {"float", HK_REAL, 4},            {"double", HK_REAL, 4},         {"void *", HK_POINTER, 2}};
         HllType* made[12];
         for (int i = 0; i < 12; ++i) {
             HllType t{};
             t.typeKind = rows[i].kind;
             t.size = rows[i].size;
-            if (rows[i].kind == 8) t.count = 1;
-            if (rows[i].kind == 1) t.kindData = made[0];
+            if (rows[i].kind == HK_REAL) t.count = 1;
+            if (rows[i].kind == HK_POINTER) t.kindData = made[0];
             made[i] = SYM_AddNamedType(&t, rows[i].name, static_cast<int>(std::strlen(rows[i].name)));
         }
         static const int kSlot[SYM_BUILTIN_TYPES] = {0, 1, 1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 9, 10, 11, 11};

@@ -15,7 +15,6 @@ namespace {
 
 IeeeState& S() { return IEEE_State(); }
 
-constexpr std::uint8_t K_POINTER = 1, K_STRUCT = 6, K_UNION = 7, K_REFERENCE = 20;
 // Record flags of a class member field; the member attributes they give.
 constexpr std::uint32_t kFieldSkipped = 0x10, kFieldVirtual = 0x02, kFieldStatic = 0x04;
 constexpr std::uint8_t kAttrProtected = 0x01, kAttrPrivate = 0x02, kAttrVirtual = 0x04, kAttrCopied = 0x10,
@@ -78,7 +77,7 @@ bool Named(const char* name, std::uint32_t length, const std::string& text) {
 HllType* FindClassType(const std::string& name, bool isUnion) {
     const std::string full = std::string(isUnion ? "union " : "struct ") + name;
     for (auto* t = static_cast<HllType*>(SYM_CurrentProgram()->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != K_STRUCT && t->typeKind != K_UNION) continue;
+        if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) continue;
         if (Named(t->name, t->nameLength, full) || Named(t->name, t->nameLength, name)) return t;
     }
     return nullptr;
@@ -86,7 +85,7 @@ HllType* FindClassType(const std::string& name, bool isUnion) {
 
 HllType* ReferenceTo(const HllType* pointer) {
     HllType r = *pointer;
-    r.typeKind = K_REFERENCE;
+    r.typeKind = HK_REFERENCE;
     r.next = nullptr;
     return SYM_AddType(&r);
 }
@@ -145,11 +144,11 @@ struct ClassBuilder {
         e.attributes = flags & 0x01 ? kAttrPrivate : 0;
         // The member a base is found through stays in the class, as a generated entry.
         const HllMember& found = old[static_cast<std::size_t>(i)];
-        if (isVirtual && found.type && found.type->typeKind == K_POINTER) {
+        if (isVirtual && found.type && found.type->typeKind == HK_POINTER) {
             e.type = static_cast<HllType*>(found.type->kindData);
             e.bitOffset = static_cast<std::uint32_t>(i);
             e.attributes |= kAttrVirtual;
-        } else if (!isVirtual || (found.type && (found.type->typeKind == K_STRUCT || found.type->typeKind == K_UNION))) {
+        } else if (!isVirtual || (found.type && (found.type->typeKind == HK_STRUCT || found.type->typeKind == HK_UNION))) {
             if (isVirtual && member.empty()) LOAD_ErrWrongItem();
             e.type = found.type;
             e.bitOffset = found.bitOffset;
@@ -331,7 +330,6 @@ void ClassDescription(Fields& f) {
 // A global pointer variable becomes a pointer to a data member (kind 0) or to a member function
 // (kinds 10 and 20) of the class.
 void PointerToMember(Fields& f) {
-    constexpr std::uint8_t kDataMember = 25, kMemberFunction = 26;
     const std::string variable = f.TakeName();
     f.TakeName();
     const std::string className = f.TakeName();
@@ -346,10 +344,10 @@ void PointerToMember(Fields& f) {
         if (i->kind == SYM_KIND_VARIABLE && (i->itemClass & SYM_CLASS_GLOBAL) && Named(i->name, i->nameLength, variable))
             v = static_cast<SymbolTyped*>(i);
     HllType* cls = FindClassType(className, false);
-    if (!v || !v->type || v->type->typeKind != K_POINTER || !cls) return;
+    if (!v || !v->type || v->type->typeKind != HK_POINTER || !cls) return;
     HllType t = *v->type;
     t.next = nullptr;
-    t.typeKind = kind == 0 ? kDataMember : kMemberFunction;
+    t.typeKind = kind == 0 ? HK_MEMBERPTR : HK_METHODPTR;
     t.memberClass = cls;
     if (kind == 0 || t.size == 4) t.typeFlags |= kClassInfo;
     v->type = SYM_AddType(&t);
@@ -367,7 +365,7 @@ SymbolItem* FunctionLocals() {
 
 void MakeReference(SymbolItem* item) {
     auto* v = static_cast<SymbolTyped*>(item);
-    if (v->kind == SYM_KIND_VARIABLE && v->type && v->type->typeKind == K_POINTER) v->type = ReferenceTo(v->type);
+    if (v->kind == SYM_KIND_VARIABLE && v->type && v->type->typeKind == HK_POINTER) v->type = ReferenceTo(v->type);
 }
 
 void ReferenceParameters(Fields& f) {

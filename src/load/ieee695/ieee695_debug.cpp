@@ -47,7 +47,7 @@ std::uint32_t RegisterCode(std::uint32_t r) {
 
 bool IsFunction(const SymbolItem* i) { return i && i->kind == SYM_KIND_FUNCTION; }
 bool IsBlock(const SymbolItem* i) { return i && i->kind == SYM_KIND_BLOCK; }
-bool IsProcedure(const HllType* t) { return t && t->typeKind == 11; }
+bool IsProcedure(const HllType* t) { return t && t->typeKind == HK_FUNCTION; }
 
 // ---- Name index -----------------------------------------------------------------------------------
 
@@ -196,9 +196,9 @@ void ReturnLocal(SymbolItem* scope, HllType* result) {
     l.parent = scope;
     l.liveEnd = 1;
     const std::uint8_t k = result->typeKind;
-    if (k == 6 || k == 7 || k == 8) {
+    if (k == HK_STRUCT || k == HK_UNION || k == HK_REAL) {
         HllType ref{};
-        ref.typeKind = 20;
+        ref.typeKind = HK_REFERENCE;
         ref.size = 2;
         ref.kindData = result;
         l.type = DBG_AddType(&ref);
@@ -263,7 +263,7 @@ void BeginFunction(int type, const char* name, int nameLength) {
         scope->parent = fn;
         if (IsProcedure(t) && t->kindData) {
             auto* result = static_cast<HllType*>(t->kindData);
-            if (result->typeKind != 0 && result->typeKind != 13 && result->typeKind != 15) ReturnLocal(scope, result);
+            if (result->typeKind != HK_VOID && result->typeKind != HK_VOID13 && result->typeKind != HK_PLACEHOLDER) ReturnLocal(scope, result);
         }
     }
     Push(scope, type, insertion);
@@ -395,11 +395,11 @@ void StaticVariable(std::uint32_t typeIndex, std::uint32_t address, std::uint8_t
     }
     HllType* type = IEEE_ResolveType(typeIndex ? typeIndex : IEEE_T_UNKNOWN_INT);
     std::uint32_t size = type->size;
-    if (!size && type->typeKind == 4 && type->kindData) {
+    if (!size && type->typeKind == HK_ARRAY && type->kindData) {
         const auto* b = static_cast<const HllArrayBounds*>(type->kindData);
         size = static_cast<std::uint32_t>(b->upper - b->lower + 1) * (b->element ? b->element->size : 0);
     }
-    if (!size && type->typeKind != 6 && type->typeKind != 7) t.kind = SYM_KIND_LOADER_LABEL;
+    if (!size && type->typeKind != HK_STRUCT && type->typeKind != HK_UNION) t.kind = SYM_KIND_LOADER_LABEL;
     else t.type = type;
     t.end = address + size - 1;
     SymbolItem* item = SYM_AddStatic(&t, name, length);
@@ -721,7 +721,7 @@ void NumberedAttribute() {
                 StaticVariable(typeIndex, start, itemClass);
             } else if (mode == 3 && typeIndex && !s.options.limited) {
                 HllType ref{};
-                ref.typeKind = 20;
+                ref.typeKind = HK_REFERENCE;
                 ref.size = 4;
                 ref.kindData = IEEE_ResolveType(typeIndex);
                 HllType* t = DBG_AddType(&ref);

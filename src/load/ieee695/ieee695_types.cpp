@@ -17,13 +17,6 @@ constexpr std::uint32_t kIndexGrowLimit = 1000000, kDefineLimit = 500001;
 constexpr std::size_t kMaxMembers = 4000;
 constexpr int kEnumNameMax = 200;
 constexpr std::uint32_t kEnumNonNegative = 0x2000000u;
-// Kinds of the type records made here.
-enum : std::uint8_t {
-    K_PLAIN = 0, K_POINTER = 1, K_SIGNED = 2, K_UNSIGNED = 3, K_ARRAY = 4, K_STRUCT = 6, K_UNION = 7,
-    K_FLOAT = 8, K_ENUM = 9, K_PROCEDURE = 11, K_VOID = 13, K_RANGE = 14, K_UNDEFINED = 15, K_FILE = 16,
-    K_SET = 17, K_CHARACTER = 18, K_BIT = 19, K_REFERENCE = 20, K_BIT_ARRAY = 27, K_SEE_THROUGH = 28,
-    K_BIT_FIELD = 64,
-};
 constexpr std::uint8_t kOwnName = 0x04, kTypedefCopy = 0x06;
 
 // Typedef copies of types not defined yet: completed with them.
@@ -51,33 +44,33 @@ HllType* Builtin(std::uint32_t index) {
     char digits[12];
     switch (index) {
         case IEEE_T_UNKNOWN: name = "UNKNOWN"; break;
-        case IEEE_T_VOID: case IEEE_T_VOID2: name = "void", t.typeKind = K_VOID; break;
-        case IEEE_T_CHAR: case IEEE_T_CHAR2: name = "char", t.typeKind = K_CHARACTER, t.size = 1; break;
-        case IEEE_T_UCHAR: name = "unsigned char", t.typeKind = K_UNSIGNED, t.size = 1; break;
+        case IEEE_T_VOID: case IEEE_T_VOID2: name = "void", t.typeKind = HK_VOID13; break;
+        case IEEE_T_CHAR: case IEEE_T_CHAR2: name = "char", t.typeKind = HK_CHAR, t.size = 1; break;
+        case IEEE_T_UCHAR: name = "unsigned char", t.typeKind = HK_UNSIGNED, t.size = 1; break;
         case IEEE_T_SHORT: case IEEE_T_SHORT2: case IEEE_T_SHORT3: case IEEE_T_SHORT4:
-            name = "short", t.typeKind = K_SIGNED, t.size = 2;
+            name = "short", t.typeKind = HK_SIGNED, t.size = 2;
             break;
-        case IEEE_T_USHORT: case IEEE_T_USHORT2: name = "unsigned short", t.typeKind = K_UNSIGNED, t.size = 2; break;
-        case IEEE_T_LONG: case IEEE_T_LONG2: name = "long", t.typeKind = K_SIGNED, t.size = 4; break;
-        case IEEE_T_ULONG: name = "unsigned long", t.typeKind = K_UNSIGNED, t.size = 4; break;
-        case IEEE_T_LLONG: name = "long long", t.typeKind = K_SIGNED, t.size = 8; break;
-        case IEEE_T_ULLONG: name = "unsigned long long", t.typeKind = K_UNSIGNED, t.size = 8; break;
-        case IEEE_T_FLOAT: name = "float", t.typeKind = K_FLOAT, t.size = 4, t.count = 1; break;
-        case IEEE_T_DOUBLE: case IEEE_T_LDOUBLE: name = "double", t.typeKind = K_FLOAT, t.size = 8, t.count = 2; break;
-        case IEEE_T_INT: name = "int", t.typeKind = K_SIGNED, t.size = intSize; break;
-        case IEEE_T_UINT: case IEEE_T_UINT2: name = "unsigned int", t.typeKind = K_UNSIGNED, t.size = intSize; break;
-        case IEEE_T_CHARACTER: name = "character", t.typeKind = K_CHARACTER, t.size = 1; break;
-        case IEEE_T_BIT: name = "bit", t.typeKind = K_BIT, t.size = 1; break;
+        case IEEE_T_USHORT: case IEEE_T_USHORT2: name = "unsigned short", t.typeKind = HK_UNSIGNED, t.size = 2; break;
+        case IEEE_T_LONG: case IEEE_T_LONG2: name = "long", t.typeKind = HK_SIGNED, t.size = 4; break;
+        case IEEE_T_ULONG: name = "unsigned long", t.typeKind = HK_UNSIGNED, t.size = 4; break;
+        case IEEE_T_LLONG: name = "long long", t.typeKind = HK_SIGNED, t.size = 8; break;
+        case IEEE_T_ULLONG: name = "unsigned long long", t.typeKind = HK_UNSIGNED, t.size = 8; break;
+        case IEEE_T_FLOAT: name = "float", t.typeKind = HK_REAL, t.size = 4, t.count = 1; break;
+        case IEEE_T_DOUBLE: case IEEE_T_LDOUBLE: name = "double", t.typeKind = HK_REAL, t.size = 8, t.count = 2; break;
+        case IEEE_T_INT: name = "int", t.typeKind = HK_SIGNED, t.size = intSize; break;
+        case IEEE_T_UINT: case IEEE_T_UINT2: name = "unsigned int", t.typeKind = HK_UNSIGNED, t.size = intSize; break;
+        case IEEE_T_CHARACTER: name = "character", t.typeKind = HK_CHAR, t.size = 1; break;
+        case IEEE_T_BIT: name = "bit", t.typeKind = HK_BOOL, t.size = 1; break;
         case IEEE_T_ASM_FUNCTION:
-            name = "asm_function", t.typeKind = K_PROCEDURE, t.kindData = IEEE_ResolveType(IEEE_T_VOID);
+            name = "asm_function", t.typeKind = HK_FUNCTION, t.kindData = IEEE_ResolveType(IEEE_T_VOID);
             break;
-        case IEEE_T_UNKNOWN_INT: name = "unknown", t.typeKind = K_SIGNED, t.size = intSize; break;
+        case IEEE_T_UNKNOWN_INT: name = "unknown", t.typeKind = HK_SIGNED, t.size = intSize; break;
         case IEEE_T_POINTER_VOID_A: case IEEE_T_POINTER_VOID_B:
-            t.typeKind = K_POINTER, t.size = 4, t.kindData = IEEE_ResolveType(IEEE_T_VOID);
+            t.typeKind = HK_POINTER, t.size = 4, t.kindData = IEEE_ResolveType(IEEE_T_VOID);
             break;
         default:
             if (index >= IEEE_T_POINTER_BASE && index <= IEEE_T_POINTER_LAST) {
-                t.typeKind = K_POINTER, t.size = 4, t.kindData = IEEE_ResolveType(index - IEEE_T_POINTER_BASE);
+                t.typeKind = HK_POINTER, t.size = 4, t.kindData = IEEE_ResolveType(index - IEEE_T_POINTER_BASE);
             } else {
                 std::snprintf(digits, sizeof digits, "%03u", index);
                 name = digits;
@@ -125,20 +118,20 @@ void Default(NewType& n, const char* fallback) {
 void Array(NewType& n, std::uint32_t element, std::int32_t lower, std::int32_t upper) {
     HllType* e = IEEE_ResolveType(element);
     const std::uint32_t elements = static_cast<std::uint32_t>(upper - lower + 1);
-    if (e->typeKind == K_BIT_FIELD) {
+    if (e->typeKind == HK_BITFIELD) {
         auto* b = static_cast<HllPackedBounds*>(DBG_Alloc(sizeof(HllPackedBounds)));
         *b = HllPackedBounds{};
         b->lower = lower;
         b->upper = upper;
         b->element = static_cast<HllType*>(e->kindData);
         b->bitsPerElement = e->size;
-        n.t.typeKind = K_BIT_ARRAY;
+        n.t.typeKind = HK_PACKED;
         n.t.size = (elements * e->size + 7) / 8;
         n.t.kindData = b;
     } else {
         auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{lower, upper, e, nullptr};
-        n.t.typeKind = K_ARRAY;
+        n.t.typeKind = HK_ARRAY;
         n.t.size = elements * e->size;
         n.t.kindData = b;
     }
@@ -196,7 +189,7 @@ void Enumeration(NewType& n, bool explicitValues) {
     }
     auto* a = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (constants.empty() ? 1 : constants.size())));
     std::copy(constants.begin(), constants.end(), a);
-    n.t.typeKind = K_ENUM;
+    n.t.typeKind = HK_ENUM;
     n.t.kindData = a;
     n.t.count = static_cast<std::uint32_t>(constants.size()) | (negative ? 0 : kEnumNonNegative);
     n.t.size = size;
@@ -222,7 +215,7 @@ void Structure(NewType& n, std::uint8_t kind, bool bitMembers) {
         if (bitMembers) {
             const std::uint32_t bits = IEEE_Number();
             HllType* t = IEEE_ResolveType(typeIndex);
-            if (t->typeKind == K_BIT_FIELD) t = static_cast<HllType*>(t->kindData);
+            if (t->typeKind == HK_BITFIELD) t = static_cast<HllType*>(t->kindData);
             m.type = t;
             m.bitOffset = offset;
             if (t && t->size && (bits != 8 * t->size || offset % 8)) m.bitSize = static_cast<std::int8_t>(bits);
@@ -237,7 +230,7 @@ void Structure(NewType& n, std::uint8_t kind, bool bitMembers) {
         members.push_back(m);
     }
     HllMember* a;
-    if (s.options.cfront && kind == K_STRUCT) {
+    if (s.options.cfront && kind == HK_STRUCT) {
         HllClassHeader h{};
         h.virtualTableMember = -1;
         h.kind = 8;
@@ -251,7 +244,7 @@ void Structure(NewType& n, std::uint8_t kind, bool bitMembers) {
     std::copy(members.begin(), members.end(), a);
     n.t.kindData = a;
     n.t.count = static_cast<std::uint32_t>(members.size());
-    const char* keyword = s.headerState == 5 ? "record" : kind == K_STRUCT ? "struct" : "union";
+    const char* keyword = s.headerState == 5 ? "record" : kind == HK_STRUCT ? "struct" : "union";
     if (s.options.cfront && s.nameLength) Default(n, keyword);
     else Named(n, keyword);
 }
@@ -265,7 +258,7 @@ void Procedure(NewType& n, bool extended) {
         count = IEEE_Number();
     }
     HllType* result = IEEE_ResolveType(IEEE_Number());
-    if (result->typeKind == K_BIT_FIELD) result = IEEE_ResolveType(IEEE_T_BIT);
+    if (result->typeKind == HK_BITFIELD) result = IEEE_ResolveType(IEEE_T_BIT);
     const std::uint32_t parameters = IEEE_Number();
     std::uint32_t stored = 0;
     if (parameters != 0xFFFFFFFFu) {
@@ -278,7 +271,7 @@ void Procedure(NewType& n, bool extended) {
         char text[IEEE_NAME_MAX + 1];
         if (IsIeeeNameStart(IEEE_Peek())) s.procedureClass.assign(text, static_cast<std::size_t>(IEEE_Name(text)));
     }
-    n.t.typeKind = K_PROCEDURE;
+    n.t.typeKind = HK_FUNCTION;
     n.t.size = (attribute & 0xFFFF) | (attributeByte & 0xFF) << 16 | (stored & 0xFF) << 24;
     n.t.count = count;
     n.t.kindData = result;
@@ -295,7 +288,7 @@ void Range(NewType& n) {
     Default(n, "range");
     if (s.headerState == 5 && size == 1) {
         if (lower == 0 && upper == 1) {
-            n.t.typeKind = K_BIT;
+            n.t.typeKind = HK_BOOL;
             n.t.count = 0;
             return;
         }
@@ -307,7 +300,7 @@ void Range(NewType& n) {
     else base = IEEE_ResolveType(sign ? IEEE_T_LONG : IEEE_T_ULONG);
     auto* b = static_cast<HllRangeBounds*>(DBG_Alloc(sizeof(HllRangeBounds)));
     *b = HllRangeBounds{lower, upper, base};
-    n.t.typeKind = K_RANGE;
+    n.t.typeKind = HK_RANGE;
     n.t.kindData = b;
     n.t.count = 1;
 }
@@ -324,7 +317,7 @@ void Typedef(NewType& n) {
         n.name = target->name ? target->name : "";
         n.length = target->nameLength;
     }
-    if (target->typeKind == K_UNDEFINED) n.typedefOf = target;
+    if (target->typeKind == HK_PLACEHOLDER) n.typedefOf = target;
 }
 
 void Simple(NewType& n, std::uint8_t kind, std::uint32_t size, std::uint32_t count, const char* fallback) {
@@ -350,42 +343,42 @@ bool Letter(NewType& n, int letter) {
             Array(n, e, 0, static_cast<std::int32_t>(IEEE_Number()));
             return true;
         }
-        case 'B': Simple(n, s.headerState == 5 ? K_CHARACTER : K_SIGNED, 1, 0, "char"); return true;
-        case 'C': Simple(n, K_UNSIGNED, 1, 0, "character"); return true;
-        case 'H': Simple(n, K_SIGNED, 2, 0, "short"); return true;
-        case 'I': Simple(n, K_UNSIGNED, 2, 0, "unsigned short"); return true;
-        case 'L': Simple(n, K_SIGNED, 4, 0, "long"); return true;
-        case 'M': Simple(n, K_UNSIGNED, 4, 0, "unsigned long"); return true;
-        case 'F': Simple(n, K_FLOAT, 4, 1, "float"); return true;
-        case 'D': Simple(n, K_FLOAT, 8, 2, "double"); return true;
+        case 'B': Simple(n, s.headerState == 5 ? HK_CHAR : HK_SIGNED, 1, 0, "char"); return true;
+        case 'C': Simple(n, HK_UNSIGNED, 1, 0, "character"); return true;
+        case 'H': Simple(n, HK_SIGNED, 2, 0, "short"); return true;
+        case 'I': Simple(n, HK_UNSIGNED, 2, 0, "unsigned short"); return true;
+        case 'L': Simple(n, HK_SIGNED, 4, 0, "long"); return true;
+        case 'M': Simple(n, HK_UNSIGNED, 4, 0, "unsigned long"); return true;
+        case 'F': Simple(n, HK_REAL, 4, 1, "float"); return true;
+        case 'D': Simple(n, HK_REAL, 8, 2, "double"); return true;
         case 'p':
             for (int i = 0; i < 6; ++i) IEEE_Number();
-            Simple(n, K_FLOAT, 4, 1, "");
+            Simple(n, HK_REAL, 4, 1, "");
             return true;
-        case 'V': Simple(n, K_VOID, 0, 0, ""); return true;
+        case 'V': Simple(n, HK_VOID13, 0, 0, ""); return true;
         case 'E': Enumeration(n, false); return true;
         case 'N': Enumeration(n, true); return true;
         case 'O': case 'P':
-            n.t.typeKind = K_POINTER;
+            n.t.typeKind = HK_POINTER;
             n.t.size = letter == 'O' ? 2 : 4;
             n.t.kindData = IEEE_ResolveType(IEEE_Number());
             Default(n, "");
             return true;
         case 'R': Range(n); return true;
-        case 'S': Structure(n, K_STRUCT, false); return true;
-        case 'G': Structure(n, K_STRUCT, true); return true;
-        case 'U': Structure(n, K_UNION, false); return true;
+        case 'S': Structure(n, HK_STRUCT, false); return true;
+        case 'G': Structure(n, HK_STRUCT, true); return true;
+        case 'U': Structure(n, HK_UNION, false); return true;
         case 'T': Typedef(n); return true;
         case 'X': Procedure(n, false); return true;
         case 'x': Procedure(n, true); return true;
         case 'f':
-            n.t.typeKind = K_FILE;
+            n.t.typeKind = HK_FILE;
             n.t.size = 4;
             n.t.kindData = IEEE_ResolveType(IEEE_Number());
             Default(n, "");
             return true;
         case 's':
-            n.t.typeKind = K_SET;
+            n.t.typeKind = HK_SET;
             n.t.size = IEEE_Number();
             n.t.kindData = IEEE_ResolveType(IEEE_Number());
             Default(n, "");
@@ -395,14 +388,14 @@ bool Letter(NewType& n, int letter) {
             const std::uint32_t bits = static_cast<std::uint32_t>(IEEE_Byte());
             std::uint32_t base = sign ? IEEE_T_INT : IEEE_T_UINT;
             IEEE_OptionalNumber(&base);
-            n.t.typeKind = K_BIT_FIELD;
+            n.t.typeKind = HK_BITFIELD;
             n.t.size = bits;
             n.t.kindData = IEEE_ResolveType(base);
             n.name = "?";
             n.length = 1;
             return true;
         }
-        case ',': case 0xAE: Simple(n, K_BIT, 1, 0, "bit"); return true;
+        case ',': case 0xAE: Simple(n, HK_BOOL, 1, 0, "bit"); return true;
         default: LOAD_ErrWrongItem();
     }
 }
@@ -413,7 +406,7 @@ void Store(std::uint32_t index, NewType& n) {
     const bool temporary = Merged(index);
     if (slot) {
         HllType* t = slot;
-        const bool wasUndefined = t->typeKind == K_UNDEFINED;
+        const bool wasUndefined = t->typeKind == HK_PLACEHOLDER;
         auto complete = [&](HllType* r, bool ownName) {
             if (ownName && n.length) {
                 r->name = DBG_CopyText(n.name, n.length);
@@ -466,7 +459,7 @@ HllType* IEEE_ResolveType(std::uint32_t index) {
         return s.types[index] = t;
     }
     HllType t{};
-    t.typeKind = K_UNDEFINED;
+    t.typeKind = HK_PLACEHOLDER;
     HllType* made = AddType(t, "", 0, Merged(index));
     s.types[index] = made;
     return made;
@@ -531,24 +524,24 @@ void IEEE_FinishTypes() {
     IeeeState& s = S();
     SymbolProgram* p = SYM_CurrentProgram();
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind == K_POINTER || t->typeKind == K_REFERENCE) {
+        if (t->typeKind == HK_POINTER || t->typeKind == HK_REFERENCE) {
             auto* target = static_cast<HllType*>(t->kindData);
-            if (target && target->typeKind == K_SEE_THROUGH && target->size == 0) {
+            if (target && target->typeKind == HK_MODIFIER && target->size == 0) {
                 t->kindData = target->kindData;
                 t->count = target->count;
             }
-        } else if (t->typeKind == K_STRUCT && t->kindData && !(t->typeFlags & 0x08)) {
+        } else if (t->typeKind == HK_STRUCT && t->kindData && !(t->typeFlags & 0x08)) {
             auto* m = static_cast<HllMember*>(t->kindData);
             for (std::uint32_t i = 0; i < t->count; ++i) {
-                if (!m[i].type || m[i].type->typeKind != K_BIT_FIELD) continue;
+                if (!m[i].type || m[i].type->typeKind != HK_BITFIELD) continue;
                 const HllType* bits = m[i].type;
                 m[i].type = static_cast<HllType*>(bits->kindData);
                 m[i].bitOffset /= 8;
                 m[i].bitSize = static_cast<std::int8_t>(bits->size);
             }
-        } else if (t->typeKind == K_PROCEDURE) {
+        } else if (t->typeKind == HK_FUNCTION) {
             auto* result = static_cast<HllType*>(t->kindData);
-            if (result && result->typeKind == K_BIT_FIELD) t->kindData = IEEE_ResolveType(IEEE_T_BIT);
+            if (result && result->typeKind == HK_BITFIELD) t->kindData = IEEE_ResolveType(IEEE_T_BIT);
         }
     }
     SYM_Hooks().selectDefaultLanguage();

@@ -52,7 +52,7 @@ HllType* DescriptorType(StabsCursor& c, std::int32_t* number) {
         HllType** slot = STABS_Slot(*number);
         if (!*slot) {
             HllType p{};
-            p.typeKind = 15;
+            p.typeKind = HK_PLACEHOLDER;
             p.size = 4;
             *slot = STABS_NewType(p, "", 0);
         }
@@ -138,7 +138,7 @@ void AddVariable(const StabEntry& e, const std::string& name, char descriptor, H
     }
     if (descriptor == 'a' && type) {
         HllType r{};
-        r.typeKind = 20;
+        r.typeKind = HK_REFERENCE;
         r.size = 4;
         r.kindData = type;
         l.type = STABS_NewType(r, "", 0);
@@ -164,7 +164,7 @@ void AddFunction(const StabEntry& e, const std::string& name, char descriptor, H
     HllType* type = s.functionType;
     if (!negative && !f.limited && result) {
         HllType t{};
-        t.typeKind = 11;
+        t.typeKind = HK_FUNCTION;
         t.count = 1;
         t.kindData = result;
         type = STABS_NewType(t, "", 0);

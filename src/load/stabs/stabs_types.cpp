@@ -67,7 +67,7 @@ void CompilerBug(StabsCursor& c) {
 
 HllType* Placeholder() {
     HllType t{};
-    t.typeKind = 15;
+    t.typeKind = HK_PLACEHOLDER;
     t.size = S().pointerType ? S().pointerType->size : 4;
     return STABS_NewType(t, "", 0);
 }
@@ -107,12 +107,12 @@ HllType* Store(std::int32_t number, const HllType& given, const char* name, int 
         if (slot) *slot = t;
         return t;
     }
-    if (old->typeKind == 15) {
+    if (old->typeKind == HK_PLACEHOLDER) {
         HllType* next = old->next;
         overwrite(old)->next = next;
         return old;
     }
-    if ((old->typeKind == 6 || old->typeKind == 7 || old->typeKind == 9) && (old->typeFlags & 0x10) && !old->count) {
+    if ((old->typeKind == HK_STRUCT || old->typeKind == HK_UNION || old->typeKind == HK_ENUM) && (old->typeFlags & 0x10) && !old->count) {
         HllType* next = old->next;
         overwrite(old)->next = next;
         return old;
@@ -127,10 +127,10 @@ HllType* Store(std::int32_t number, const HllType& given, const char* name, int 
     return old;
 }
 
-// An alias record (kind 12) of `target` under the given name.
+// An alias record (HK_TYPEDEF) of `target` under the given name.
 HllType* StoreAlias(std::int32_t number, HllType* target, const char* name, int length, StabsCursor& c) {
     HllType t{};
-    t.typeKind = 12;
+    t.typeKind = HK_TYPEDEF;
     t.typeFlags = 6;
     t.kindData = target;
     t.size = target->size;
@@ -149,9 +149,9 @@ HllType* Range(StabsCursor& c, std::int32_t number, const char* name, int nameLe
     const std::uint32_t L = static_cast<std::uint32_t>(lower), U = static_cast<std::uint32_t>(upper);
     const std::uint32_t HL = static_cast<std::uint32_t>(lower >> 32), HU = static_cast<std::uint32_t>(upper >> 32);
     HllType t{};
-    t.typeKind = L == 0 ? 3 : 2;
+    t.typeKind = L == 0 ? HK_UNSIGNED : HK_SIGNED;
     if (U == 0 && HU == 0) {
-        t.typeKind = 8;
+        t.typeKind = HK_REAL;
         if (L == 8) {
             t.size = 8;
             t.count = S().doubleType ? S().doubleType->count : 2;
@@ -214,7 +214,7 @@ HllType* Enumeration(StabsCursor& c, std::int32_t number, const char* name, int 
     }
     c.Eat(';');
     HllType t{};
-    t.typeKind = 9;
+    t.typeKind = HK_ENUM;
     const std::uint32_t intSize = S().intType ? S().intType->size : 4;
     t.size = sizeAttribute > 0 ? static_cast<std::uint32_t>(sizeAttribute) : intSize;
     if (STABS_Options().packedEnum && sizeAttribute <= 0) {
@@ -231,8 +231,8 @@ HllType* Enumeration(StabsCursor& c, std::int32_t number, const char* name, int 
 }
 
 bool IsIntegral(const HllType* t) {
-    for (int i = 0; t && i < 10 && t->typeKind == 12; ++i) t = static_cast<const HllType*>(t->kindData);
-    return t && (t->typeKind == 2 || t->typeKind == 3 || t->typeKind == 9 || t->typeKind == 18 || t->typeKind == 19);
+    for (int i = 0; t && i < 10 && t->typeKind == HK_TYPEDEF; ++i) t = static_cast<const HllType*>(t->kindData);
+    return t && (t->typeKind == HK_SIGNED || t->typeKind == HK_UNSIGNED || t->typeKind == HK_ENUM || t->typeKind == HK_CHAR || t->typeKind == HK_BOOL);
 }
 
 // An operator method of the older compilers ("op$" and the operator's text up to '.') under the
@@ -258,7 +258,7 @@ std::string GnuC2Physical(const std::string& physical, const std::string& method
 // The member holding the virtual-table pointer of a class, its own or its first base's (which lies
 // at the class's start); false when it has none.
 bool TablePointerMember(const HllType* t, HllMember* out, int depth = 0) {
-    const HllClassHeader* h = t && t->typeKind == 6 ? SYM_ClassHeader(t) : nullptr;
+    const HllClassHeader* h = t && t->typeKind == HK_STRUCT ? SYM_ClassHeader(t) : nullptr;
     if (!h || depth > 16) return false;
     const auto* m = static_cast<const HllMember*>(t->kindData);
     if (h->virtualTableMember >= 0) {
@@ -373,7 +373,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         return nullptr;
     }
     HllType t{};
-    t.typeKind = isUnion ? 7 : 6;
+    t.typeKind = isUnion ? HK_UNION : HK_STRUCT;
     t.size = static_cast<std::uint32_t>(size);
     std::vector<HllMember> members;
     HllClassHeader header{};
@@ -553,10 +553,10 @@ HllType* Forward(StabsCursor& c, std::int32_t number) {
     c.p = colon + 1;
     HllType** slot = STABS_Slot(number);
     if (!slot) return nullptr;
-    if ((*slot && (*slot)->typeKind != 15) || length >= kLongName) return *slot;
+    if ((*slot && (*slot)->typeKind != HK_PLACEHOLDER) || length >= kLongName) return *slot;
     if (!*slot) *slot = Placeholder();
     HllType* t = *slot;
-    t->typeKind = kind == 's' ? 6 : 15;
+    t->typeKind = kind == 's' ? HK_STRUCT : HK_PLACEHOLDER;
     int n = 0;
     std::string full = STABS_Options().cpp ? std::string(name, static_cast<std::size_t>(length))
                                            : std::string(kind == 's' ? "struct " : kind == 'u' ? "union " : "enum ") +
@@ -669,7 +669,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             }
             if (ref == number) {
                 HllType t{};
-                t.typeKind = 13;
+                t.typeKind = HK_VOID13;
                 return Store(number, t, nameLength ? name : "void", nameLength ? nameLength : 4, c);
             }
             HllType* target = c.Eat('=') ? STABS_ParseType(c, ref, "", 0, false) : *STABS_Slot(ref);
@@ -686,14 +686,14 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 HllType* target = STABS_ReadType(c);
                 if (!target) return nullptr;
                 HllType t{};
-                t.typeKind = d == '*' ? 1 : 20;
+                t.typeKind = d == '*' ? HK_POINTER : HK_REFERENCE;
                 t.size = s.pointerType ? s.pointerType->size : 4;
                 t.kindData = target;
-                if (d == '*' && target->typeKind == 22) {
-                    t.typeKind = 25;
+                if (d == '*' && target->typeKind == HK_OFFSET) {
+                    t.typeKind = HK_MEMBERPTR;
                     t.memberClass = target->memberClass;
-                } else if (d == '*' && target->typeKind == 23) {
-                    t.typeKind = 26;
+                } else if (d == '*' && target->typeKind == HK_METHOD) {
+                    t.typeKind = HK_METHODPTR;
                     t.memberClass = target->memberClass;
                     if (t.size == 4) t.typeFlags |= 8;
                 }
@@ -701,7 +701,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             }
             case '#': {
                 HllType t{};
-                t.typeKind = 23;
+                t.typeKind = HK_METHOD;
                 if (c.Eat('#')) {
                     HllType* result = STABS_ReadType(c);
                     t.kindData = result;
@@ -744,7 +744,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                     return nullptr;
                 }
                 HllType t{};
-                t.typeKind = 22;
+                t.typeKind = HK_OFFSET;
                 t.kindData = STABS_ReadType(c);
                 t.memberClass = cls;
                 if (!c.Eat(';')) {
@@ -762,7 +762,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 }
                 if (code != 16 && code != 20) continue;
                 HllType t{};
-                t.typeKind = code == 16 ? 19 : 18;
+                t.typeKind = code == 16 ? HK_BOOL : HK_CHAR;
                 t.size = sizeAttribute > 0 ? static_cast<std::uint32_t>(sizeAttribute) : 1;
                 return Store(number, t, name, nameLength, c);
             }
@@ -773,7 +773,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             }
             case 'S': {
                 HllType t{};
-                t.typeKind = 17;
+                t.typeKind = HK_SET;
                 t.kindData = STABS_ReadType(c);
                 t.size = sizeAttribute > 0 ? static_cast<std::uint32_t>(sizeAttribute) : 4;
                 return Store(number, t, name, nameLength, c);
@@ -807,11 +807,11 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 *b = HllArrayBounds{static_cast<std::int32_t>(lower), static_cast<std::int32_t>(upper), element, nullptr};
                 (void)index;
                 HllType t{};
-                t.typeKind = 4;
+                t.typeKind = HK_ARRAY;
                 t.count = 1;
                 t.kindData = b;
                 const std::uint64_t count = static_cast<std::uint64_t>(upper) - static_cast<std::uint64_t>(lower) + 1;
-                t.size = element->typeKind == 12 ? 0 : static_cast<std::uint32_t>(count) * element->size;
+                t.size = element->typeKind == HK_TYPEDEF ? 0 : static_cast<std::uint32_t>(count) * element->size;
                 return Store(number, t, name, nameLength, c);
             }
             case 'b': {
@@ -823,7 +823,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                     return nullptr;
                 }
                 HllType t{};
-                t.typeKind = 30;
+                t.typeKind = HK_BIT;
                 t.kindData = base == *STABS_Slot(number) ? (low ? s.intType : s.unsignedIntType) : base;
                 t.size = SizeBy(static_cast<std::uint32_t>(static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low)));
                 const std::uint32_t width = static_cast<std::uint32_t>(static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1);
@@ -834,10 +834,10 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             case 'f': {
                 HllType* result = STABS_ReadType(c);
                 HllType t{};
-                t.typeKind = 11;
+                t.typeKind = HK_FUNCTION;
                 t.count = 1;
                 t.kindData = result;
-                if (result && result->typeKind != 15) t.typeFlags |= 4;
+                if (result && result->typeKind != HK_PLACEHOLDER) t.typeFlags |= 4;
                 return Store(number, t, name, nameLength, c);
             }
             case 'r': return Range(c, number, name, nameLength, sizeAttribute);
@@ -857,12 +857,12 @@ void STABS_MergeTypeDeclarations() {
     SymbolProgram* p = SYM_CurrentProgram();
     std::unordered_map<std::string, HllType*> complete;
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if ((t->typeKind != 6 && t->typeKind != 7) || !t->nameLength) continue;
+        if ((t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) || !t->nameLength) continue;
         if (!t->count && (t->typeFlags & 0x10)) continue;
         complete.emplace(std::string(t->name, t->nameLength), t);
     }
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != 6 || t->count || !(t->typeFlags & 0x10)) continue;
+        if (t->typeKind != HK_STRUCT || t->count || !(t->typeFlags & 0x10)) continue;
         t->typeFlags &= static_cast<std::uint8_t>(~0x10);
         std::string name(t->name, t->nameLength);
         auto hit = complete.find(name);
@@ -888,11 +888,11 @@ void STABS_ResolveMethods() {
         for (std::uint32_t i = 0; i < h->methodCount; ++i) {
             HllMethod& m = h->methods[i];
             if (m.owner || !m.type) break;
-            if (m.type->typeKind == 23) {
+            if (m.type->typeKind == HK_METHOD) {
                 auto owner = s.methodClasses.find(m.type);
                 m.owner = owner != s.methodClasses.end() ? owner->second : cls;
                 m.type = static_cast<HllType*>(m.type->kindData);
-            } else if (m.type->typeKind == 11) {
+            } else if (m.type->typeKind == HK_FUNCTION) {
                 m.type = static_cast<HllType*>(m.type->kindData);
             }
         }
@@ -904,10 +904,10 @@ void STABS_ResolveMethods() {
 void STABS_ResolveAliases() {
     SymbolProgram* p = SYM_CurrentProgram();
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != 12) continue;
+        if (t->typeKind != HK_TYPEDEF) continue;
         const HllType* f = static_cast<const HllType*>(t->kindData);
-        for (int i = 0; f && f->typeKind == 12 && i < 9; ++i) f = static_cast<const HllType*>(f->kindData);
-        if (!f || f->typeKind == 12) continue;
+        for (int i = 0; f && f->typeKind == HK_TYPEDEF && i < 9; ++i) f = static_cast<const HllType*>(f->kindData);
+        if (!f || f->typeKind == HK_TYPEDEF) continue;
         t->typeKind = f->typeKind;
         t->size = f->size;
         t->spare = f->spare;

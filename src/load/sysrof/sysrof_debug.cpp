@@ -32,11 +32,6 @@ enum : int {
     SLOT_LONG2 = 7, SLOT_UCHAR = 8, SLOT_USHORT = 9, SLOT_UINT = 10, SLOT_ULONG = 11, SLOT_ULONG2 = 12, SLOT_FLOAT = 13,
     SLOT_DOUBLE = 14, SLOT_POINTER = 15, SLOT_POINTER2 = 16,
 };
-// Type kinds the loader makes.
-enum : std::uint8_t {
-    K_UNKNOWN = 0, K_POINTER = 1, K_SIGNED = 2, K_UNSIGNED = 3, K_ARRAY = 4, K_STRUCT = 6, K_UNION = 7, K_REAL = 8,
-    K_ENUM = 9, K_FUNCTION = 11, K_VOID = 13, K_PLACEHOLDER_END = 15, K_CHARACTER = 18, K_BOOLEAN = 19, K_REFERENCE = 20,
-};
 
 const char* CopyText(const char* text, std::uint32_t length) {
     auto* copy = static_cast<char*>(SYM_Alloc(length + 1));
@@ -185,7 +180,7 @@ HllType* Array(HllType* base) {
         size *= count;
         auto* bounds = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
         *bounds = HllArrayBounds{0, static_cast<std::int32_t>(count) - 1, element, nullptr};
-        element = NewType(K_ARRAY, size, bounds, 1);
+        element = NewType(HK_ARRAY, size, bounds, 1);
     }
     s.record = current;
     return element;
@@ -197,7 +192,7 @@ HllType* FunctionType(HllType* base) {
         const std::uint8_t type = s.record.type;
         if ((type == SR_FUNCTION || type == SR_FUNCTION2) && Closes()) {
             HllType* result = ReadDerivations(base);
-            return NewType(K_FUNCTION, 0, result);
+            return NewType(HK_FUNCTION, 0, result);
         }
         if (type != SR_DEBUG_SYMBOL) LOAD_ErrWrongItem();
         const Symbol y = ReadSymbol();
@@ -236,7 +231,7 @@ HllType* Enumerators(HllType* base) {
         base->kindData = copy;
         base->count = static_cast<std::uint32_t>(entries.size());
         if (last) {
-            if (last->typeKind == K_UNSIGNED) base->count |= kEnumUnsigned;
+            if (last->typeKind == HK_UNSIGNED) base->count |= kEnumUnsigned;
             base->size = last->size;
         }
     }
@@ -268,7 +263,7 @@ HllType* Members(HllType* base) {
     if (s.record.type != SR_MEMBERS || !Closes()) LOAD_ErrWrongItem();
     const auto count = static_cast<std::uint32_t>(members.size());
     if (count) {
-        if (count > 1 && members.back().bitOffset == 0) base->typeKind = K_UNION;
+        if (count > 1 && members.back().bitOffset == 0) base->typeKind = HK_UNION;
         HllMember* array;
         if (s.cfront) {
             HllClassHeader h{};
@@ -303,22 +298,22 @@ HllType* ReadDerivations(HllType* base) {
         case SR_TYPE:
             if (!Closes()) LOAD_ErrWrongItem();
             return base;
-        case SR_POINTER: return NewType(K_POINTER, s.pointerSize, ReadDerivations(base));
+        case SR_POINTER: return NewType(HK_POINTER, s.pointerSize, ReadDerivations(base));
         case SR_ARRAY: return Array(base);
         case SR_FUNCTION: case SR_FUNCTION2:
             if (Closes()) LOAD_ErrWrongItem();
             return FunctionType(base);
         case SR_ENUMERATORS:
-            if (Closes() || base->typeKind != K_ENUM) LOAD_ErrWrongItem();
+            if (Closes() || base->typeKind != HK_ENUM) LOAD_ErrWrongItem();
             return Enumerators(base);
         case SR_MEMBERS:
-            if (Closes() || base->typeKind != K_STRUCT) LOAD_ErrWrongItem();
+            if (Closes() || base->typeKind != HK_STRUCT) LOAD_ErrWrongItem();
             return Members(base);
         default: return base;
     }
 }
 
-HllType* Placeholder() { return NewType(K_UNKNOWN, 0); }
+HllType* Placeholder() { return NewType(HK_VOID, 0); }
 
 // One type description (opened by the record just read): its base and derivations.
 HllType* ReadType(std::uint32_t index) {
@@ -346,7 +341,7 @@ HllType* ReadType(std::uint32_t index) {
         case SR_B_ENUM: case SR_B_STRUCT: {
             HllType*& slot = Slot(index);
             HllType fresh{};
-            fresh.typeKind = kind == SR_B_ENUM ? K_ENUM : K_STRUCT;
+            fresh.typeKind = kind == SR_B_ENUM ? HK_ENUM : HK_STRUCT;
             fresh.size = size;
             if (slot) {
                 // A placeholder of an earlier reference keeps its identity: those references see the type.
@@ -489,7 +484,7 @@ void Tag(const Symbol& y) {
         return;
     }
     HllType* t = ReadType(y.type);
-    const char* keyword = t->typeKind == K_UNION ? "union" : t->typeKind == K_ENUM ? "enum" : "struct";
+    const char* keyword = t->typeKind == HK_UNION ? "union" : t->typeKind == HK_ENUM ? "enum" : "struct";
     if (name.empty()) {
         NameType(t, keyword, static_cast<std::uint32_t>(std::strlen(keyword)));
         return;
@@ -542,7 +537,7 @@ void ReturnVariable(const SrFunction& f) {
     const SrState& s = S();
     const HllType* ft = f.item->type;
     auto* result = ft ? static_cast<HllType*>(ft->kindData) : nullptr;
-    if (!result || result->typeKind == K_UNKNOWN || result->typeKind == K_VOID || result->typeKind == K_PLACEHOLDER_END) return;
+    if (!result || result->typeKind == HK_VOID || result->typeKind == HK_VOID13 || result->typeKind == HK_PLACEHOLDER) return;
     SymbolItem* last = f.firstBlock;
     for (SymbolItem* i = last->next; i && (i->itemClass & SYM_CLASS_PARAMETER); i = i->next) last = i;
     SymbolLocal l{};
@@ -551,13 +546,13 @@ void ReturnVariable(const SrFunction& f) {
     l.liveStart = f.item->end - 1;
     l.liveEnd = f.item->end;
     const std::uint32_t size = result->size;
-    if (result->typeKind == K_STRUCT || result->typeKind == K_UNION || size > s.pointerSize) {
+    if (result->typeKind == HK_STRUCT || result->typeKind == HK_UNION || size > s.pointerSize) {
         l.itemClass = 0x24;
         l.start = s.pointerSize;
         l.end = l.start + size - 1;
         l.location = s.pointerSize != 2 ? kReturnEr7 : kReturnR7;
         HllType ref{};
-        ref.typeKind = K_REFERENCE;
+        ref.typeKind = HK_REFERENCE;
         ref.size = s.pointerSize;
         ref.kindData = result;
         l.type = SYM_AddType(&ref);
@@ -576,22 +571,22 @@ void SR_ClearTypes() { S().types.assign(kTypeTable, nullptr); }
 void SR_BuiltinTypes() {
     SrState& s = S();
     HllType** b = s.builtin;
-    s.unknownType = NewType(K_UNKNOWN, 0, nullptr, 0, "UNKNOWN TYPE");
-    b[SLOT_VOID] = NewType(K_VOID, 0, nullptr, 0, "void");
-    s.voidFunctionType = NewType(K_FUNCTION, 0, b[SLOT_VOID], 0, "void ()");
-    b[SLOT_POINTER] = b[SLOT_POINTER2] = NewType(K_POINTER, s.pointerSize, b[SLOT_VOID]);
-    b[SLOT_CHARACTER] = NewType(K_CHARACTER, 1, nullptr, 0, "char");
-    b[SLOT_BOOLEAN] = NewType(K_BOOLEAN, 1, nullptr, 0, "boolean");
-    b[SLOT_CHAR] = NewType(K_SIGNED, 1, nullptr, 0, "char");
-    b[SLOT_UCHAR] = NewType(K_UNSIGNED, 1, nullptr, 0, "unsigned char");
-    b[SLOT_SHORT] = NewType(K_SIGNED, 2, nullptr, 0, "short");
-    b[SLOT_USHORT] = NewType(K_UNSIGNED, 2, nullptr, 0, "unsigned short");
-    b[SLOT_INT] = NewType(K_SIGNED, s.intSize, nullptr, 0, "int");
-    b[SLOT_UINT] = NewType(K_UNSIGNED, s.intSize, nullptr, 0, "unsigned int");
-    b[SLOT_LONG] = b[SLOT_LONG2] = NewType(K_SIGNED, 4, nullptr, 0, "long");
-    b[SLOT_ULONG] = b[SLOT_ULONG2] = NewType(K_UNSIGNED, 4, nullptr, 0, "unsigned long");
-    b[SLOT_FLOAT] = NewType(K_REAL, 4, nullptr, 1, "float");
-    b[SLOT_DOUBLE] = NewType(K_REAL, 8, nullptr, 2, "double");
+    s.unknownType = NewType(HK_VOID, 0, nullptr, 0, "UNKNOWN TYPE");
+    b[SLOT_VOID] = NewType(HK_VOID13, 0, nullptr, 0, "void");
+    s.voidFunctionType = NewType(HK_FUNCTION, 0, b[SLOT_VOID], 0, "void ()");
+    b[SLOT_POINTER] = b[SLOT_POINTER2] = NewType(HK_POINTER, s.pointerSize, b[SLOT_VOID]);
+    b[SLOT_CHARACTER] = NewType(HK_CHAR, 1, nullptr, 0, "char");
+    b[SLOT_BOOLEAN] = NewType(HK_BOOL, 1, nullptr, 0, "boolean");
+    b[SLOT_CHAR] = NewType(HK_SIGNED, 1, nullptr, 0, "char");
+    b[SLOT_UCHAR] = NewType(HK_UNSIGNED, 1, nullptr, 0, "unsigned char");
+    b[SLOT_SHORT] = NewType(HK_SIGNED, 2, nullptr, 0, "short");
+    b[SLOT_USHORT] = NewType(HK_UNSIGNED, 2, nullptr, 0, "unsigned short");
+    b[SLOT_INT] = NewType(HK_SIGNED, s.intSize, nullptr, 0, "int");
+    b[SLOT_UINT] = NewType(HK_UNSIGNED, s.intSize, nullptr, 0, "unsigned int");
+    b[SLOT_LONG] = b[SLOT_LONG2] = NewType(HK_SIGNED, 4, nullptr, 0, "long");
+    b[SLOT_ULONG] = b[SLOT_ULONG2] = NewType(HK_UNSIGNED, 4, nullptr, 0, "unsigned long");
+    b[SLOT_FLOAT] = NewType(HK_REAL, 4, nullptr, 1, "float");
+    b[SLOT_DOUBLE] = NewType(HK_REAL, 8, nullptr, 2, "double");
 }
 
 void SR_DebugSymbol() {

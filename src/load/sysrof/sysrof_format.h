@@ -10,6 +10,13 @@ enum : std::uint8_t {
     SR_SOURCE_FILES = 64, SR_BASE = 68, SR_FUNCTION = 70, SR_FUNCTION2 = 72, SR_ENUMERATORS = 74,
     SR_MEMBERS = 76, SR_ARRAY = 78, SR_POINTER = 80, SR_END = 127,
 };
+// Record types the loader reads over, before the header record too.
+inline constexpr std::uint8_t SR_READ_OVER[] = {0, 5, 7, 9, 12, 26, 66};
+constexpr bool SR_ReadOver(std::uint8_t type) {
+    for (std::uint8_t t : SR_READ_OVER)
+        if (t == type) return true;
+    return false;
+}
 inline constexpr std::uint8_t SR_LAST = 0x80;       // header byte 0: last record of a sequence
 inline constexpr std::uint8_t SR_TYPE_MASK = 0x7F;
 inline constexpr std::uint8_t SR_CLOSE = 0x80;      // P[0] of a derivation record: the end of its list

@@ -508,10 +508,10 @@ void EndOfLoad() {
 bool Record(std::vector<std::uint8_t>& collected) {
     SrState& s = g_sr;
     const std::uint8_t type = s.record.type;
-    switch (type) {
-        case 0: case 5: case 7: case 9: case 12: case 26: case 66: return true;
-        case SR_HEADER: Header(); return true;
-        default: break;
+    if (SR_ReadOver(type)) return true;
+    if (type == SR_HEADER) {
+        Header();
+        return true;
     }
     if (!s.started) LOAD_ErrWrongItem();
     switch (type) {

@@ -62,8 +62,15 @@ enum : std::uint32_t {
     UB_H_SIZE = 12,
 };
 
-// Location kinds of a location list.
+// Location kinds of a location list: a register entry gives a local its register for a range of
+// addresses; the kinds without effect are read over; any other kind is a wrong item.
 inline constexpr std::uint8_t UB_LOC_REGISTER = 8;
+inline constexpr std::uint8_t UB_LOC_WITHOUT_EFFECT[] = {2, 4, 7, 21, 22, 23, 27};
+constexpr bool UB_LocationWithoutEffect(std::uint8_t kind) {
+    for (std::uint8_t k : UB_LOC_WITHOUT_EFFECT)
+        if (k == kind) return true;
+    return false;
+}
 
 // Type codes.
 enum : std::uint8_t {

@@ -17,10 +17,8 @@ namespace {
 UbState& S() { return UB_State(); }
 
 constexpr std::uint32_t kTypeLimit = 1000000;
-// Loader-only type kinds: a reference to another index, a bit field.
-constexpr std::uint8_t kKindIndex = 28, kKindBitField = 64, kKindPlaceholder = 15;
-// A type named by a typedef of the name-table forms: it takes over its target at the end.
-constexpr std::uint8_t kKindNamed = 12;
+// While the types are read, an HK_MODIFIER record stands for the type whose index it holds in
+// `spare`, and an HK_TYPEDEF record of the name-table forms takes over its target at the end.
 constexpr std::uint32_t kEnumUnsigned = 0x2000000u;
 constexpr std::uint32_t kBankBits = 0x200200u;
 // "return" register codes by the value's size, with and without the alternative registers.
@@ -59,7 +57,7 @@ HllType*& Slot(std::uint32_t index) {
 HllType* Resolve(std::uint32_t index, HllType** first = nullptr) {
     HllType* t = UB_Type(index);
     if (first) *first = t;
-    if (t->typeKind == kKindIndex) t = UB_Type(t->spare);
+    if (t->typeKind == HK_MODIFIER) t = UB_Type(t->spare);
     return t;
 }
 
@@ -144,8 +142,8 @@ SymbolItem* AddSymbol(const std::uint8_t* h, const char* name, int length) {
     if (UB_U16(h + UB_H_TYPE) == 0) {
         t.kind = SYM_KIND_LABEL;
     } else {
-        if (type->typeKind == kKindIndex) type = UB_Type(type->spare);
-        t.kind = type->typeKind == 11 ? (length && name[0] == '?' ? SYM_KIND_LABEL : SYM_KIND_FUNCTION) : SYM_KIND_VARIABLE;
+        if (type->typeKind == HK_MODIFIER) type = UB_Type(type->spare);
+        t.kind = type->typeKind == HK_FUNCTION ? (length && name[0] == '?' ? SYM_KIND_LABEL : SYM_KIND_FUNCTION) : SYM_KIND_VARIABLE;
         t.type = type;
     }
     const bool isStatic = itemClass == 0x41 || itemClass == 0x42 || itemClass == 0x44;
@@ -194,11 +192,8 @@ void ReadLocations(SymbolItem* item) {
         UB_Read(e, UB_LOCATION_ENTRY);
         const std::uint32_t address = UB_U32(e + 2);
         if (previous) previous->liveEnd = address - 1;
-        switch (e[6]) {
-            case 2: case 4: case 7: case 21: case 22: case 23: case 27: continue;
-            case UB_LOC_REGISTER: break;
-            default: LOAD_ErrWrongItem();
-        }
+        if (UB_LocationWithoutEffect(e[6])) continue;
+        if (e[6] != UB_LOC_REGISTER) LOAD_ErrWrongItem();
         if (!item) LOAD_ErrWrongItem();
         if (!(item->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME))) continue;
         auto* target = static_cast<SymbolLocal*>(item);
@@ -279,7 +274,7 @@ HllType* Aggregate(bool isUnion) {
         s.pendingMembers.push_back({&m, Index16()});
     }
     HllType t{};
-    t.typeKind = isUnion ? 7 : 6;
+    t.typeKind = isUnion ? HK_UNION : HK_STRUCT;
     t.size = UB_U32(h);
     t.count = count;
     t.kindData = members;
@@ -331,7 +326,7 @@ HllType* NamedAggregate() {
         s.pendingMembers.push_back({&m, UB_U16(e + 8)});
     }
     HllType t{};
-    t.typeKind = isUnion ? 7 : 6;
+    t.typeKind = isUnion ? HK_UNION : HK_STRUCT;
     t.size = UB_U32(h + 8);
     t.count = count;
     t.kindData = members;
@@ -352,7 +347,7 @@ HllType* NamedEnumeration() {
         constants[i] = HllEnumConstant{static_cast<std::int32_t>(UB_U32(e + 4)), text, static_cast<std::uint16_t>(length)};
     }
     HllType e{};
-    e.typeKind = 9;
+    e.typeKind = HK_ENUM;
     e.count = count;
     e.kindData = constants;
     HllType* t = KeywordNamed(e, "enum", UB_U32(h + 2));
@@ -364,7 +359,7 @@ HllType* NamedReference() {
     std::uint8_t h[UB_NAMED_HEAD];
     UB_Read(h, UB_NAMED_HEAD);
     const auto [text, length] = TypeName(UB_U32(h + 2), true);
-    HllType* t = Pending(kKindNamed, 0, UB_U16(h), "");
+    HllType* t = Pending(HK_TYPEDEF, 0, UB_U16(h), "");
     t->name = text;
     t->nameLength = static_cast<std::uint16_t>(length);
     t->typeFlags = 4;
@@ -378,15 +373,15 @@ void TypeRecord() {
     std::uint8_t b[16];
     HllType* t = nullptr;
     switch (code) {
-        case UB_T_POINTER: t = Pending(1, s.pointerSize, Index16()); break;
-        case UB_T_REFERENCE: t = Pending(20, s.pointerSize, Index16()); break;
+        case UB_T_POINTER: t = Pending(HK_POINTER, s.pointerSize, Index16()); break;
+        case UB_T_REFERENCE: t = Pending(HK_REFERENCE, s.pointerSize, Index16()); break;
         case UB_T_ARRAY: case UB_T_ARRAY2: {
             const std::uint32_t n = code == UB_T_ARRAY ? 8 : 10;
             UB_Read(b, n);
             const std::uint32_t count = code == UB_T_ARRAY ? UB_U16(b + 6) : UB_U32(b + 6);
             auto* bounds = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
             *bounds = HllArrayBounds{1, static_cast<std::int32_t>(count) - 1, nullptr, nullptr};
-            t = Pending(4, 0, UB_U16(b));
+            t = Pending(HK_ARRAY, 0, UB_U16(b));
             t->count = 1;
             t->kindData = bounds;
             break;
@@ -414,7 +409,7 @@ void TypeRecord() {
                 constants[i] = HllEnumConstant{static_cast<std::int32_t>(UB_U32(n4)), copy, static_cast<std::uint16_t>(n)};
             }
             HllType e{};
-            e.typeKind = 9;
+            e.typeKind = HK_ENUM;
             e.count = count;
             e.kindData = constants;
             t = b[2] ? SYM_AddNamedType(&e, name, b[2]) : SYM_AddNamedType(&e, "enum", 4);
@@ -426,7 +421,7 @@ void TypeRecord() {
             UB_Read(b, n);
             const std::uint32_t parameters = code == UB_T_FUNCTION ? b[3] : b[7];
             for (std::uint32_t i = 0; i < parameters; ++i) Index16();
-            t = Pending(11, 0, UB_U16(b));
+            t = Pending(HK_FUNCTION, 0, UB_U16(b));
             t->count = code == UB_T_FUNCTION ? (static_cast<std::uint32_t>(b[2]) << 8 | b[3])
                                              : (static_cast<std::uint32_t>(b[6]) << 16 | (b[2] & 0xFDu) << 8 | b[7]);
             break;
@@ -434,7 +429,7 @@ void TypeRecord() {
         case UB_T_DATA_ATTRIBUTE: case UB_T_CODE_ATTRIBUTE: {
             UB_Read(b, 8);
             for (int i = 0; i < b[7]; ++i) UB_Byte();
-            Slot(index) = LoaderType(kKindIndex, UB_U16(b + 1), b[0] | (code == UB_T_DATA_ATTRIBUTE ? 0x100u : 0x200u), 0);
+            Slot(index) = LoaderType(HK_MODIFIER, UB_U16(b + 1), b[0] | (code == UB_T_DATA_ATTRIBUTE ? 0x100u : 0x200u), 0);
             return;
         }
         case UB_T_QUALIFIER: case UB_T_QUALIFIER2: {
@@ -446,24 +441,24 @@ void TypeRecord() {
                 qualifier = UB_U32(b);
             }
             const std::uint32_t target = Index16();
-            if ((qualifier & 0x1F0) == 0x40) t = NewType(19, 1, "bit");
+            if ((qualifier & 0x1F0) == 0x40) t = NewType(HK_BOOL, 1, "bit");
             else {
-                Slot(index) = LoaderType(kKindIndex, target, 0, qualifier);
+                Slot(index) = LoaderType(HK_MODIFIER, target, 0, qualifier);
                 return;
             }
             break;
         }
         case UB_T_BITFIELD: {
             UB_Read(b, 4);
-            Slot(index) = LoaderType(kKindBitField, UB_U16(b + 2), b[1], b[0]);
+            Slot(index) = LoaderType(HK_BITFIELD, UB_U16(b + 2), b[1], b[0]);
             return;
         }
         default:
             if (code >= UB_T_DATA_POINTER_FIRST && code <= UB_T_DATA_POINTER_LAST) {
-                t = Pending(1, s.dataPointerSizes[code - UB_ATTR_DATA], Index16());
+                t = Pending(HK_POINTER, s.dataPointerSizes[code - UB_ATTR_DATA], Index16());
             } else if ((code >= UB_T_CODE_POINTER_FIRST && code <= UB_T_CODE_POINTER_LAST) ||
                        (code >= UB_T_CODE_POINTER2_FIRST && code <= UB_T_CODE_POINTER2_LAST)) {
-                t = Pending(1, s.codePointerSizes[code - UB_ATTR_CODE], Index16());
+                t = Pending(HK_POINTER, s.codePointerSizes[code - UB_ATTR_CODE], Index16());
             } else {
                 LOAD_ErrWrongItem();
             }
@@ -474,12 +469,12 @@ void TypeRecord() {
 void ReturnVariable(UbFunction* f, SymbolItem* lastParameter) {
     UbState& s = S();
     const HllType* ft = f->item->type;
-    if (!ft || ft->typeKind != 11 || !ft->kindData) return;
+    if (!ft || ft->typeKind != HK_FUNCTION || !ft->kindData) return;
     auto* result = static_cast<HllType*>(ft->kindData);
-    if (result->typeKind == 0 || result->typeKind == 13 || result->typeKind == kKindPlaceholder) return;
-    if (result->typeKind == 6 || result->typeKind == 7 || result->size > 4) {
+    if (result->typeKind == HK_VOID || result->typeKind == HK_VOID13 || result->typeKind == HK_PLACEHOLDER) return;
+    if (result->typeKind == HK_STRUCT || result->typeKind == HK_UNION || result->size > 4) {
         HllType ref{};
-        ref.typeKind = 20;
+        ref.typeKind = HK_REFERENCE;
         ref.size = s.pointerSize;
         ref.kindData = result;
         result = SYM_AddType(&ref);
@@ -568,7 +563,7 @@ void FixLifetimes() {
 
 HllType* UB_Type(std::uint32_t index) {
     HllType*& slot = Slot(index);
-    if (!slot) slot = NewType(kKindPlaceholder, 0);
+    if (!slot) slot = NewType(HK_PLACEHOLDER, 0);
     return slot;
 }
 
@@ -589,9 +584,9 @@ void UB_BuiltinTypes() {
         {"float", 8, 4, 1, {UB_TI_FLOAT, 0, 0}},                     {"double", 8, 8, 2, {UB_TI_DOUBLE, UB_TI_LDOUBLE, 0}},
         {"void", 13, 0, 0, {UB_TI_VOID, 0, 0}},
     };
-    s.types[UB_TI_UNKNOWN] = NewType(0, 0, "UNKNOWN TYPE");
-    HllType* unknownPointer = NewType(1, s.pointerSize, "UNKNOWN TYPE *");
-    HllType* codePointer = NewType(1, s.pointerSize, "UNKNOWN TYPE *");
+    s.types[UB_TI_UNKNOWN] = NewType(HK_VOID, 0, "UNKNOWN TYPE");
+    HllType* unknownPointer = NewType(HK_POINTER, s.pointerSize, "UNKNOWN TYPE *");
+    HllType* codePointer = NewType(HK_POINTER, s.pointerSize, "UNKNOWN TYPE *");
     s.types[UB_TI_UNKNOWN_POINTER] = unknownPointer;
     HllType* made[sizeof rows / sizeof rows[0]];
     int k = 0;
@@ -692,13 +687,13 @@ void UB_SizeRecord() {
     UB_Read(b, 2);
     if (b[0] < s.types.size() && s.types[b[0]]) {
         HllType* t = s.types[b[0]];
-        if (t->typeKind == 1 && b[1] != s.pointerSize) {
+        if (t->typeKind == HK_POINTER && b[1] != s.pointerSize) {
             LOAD_Warning("#load_onmatch");
             t->size = std::max<std::uint32_t>(b[1], s.pointerSize);
             return;
         }
         t->size = b[1];
-        if (t->typeKind == 8 && b[1] == 4) {
+        if (t->typeKind == HK_REAL && b[1] == 4) {
             t->count = 1;
             s.functionFlags &= ~0x08u;
         }
@@ -795,31 +790,31 @@ void UB_ResolveTypes() {
         HllType* first;
         HllType* target = Resolve(p.index, &first);
         switch (t->typeKind) {
-            case 1: case 20:
+            case HK_POINTER: case HK_REFERENCE:
                 t->kindData = target;
-                if (first->typeKind == kKindIndex && first->count) {
+                if (first->typeKind == HK_MODIFIER && first->count) {
                     const std::uint32_t w = first->count;
                     t->size = (w & 0x200) ? s.codePointerSizes[w & 7] : s.dataPointerSizes[w & 7];
                     t->count = 0;
                 }
                 break;
-            case 4: {
+            case HK_ARRAY: {
                 auto* b = static_cast<HllArrayBounds*>(t->kindData);
                 if (b->lower == 1) b->lower = 0, b->element = target;
                 break;
             }
-            case 9:
+            case HK_ENUM:
                 t->size = target->size;
-                if (target->typeKind == 3) t->count |= kEnumUnsigned;
+                if (target->typeKind == HK_UNSIGNED) t->count |= kEnumUnsigned;
                 break;
-            case 11: t->kindData = target; break;
+            case HK_FUNCTION: t->kindData = target; break;
             default: break;
         }
     }
     // Named references last: their targets are complete by now.
     for (const UbPendingType& p : s.pendingTypes) {
         HllType* t = p.type;
-        if (t->typeKind != kKindNamed) continue;
+        if (t->typeKind != HK_TYPEDEF) continue;
         const HllType* target = Resolve(p.index);
         if (target == t) continue;
         t->typeKind = target->typeKind;
@@ -830,7 +825,7 @@ void UB_ResolveTypes() {
     }
     for (const UbPendingMember& p : s.pendingMembers) {
         HllType* m = Resolve(p.index);
-        if (m->typeKind == kKindBitField) {
+        if (m->typeKind == HK_BITFIELD) {
             HllType* base = UB_Type(m->spare);
             p.member->type = base;
             p.member->bitOffset += 8 * base->size - m->count - m->size;

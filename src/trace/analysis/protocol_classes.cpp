@@ -6,7 +6,7 @@
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/nesting.h"
 #include "trace/protocol/engine.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 
 namespace {
 

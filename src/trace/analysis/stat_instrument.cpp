@@ -1,6 +1,6 @@
 #include "trace/analysis/stat_instrument.h"
+#include "trace/source.h"
 
-#include "trace/analyzer.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,7 +23,7 @@ void TRACE_AppendStatItems(const std::vector<TraceItem>& items, std::vector<Sear
         widths->push_back(static_cast<std::uint8_t>((item.flags & TI_SINGLE_LINE) ? 0 : std::clamp(item.bytes, 0, 4)));
     }
 }
-bool TRACE_StatInstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_SourcePresent(TRACE_CurrentSource()); }
+bool TRACE_StatInstrumentPresent() { return g_instrument ? g_instrument->present() : TRACE_SourcePresent(TRACE_CurrentSource()); }
 std::string TRACE_StatWindowTitle(const char* title) {
     constexpr char kTrace[] = "Trace";
     const std::string t = title;
@@ -33,5 +33,5 @@ std::string TRACE_StatWindowTitle(const char* title) {
 
 void TRACE_StopStatAutoTest() {
     if (g_instrument) g_instrument->stopAutoTest();
-    else ANA_BreakAutoTest();
+    else TRACE_AnalyzerQueries().breakAutoTest();
 }

@@ -20,11 +20,11 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
-#include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/protocol/engine.h"
 #include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
+#include "trace/source.h"
 #include "views/data_dialogs.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -251,6 +251,16 @@ const char* TitleOf(std::uint8_t kind, bool linkage) {
 
 void OpenView(StatView&& view, const char* title);
 
+// The current source, once a statistic command is sure to read it: the instrument is there, the
+// source readable and the automatic test of the analyzer over.
+TraceSource* ReadableSource() {
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    TRACE_StopStatAutoTest();
+    return s;
+}
+
 // The function statistic kinds: the tree flag and the task mode in the command's value.
 enum : std::intptr_t { kFlat = 0, kLinkage = 1, kPerTaskFlat = 2, kTree = 8 };
 
@@ -281,10 +291,7 @@ int FunctionStatistic(CommandValue v) {
     if (asked == kPerTaskFlat && g_opt.intrMode == STAT_INTRTASK) CBF_RaiseError("##cbf_serror");
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    TRACE_StopStatAutoTest();
+    TraceSource* s = ReadableSource();
     StatView view = g_opt.view;
     if (view.columns.empty()) {
         if (tree) view.columns.push_back(SC_TREE);
@@ -412,10 +419,7 @@ int DistributionStatistic(CommandValue kind) {
     CBF_ReadOptions(kDistributionOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    TRACE_StopStatAutoTest();
+    TraceSource* s = ReadableSource();
     std::vector<SearchTerm> items = std::move(view.ctx.items);
     std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
     view = g_opt.view;
@@ -507,10 +511,7 @@ int TaskStateStatistic(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    TRACE_StopStatAutoTest();
+    TraceSource* s = ReadableSource();
     StatView view = g_opt.view;
     if (view.columns.empty()) view.columns = AllStateColumns();
     view.accumulate = g_opt.accumulate;
@@ -582,7 +583,7 @@ int PreFetchCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     TRACE_StatSettings().prefetch = on;
     TRACE_StatSettings().prefetchCycles = static_cast<std::uint8_t>(cycles);
-    TRACE_ClearRecordBitmap(ANA_LiveSource());
+    TRACE_ClearRecordBitmap(TRACE_AnalyzerSource());
     if (TraceSource* f = TRACE_MethodFileSource()) TRACE_ClearRecordBitmap(f);
     Recompute();
     return 1;

@@ -8,7 +8,6 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "trace/analyzer.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/module_hooks.h"
@@ -211,7 +210,7 @@ int TRACE_ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     v.source = TRACE_CurrentSource();
-    if (!(g_instrument ? g_instrument->present() : ANA_SourcePresent(v.source))) CBF_RaiseError("no Analyzer");
+    if (!(g_instrument ? g_instrument->present() : TRACE_SourcePresent(v.source))) CBF_RaiseError("no Analyzer");
     v.track = g_track;
     v.record = v.track && v.source->currentRecord ? *v.source->currentRecord : start == TRACE_NOT_GIVEN ? 0 : start;
     v.instrument = g_instrument;

@@ -17,7 +17,7 @@
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"

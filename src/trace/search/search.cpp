@@ -12,9 +12,9 @@
 #include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/stat_context.h"
-#include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
+#include "trace/source.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -50,7 +50,7 @@ const SearchInstrument* g_instrument = nullptr;
 // ComPare's reference: the live recording of the instrument or method whose commands run.
 TraceSource* LiveSource() {
     if (g_instrument) return g_instrument->live();
-    return TRACE_ListedSource() ? TRACE_ListedSource() : ANA_LiveSource();
+    return TRACE_ListedSource() ? TRACE_ListedSource() : TRACE_AnalyzerSource();
 }
 
 struct Flags {

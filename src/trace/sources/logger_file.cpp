@@ -17,7 +17,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/files/packed.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/list.h"
 #include "trace/sources/family.h"
 #include "trace/sources/logger.h"

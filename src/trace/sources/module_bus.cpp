@@ -8,7 +8,7 @@
 #include "core/diag.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/emu_state.h"

@@ -7,7 +7,7 @@
 
 #include "core/files/file.h"
 #include "core/timing.h"
-#include "debug/target.h"
+#include "debug/target_groups.h"
 #include "link/analyzer_wire.h"
 #include "link/backend.h"
 #include "link/emu_state.h"

@@ -7,7 +7,7 @@
 
 #include "core/numformat.h"
 #include "core/timing.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/plot.h"
 #include "win/refresh.h"
 #include "win/window.h"

@@ -8,7 +8,7 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/statistic.h"
 #include "trace/analysis/task_states.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/task_states.h"
 #include "trace/analysis/var_states.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 #include "win/refresh.h"
 #include "win/window.h"

@@ -12,10 +12,10 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "core/softfloat.h"
-#include "trace/analyzer.h"
 #include "trace/items.h"
 #include "trace/names.h"
-#include "trace/timing/timing.h"
+#include "trace/source.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 
 namespace {
@@ -304,13 +304,13 @@ TimingArgs TRACE_ReadInstrumentArgs(int chart) {
 }
 // Outside a scope only the analyzer's own recording needs the analyzer (as the List's).
 bool TRACE_InstrumentPresent() {
-    return g_instrument ? g_instrument->present() : TRACE_CurrentSource() != ANA_LiveSource() || ANA_Present();
+    return g_instrument ? g_instrument->present() : TRACE_CurrentSource() != TRACE_AnalyzerSource() || TRACE_AnalyzerPresent();
 }
 const char* (*TRACE_InstrumentWaitTag())() { return g_instrument ? g_instrument->waitTag : nullptr; }
 const TimingLineHooks* TRACE_InstrumentLineHooks() { return g_instrument ? g_instrument->lineHooks : nullptr; }
 void TRACE_StopInstrumentAutoTest() {
     if (g_instrument) g_instrument->stopAutoTest();
-    else ANA_BreakAutoTest();
+    else TRACE_AnalyzerQueries().breakAutoTest();
 }
 
 int TRACE_TimingCommand(CommandValue) {

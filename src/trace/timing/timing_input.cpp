@@ -19,7 +19,7 @@
 #include "trace/display/actions.h"
 #include "trace/items.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
 #include "win/plot.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "trace/items.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 #include "win/marks.h"
 #include "win/menu.h"

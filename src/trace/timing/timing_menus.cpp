@@ -2,11 +2,11 @@
 // procedure that ends an interaction with the window and the status text of its cursor.
 #include <string>
 
-#include "trace/analyzer.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/module_hooks.h"
-#include "trace/timing/timing.h"
+#include "trace/source.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -103,7 +103,7 @@ void SuspendAutoTest(std::uint32_t kind) {
                         : kind == TRACE_KIND_INTEGRATOR ? m.integrator.suspendAutoTest
                         : kind == TRACE_KIND_PORT ? m.port.suspendAutoTest
                                                   : nullptr;
-    if (kind == TRACE_KIND_ANALYZER) ANA_BreakAutoTest();
+    if (kind == TRACE_KIND_ANALYZER) TRACE_AnalyzerQueries().breakAutoTest();
     else if (suspend) suspend();
 }
 

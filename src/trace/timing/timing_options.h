@@ -7,7 +7,7 @@
 
 #include "core/cmd.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 
 // Draw styles of a value chart; Color ORs in 1.
 enum : int { TIMING_POINTS = 0, TIMING_VECTOR = 2, TIMING_STEPS = 0xA, TIMING_IMPULSES = 0x10, TIMING_MINMAX = 4 };

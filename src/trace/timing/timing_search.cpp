@@ -4,7 +4,7 @@
 
 #include "core/timing.h"
 #include "trace/search/search.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/msgline.h"
 #include "win/window.h"
 

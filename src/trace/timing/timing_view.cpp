@@ -1,7 +1,7 @@
 // The time axis of Timing windows: time and pixel columns, the record at a time, and the zoom.
 #include <algorithm>
 
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/marks.h"
 #include "win/plot.h"
 #include "win/window.h"

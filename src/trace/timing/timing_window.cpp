@@ -13,7 +13,7 @@
 #include "trace/cts/cts_calls.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 #include "win/output.h"
 #include "win/plot.h"

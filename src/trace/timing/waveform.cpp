@@ -7,7 +7,7 @@
 #include "core/timing.h"
 #include "trace/items.h"
 #include "trace/names.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../../win/win_support.h"
 #include "front/qt/paint.h"
-#include "trace/timing/timing.h"
+#include "trace/timing/timing_window.h"
 #include "win/display/protocol.h"
 #include "win/display/graphic.h"
 #include "win/window.h"

@@ -29,7 +29,7 @@
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/export_vhdl.h"
 #include "trace/methods/pod.h"
 #include "trace/names.h"

@@ -17,7 +17,7 @@
 #include "instruments/files.h"
 #include "instruments/probe/probe_file.h"
 #include "link/backend.h"
-#include "trace/file.h"
+#include "trace/trace_file.h"
 #include "trace/source.h"
 
 namespace {

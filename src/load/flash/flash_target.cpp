@@ -1,6 +1,6 @@
 // The target-resident flash routine: FLASH.TARGET, the parameter-block protocol and the save and
 // restore of the RAM the routine occupies.
-#include "load/flash/target.h"
+#include "load/flash/flash_target.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "trace/file.h"
+#include "trace/trace_file.h"
 
 #include <zlib.h>
 
@@ -16,7 +16,7 @@
 #include "trace/analyzer.h"
 #include "trace/export_vhdl.h"
 #include "trace/list.h"
-#include "trace/packed.h"
+#include "trace/packed_records.h"
 #include "win/msgline.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "debug/target.h"
+#include "debug/target_groups.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "trace/packed.h"
+#include "trace/packed_records.h"
 
 #include "link/ring_code.h"
 

@@ -214,15 +214,22 @@ std::uint32_t HOST_WaitForClear(volatile std::uint32_t* flag, std::uint32_t time
                 HOST_DispatchEvent();
             }
         } else {
-            MoveRemoteAhead();
-            while (IsRemote(WIN_PeekQueue(0)) && !WIN_QueueEmpty()) {
-                WIN_GetInputEvent();
-                HOST_ServeRemoteEvent(0);
-            }
+            HOST_ServeInterComAhead();
         }
         if (*flag) HOST_Sleep(10);
     }
     return *flag;
+}
+
+int HOST_ServeInterComAhead() {
+    MoveRemoteAhead();
+    int served = 0;
+    while (IsRemote(WIN_PeekQueue(0)) && !WIN_QueueEmpty()) {
+        WIN_GetInputEvent();
+        HOST_ServeRemoteEvent(0);
+        served = 1;
+    }
+    return served;
 }
 
 int HOST_ServeInterComRequests() {

@@ -34,6 +34,10 @@ void HOST_SetRemoteRequestHandler(HostRemoteHandler handler);
 int HOST_ServeInterComRequest(const std::uint8_t* request, int length, const std::uint8_t* replyInfo,
                               int instance);
 int HOST_ServeInterComRequests();
+// A wait for an answer (HOST_WaitForClear without dispatch-all, SYnch, INTERCOM.Evaluate): the
+// queued remote and InterCom events move ahead of all other input, however long the loop has been
+// idle, and are served; other input stays queued. 1 when any was served.
+int HOST_ServeInterComAhead();
 
 void HOST_QueryHostSystem();
 void HOST_LoadStartMenu();

@@ -68,5 +68,6 @@ void APP_Wire() {
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;
+    loop.serveInterComAhead = HOST_ServeInterComAhead;
     HOST_RegisterReset(HOST_ResetMainLoop);
 }

@@ -34,5 +34,6 @@ void HOST_ResetLoopSettings();
 struct HostLoopServices {
     void (*mainLoop)();                    // never returns but through ProcessExit
     int (*serveInterComRequests)();
+    int (*serveInterComAhead)();           // for the waits for an answer, whatever input is queued
 };
 HostLoopServices& HOST_Loop();

@@ -132,6 +132,7 @@ HostLoopServices AbsentLoop() {
     HostLoopServices l{};
     l.mainLoop = [] {};
     l.serveInterComRequests = [] { return 0; };
+    l.serveInterComAhead = [] { return 0; };
     return l;
 }
 

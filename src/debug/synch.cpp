@@ -68,10 +68,11 @@ void SendTo(const SynchAddress& to, const std::uint8_t* data, int length) {
     HOST_Link().interComSend(data, length, target);
 }
 // Datagrams become InterCom events only in the host's answer to a display poll: without the poll a
-// wait would serve the queue as it was and never see a peer's answer.
+// wait would serve the queue as it was and never see a peer's answer. The peers' packets are
+// served ahead of any input queued behind the command that waits.
 void ServeArrived() {
     HOST_Display().displayPoll();
-    HOST_Loop().serveInterComRequests();
+    HOST_Loop().serveInterComAhead();
 }
 constexpr SynchInterCom kLinkInterCom{ResolveName, SendTo, ServeArrived};
 SynchInterCom g_intercom = kLinkInterCom;

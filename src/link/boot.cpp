@@ -12,6 +12,7 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
+#include "link/firmware_file.h"
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/options.h"
@@ -32,7 +33,7 @@ struct BootState {
     int skipBoot = 0;
     int interfaceBoot = 0;   // the debug interface boots the controller from its own firmware
     std::string firmware;
-    std::uint8_t version[16] = {};
+    std::uint8_t version[FW_VERSION_SIZE] = {};
     std::uint8_t controllerText[16] = {};
     unsigned versionByte = 3;
     int podCpuType = -1;   // the VOTH pod's CPU type byte
@@ -158,8 +159,8 @@ std::vector<Record> ReadSection(std::FILE* f, std::uint32_t offset) {
     std::vector<Record> out;
     if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) Fail("#FILE_ERREOF");
     for (;;) {
-        std::uint8_t head[12];
-        if (std::fread(head, 1, 12, f) != 12) Fail("#FILE_ERREOF");
+        std::uint8_t head[FW_RECORD_HEADER];
+        if (std::fread(head, 1, FW_RECORD_HEADER, f) != FW_RECORD_HEADER) Fail("#FILE_ERREOF");
         auto word = [&](int at) {
             return std::uint32_t{head[at]} | std::uint32_t{head[at + 1]} << 8 | std::uint32_t{head[at + 2]} << 16 |
                    std::uint32_t{head[at + 3]} << 24;
@@ -167,7 +168,7 @@ std::vector<Record> ReadSection(std::FILE* f, std::uint32_t offset) {
         Record r{word(0), {}, word(8)};
         const std::uint32_t length = word(4);
         if (length == 0) return out;
-        if (length > 4096) Fail("!!fcc file corrupted");
+        if (length > FW_RECORD_LIMIT) Fail("!!fcc file corrupted");
         r.data.resize(length);
         if (std::fread(r.data.data(), 1, length, f) != length) Fail("#FILE_ERREOF");
         out.push_back(std::move(r));
@@ -332,10 +333,10 @@ int LINK_BootController(int, int bootOption) {
     const bool voth = (kind & SK_VOTH) != 0;
     if (LINK_ControllerDebugMode()) g_boot.skipBoot = 1;
     if (g_boot.skipBoot) {
-        g_boot.firmware = "fcch8sa.zq7";
+        g_boot.firmware = FW_CONTROLLER_FILE;
     } else {
         if (voth || Direct() || g_boot.interfaceBoot) LINK_IdentifyController(0);
-        g_boot.firmware = voth ? "fcch8s.zq7" : "fcch8sa.zq7";
+        g_boot.firmware = voth ? FW_VOTH_FILE : FW_CONTROLLER_FILE;
         const std::string path = std::string(HOST_SystemDir()) + g_boot.firmware;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) Fail("#FILE_ERRNFD");
@@ -343,14 +344,14 @@ int LINK_BootController(int, int bootOption) {
             std::FILE* f;
             ~Closer() { std::fclose(f); }
         } closer{f};
-        std::uint8_t header[256];
-        if (std::fread(header, 1, 256, f) != 256) Fail("#FILE_ERREOF");
-        std::memcpy(g_boot.version, header + 64, 16);
+        std::uint8_t header[FW_HEADER];
+        if (std::fread(header, 1, FW_HEADER, f) != FW_HEADER) Fail("#FILE_ERREOF");
+        std::memcpy(g_boot.version, header + FW_VERSION_AT, FW_VERSION_SIZE);
         LINK_BootStepRestart();
         if (LINK_ScanResult().controllerBehindInterface) {
             // The debug interface's image goes first, in pieces, ended by an empty piece.
             LINK_DebuggerHooks().forgetCpuRecord();
-            const std::uint32_t at = Le32(header + 112), count = Le32(header + 116);
+            const std::uint32_t at = Le32(header + FW_INTERFACE_IMAGE_AT), count = Le32(header + FW_INTERFACE_IMAGE_BYTES_AT);
             std::vector<std::uint8_t> image(count);
             if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(image.data(), 1, count, f) != count)
                 Fail("#FILE_ERREOF");
@@ -361,12 +362,12 @@ int LINK_BootController(int, int bootOption) {
             Simple(LINK_CMD_BOOT_START, KindByte(), InterfaceByte(), static_cast<std::uint8_t>(bootOption));
         } else {
             LINK_ResetController();
-            LoadVerified(ReadSection(f, Le32(header + 80)));
+            LoadVerified(ReadSection(f, Le32(header + FW_FIRST_STAGE_AT)));
             LINK_SetBootMode(bootOption);
             WaitForLoader();
         }
         LINK_ResetRing();
-        LoadSecondStage(ReadSection(f, Le32(header + 96)), Le32(header + 100));
+        LoadSecondStage(ReadSection(f, Le32(header + FW_SECOND_STAGE_AT)), Le32(header + FW_SECOND_STAGE_BYTES_AT));
         if (!g_boot.interfaceBoot) {
             const std::uint8_t block[3] = {0xFF, InterfaceByte(), static_cast<std::uint8_t>(bootOption)};
             BootWrite(0x4004, 35, block, 3);

@@ -239,7 +239,7 @@ protected:
         ASSERT_NE(LINK_AssistPort(ASSIST_IC), 0);
         savedLoop = HOST_Loop();
         savedLink = HOST_Link();
-        HOST_Loop().serveInterComRequests = ServeAsThePeer;
+        HOST_Loop().serveInterComAhead = ServeAsThePeer;
         HOST_Link().interComSend = LINK_InterComSend;   // as the link installs it
         seen.clear();
         Up();

@@ -147,32 +147,26 @@ inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const
     return r;
 }
 
-// A session on a terminal: standard input, output and error are one pseudo-terminal without echo.
-struct TerminalSession {
+// A running program that is typed to and read from while it runs; the derived sessions start it.
+struct Session {
     pid_t pid = -1;
-    int master = -1;
+    int input = -1;    // its standard input
+    int output = -1;   // its standard output and error
     std::string seen;
 
-    TerminalSession(const Dir& dir, const std::vector<std::string>& args) {
-        std::vector<std::string> childEnv = ChildEnvironment({});
-        termios tio{};
-        cfmakeraw(&tio);
-        tio.c_oflag |= OPOST | ONLCR;
-        pid = forkpty(&master, nullptr, &tio, nullptr);
-        if (pid == 0) {
-            if (chdir(dir.path.c_str()) != 0) _exit(126);
-            ExecProgram(args, childEnv);
-        }
-    }
-    ~TerminalSession() {
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (master >= 0) close(master);
+        if (input >= 0 && input != output) close(input);
+        if (output >= 0) close(output);
     }
     void Type(const std::string& text) const {
-        if (write(master, text.data(), text.size()) < 0) {
+        if (write(input, text.data(), text.size()) < 0) {
         }
     }
     // Reads until `text` appears after position `from` of everything seen; false on time-out.
@@ -180,10 +174,10 @@ struct TerminalSession {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (seen.find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            pollfd p{master, POLLIN, 0};
+            pollfd p{output, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             char buf[1024];
-            ssize_t n = read(master, buf, sizeof buf);
+            ssize_t n = read(output, buf, sizeof buf);
             if (n <= 0) return false;
             seen.append(buf, static_cast<std::size_t>(n));
         }
@@ -193,6 +187,51 @@ struct TerminalSession {
         int code = WaitChild(pid, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
         pid = -1;
         return code;
+    }
+};
+
+// A session on a terminal: standard input, output and error are one pseudo-terminal without echo.
+struct TerminalSession : Session {
+    TerminalSession(const Dir& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> childEnv = ChildEnvironment({});
+        termios tio{};
+        cfmakeraw(&tio);
+        tio.c_oflag |= OPOST | ONLCR;
+        pid = forkpty(&output, nullptr, &tio, nullptr);
+        input = output;
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            ExecProgram(args, childEnv);
+        }
+    }
+};
+
+// A session whose standard input is a pipe held open (as a FIFO another program writes to):
+// between the lines typed the program waits idle at its prompt. Output and error come in one pipe.
+struct PipeSession : Session {
+    PipeSession(const Dir& dir, const std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) return;
+        std::vector<std::string> childEnv = ChildEnvironment({});
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            ExecProgram(args, childEnv);
+        }
+        close(in[0]);
+        close(out[1]);
+        signal(SIGPIPE, SIG_IGN);
+        input = in[1];
+        output = out[0];
+    }
+    // The end of the input: the program quits as at QUIT.
+    void EndInput() {
+        close(input);
+        input = -1;
     }
 };
 

@@ -72,3 +72,30 @@ TEST(Install, WithoutAManualEveryMessageIsNotReady) {
         EXPECT_FALSE(Has(out, "cbf_invcomm")) << out;
     }
 }
+
+// The emulators on the simulated module-bus adapter boot their controller from the firmware file
+// of the system directory: the build writes both files beside the program and installs them, so
+// the build folder and the installed share folder each start the VOTH and the ring-kind emulator.
+TEST(Install, TheControllerFirmwareFilesOfTheBuildBootBothEmulators) {
+    Dir prefix;
+    const std::string command = std::string("'") + ZQ7_CMAKE_COMMAND + "' --install '" + ZQ7_BINARY_DIR +
+                                "' --prefix '" + prefix.path.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string manifest = Read(fs::path(ZQ7_BINARY_DIR) / "install_manifest.txt");
+    for (const char* file : {"fcch8s.zq7", "fcch8sa.zq7"}) {
+        EXPECT_TRUE(Has(manifest, std::string("/share/zq7/") + file + "\n")) << file << "\n" << manifest;
+        EXPECT_EQ(Read(prefix.path / "share/zq7" / file), Read(fs::path(ZQ7_BINARY_DIR) / file)) << file;
+    }
+    for (const fs::path& system : {fs::path(ZQ7_BINARY_DIR), prefix.path / "share/zq7"}) {
+        for (const char* kind : {"48", "37"}) {
+            Dir work;
+            work.Write("c.zq7", std::string("SCREEN=\n\nKEY=\n\nRXN=\nSIMADAPTER=") + kind + "\n\n");
+            const Result r = RunZq7(work, {"-c", "c.zq7"}, "B::\nSYStem.Up\nPRINT \"@up \" SYSTEM.UP()\nQUIT\n",
+                                    {"ZQ7SYS=" + system.string()}, 60);
+            EXPECT_EQ(r.code, 0) << system << " " << kind << ": " << r.out << r.err;
+            EXPECT_TRUE(Has(r.out, "@up TRUE")) << system << " " << kind << ": " << r.out << r.err;
+            for (const char* failure : {"CRITICAL SYSTEM ERROR", "file not found", "no debug device"})
+                EXPECT_FALSE(Has(r.out + r.err, failure)) << system << " " << kind << ": " << r.out << r.err;
+        }
+    }
+}

@@ -37,4 +37,40 @@ TEST(InterComE2e, PingAndEvaluateReachAnotherInstanceAndAnswer) {
     EXPECT_NE(sender.out.find("@eval 3"), std::string::npos) << sender.out;
 }
 
+// An instance idle at its prompt, its standard input a pipe held open, serves what another sends
+// it: evaluations (only the low 32 bits of a value travel), a ping and a command.
+TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
+    Dir dir;
+    const int base = 30000 + static_cast<int>(getpid() % 10000) * 2;
+    const std::string idlePort = std::to_string(base), senderPort = std::to_string(base + 1);
+    dir.Write("idle.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + idlePort + "\n\n");
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + senderPort + "\n\n");
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {{"1+2", "3"}, {"0x10", "10"}, {"0x123456789", "23456789"}};
+    const std::string to = "localhost:" + idlePort;
+    std::string script;
+    for (const auto& c : cases)
+        script += "INTERCOM.Evaluate " + to + " " + c.expression + "\nPRINT \"@eval " + c.expression + " \" EVAL()\n";
+    script += "INTERCOM.PING " + to + "\nWAIT 1.s\nINTERCOM.EXECUTE " + to + " PRINT \"@executed\"\nQUIT\n";
+    dir.Write("s.cmm", script);
+
+    PipeSession idle(dir, {"-c", "idle.zq7"});
+    idle.Type("PRINT \"@ready\"\n");
+    ASSERT_TRUE(idle.WaitFor("@ready")) << idle.seen;
+    const Result sender = RunZq7(dir, {"-c", "s.zq7,s.cmm"}, "", {}, 30);
+    EXPECT_TRUE(idle.WaitFor("@executed")) << idle.seen;
+    idle.EndInput();
+    EXPECT_EQ(idle.Wait(), 0) << idle.seen;
+    ASSERT_EQ(sender.code, 0) << sender.out << sender.err;
+    for (const auto& c : cases)
+        EXPECT_NE(sender.out.find(std::string("@eval ") + c.expression + " " + c.value + "\n"), std::string::npos)
+            << c.expression << "\n" << sender.out;
+    EXPECT_EQ(sender.out.find("InterCom timeout"), std::string::npos) << sender.out;
+    EXPECT_NE(sender.out.find("InterCom PING response received, round trip delay "), std::string::npos) << sender.out;
+    EXPECT_NE(idle.seen.find("InterCom PING received"), std::string::npos) << idle.seen;
+    EXPECT_EQ(idle.seen.find("illegal character"), std::string::npos) << idle.seen;
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -41,3 +43,62 @@ TEST(ScreenE2e, AnUnwritableScreenTextIsReportedAndTheRunStillEnds) {
     EXPECT_NE(r.err.find("cannot write nodir/screen.txt"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path / "nodir"));
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+namespace {
+
+// The rows of a window in the model's text: from its head line to the next window's.
+std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window ", 0) == 0) inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+        else if (inside) rows.push_back(line);
+    }
+    return rows;
+}
+
+// Whether a row names the function: its first word.
+bool Names(const std::vector<std::string>& rows, const std::string& name) {
+    for (const std::string& row : rows) {
+        std::istringstream words(row);
+        std::string first;
+        if (words >> first && first == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Commands typed one by one, as at the prompt: a statistic window opened before a run is complete
+// after it, and a chart opened after it has a row for every function the trace met.
+TEST(ScreenE2e, TheFunctionStatisticAndChartOfARunHoldEveryFunction) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("up.cmm", "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF \"" + std::string(ZQ7_DEMO_PROGRAM) +
+                            "\"\nRegister.Set PC _start\nENDDO\n");
+    PipeSession s(dir, {"-c", "c.zq7,up.cmm"});
+    for (const char* line : {"Break.SetFunc", "WinPOS 0. 0. 70. 12.", "Trace.STATistic.Func", "Go", "WAIT !STATE.RUN() 5.s",
+                             "WinPOS 0. 13. 70. 12.", "Trace.Chart.Func"})
+        s.Type(std::string(line) + "\n");
+    // Every command answered is followed by a refresh of the windows: these take the windows'
+    // work in slices to its end, whatever time each takes.
+    for (int i = 0; i < 10; ++i) {
+        const std::string mark = "@pass" + std::to_string(i);
+        s.Type("PRINT \"" + mark + "\"\n");
+        ASSERT_TRUE(s.WaitFor(mark + "\n")) << s.seen;
+    }
+    s.EndInput();
+    EXPECT_EQ(s.Wait(), 0) << s.seen;
+    const std::string screen = Read(dir.path / "screen.txt");
+    const std::vector<std::string> statistic = WindowRows(screen, "Trace.STATistic.Func");
+    const std::vector<std::string> chart = WindowRows(screen, "Trace.Chart");
+    for (const char* function : {"main", "fill", "square", "sum", "add"}) {
+        EXPECT_TRUE(Names(statistic, function)) << function << "\n" << screen;
+        EXPECT_TRUE(Names(chart, function)) << function << "\n" << screen;
+    }
+    EXPECT_NE(screen.find("funcs: 5."), std::string::npos) << screen;
+    EXPECT_EQ(s.seen.find("illegal character"), std::string::npos) << s.seen;
+}
+#endif

@@ -90,3 +90,45 @@ TEST(SynchE2e, TheMastersGoStartsTheSlaveAndItsBreakStopsIt) {
 }  // namespace
 
 #endif
+
+namespace {
+
+using namespace e2e;
+
+// The usual way to run a slave: idle at its prompt (standard input a pipe held open), where the
+// master's notices reach it as they do a waiting script. Both run an endless loop; the master asks
+// the slave for its run state while it runs and after its Break.
+TEST(SynchE2e, ASlaveIdleAtItsPromptStartsAndStopsWithTheMaster) {
+    Dir dir;
+    const int base = 12000 + static_cast<int>(getpid() % 10000) * 2;
+    const std::string masterPort = std::to_string(base), slavePort = std::to_string(base + 1);
+    const std::string up = "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.Set 0x5000 %Word 0x40FE\nRegister.Set PC 0x5000\n";
+    dir.Write("m.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + masterPort + "\n\n");
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + slavePort + "\n\n");
+    dir.Write("s.cmm", up + "SYnch.Connect localhost:" + masterPort + "\nSYnch.SlaveGo ON\nSYnch.SlaveBrk ON\nSYnch.ON\n"
+                                "PRINT \"@ready\"\nENDDO\n");
+    const std::string slave = "localhost:" + slavePort;
+    dir.Write("m.cmm", up + "SYnch.Connect " + slave + "\nSYnch.MasterGo ON\nSYnch.MasterBrk ON\nSYnch.ON\n"
+                                "Go\n"
+                                "INTERCOM.Evaluate " + slave + " STATE.RUN()\n"
+                                "PRINT \"@running \" EVAL()\n"
+                                "Break\n"
+                                "INTERCOM.Evaluate " + slave + " STATE.RUN()\n"
+                                "PRINT \"@stopped \" EVAL()\n"
+                                "QUIT\n");
+    PipeSession s(dir, {"-c", "s.zq7,s.cmm"});
+    ASSERT_TRUE(s.WaitFor("@ready")) << s.seen;
+    const Result master = RunZq7(dir, {"-c", "m.zq7,m.cmm"}, "", {}, 30);
+    s.Type("PRINT \"@done\"\n");
+    EXPECT_TRUE(s.WaitFor("@done")) << s.seen;
+    s.EndInput();
+    EXPECT_EQ(s.Wait(), 0) << s.seen;
+    ASSERT_EQ(master.code, 0) << master.out << master.err;
+    EXPECT_EQ(master.out.find("synch timeout"), std::string::npos) << master.out;
+    EXPECT_NE(master.out.find("@running 1\n"), std::string::npos) << master.out;
+    EXPECT_NE(master.out.find("@stopped 0\n"), std::string::npos) << master.out;
+    EXPECT_EQ(s.seen.find("synch timeout"), std::string::npos) << s.seen;
+    EXPECT_EQ(s.seen.find("illegal character"), std::string::npos) << s.seen;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,16 +77,22 @@ TEST_F(InterCom, ADatagramBecomesAnInputEvent) {
     ASSERT_EQ(HOST_GetU16(reply), 16);
     const Bytes expected{0x0D, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 1, 2, 3, 4, 5, 0};
     EXPECT_EQ(Bytes(reply + 2, reply + 18), expected);
-    // A screen request's reply: the events stand behind the display's answer, "nothing" when
-    // the display gave none; a wait for input waits for the first datagram.
-    peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 7});
+    // A GUI display's screen request is answered with event words alone: the InterCom event
+    // comes from the reply's start, or behind the display's own events; a wait for input waits
+    // for the first datagram.
     const std::uint8_t screen[4] = {2, 0, 0, 35};
-    LINK_AssistSend(ASSIST_IC, screen);
-    HOST_PutU16(reply, 0);
-    LINK_AssistReceive(ASSIST_IC, reply, 200000);
-    ASSERT_EQ(HOST_GetU16(reply), 4 + 12);
-    const Bytes afterAnswer{0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 7, 0};
-    EXPECT_EQ(Bytes(reply + 2, reply + 18), afterAnswer);
+    const Bytes event{0x09, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 7, 0};
+    for (const Bytes& own : {Bytes{}, Bytes{0x0C, 0x62, 0x02, 0x03}}) {
+        peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 7});
+        LINK_AssistSend(ASSIST_IC, screen);
+        HOST_PutU16(reply, static_cast<std::uint32_t>(own.size()));
+        std::copy(own.begin(), own.end(), reply + 2);
+        LINK_AssistReceive(ASSIST_IC, reply, 200000);
+        Bytes expected = own;
+        expected.insert(expected.end(), event.begin(), event.end());
+        ASSERT_EQ(HOST_GetU16(reply), expected.size());
+        EXPECT_EQ(Bytes(reply + 2, reply + 2 + expected.size()), expected);
+    }
     // Other instances than the IC one take no datagrams.
     HOST_PutU16(reply, 0);
     LINK_AssistReceive(0, reply, 0);

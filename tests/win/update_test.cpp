@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win/display/graphic.h"
+#include "win/display/protocol.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
 #include "win/winmgr.h"
@@ -262,6 +263,38 @@ TEST(GraphicCells, TwelveByteEncoder) {
         std::uint8_t out[16];
         const std::size_t n = WIN_EncodeGraphicCell12(g, out);
         EXPECT_EQ(Bytes(out, out + n), c.out);
+    }
+    WIN_ResetDisplayInfo();
+}
+
+// What the encoder writes the displays read back plane by plane, to the cell's last byte.
+TEST(GraphicCells, TwelveByteCellsReadBackAsTheirPlanes) {
+    struct Case { const char* what; int version; std::vector<int> nonzero; };
+    const Case cases[] = {
+        {"plain header, every plane it carries", 48, {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6, 7, 'x'}},
+        {"the lower planes alone", 66, {1, 0x40}},
+        {"planes 8, 9 and 11 in the header, 10 and 4-7 behind the second", 66, {0, 9, 8, 1, 9, 2, 10, 3, 11, 4, 5, 5, 7, 'y'}},
+        {"a character behind the planes of the higher header alone", 66, {11, 0x80, 7, 'z'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WinDisplayInfo d;
+        d.version = c.version;
+        d.graphicRowOption = 1;
+        WIN_SetDisplayInfo(d);
+        std::uint8_t g[12] = {};
+        for (std::size_t i = 0; i + 1 < c.nonzero.size(); i += 2) g[c.nonzero[i]] = static_cast<std::uint8_t>(c.nonzero[i + 1]);
+        std::uint8_t out[16];
+        const std::size_t n = WIN_EncodeGraphicCell12(g, out);
+        DlReader r(out + 1, n - 1);
+        DlLineCell cell;
+        DL_ReadLineCell(r, out[0], cell);
+        EXPECT_FALSE(r.bad);
+        EXPECT_EQ(r.at, n - 1);
+        for (int plane = 0; plane < 12; ++plane) {
+            EXPECT_EQ(cell.planes[plane], g[plane]) << "plane " << plane;
+            EXPECT_EQ((cell.sent >> plane) & 1, g[plane] ? 1 : 0) << "plane " << plane;
+        }
     }
     WIN_ResetDisplayInfo();
 }

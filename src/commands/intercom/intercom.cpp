@@ -78,9 +78,10 @@ int Execute(CommandValue kind) {
     Send(COM_IC_EVALUATE, text, target);
     const std::uint32_t start = HOST_GetTickCount();
     for (;;) {
-        // The answer arrives with the host's reply to a display poll, as an InterCom event.
+        // The answer arrives with the host's reply to a display poll, as an InterCom event,
+        // served ahead of the input queued behind this command.
         HOST_Display().displayPoll();
-        HOST_Loop().serveInterComRequests();
+        HOST_Loop().serveInterComAhead();
         if (!g_ic.pending) break;
         if (HOST_GetTickCount() - start >= COM_IC_TIMEOUT_MS) {
             g_ic.pending = false;

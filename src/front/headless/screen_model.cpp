@@ -42,18 +42,25 @@ void Paint(DlReader& r, std::vector<std::vector<std::uint32_t>>* rows) {
 constexpr std::uint32_t kGraphicAttribute = 0xF0, kPaletteAttribute = 0xFF;
 constexpr std::uint32_t kGraphicCellShown = 0x1A;
 
-// A window's contents: graphic cells of graphic windows keep their pixels.
+// A window's contents: graphic cells of graphic windows keep their pixels; the line cells of a
+// timing window show as their character, or as a graphic cell when they carry none.
 void PaintWindow(DlReader& r, ScreenModelWindow& w) {
     DlGraphicCell last;
+    std::uint32_t lastShown = kGraphicCellShown;
     const auto graphic = [&](int column, int line, std::uint32_t attribute, int header) {
         const std::uint32_t code = attribute & 0xFF;
-        if (code < kGraphicAttribute || !(w.creationFlags & DL_CHILD_GRAPHIC)) return false;
-        if (header >= 0) {
+        const bool lineCells = (w.creationFlags & DL_CHILD_LINE_GRAPHIC) != 0;
+        if (code < kGraphicAttribute || !(lineCells || (w.creationFlags & DL_CHILD_GRAPHIC))) return false;
+        if (header >= 0 && lineCells) {
+            DlLineCell cell;
+            DL_ReadLineCell(r, header, cell);
+            lastShown = (cell.sent & (1 << DL_LINE_CELL_CHARACTER)) ? cell.planes[DL_LINE_CELL_CHARACTER] : kGraphicCellShown;
+        } else if (header >= 0) {
             last = DlGraphicCell{};
             DL_ReadGraphicCell(r, header, code == kPaletteAttribute, last);
         }
-        w.graphic[{line, column}] = last;
-        Put(&w.rows, column, line, (attribute << 8) | kGraphicCellShown);
+        if (!lineCells) w.graphic[{line, column}] = last;
+        Put(&w.rows, column, line, (attribute << 8) | (lineCells ? lastShown : kGraphicCellShown));
         return true;
     };
     DL_ReadPaint(

@@ -522,32 +522,18 @@ bool CellPainter::ReadCell(DlReader& r, int h, GraphicCell& c) {
         }
         if (g.groups & 16) flagColumns(g.groupColumns[4], 0x4000, g.groupRows[1]);
     } else {
-        // Line cells: one code per pixel column, in row 0.
-        auto layer = [&](int bit) { columns(r.U8(), [&](int col) { c.px[0][col] |= static_cast<std::uint16_t>(1 << bit); }); };
-        for (int b = 0; b < 3; ++b)
-            if (h & (1 << b)) layer(b);
-        bool character = false;
-        if (h & 8) {
-            for (int b = 4; b <= 6; ++b)
-                if (h & (1 << b)) layer(b);
-            character = h & 0x80;
-        } else {
-            for (int b = 5; b <= 7; ++b)
-                if (h & (1 << b)) layer(b + 3);
-            c.hasLayer10 = h & 0x80;
-            if (h & 0x10) {
-                const int g = r.U8();
-                if (g & 4) {
-                    layer(11);
-                    c.hasLayer11 = true;
-                }
-                for (int b = 4; b <= 6; ++b)
-                    if (g & (1 << b)) layer(b);
-                character = g & 0x80;
-            }
-        }
-        if (character) {
-            c.character = r.U8();
+        // Line cells: one code per pixel column, in row 0. Layers 10 and 11 are the cell's planes
+        // 11 and 10; plane 7 is the character over the cell.
+        static constexpr int kLayerOf[12] = {0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 11, 10};
+        DlLineCell l;
+        DL_ReadLineCell(r, h, l);
+        for (int plane = 0; plane < 12; ++plane)
+            if (kLayerOf[plane] >= 0 && (l.sent & (1 << plane)))
+                columns(l.planes[plane], [&](int col) { c.px[0][col] |= static_cast<std::uint16_t>(1 << kLayerOf[plane]); });
+        c.hasLayer10 = (l.sent & (1 << 11)) != 0;
+        c.hasLayer11 = (l.sent & (1 << 10)) != 0;
+        if (l.sent & (1 << DL_LINE_CELL_CHARACTER)) {
+            c.character = l.planes[DL_LINE_CELL_CHARACTER];
             for (int col = 0; col < cw; ++col) c.px[0][col] = static_cast<std::uint16_t>((c.px[0][col] & ~7) | 7);
         }
     }

@@ -34,10 +34,11 @@ struct Instance {
 };
 Instance g_instances[ASSIST_INSTANCES];
 bool g_merging = false;                  // several RCL clients: each one's events are marked
-// The request being routed when it is one the Host driver answers with input events: the poll
-// (events from the reply's start), the display list, the waits and the screen request (events
-// behind the 4 bytes of the display's answer); 0 for any other.
-std::uint8_t g_hostEvents = 0;
+// The request being routed is one the Host driver answers with input events: the poll, the
+// display list, the waits and the screen request. InterCom events go behind what the reply holds:
+// the display list and the waits bring the display's 4 answer bytes themselves, while the poll and
+// a GUI display's screen request are events from their start.
+bool g_hostEvents = false;
 constexpr std::uint8_t kHostSlot = 0, kScreenSlot = 4, kHostPoll = 32, kDisplayList = 33, kRemoteAnswer = 34,
                        kScreenRequest = 35, kNumberedAnswer = 37;
 constexpr int kDisplayAnswer = 4;
@@ -173,7 +174,7 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
 
 void LINK_AssistSend(int instance, const std::uint8_t* request) {
     if (instance == ASSIST_IC) {
-        g_hostEvents = request[2] == kHostSlot && AnswersWithEvents(request[3]) ? request[3] : 0;
+        g_hostEvents = request[2] == kHostSlot && AnswersWithEvents(request[3]);
         return;
     }
     if (instance < 0 || instance >= ASSIST_INSTANCES) return;
@@ -331,12 +332,7 @@ void InterComReceive(std::uint8_t* reply, int waitUs) {
         // Not an InterCom datagram, or one longer than an input event holds: skipped.
         if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
         const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;
-        if (pos + record + kDisplayAnswer > kHostRoom) return;   // the rest waits for the next reply
-        if (g_hostEvents != kHostPoll && pos < kDisplayAnswer) {
-            // No answer of the display's came: "nothing to redraw" stands before the events.
-            std::memset(reply + 2 + pos, 0xFF, static_cast<std::size_t>(kDisplayAnswer - pos));
-            pos = kDisplayAnswer;
-        }
+        if (pos + record > kHostRoom) return;   // the rest waits for the next reply
         std::uint8_t* out = reply + 2 + pos;
         HOST_PutU16(out, static_cast<std::uint32_t>(INTERCOM_EVENT + n));
         std::memcpy(out + 2, &from.sin_addr.s_addr, 4);
@@ -409,7 +405,7 @@ void LINK_WatchSockets() {
 }
 
 void LINK_ResetAssistForTests() {
-    g_hostEvents = 0;
+    g_hostEvents = false;
     g_merging = false;
     for (Instance& in : g_instances) {
         Close(in);

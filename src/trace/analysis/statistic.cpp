@@ -322,11 +322,14 @@ const CommandEntry kDistItems[] = {
 };
 
 // Opens the window of a prepared view.
-// New trace data make a window compute anew (on top of its results with Accumulate).
+// New trace data make a window compute anew (on top of its results with Accumulate). A window
+// shown while its source recorded computed nothing: it draws again until the source can be read.
 int Check(WindowRecord* w) {
     auto it = g_windows.find(w);
-    if (it == g_windows.end() || !it->second.ctx.closed) return 0;
+    if (it == g_windows.end()) return 0;
     StatView& v = it->second;
+    if (v.unreadable) w->changeFlags |= WIN_CH_REDRAW;
+    if (!v.ctx.closed) return 0;
     if (TRACE_SourceStamp(v.ctx.source) == v.stamp) return 0;
     if (v.accumulate) TRACE_SaveStatBase(v.ctx);
     TRACE_ResetStatContext(v.ctx, !v.accumulate);
@@ -835,7 +838,8 @@ bool TRACE_HasTimeStamps(const TraceSource* s) {
 std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     TraceSource* s = v.ctx.source;
     std::vector<std::string> out;
-    if (s->queryState(0) == -1) return out;
+    v.unreadable = s->queryState(0) == -1;
+    if (v.unreadable) return out;
     if (!v.ctx.closed) {
         v.stamp = TRACE_SourceStamp(s);
         TRACE_AnalyseFully(v.ctx);

@@ -33,6 +33,7 @@ struct StatView {
     SourceStamp stamp;           // the data the results are of
     bool cts = false;            // computed over the trace context
     int picked = -1;             // the entry of the line clicked last, -1 none
+    bool unreadable = false;     // the source could not be read (it was recording) when last shown
     std::string itemText, filterText;   // a distribution's items and filter as typed
 };
 
@@ -49,7 +50,7 @@ int TRACE_StatisticGroup(CommandValue);
 // texts, in a window that keeps the context.
 void TRACE_OpenProtocolStatistic(std::unique_ptr<ProtocolContext> protocol);
 // The lines of a view as its window shows them: the title line, one line per shown entry and the
-// status line; the analysis is run to its end first.
+// status line; the analysis is run to its end first. None while the source cannot be read.
 std::vector<std::string> TRACE_StatViewLines(StatView& v);
 // The view of the statistic window opened last (null when none is open).
 StatView* TRACE_LastStatView();

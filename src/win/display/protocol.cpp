@@ -349,6 +349,26 @@ void DL_ReadGraphicCell(DlReader& r, int header, bool palette, DlGraphicCell& c)
     }
 }
 
+void DL_ReadLineCell(DlReader& r, int header, DlLineCell& c) {
+    const auto take = [&](int plane) {
+        c.planes[plane] = static_cast<std::uint8_t>(r.U8());
+        c.sent = static_cast<std::uint16_t>(c.sent | 1u << plane);
+    };
+    const auto takeSelected = [&](int bits, int from, int to) {
+        for (int b = from; b <= to; ++b)
+            if (bits & (1 << b)) take(b);
+    };
+    takeSelected(header, 0, 2);
+    if (header & 8) return takeSelected(header, 4, 7);
+    if (header & 0x20) take(8);
+    if (header & 0x40) take(9);
+    if (header & 0x80) take(11);
+    if (!(header & 0x10)) return;
+    const int second = r.U8();
+    if (second & 4) take(10);
+    takeSelected(second, 4, 7);
+}
+
 bool DL_SkipOperands(DlReader& r, int op) {
     const auto paint = [&r] { DL_ReadPaint(r, [](int, int, std::uint32_t, int) {}); };
     switch (op) {

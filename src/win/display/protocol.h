@@ -154,6 +154,7 @@ enum : std::uint8_t {
 };
 constexpr std::uint32_t DL_CHILD_HEADER_FORM = 0x8;   // creation flag: header-form lines follow
 constexpr std::uint32_t DL_CHILD_GRAPHIC = 0x20;      // creation flag: a graphic window of larger cells
+constexpr std::uint32_t DL_CHILD_LINE_GRAPHIC = 0x40; // creation flag: a graphic window of line cells
 constexpr int DL_CHILD_HEADER_FORM_VERSION = 48;
 constexpr int DL_CHILD_ICON_TEXT_VERSION = 48;
 // Whether the header-form lines byte is present for these creation flags on that display.
@@ -315,6 +316,18 @@ struct DlGraphicCell {
     int groupRows[2] = {};           // of groups 8 and 16
 };
 void DL_ReadGraphicCell(DlReader& r, int header, bool palette, DlGraphicCell& cell);
+
+// One line cell of a timing window (creation flag DL_CHILD_LINE_GRAPHIC) as it follows its header
+// byte: a byte for each plane the header selects, the planes as the window's 12-byte cell holds
+// them (plane 7 the character over the cell). Header bit 3 set: bits 0-2 and 4-7 select planes
+// 0-2 and 4-7. Clear: bits 0-2 planes 0-2, bits 5-7 planes 8, 9 and 11, and bit 4 a second byte
+// whose bit 2 selects plane 10 and bits 4-7 planes 4-7.
+constexpr int DL_LINE_CELL_CHARACTER = 7;
+struct DlLineCell {
+    std::uint8_t planes[12] = {};
+    std::uint16_t sent = 0;   // bit k: plane k was sent
+};
+void DL_ReadLineCell(DlReader& r, int header, DlLineCell& cell);
 
 // A paint list up to and including its DL_END_PAINT; draw(column, line, attribute, character) for
 // every cell, the attribute 16 bits wide. A reader that knows graphic cells passes graphic(column,

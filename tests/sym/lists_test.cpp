@@ -1,6 +1,8 @@
 // The sYmbol.List windows over a program of the cross compiler, against the cross tools' own
 // listings: line rows against the disassembly with lines, sections against the section headers,
 // statics and functions against the symbol table.
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -712,22 +714,38 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
 }  // namespace
 
 #include "debug/device.h"
+#include "debug/task_hooks.h"
 #include "link/emu_state.h"
 #include "sym/sym_commands.h"
-#include "sym/standin/task_reloc.h"
 
 namespace {
 
+// The relocation list that task awareness's program reports (empty: there is no program): magic,
+// code base, data base, as the words of its frame.
+std::vector<std::array<std::uint32_t, 3>> g_relocList;
+int g_relocQueries = 0;
+int ReportRelocList(std::uint8_t* list, std::size_t size) {
+    if (g_relocList.empty()) return 0;
+    std::memset(list, 0, size);
+    for (std::size_t i = 0; i < g_relocList.size() && 12 * i + 12 <= size; ++i) std::memcpy(list + 12 * i, g_relocList[i].data(), 12);
+    return 1;
+}
+
 TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
+    EMU_TaskHooks().runRelocProgram = ReportRelocList;
+    EMU_TaskHooks().runRelocQuery = [](std::uint8_t*, std::size_t) { return ++g_relocQueries, 1; };
+    g_relocQueries = 0;
     TwoPrograms();
     // No relocation program: nothing moves.
-    TASK_StandinSetRelocList({});
+    g_relocList = {};
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto ON"), "");
+    EXPECT_EQ(g_relocQueries, 1);
     EXPECT_NE(SYM_FindFunction(0x1000), nullptr);
     // The program of magic 0x77 runs at 0x3000.
     ASSERT_EQ(Run("sYmbol.RELOCate.Magic 0x77 \\\\app"), "");
-    TASK_StandinSetRelocList({{0x77, 0x3000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x3000, 0xFFFFFFFFu}};
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto"), "");
+    EXPECT_EQ(g_relocQueries, 1) << "while on, only the check runs";
     const FunctionRecord* main = SYM_FindFunction(0x3000);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(SYM_ProgramOf(main), SYM_FindProgramByName("app"));
@@ -744,7 +762,7 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
     // While the target runs the debugger's poll follows a changed list, while automatic
     // relocation is on.
-    TASK_StandinSetRelocList({{0x77, 0x5000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x5000, 0xFFFFFFFFu}};
     const auto pollRunning = [] {
         EMU_State().runState = 1;
         EMU_PollWhileRunning(0);
@@ -753,10 +771,11 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     pollRunning();
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
-    TASK_StandinSetRelocList({{0x77, 0x6000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x6000, 0xFFFFFFFFu}};
     pollRunning();
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
-    TASK_StandinSetRelocList({});
+    g_relocList = {};
+    EMU_ResetTaskHooks();
 }
 
 }  // namespace

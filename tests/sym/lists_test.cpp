@@ -14,6 +14,8 @@
 #include "../views/list_fixture.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
+#include "hll/hll_varcmds.h"
 #include "win/form.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
@@ -223,6 +225,68 @@ TEST_F(SymbolLists, RowsShowEmptyRangesMissingOffsetsAndSectionFlags) {
     ASSERT_EQ(WIN_WindowCount(), before + 1) << WIN_MessageLineText();
     EXPECT_NE(Newest()->title.find("my file.c"), std::string::npos) << Newest()->title;
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A press on a row selects what it shows: the record's address, or the symbol's address and its
+// quoted name as the HLL expression; the pop-up request opens the address pop-up on it, or the
+// variable menu for a variable.
+TEST_F(SymbolLists, APressSelectsTheRowAndThePopUpOpensOnIt) {
+    Builder b;
+    b.Program("pick");
+    SymbolModule* m = b.Module("pick", 0x1000, 0x10FF);
+    SourceRecord* src = b.Source("pick.c", m);
+    b.Line(0x1000, 0x1007, 1, 1, src);
+    b.Line(0x1008, 0x103F, 2, 2, src);
+    b.Function("work", 0x1000, 0x103F, m);
+    b.Static("counter", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8001, m)->location = SYM_DATA_CLASS;
+    b.Finish();
+    auto rowOf = [](WindowRecord* w, const std::string& text) {
+        for (int i = 0; i < w->contentHeight; ++i)
+            if (Line(w, i, true).find(text) != std::string::npos) return i;
+        return -1;
+    };
+    const struct {
+        const char* list;
+        const char* row;        // text that finds the row
+        std::uint32_t address;  // the selection a press makes
+        std::uint32_t access;
+        const char* expression; // the HLL selection it makes ("" none)
+        bool variableMenu;
+    } cases[] = {
+        {"sYmbol.List.LINE", "pick.c\\2", 0x1008, ACCESS_P, "", false},
+        {"sYmbol.List.Static", "work", 0x1000, ACCESS_P, "work", false},
+        {"sYmbol.List.Static", "counter", 0x8000, ACCESS_D, "counter", true},
+    };
+    for (const auto& c : cases) {
+        EMU_ClearPopupSelection();
+        HLL_SelectExpression("");
+        WindowRecord* w = Open(c.list);
+        ASSERT_NE(w, nullptr) << c.list;
+        const int row = rowOf(w, c.row);
+        ASSERT_GE(row, 0) << c.list << " has no row " << c.row;
+        WIN_SetCurrentWindow(w);
+        w->cursorLine = static_cast<std::int16_t>(row);
+        EXPECT_EQ(w->windowProc(w, 2), 1) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().state, 1) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.offset, c.address) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.access & 0xF0000000u, c.access & 0xF0000000u) << c.row;
+        if (*c.expression) {
+            EXPECT_NE(HLL_SelectedExpression().find(c.expression), std::string::npos) << c.row;
+        } else {
+            EXPECT_EQ(HLL_SelectedExpression(), "") << c.row;
+        }
+        // The pop-up: the window system opens the menu the window procedure prepared.
+        EMU_ClearPopupSelection();
+        w->localMenu = nullptr;
+        EXPECT_EQ(w->windowProc(w, 1), 0) << c.row;
+        ASSERT_NE(w->localMenu, nullptr) << c.row;
+        EXPECT_EQ(w->localMenu == EMU_AddressPopupMenu(), !c.variableMenu) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.offset, c.address) << c.row << ": the menu acts on the row";
+    }
 }
 
 }  // namespace

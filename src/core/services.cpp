@@ -125,6 +125,7 @@ HostLinkServices AbsentLink() {
     l.sendRemoteMessage = [](std::uint16_t, const std::uint8_t*, int) {};
     l.interComSend = [](const std::uint8_t*, int, const std::uint8_t*) {};
     l.targetRunsHere = [] { return false; };
+    l.sendInterfaceFirmware = [](const std::uint8_t*, int) { return -1; };
     return l;
 }
 

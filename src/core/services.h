@@ -145,5 +145,8 @@ struct HostLinkServices {
     // True while the target runs in this process (the built-in simulator): each state poll runs
     // it on, so a waiting script polls again at once instead of sleeping between polls.
     bool (*targetRunsHere)();
+    // A firmware image to the connected debug interface over the transport it is on: 0 sent, 1
+    // when the interface refused a chunk, -1 when no debug interface is connected.
+    int (*sendInterfaceFirmware)(const std::uint8_t* data, int length);
 };
 HostLinkServices& HOST_Link();

@@ -12,6 +12,7 @@
 #include "debug/target_groups.h"
 #include "debug/mapper.h"
 #include "debug/perftest.h"
+#include "debug/fifo.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
@@ -156,6 +157,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},
+    {CMD_COMMAND, "FIFO", nullptr, "  FIFO   ", 0, EMU_FifoCommand, "emu:fifo"},
     {CMD_COMMAND, "PERFTEST", nullptr, nullptr, 0, EMU_PerfTestCommand, nullptr},   // hidden: no label, no help
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},

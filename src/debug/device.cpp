@@ -534,7 +534,7 @@ int EMU_ModuleInfo(int code) {
             if (code >= 0) std::snprintf(line, sizeof line, "%s (%02x)", text, static_cast<unsigned>(code));
             COM_AddVersionEntry(code >= 0 ? line : text);
         }
-        if (k & SK_VOTH) EMU_AddControllerInfoLines(code == -2, false);
+        if ((k & SK_VOTH) && !EMU_AddModuleInfoLines(code == -2)) EMU_AddControllerInfoLines(code == -2, false);
         if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
     }
     return 1;

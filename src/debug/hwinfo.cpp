@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/general_version.h"
+#include "link/boot.h"
 #include "link/services.h"
 
 namespace {
@@ -44,6 +45,7 @@ Labels LabelsOf(InfoBankKind kind) {
     case INFO_TYPE7: return {kType7Labels, std::size(kType7Labels)};
     case INFO_H8S_POD: return {kPodLabels, std::size(kPodLabels)};
     case INFO_POD_ADAPTER: return {kAdapterLabels, std::size(kAdapterLabels)};
+    case INFO_GENERIC: break;
     }
     return {nullptr, 0};
 }
@@ -67,6 +69,20 @@ void AddBank(std::uint32_t bank, InfoBankKind kind, const char* name, bool detai
     LINK_ReadControllerMemory(bank * kBankStride, data, kBankSize);
     for (const std::string& l : EMU_InfoBankLines(data, kind)) COM_AddVersionEntry(l.c_str());
 }
+
+// Module type codes of the list and what their banks hold.
+constexpr std::uint8_t kTypeH8sPod = 19;
+
+struct ModuleName {
+    std::uint8_t type;
+    const char* name;
+    InfoBankKind kind;
+};
+constexpr ModuleName kModules[] = {
+    {1, "CONTROLLER", INFO_CONTROLLER}, {2, "TRACE", INFO_TRACE},   {4, "MEMORY", INFO_MEMORY},
+    {5, "MEMORY", INFO_MEMORY},         {6, "MEMORY", INFO_MEMORY}, {7, "EXTENSION", INFO_TYPE7},
+    {kTypeH8sPod, "H8S POD", INFO_H8S_POD},
+};
 
 }  // namespace
 
@@ -99,4 +115,27 @@ void EMU_AddControllerInfoLines(bool details, bool trace) {
     AddBank(1, INFO_CONTROLLER, "CONTROLLER", details);
     if (trace) AddBank(2, INFO_TRACE, "TRACE", details);
     COM_AddVersionEntry("  -----------------------------------");
+}
+
+bool EMU_AddModuleInfoLines(bool details) {
+    const std::uint8_t* list = LINK_ControllerModuleList();
+    if (!list[0]) return false;
+    std::uint32_t bank = 1;
+    for (int i = 0; i < LINK_MODULE_LIST_MAX && list[i]; ++i) {
+        const std::uint8_t type = list[i];
+        char code[16];
+        std::snprintf(code, sizeof code, "%02X", type);
+        const char* name = code;
+        InfoBankKind kind = INFO_GENERIC;
+        for (const ModuleName& m : kModules)
+            if (m.type == type) name = m.name, kind = m.kind;
+        AddBank(bank++, kind, name, details);
+        // A plug-in pod: its sub-type names the adapter, whose bank follows the pod's.
+        if (type == kTypeH8sPod && i + 1 < LINK_MODULE_LIST_MAX && list[i + 1]) {
+            std::snprintf(code, sizeof code, "ADAPTER %02X", list[++i]);
+            AddBank(bank++, INFO_POD_ADAPTER, code, details);
+        }
+    }
+    if (details) COM_AddVersionEntry("  -----------------------------------");
+    return true;
 }

@@ -28,6 +28,7 @@ void NoTaskNames(char* buffer, int size) {
 void Nothing() {}
 void NoSpaceIds(void (*)(std::uint32_t, std::uint32_t)) {}
 void NoDebugStub(const std::uint8_t*, int, const std::uint8_t*) {}
+int NoRelocation(std::uint8_t*, std::size_t) { return 0; }
 
 constexpr EmuTaskHooks kAbsent{
     .parseTask = NumberTask,
@@ -40,6 +41,8 @@ constexpr EmuTaskHooks kAbsent{
     .storeSettings = Nothing,
     .scanSpaceIds = NoSpaceIds,
     .debugStub = NoDebugStub,
+    .runRelocQuery = NoRelocation,
+    .runRelocProgram = NoRelocation,
 };
 EmuTaskHooks g_hooks = kAbsent;
 

@@ -3,6 +3,7 @@
 // STOre lines. Until task awareness fills this record a task is given by its number, has no saved
 // context and there is no current-task word.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/exprvalue.h"
@@ -32,6 +33,11 @@ struct EmuTaskHooks {
     void (*scanSpaceIds)(void (*add)(std::uint32_t id, std::uint32_t value));
     // A request of another instance to the extension debug stub; the answer goes to the sender.
     void (*debugStub)(const std::uint8_t* request, int length, const std::uint8_t* sender);
+    // The task configuration's relocation programs on the relocation list (sYmbol.RELOCate.Auto):
+    // the query, which names the relocation program, and that program, which fills the list;
+    // each 0 when there is none.
+    int (*runRelocQuery)(std::uint8_t* list, std::size_t size);
+    int (*runRelocProgram)(std::uint8_t* list, std::size_t size);
 };
 
 EmuTaskHooks& EMU_TaskHooks();

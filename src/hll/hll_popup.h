@@ -26,6 +26,8 @@ inline constexpr int HLL_POPUP_SET_VALUE = 2;   // the double click on a variabl
 // value on the message line): the actions on a function when it names one or calls one, else
 // those on a variable.
 const CommandEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress);
+// The variable menu on the selection, evaluated (its value on the message line).
+const CommandEntry* HLL_PrepareVariableMenu();
 // The object that encloses an access expression (the array of an element, the structure of a
 // member, the pointer of a target); false when there is none.
 bool HLL_BaseExpression(const std::string& text, std::string* base);

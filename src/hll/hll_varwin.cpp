@@ -826,6 +826,11 @@ const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
     return kFunctionMenu;
 }
 
+const LocalMenuEntry* HLL_PrepareVariableMenu() {
+    HLL_ShowExpressionValue(HLL_SelectedExpression(), HLL_DefaultFormat());
+    return PreparedVariableMenu();
+}
+
 int HLL_PopupCommand(int code) {
     const PopupAction a = HLL_PopupAction(code);
     if (a.mode == PopupMode::kEdit) WIN_EditCommandText("V ", a.text.c_str(), -1);

@@ -7,6 +7,7 @@
 #include "hll/hll_entries.h"
 #include "hll/hll_format.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
 #include "hll/hll_subobjects.h"
@@ -16,6 +17,7 @@
 #include "hll/hll_varnew.h"
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
+#include "sym/sym_windows.h"
 
 namespace {
 void ResetEngine() {
@@ -39,6 +41,9 @@ void HLL_InstallSymbolHooks() {
     h.mangleName = HLL_ManglePatterns;
     h.mangleQualifiedType = HLL_MangleQualifiedType;
     SYM_SetSubObjectLister(HLL_ListSubObjects);
+    SymHllSelection& selection = SYM_HllSelection();
+    selection.select = [](const char* expression) { HLL_SelectExpression(expression); };
+    selection.variableMenu = HLL_PrepareVariableMenu;
 }
 
 void HLL_Register() {

@@ -203,6 +203,29 @@ int PollRing(int flags) {
     return 0;
 }
 
+// The running target's status: 1 when it stopped and the stop stands; `stopped` tells whether it
+// stopped at all (a restarted stop answers 0).
+int PollRunning(int flags, bool* stopped) {
+    EmulatorState& st = EMU_State();
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = LINK_CMD_STATUS;
+    m->bytes[LM_SUBCODE] = st.stepState == 2 ? 1 : 0;
+    m->bytes[LM_PARAM1] = 0;
+    int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
+    int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 152), parlen);
+    if (status != 1 && status != 6) {
+        EMU_ShowError();
+        return 0;
+    }
+    st.monitorStateByte = m->data()[3];
+    if (m->data()[0] != 0 || EMU_CtsActive()) return 0;
+    *stopped = true;
+    return HandleStop(flags, m->data()[1]);
+}
+
+constexpr std::uint32_t kRestartsMs = 100;
+constexpr int kMostPolls = 2000;
+
 int PollOther(int flags) {
     EmulatorState& st = EMU_State();
     st.power = 1;
@@ -231,17 +254,26 @@ int PollOther(int flags) {
             }
         }
     } else if (!LINK_LinkLock() && st.systemState != 10) {
-        LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = LINK_CMD_STATUS;
-        m->bytes[LM_SUBCODE] = st.stepState == 2 ? 1 : 0;
-        m->bytes[LM_PARAM1] = 0;
-        int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
-        int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 152), parlen);
-        if (status == 1 || status == 6) {
-            st.monitorStateByte = m->data()[3];
-            if (m->data()[0] == 0 && !EMU_CtsActive()) result = HandleStop(flags, m->data()[1]);
-        } else {
-            EMU_ShowError();
+        // The simulator moves only while it is polled, and its status tells the state before the
+        // slice that poll runs: a stop that the after-stop decision restarted (a counted or
+        // conditional breakpoint) is run on at once and looked at again, so that its hits follow
+        // one another as on the hardware, however often the polls come (one per typed command,
+        // or many in a script's WAIT). A time and a count bound it, so a poll always ends.
+        const bool runsHere = (kind & SK_SIMULATOR) != 0;
+        const std::uint32_t until = HOST_GetTickCount() + kRestartsMs;
+        bool restarted = false;
+        for (int polls = 0;; ++polls) {
+            bool stopped = false;
+            result = PollRunning(flags, &stopped);
+            if (stopped) {
+                if (result != 0 || st.runState == 0) break;
+                restarted = true;
+            } else if (!restarted) {
+                break;
+            } else {
+                restarted = false;   // the slice since the restart ran: its stop shows in the next poll
+            }
+            if (!runsHere || polls >= kMostPolls || static_cast<std::int32_t>(HOST_GetTickCount() - until) >= 0) break;
         }
     }
     return result;

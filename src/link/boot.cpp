@@ -1,5 +1,7 @@
 #include "link/boot.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +39,7 @@ struct BootState {
     std::uint8_t controllerText[16] = {};
     unsigned versionByte = 3;
     int podCpuType = -1;   // the VOTH pod's CPU type byte
+    std::uint8_t modules[LINK_MODULE_LIST_MAX] = {};
 };
 BootState g_boot;
 // Where the user sends a coredump; a setting of the installation, kept across resets.
@@ -392,6 +395,7 @@ int LINK_BootController(int, int bootOption) {
             std::memcpy(g_boot.controllerText, m->data(), 16);
             g_boot.versionByte = m->data()[16];
             g_boot.podCpuType = m->data()[17];
+            std::memcpy(g_boot.modules, m->data() + LINK_VERSION_MODULES, LINK_MODULE_LIST_MAX);
         }
     }
     EMU_State().systemState = 0;
@@ -499,6 +503,11 @@ void LINK_AddControllerVersionLines() {
 unsigned LINK_ControllerVersion() { return g_boot.versionByte; }
 unsigned LINK_AnalyzerGeneration() { return g_boot.versionByte; }
 int LINK_VothCpuType() { return g_boot.podCpuType; }
+const std::uint8_t* LINK_ControllerModuleList() { return g_boot.modules; }
+void LINK_SetControllerModuleListForTests(const std::vector<std::uint8_t>& list) {
+    std::fill(std::begin(g_boot.modules), std::end(g_boot.modules), 0);
+    std::copy_n(list.begin(), std::min<std::size_t>(list.size(), LINK_MODULE_LIST_MAX - 1), g_boot.modules);
+}
 void LINK_SetVothCpuTypeForTests(int type) { g_boot.podCpuType = type; }
 const char* LINK_FirmwareName() { return g_boot.firmware.c_str(); }
 int LINK_CoredumpTaken() { return g_boot.coredumpTaken; }

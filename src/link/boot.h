@@ -3,6 +3,7 @@
 // breaks down; the controller's version lines.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // Reasons of a coredump.
 enum : int { CORE_SLOT_OVERFLOW = 1, CORE_ANSWER_TIMEOUT = 3, CORE_SELFTEST_TIMEOUT = 4 };
@@ -34,6 +35,12 @@ unsigned LINK_ControllerVersion();   // the version byte (3 before any boot)
 unsigned LINK_AnalyzerGeneration();
 // The VOTH pod's CPU type byte from the controller's version answer (0xF6-0xFF; -1 none yet).
 int LINK_VothCpuType();
+// The modules the VOTH controller reported in its version answer (message 24): after the text
+// (bytes 0-15), the version byte (16) and the pod's CPU type (17), bytes 18-33 list a module type
+// per module, a plug-in pod followed by its sub-type byte; 0 ends the list. Empty before a boot.
+inline constexpr int LINK_VERSION_MODULES = 18, LINK_MODULE_LIST_MAX = 16;
+const std::uint8_t* LINK_ControllerModuleList();   // LINK_MODULE_LIST_MAX bytes
+void LINK_SetControllerModuleListForTests(const std::vector<std::uint8_t>& list);
 void LINK_SetVothCpuTypeForTests(int type);
 const char* LINK_FirmwareName();     // "" before any boot
 

@@ -74,4 +74,5 @@ void LINK_Register() {
         return a == 0xFFFFFFFFu ? std::int32_t{-1} : static_cast<std::int32_t>(htonl(a));
     };
     HOST_Link().targetRunsHere = [] { return EMU_State().runState != 0 && (LINK_SystemKind() & SK_SIMULATOR) != 0; };
+    HOST_Link().sendInterfaceFirmware = LINK_SendInterfaceFirmware;
 }

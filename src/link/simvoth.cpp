@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "core/timing.h"
 #include "cpu/iss.h"
+#include "link/boot.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/pcsnoop_coding.h"
@@ -640,6 +642,27 @@ void SoftBreak(LinkMessage* m) {
 
 SimVothSettings& LINK_SimVoth() { return g_voth.settings; }
 
+std::vector<std::vector<std::uint8_t>> LINK_SimVothInfoBanks() {
+    using Records = std::initializer_list<std::pair<std::uint8_t, std::string>>;
+    auto bank = [](Records records) {
+        std::vector<std::uint8_t> b;
+        for (const auto& [kind, value] : records) {
+            b.push_back(kind);
+            b.push_back(static_cast<std::uint8_t>(value.size()));
+            b.insert(b.end(), value.begin(), value.end());
+        }
+        b.resize(256, 0);
+        return b;
+    };
+    const std::string operatingTime = std::string("\x00\x01\x5F\xCD", 4);   // 90,061 s of operating time
+    return {{},
+            bank({{1, "1.0"}, {3, "SIM-0001"}, {4, "2003-07-11"}, {7, operatingTime}, {128, "H8S/2655"}, {131, "16 MB"},
+                  {134, "\x2A"}}),
+            bank({{1, "1.0"}, {128, "40 MHz"}, {129, "256K"}, {6, "simulated"}}),
+            bank({{1, "1.0"}, {3, "SIM-0002"}, {128, "1 MB"}, {129, "0 ws"}, {2, "no mapper"}}),
+            bank({{128, "H8S/2377"}, {129, "0312"}})};
+}
+
 int LINK_SimVothAnswer(LinkMessage* m) {
     ISS_SetRoutineOverlay(Overlay);
     if (LINK_SimVothTraceAnswer(m)) return 1;
@@ -673,12 +696,15 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_MODULE_LIST: ModuleList(m); break;
     case LINK_CMD_FLAG_READ: FlagRead(m); break;
     case LINK_CMD_FLAG_WRITE: FlagWrite(m); break;
-    case LINK_CMD_VERSION:
-        std::memset(d, 0, 18);
+    case LINK_CMD_VERSION: {
+        std::memset(d, 0, LINK_VERSION_MODULES + LINK_MODULE_LIST_MAX);
         std::strcpy(reinterpret_cast<char*>(d), "SIMULATED VOTH");
         d[16] = g_voth.settings.version;
         d[17] = g_voth.settings.cpuType;
+        const auto& modules = g_voth.settings.modules;
+        std::copy_n(modules.begin(), std::min<std::size_t>(modules.size(), LINK_MODULE_LIST_MAX - 1), d + LINK_VERSION_MODULES);
         break;
+    }
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
     case LINK_CMD_SNOOP_UPLOAD: case LINK_CMD_SNOOP_PROGRAM: case LINK_CMD_SNOOP_STATUS: LINK_SimSnoopAnswer(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;

@@ -12,14 +12,22 @@
 
 struct LinkMessage;
 
+// The information banks the simulated controller holds from the start: revisions, serial numbers
+// and the sizes and speeds of its modules.
+std::vector<std::vector<std::uint8_t>> LINK_SimVothInfoBanks();
+
 struct SimVothSettings {
     std::uint8_t cpuType = 0xFA;   // the pod's CPU type byte, reported with the version
     // The version byte of the identification, which also tells the analyzer's generation.
     std::uint8_t version = 5;
     // The banks of emulation memory the module list reports (RAM size in bytes each).
     std::vector<std::uint32_t> banks = {0x100000, 0x100000};
-    // The information memory: 256 bytes per bank, bank n at n * 65,536.
-    std::vector<std::vector<std::uint8_t>> infoBanks;
+    // The modules it reports with its version (LINK_ControllerModuleList's layout): the
+    // controller, its trace and the H8S pod with its adapter's sub-type.
+    std::vector<std::uint8_t> modules = {1, 2, 19, 1};
+    // The information memory: 256 bytes per bank, bank n at n * 65,536; bank 1 the controller's,
+    // then one per module in list order (the pod's adapter after the pod).
+    std::vector<std::vector<std::uint8_t>> infoBanks = LINK_SimVothInfoBanks();
 };
 SimVothSettings& LINK_SimVoth();
 

@@ -12,6 +12,7 @@
 #include "osaware/group.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
+#include "osaware/relocation.h"
 #include "osaware/stack.h"
 #include "osaware/switch.h"
 #include "osaware/ext_services.h"
@@ -127,6 +128,8 @@ void TASK_Register() {
     h.storeSettings = TASK_StoreSettings;
     h.scanSpaceIds = ScanSpaceIds;
     h.debugStub = EXT_PpcDebugStub;
+    h.runRelocQuery = [](std::uint8_t* list, std::size_t size) { return TASK_RunRelocQuery(TaskFrame{list, size}); };
+    h.runRelocProgram = [](std::uint8_t* list, std::size_t size) { return TASK_RunRelocProgram(TaskFrame{list, size}); };
     TraceTaskHooks& trace = TRACE_TaskHooks();
     trace.isConfigured = TASK_IsConfigured;
     trace.taskName = TaskName;

@@ -116,6 +116,7 @@ std::uint32_t SimFlashChip::Lanes(std::uint8_t byte, int width) const {
 }
 
 void SimFlashChip::Program(std::uint32_t offset, const std::uint8_t* bytes, std::uint32_t n) {
+    busyLeft_ = busyReads;
     if (locked[offset / kBlock]) {
         status_ |= kProgramFail | kLocked;
         return;
@@ -130,6 +131,7 @@ void SimFlashChip::Program(std::uint32_t offset, const std::uint8_t* bytes, std:
 }
 
 void SimFlashChip::EraseBlock(std::uint32_t offset) {
+    busyLeft_ = busyReads;
     if (locked[offset / kBlock]) {
         status_ |= kEraseFail | kLocked;
         return;
@@ -276,7 +278,15 @@ std::uint32_t SimFlashChip::Read(std::uint32_t address, int width) {
         v = Lanes(static_cast<std::uint8_t>(inBlock == global ? status_ | kBufferAvailable : status_ & kPageErrors), width);
         break;
     }
-    default: v = Lanes(status_, width); break;
+    default:
+        // The operation still runs: the ready bit is clear until it ends.
+        if (busyLeft_ > 0) {
+            --busyLeft_;
+            v = Lanes(static_cast<std::uint8_t>(status_ & ~kReady), width);
+        } else {
+            v = Lanes(status_, width);
+        }
+        break;
     }
     if (recordCycles) cycles.push_back({false, offset, v, width});
     return v;

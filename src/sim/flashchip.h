@@ -1,8 +1,9 @@
 // A simulated flash chip with the status-register command set: plain word programming, the write
 // buffer, the two page buffers with their extended status, 256-byte pages, block and chip erase,
 // block locking and the identifier mode; or, made so, with the JEDEC command set: the unlock
-// cycles, programming (also in unlock-bypass mode), sector and chip erase and the reset. Programming only clears bits; every operation finishes at
-// once, so the status reads ready right after its command. Tests inject error bits into the next
+// cycles, programming (also in unlock-bypass mode), sector and chip erase and the reset. Programming
+// only clears bits, erasing sets FF; after each program or erase the status reads busy for
+// `busyReads` reads, then ready (a JEDEC chip's operations end at once). Tests inject error bits into the next
 // program or erase and read back the bus cycles the chip saw. `SIM_AttachFlashChip` puts a chip on
 // the simulator's bus, where the debugger's and the CPU's accesses both reach it.
 #pragma once
@@ -39,6 +40,7 @@ public:
     std::uint8_t programError = 0;             // status bits the next program ends with
     std::uint8_t eraseError = 0;               // status bits the next erase ends with
     int programs = 0, erases = 0;
+    int busyReads = 2;                         // status reads that show busy after an operation
 
 private:
     enum class Mode { Array, Status, ExtStatus, Ident, ProgramData, EraseConfirm, ChipConfirm, LockConfirm,
@@ -49,6 +51,7 @@ private:
     bool v2_;
     Mode mode_ = Mode::Array;
     std::uint8_t status_ = 0x80;
+    int busyLeft_ = 0;
     bool eraseSwapped_ = false;
     std::uint32_t remaining_ = 0;              // units still expected by the buffer modes
     std::uint32_t pageStart_ = 0;

@@ -11,11 +11,11 @@
 #include "core/files/file.h"
 #include "core/services.h"
 #include "debug/address.h"
+#include "debug/task_hooks.h"
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
-#include "sym/standin/task_reloc.h"
 #include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -179,6 +179,19 @@ int BaseCommand(CommandValue magic) {
 
 // ---- Automatic relocation ------------------------------------------------------------------------
 
+// An entry of the relocation list the task configuration's program fills, in the words of its
+// frame; a magic of 0 ends the list.
+struct TaskRelocEntry {
+    std::uint32_t magic;     // or an address inside the program
+    std::uint32_t codeBase;  // 0xFFFFFFFF: unknown
+    std::uint32_t dataBase;
+};
+static_assert(sizeof(TaskRelocEntry) == 12);
+constexpr int TASK_RELOC_ENTRIES = 84;
+
+std::uint8_t* ListBytes(std::vector<TaskRelocEntry>& list) { return reinterpret_cast<std::uint8_t*>(list.data()); }
+constexpr std::size_t kListBytes = TASK_RELOC_ENTRIES * sizeof(TaskRelocEntry);
+
 struct AutoRelocation {
     bool on = false;
     std::uint32_t passiveCode = 0, passiveData = 0;
@@ -216,7 +229,7 @@ bool SameEntry(const TaskRelocEntry& a, const TaskRelocEntry& b) {
 
 void SYM_CheckAutoRelocation(bool forced) {
     EnsureList();
-    if (!TASK_RunRelocProgram(g_auto.list.data())) return;
+    if (!EMU_TaskHooks().runRelocProgram(ListBytes(g_auto.list), kListBytes)) return;
     if (!forced) {
         bool same = true;
         for (int i = 0; i < TASK_RELOC_ENTRIES && same; ++i) {
@@ -273,7 +286,7 @@ int AutoCommand(CommandValue) {
     if (!given || g_auto.on) {
         if (!given && g_auto.on) return SYM_CheckAutoRelocation(true), 1;
         EnsureList();
-        TASK_RunRelocQuery();
+        EMU_TaskHooks().runRelocQuery(ListBytes(g_auto.list), kListBytes);
         SYM_CheckAutoRelocation(true);
     }
     return 1;

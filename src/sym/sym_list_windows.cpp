@@ -11,6 +11,7 @@
 #include "core/args.h"
 #include "core/services.h"
 #include "debug/address.h"
+#include "debug/popup.h"
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
@@ -89,6 +90,9 @@ struct ListKind {
     int (*count)();
     Row (*row)(int line);
     std::string (*activate)(int line);  // the command of an activated row ("": none)
+    // A click selects the row's address (the record lists), or its symbol (the symbol lists).
+    bool addressRows = false;
+    const SymbolItem* (*item)(int line) = nullptr;
 };
 
 std::string Sep() { return std::string(1, kSeparator); }
@@ -409,31 +413,35 @@ int CountOf() { return IndexCount(kKind); }
 const ListKind kKinds[] = {
     {"P", "sYmbol.List.Program", SYM_IX_COUNT, true, ProgramHeader, ProgramCount, ProgramRow, NoCommand},
     {"M", "sYmbol.List.Module", SYM_IX_MODULES, true, ModuleHeader, CountOf<SYM_IX_MODULES>, ModuleRow, ModuleActivate},
-    {"LINE", "sYmbol.List.LINE", SYM_IX_LINES, true, LineHeader, CountOf<SYM_IX_LINES>, LineRow, ListActivate<LineRow>},
+    {"LINE", "sYmbol.List.LINE", SYM_IX_LINES, true, LineHeader, CountOf<SYM_IX_LINES>, LineRow, ListActivate<LineRow>,
+     true},
     {"STACK", "sYmbol.List.STACK", SYM_IX_STACKS, true, [] { return std::string("offset"); }, CountOf<SYM_IX_STACKS>,
-     RecordRow<SYM_IX_STACKS>, ListActivate<RecordRow<SYM_IX_STACKS>>},
+     RecordRow<SYM_IX_STACKS>, ListActivate<RecordRow<SYM_IX_STACKS>>, true},
     {"ATTR", "sYmbol.List.ATTRibute", SYM_IX_FRAMEOFFSETS, true, [] { return std::string("info"); },
-     CountOf<SYM_IX_FRAMEOFFSETS>, RecordRow<SYM_IX_FRAMEOFFSETS>, ListActivate<RecordRow<SYM_IX_FRAMEOFFSETS>>},
+     CountOf<SYM_IX_FRAMEOFFSETS>, RecordRow<SYM_IX_FRAMEOFFSETS>, ListActivate<RecordRow<SYM_IX_FRAMEOFFSETS>>, true},
     {"IMPORT", "sYmbol.List.IMPORT", SYM_IX_COUNT, false, [] { return std::string("import"); }, CountOf<SYM_IX_IMPORTS>,
      ImportRow, NoCommand},
     {"MAP", "sYmbol.List.MAP", SYM_IX_RANGES, true, [] { return std::string("load order"); }, CountOf<SYM_IX_RANGES>,
-     MapRow, ListActivate<MapRow>},
+     MapRow, ListActivate<MapRow>, true},
     {"MACRO", "sYmbol.List.MACRO", SYM_IX_COUNT, false, MacroHeader, CountOf<SYM_IX_MACROS>, MacroRow, NoCommand},
     {"T", "sYmbol.List.Type", SYM_IX_COUNT, false, TypeHeader, TypeCount, TypeRow, TypeActivate},
     {"BUILTIN", "sYmbol.List.BUILTIN", SYM_IX_COUNT, false, TypeHeader, [] { return SYM_BUILTIN_TYPES; }, BuiltinRow,
      NoCommand},
     {"SEC", "sYmbol.List.SECtion", SYM_IX_SECTIONS, true, SectionHeader, CountOf<SYM_IX_SECTIONS>, SectionRow,
-     ListActivate<SectionRow>},
+     ListActivate<SectionRow>, true},
     {"SOURCE", "sYmbol.List.SOURCE", SYM_IX_COUNT, false, SourceHeader, CountOf<SYM_IX_SOURCES>, SourceRow,
      SourceActivate},
     {"S", "sYmbol.List.Static", SYM_IX_STATICS, true, SymbolHeader, CountOf<SYM_IX_STATICS>, StaticRow,
-     [](int line) { return ItemCommand(At<SymbolItem>(SYM_IX_STATICS, line)); }},
+     [](int line) { return ItemCommand(At<SymbolItem>(SYM_IX_STATICS, line)); }, false,
+     [](int line) { return At<SymbolItem>(SYM_IX_STATICS, line); }},
     {"F", "sYmbol.List.Function", SYM_IX_FUNCTIONS, true, SymbolHeader, CountOf<SYM_IX_FUNCTIONS>, FunctionRow,
-     [](int line) { return ItemCommand(At<SymbolItem>(SYM_IX_FUNCTIONS, line)); }},
+     [](int line) { return ItemCommand(At<SymbolItem>(SYM_IX_FUNCTIONS, line)); }, false,
+     [](int line) { return At<SymbolItem>(SYM_IX_FUNCTIONS, line); }},
     {"L", "sYmbol.List.Local", SYM_IX_COUNT, true, SymbolHeader, LocalCount, LocalRow,
-     [](int line) { return ItemCommand(LocalAt(line)); }},
+     [](int line) { return ItemCommand(LocalAt(line)); }, false, LocalAt},
     {"TREE", "sYmbol.List.TREE", SYM_IX_COUNT, true, TreeHeader, TreeCount, TreeRow,
-     [](int line) { return ItemCommand(SYM_TreeItem(&g_tree, line)); }},
+     [](int line) { return ItemCommand(SYM_TreeItem(&g_tree, line)); }, false,
+     [](int line) -> const SymbolItem* { return SYM_TreeItem(&g_tree, line); }},
 };
 
 // The list kind of a window is its creator value.
@@ -480,23 +488,73 @@ int Redraw(WindowRecord* w) {
     return last >= count - 1 ? 1 : 2;
 }
 
-// A click selects the row; an activation runs the row's command as a typed one.
+// An item in memory: not a register or frame variable.
+bool InMemory(const SymbolItem* item) {
+    if (item->start == 0xFFFFFFFFu && item->end == 0) return false;
+    return item->kind != SYM_KIND_VARIABLE || (item->itemClass & SYM_CLASS_STATIC) ||
+           !(item->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME));
+}
+
+// What a click on the row selects: the record's address, or the symbol (its address when it has
+// one in memory, its quoted name as the HLL expression).
+void Select(const ListKind& k, int line) {
+    if (k.addressRows) {
+        const Row r = k.row(line);
+        if (r.address) EMU_SelectPopupAddress(AddressValue{r.start, r.access});
+        return;
+    }
+    const SymbolItem* item = k.item ? k.item(line) : nullptr;
+    if (!item) return;
+    if (InMemory(item)) EMU_SelectPopupAddress(AddressValue{item->start, item->location});
+    else EMU_ClearPopupSelection();
+    char name[4096] = {};
+    SYM_QuotedName(name, item);
+    SYM_HllSelection().select(name);
+}
+
+// The pop-up on the row under the pointer: a variable's menu for a variable, else the address
+// pop-up of what the row selects.
+void PreparePopup(WindowRecord* w, const ListKind& k, int line) {
+    if (line < 0 || line >= k.count()) {
+        EMU_ClearPopupSelection();
+    } else {
+        Select(k, line);
+        const SymbolItem* item = k.item ? k.item(line) : nullptr;
+        if (item && item->kind == SYM_KIND_VARIABLE) {
+            if (const CommandEntry* menu = SYM_HllSelection().variableMenu()) {
+                w->localMenu = menu;
+                return;
+            }
+        }
+    }
+    EMU_OpenAddressPopup();
+    w->localMenu = EMU_AddressPopupMenu();
+}
+
+// A click selects the row; the pop-up request opens the menu on it; an activation runs the row's
+// command as a typed one.
 int WindowProc(WindowRecord* w, int message) {
     const ListKind& k = KindOf(w);
     const int line = w->cursorLine;
     switch (message) {
+        case 1:
+            if (!k.addressRows && !k.item) return 0;
+            PreparePopup(w, k, line);
+            return 0;   // the window system opens the menu
         case 2:
             if (line >= k.count()) return 1;
             WIN_ActivateWindow(w);
-            // A click on a tree entry's marker opens or closes it.
+            // A click on a tree entry's marker opens or closes it and selects nothing.
             if (k.row == TreeRow) {
                 int marker = 0;
                 SYM_TreePrefixText(g_tree.entries[static_cast<std::size_t>(line)], PathWidth() + 1, &marker);
                 if (w->cursorColumn == marker || w->cursorColumn == marker + 1) {
                     SYM_TreeToggle(&g_tree, line);
                     w->changeFlags |= WIN_CH_REDRAW;
+                    return 1;
                 }
             }
+            Select(k, line);
             return 1;
         case 4:
             if (line < k.count()) {
@@ -587,6 +645,11 @@ CommandEntry SYM_ListTable[] = {
 };
 
 int SYM_ListGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_ListTable)); }
+
+namespace {
+SymHllSelection g_hllSelection{[](const char*) {}, []() -> const CommandEntry* { return nullptr; }};
+}  // namespace
+SymHllSelection& SYM_HllSelection() { return g_hllSelection; }
 
 int SYM_RedrawOnSymbolChange(WindowRecord* w) {
     if (w->changeFlags & WIN_CH_SYMBOLS) w->changeFlags |= WIN_CH_REDRAW;

@@ -1,6 +1,6 @@
 // The Analyzer's input lines: their threshold (a voltage, or following the target's VCC or its
 // CLOCK) and their termination, which Analyzer.THreshold and Analyzer.TERMination set and the
-// state window shows. No trace hardware of this system takes them, so nothing is sent.
+// state window shows. No trace hardware of this system takes them: they are kept and shown only.
 #pragma once
 #include <cstdint>
 

@@ -174,4 +174,62 @@ TEST_F(VothSystem, HardwareInformationLines) {
     COM_ClearVersionLines();
 }
 
+// With the module list of the controller's version answer every module has a header and, in the
+// detailed form, its bank's records under the labels of its kind: banks from 1 in list order, a
+// pod's adapter in the bank after the pod's, a code without a name in hexadecimal.
+TEST_F(VothSystem, EachReportedModuleListsItsBank) {
+    auto bank = [](std::initializer_list<std::pair<std::uint8_t, std::string>> records) {
+        std::vector<std::uint8_t> b;
+        for (const auto& [kind, value] : records) {
+            b.push_back(kind);
+            b.push_back(static_cast<std::uint8_t>(value.size()));
+            b.insert(b.end(), value.begin(), value.end());
+        }
+        b.resize(256, 0);
+        return b;
+    };
+    LINK_SetControllerModuleListForTests({1, 2, 5, 7, 19, 3, 0x55});
+    LINK_SimVoth().infoBanks = {{},
+                                bank({{3, "C-1"}, {4, "2003"}, {6, "note"}, {9, "other"}, {129, "33 MHz"}, {134, "\x07"}}),
+                                bank({{130, "64K"}, {131, "beyond the trace labels"}}),
+                                bank({{128, "1 MB"}, {131, "4 MB"}}),
+                                bank({{128, "256K"}}),
+                                bank({{139, "70 ns"}}),
+                                bank({{129, "0312"}}),
+                                bank({{1, "B"}, {128, "no labels"}})};
+    COM_ClearVersionLines();
+    EMU_ModuleInfo(-2);
+    const std::vector<std::string> expected = {"VOTH",
+                                               "  -------- CONTROLLER ---------------",
+                                               "  SerialNo          : C-1",
+                                               "  Date              : 2003",
+                                               "  Comment           : note",
+                                               "  Comment           : other",
+                                               "  Processor Speed   : 33 MHz",
+                                               "  Boot Counter      : 7",
+                                               "  -------- TRACE --------------------",
+                                               "  Trigger RAM       : 64K",
+                                               "  Comment           : beyond the trace labels",
+                                               "  -------- MEMORY -------------------",
+                                               "  Size              : 1 MB",
+                                               "  Memory Size       : 4 MB",
+                                               "  -------- EXTENSION ----------------",
+                                               "  Size              : 256K",
+                                               "  -------- H8S POD ------------------",
+                                               "  Break RAM Speed   : 70 ns",
+                                               "  -------- ADAPTER 03 ---------------",
+                                               "  Bondout Date Code : 0312",
+                                               "  -------- 55 -----------------------",
+                                               "  Revision          : B",
+                                               "  Comment           : no labels",
+                                               "  -----------------------------------"};
+    EXPECT_EQ(COM_VersionLines(), expected);
+    // Without details only the headers.
+    COM_ClearVersionLines();
+    EMU_ModuleInfo(-3);
+    EXPECT_EQ(COM_VersionLines().size(), 8u);
+    LINK_SetControllerModuleListForTests({});
+    COM_ClearVersionLines();
+}
+
 }  // namespace

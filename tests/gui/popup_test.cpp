@@ -73,4 +73,35 @@ TEST_F(Popup, EscapeClosesItWithoutACommand) {
     EXPECT_EQ(Layout(), layout_);
 }
 
+// A right-click on a row of the symbol database's line list opens the debugger's address pop-up on
+// that row's address: its "Set PC Here" puts the PC there, so that a Data.List then shows it.
+TEST_F(Popup, ALineListRowOpensTheAddressPopUpOnItsAddress) {
+    const std::uint32_t add = xh::Symbol(ZQ7_DEMO_PROGRAM, "_add");
+    char address[16];
+    std::snprintf(address, sizeof address, "P:%06X", add);
+    xh::SessionOptions o;
+    // The PC far from the demo's code; the line list in the right half of the frame.
+    o.startScript = guitest::DemoScript("Register.Set PC 0x4000\nWinPOS 50. 0. 60. 30.\nsYmbol.List.LINE\n");
+    if (!Start(o)) {
+        if (!Skipped().empty()) GTEST_SKIP() << Skipped();
+        FAIL() << "the program did not start";
+    }
+    const QRect frame = session->FrameRect();
+    const auto row = reader.Find(session->Shot(), address, frame);
+    ASSERT_TRUE(row) << "the line list does not show " << address;
+    session->Click(*row + QPoint(24, 8), 3);
+    const auto menu = session->WaitForOtherWindow();
+    ASSERT_TRUE(menu) << "no pop-up menu came up";
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return xh::MenuEntryRows(s, *menu).size() >= 4; }))
+        << "the pop-up shows too few entries";
+    session->Key("h");   // Set PC &Here
+    EXPECT_TRUE(Closed()) << "the menu stays open after the choice";
+    // A list of the code at the PC, in the left half, left of the line list.
+    session->Command("WinPOS 0. 0. 45. 20.");
+    session->Command("Data.List");
+    const QRect left(frame.left(), frame.top(), row->x() - frame.left() - 8, frame.height());
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return reader.Find(s, address, left).has_value(); }))
+        << "the list at the PC does not show " << address;
+}
+
 }  // namespace

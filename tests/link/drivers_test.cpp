@@ -75,11 +75,15 @@ TEST_F(Netlink, ATransferAndItsOneAnswer) {
     // A stale datagram waits already: it is never the answer.
     const std::uint8_t stale[] = {0xEE, 0xEE};
     sendto(node.fd, stale, 2, 0, reinterpret_cast<sockaddr*>(&driver), sizeof driver);
+    // Another port of the node's host speaks first: it is not the far end.
+    Node otherPort;
     std::thread answer([&] {
         const Bytes first = node.Take();
         const Bytes second = node.Take();
         EXPECT_EQ(first, (Bytes{0, 4, 0xA1, 0xA2}));
         EXPECT_EQ(second, (Bytes{0, 3, 0xB1}));
+        const std::uint8_t wrong[] = {9, 9, 9, 9};
+        sendto(otherPort.fd, wrong, 4, 0, reinterpret_cast<sockaddr*>(&driver), sizeof driver);
         const std::uint8_t a[] = {1, 2, 3};
         sendto(node.fd, a, 3, 0, reinterpret_cast<sockaddr*>(&driver), sizeof driver);
     });

@@ -112,6 +112,27 @@ TEST_F(UdpTransport, ConnectBootsTheFirmwareAndTestsTheLink) {
     EXPECT_STREQ(reinterpret_cast<const char*>(version + IF_VERSION_TEXT_AT), "2.17");
 }
 
+TEST_F(UdpTransport, AFirmwareImageGoesInFlashChunksUntilOneIsRefused) {
+    Connect();
+    // A last chunk shorter than the others.
+    Bytes image(2 * IF_FLASH_CHUNK + 100);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13);
+    ASSERT_EQ(LINK_SendInterfaceFirmware(image.data(), static_cast<int>(image.size())), 0);
+    ASSERT_EQ(far.flashChunks.size(), 3u);
+    const std::uint32_t offsets[] = {0, 16384, 0x80000000u | 32768};
+    const std::size_t sizes[] = {IF_FLASH_CHUNK, IF_FLASH_CHUNK, 100};
+    for (int i = 0; i < 3; ++i) {
+        const Bytes& chunk = far.flashChunks[static_cast<std::size_t>(i)];
+        ASSERT_EQ(chunk.size(), 4 + sizes[i]) << i;
+        EXPECT_EQ(HOST_GetU32(chunk.data()), offsets[i]) << i;
+        EXPECT_TRUE(std::equal(chunk.begin() + 4, chunk.end(), image.begin() + (offsets[i] & 0x7FFFFFFF))) << i;
+    }
+    far.flashChunks.clear();
+    far.refuseFlashChunk = 0;
+    EXPECT_EQ(LINK_SendInterfaceFirmware(image.data(), static_cast<int>(image.size())), 1);
+    EXPECT_EQ(far.flashChunks.size(), 1u);
+}
+
 TEST_F(UdpTransport, ALongMessageGoesInFragments) {
     Connect();
     const std::size_t before = far.Fragments().size();

@@ -188,6 +188,31 @@ TEST_F(UsbTransport, TheVersionLinesOfTheInterface) {
     LINK_AdapterSetTransport(nullptr);
 }
 
+TEST_F(UsbTransport, AFirmwareImageGoesInFlashChunksUntilOneIsRefused) {
+    EXPECT_EQ(LINK_SendInterfaceFirmware(Bytes(10, 0).data(), 10), -1);   // not connected yet
+    far.firmwareRuns = true;
+    ASSERT_EQ(LINK_UsbConnect(0, -1).result, 0);
+    Bytes image(3 * IF_FLASH_CHUNK);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i / 7);
+    far.packets.clear();
+    ASSERT_EQ(LINK_SendInterfaceFirmware(image.data(), static_cast<int>(image.size())), 0);
+    std::vector<std::uint32_t> offsets;
+    for (const auto& p : far.packets) {
+        if (p.kind != 1 || p.command != IF_CMD_FLASH) continue;
+        ASSERT_EQ(p.payload.size(), 4u + IF_FLASH_CHUNK);
+        const std::uint32_t word = HOST_GetU32(p.payload.data());
+        offsets.push_back(word);
+        EXPECT_TRUE(std::equal(p.payload.begin() + 4, p.payload.end(), image.begin() + (word & 0x7FFFFFFF)));
+    }
+    EXPECT_EQ(offsets, (std::vector<std::uint32_t>{0, 16384, 0x80000000u | 32768}));
+
+    far.flashChunks = 0;
+    far.refuseFlashChunk = 1;
+    far.packets.clear();
+    EXPECT_EQ(LINK_SendInterfaceFirmware(image.data(), static_cast<int>(image.size())), 1);
+    EXPECT_EQ(far.flashChunks, 2);   // nothing after the refused chunk
+}
+
 TEST_F(UsbTransport, TheSystemsUsbFindsNoInterfaceHere) {
     LINK_UsbSetPipes(nullptr);
     const LinkOpenResult r = LINK_UsbConnect(0, -1);

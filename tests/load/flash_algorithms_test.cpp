@@ -78,6 +78,30 @@ protected:
     Bytes Cells(std::uint32_t at, std::size_t n) const { return Bytes(chip->cells.begin() + at, chip->cells.begin() + at + n); }
 };
 
+// The chip's status shows each program and erase running for a few reads: erase sets FF,
+// programming only clears bits.
+TEST(SimulatedStatusChip, TheStatusReadsBusyThenReadyAndTheCellsFollowTheCommands) {
+    SimFlashChip chip(0, 0x20000, 1);
+    chip.busyReads = 2;
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> cycles;   // written at offset 0x10
+        std::uint8_t cell;                  // the byte at 0x10 afterwards
+    } cases[] = {
+        {"program", {0x40, 0x5A}, 0x5A},
+        {"a second program only clears bits", {0x40, 0xA5}, 0x00},
+        {"erase", {0x20, 0xD0}, 0xFF},
+    };
+    for (const auto& c : cases) {
+        for (std::uint8_t v : c.cycles) chip.Write(0x10, v, 1);
+        EXPECT_EQ(chip.Read(0x10, 1) & 0x80, 0u) << c.what << ": busy";
+        EXPECT_EQ(chip.Read(0x10, 1) & 0x80, 0u) << c.what << ": still busy";
+        EXPECT_EQ(chip.Read(0x10, 1), 0x80u) << c.what << ": ready without error bits";
+        chip.Write(0x10, 0xFF, 1);   // read array
+        EXPECT_EQ(chip.Read(0x10, 1), c.cell) << c.what;
+    }
+}
+
 // Variant 4 swaps the nibbles of its commands; its status masks stay those of the others.
 TEST_F(StatusFlash, SwappedNibbleVariantWritesItsOwnCommands) {
     Attach(4);

@@ -1,6 +1,8 @@
 // The sYmbol.List windows over a program of the cross compiler, against the cross tools' own
 // listings: line rows against the disassembly with lines, sections against the section headers,
 // statics and functions against the symbol table.
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +14,8 @@
 #include "../views/list_fixture.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
+#include "hll/hll_varcmds.h"
 #include "win/form.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
@@ -221,6 +225,68 @@ TEST_F(SymbolLists, RowsShowEmptyRangesMissingOffsetsAndSectionFlags) {
     ASSERT_EQ(WIN_WindowCount(), before + 1) << WIN_MessageLineText();
     EXPECT_NE(Newest()->title.find("my file.c"), std::string::npos) << Newest()->title;
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A press on a row selects what it shows: the record's address, or the symbol's address and its
+// quoted name as the HLL expression; the pop-up request opens the address pop-up on it, or the
+// variable menu for a variable.
+TEST_F(SymbolLists, APressSelectsTheRowAndThePopUpOpensOnIt) {
+    Builder b;
+    b.Program("pick");
+    SymbolModule* m = b.Module("pick", 0x1000, 0x10FF);
+    SourceRecord* src = b.Source("pick.c", m);
+    b.Line(0x1000, 0x1007, 1, 1, src);
+    b.Line(0x1008, 0x103F, 2, 2, src);
+    b.Function("work", 0x1000, 0x103F, m);
+    b.Static("counter", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8001, m)->location = SYM_DATA_CLASS;
+    b.Finish();
+    auto rowOf = [](WindowRecord* w, const std::string& text) {
+        for (int i = 0; i < w->contentHeight; ++i)
+            if (Line(w, i, true).find(text) != std::string::npos) return i;
+        return -1;
+    };
+    const struct {
+        const char* list;
+        const char* row;        // text that finds the row
+        std::uint32_t address;  // the selection a press makes
+        std::uint32_t access;
+        const char* expression; // the HLL selection it makes ("" none)
+        bool variableMenu;
+    } cases[] = {
+        {"sYmbol.List.LINE", "pick.c\\2", 0x1008, ACCESS_P, "", false},
+        {"sYmbol.List.Static", "work", 0x1000, ACCESS_P, "work", false},
+        {"sYmbol.List.Static", "counter", 0x8000, ACCESS_D, "counter", true},
+    };
+    for (const auto& c : cases) {
+        EMU_ClearPopupSelection();
+        HLL_SelectExpression("");
+        WindowRecord* w = Open(c.list);
+        ASSERT_NE(w, nullptr) << c.list;
+        const int row = rowOf(w, c.row);
+        ASSERT_GE(row, 0) << c.list << " has no row " << c.row;
+        WIN_SetCurrentWindow(w);
+        w->cursorLine = static_cast<std::int16_t>(row);
+        EXPECT_EQ(w->windowProc(w, 2), 1) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().state, 1) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.offset, c.address) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.access & 0xF0000000u, c.access & 0xF0000000u) << c.row;
+        if (*c.expression) {
+            EXPECT_NE(HLL_SelectedExpression().find(c.expression), std::string::npos) << c.row;
+        } else {
+            EXPECT_EQ(HLL_SelectedExpression(), "") << c.row;
+        }
+        // The pop-up: the window system opens the menu the window procedure prepared.
+        EMU_ClearPopupSelection();
+        w->localMenu = nullptr;
+        EXPECT_EQ(w->windowProc(w, 1), 0) << c.row;
+        ASSERT_NE(w->localMenu, nullptr) << c.row;
+        EXPECT_EQ(w->localMenu == EMU_AddressPopupMenu(), !c.variableMenu) << c.row;
+        EXPECT_EQ(EMU_PopupSelection().address.offset, c.address) << c.row << ": the menu acts on the row";
+    }
 }
 
 }  // namespace
@@ -712,22 +778,38 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
 }  // namespace
 
 #include "debug/device.h"
+#include "debug/task_hooks.h"
 #include "link/emu_state.h"
 #include "sym/sym_commands.h"
-#include "sym/standin/task_reloc.h"
 
 namespace {
 
+// The relocation list that task awareness's program reports (empty: there is no program): magic,
+// code base, data base, as the words of its frame.
+std::vector<std::array<std::uint32_t, 3>> g_relocList;
+int g_relocQueries = 0;
+int ReportRelocList(std::uint8_t* list, std::size_t size) {
+    if (g_relocList.empty()) return 0;
+    std::memset(list, 0, size);
+    for (std::size_t i = 0; i < g_relocList.size() && 12 * i + 12 <= size; ++i) std::memcpy(list + 12 * i, g_relocList[i].data(), 12);
+    return 1;
+}
+
 TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
+    EMU_TaskHooks().runRelocProgram = ReportRelocList;
+    EMU_TaskHooks().runRelocQuery = [](std::uint8_t*, std::size_t) { return ++g_relocQueries, 1; };
+    g_relocQueries = 0;
     TwoPrograms();
     // No relocation program: nothing moves.
-    TASK_StandinSetRelocList({});
+    g_relocList = {};
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto ON"), "");
+    EXPECT_EQ(g_relocQueries, 1);
     EXPECT_NE(SYM_FindFunction(0x1000), nullptr);
     // The program of magic 0x77 runs at 0x3000.
     ASSERT_EQ(Run("sYmbol.RELOCate.Magic 0x77 \\\\app"), "");
-    TASK_StandinSetRelocList({{0x77, 0x3000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x3000, 0xFFFFFFFFu}};
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto"), "");
+    EXPECT_EQ(g_relocQueries, 1) << "while on, only the check runs";
     const FunctionRecord* main = SYM_FindFunction(0x3000);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(SYM_ProgramOf(main), SYM_FindProgramByName("app"));
@@ -744,7 +826,7 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
     // While the target runs the debugger's poll follows a changed list, while automatic
     // relocation is on.
-    TASK_StandinSetRelocList({{0x77, 0x5000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x5000, 0xFFFFFFFFu}};
     const auto pollRunning = [] {
         EMU_State().runState = 1;
         EMU_PollWhileRunning(0);
@@ -753,10 +835,11 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     pollRunning();
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
-    TASK_StandinSetRelocList({{0x77, 0x6000, 0xFFFFFFFFu}});
+    g_relocList = {{0x77, 0x6000, 0xFFFFFFFFu}};
     pollRunning();
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
-    TASK_StandinSetRelocList({});
+    g_relocList = {};
+    EMU_ResetTaskHooks();
 }
 
 }  // namespace

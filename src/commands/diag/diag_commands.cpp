@@ -228,8 +228,11 @@ int FlashProg(CommandValue) {
     const int n = FILE_Read(f.file, image.data(), kFirmwareReadMax);
     if (n < 0) RaiseLastFileError();
     if (n != kFirmwareBytes) CBF_RaiseError("!!Filesize Failed");
-    // The image goes to a debug interface over USB or Ethernet; none is connected through this
-    // host, so nothing is sent.
+    if (!CBF_ExecuteMode()) return 0;
+    const int sent = HOST_Link().sendInterfaceFirmware(image.data(), n);
+    // A firmware update that did nothing must not look like one that was done.
+    if (sent < 0) CBF_RaiseError("!!no debug interface is connected: the firmware was not sent");
+    if (sent != 0) CBF_RaiseError("!!Flash Update failed");
     return 1;
 }
 

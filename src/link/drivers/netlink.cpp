@@ -99,7 +99,8 @@ void Transfer(const std::uint8_t* payload, int length, std::uint8_t* reply) {
             if (g_nl.diag) std::fprintf(g_nl.diag, "failed\n");
             return;
         }
-        if (from.sin_addr.s_addr != to.sin_addr.s_addr) continue;
+        // Only the far end answers: another program on that host, or another port, is not it.
+        if (from.sin_addr.s_addr != to.sin_addr.s_addr || from.sin_port != to.sin_port) continue;
         if (g_nl.diag) {
             Trace("from", from, reply + 2, n);
             std::fprintf(g_nl.diag, "o.k.\n");

@@ -291,6 +291,12 @@ int LINK_InterfaceCommand(std::uint8_t code, std::uint8_t* buffer, int length, i
     return -1;
 }
 
+int LINK_SendInterfaceFirmware(const std::uint8_t* data, int length) {
+    if (g_drv.config.usb && LINK_UsbConnected()) return LINK_UsbSendFirmware(data, length);
+    if (g_drv.config.ethernet && LINK_UdpConnected()) return LINK_UdpSendFirmware(data, length);
+    return -1;
+}
+
 void LINK_ReadInterfaceStatistics() {
     std::uint8_t record[UDP_MAX_PAYLOAD] = {};
     int hostResyncs = 0;

@@ -54,6 +54,9 @@ std::string LINK_AdapterLockName(int instance);
 // buffer, -1 without a connected interface. The transport's own resynchronisations so far go to
 // hostResyncs when given.
 int LINK_InterfaceCommand(std::uint8_t code, std::uint8_t* buffer, int length, int* hostResyncs = nullptr);
+// A firmware image to the USB or the Ethernet debug interface in its flash chunks: 0 sent, 1 when
+// a chunk was refused, -1 without a connected interface.
+int LINK_SendInterfaceFirmware(const std::uint8_t* data, int length);
 // The debug interface's statistics (interface command 5): resyncs, retries (the host's own
 // resynchronisations added), errors, sent and received packets, collisions, bytes; all 0
 // without a debug interface.

@@ -16,6 +16,7 @@
 #include "debug/access.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
+#include "sym/sym.h"
 #include "sym/sym_target.h"
 #include "views/data/table.h"
 #include "views/data/values.h"
@@ -106,10 +107,46 @@ void ForgetWalksAfterRun(ValueView& v) {
     v.foundAll = false;
 }
 
+AddressValue StartOf(std::uint32_t type) {
+    const ExprValue& r = PAR_Result();
+    AddressValue a{0, 0};
+    if (type & PAR_BIT_ADDRESS) a = AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
+    else a = AddressValue{static_cast<std::uint32_t>(r.value.u), 0};
+    EMU_ApplyDataClass(&a);
+    return a;
+}
+constexpr std::uint32_t kStartTypes = PAR_BIT_ADDRESS | PAR_BITS_INTCLASS;
+
+// The start address evaluated again; a first node that moved walks the list from its new start.
+// False when the text no longer evaluates.
+bool ReevaluateStart(WindowRecord* w, ValueView& v) {
+    if (v.startSymbols != SYM_Generation()) {
+        v.startSymbols = SYM_Generation();
+        if (v.reevaluate == 0 && !v.startText.empty()) v.reevaluate = 2;
+    }
+    if (v.reevaluate == 0) return true;
+    const std::uint32_t type = EMU_ParseValueString(v.startText.c_str(), kStartTypes | CBF_ARG_SIMPLE);
+    if (!(type & kStartTypes)) return false;
+    if (v.reevaluate == 2) v.reevaluate = 0;
+    const AddressValue start = StartOf(type);
+    if (start.offset == v.first.offset && start.access == v.first.access) return true;
+    v.first = start;
+    v.resumeIndex = v.partialIndex = 0;
+    v.found = 0;
+    v.foundAll = false;
+    w->scrollLine = 0;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    return true;
+}
+
 int ChainRedraw(WindowRecord* w) {
     ValueView* vp = DATA_ValueViewOf(w);
     if (!vp) return 0;
     ValueView& v = *vp;
+    if (!ReevaluateStart(w, v)) {
+        EMU_PrintErrorText();
+        return -1;
+    }
     ForgetWalksAfterRun(v);
     const int lpr = v.linesPerRecord;
     const int first = w->scrollLine, last = first + DATA_VisibleRows(w) - 1;
@@ -296,16 +333,19 @@ const FormField kHeaderForm[] = {
 struct ChainArgs {
     AddressValue start{0, 0};
     std::uint32_t offset = 0;
+    std::string text;      // the start address as typed
+    bool variable = false;  // it names changing values
 };
 ChainArgs ReadStartAndOffset() {
     ChainArgs a;
     CBF_SkipBlanks();
-    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
-    const ExprValue& r = PAR_Result();
-    if (type & PAR_BIT_ADDRESS) a.start = AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
-    else if (type & PAR_BITS_INTCLASS) a.start = AddressValue{static_cast<std::uint32_t>(r.value.u), 0};
-    else CBF_RaiseError("##cbf_morearg");
-    EMU_ApplyDataClass(&a.start);
+    const char* from = CBF_Cursor();
+    const std::uint32_t type = EMU_ParseArg(kStartTypes | CBF_ARG_EMPTY);
+    if (!(type & kStartTypes)) CBF_RaiseError("##cbf_morearg");
+    a.variable = PAR_Result().s_variable != 0;
+    a.start = StartOf(type);
+    a.text.assign(from, static_cast<std::size_t>(CBF_Cursor() - from));
+    while (!a.text.empty() && a.text.back() == ' ') a.text.pop_back();
     CBF_ReadNumberArg(kOffsetPrompt);
     a.offset = static_cast<std::uint32_t>(PAR_Result().value.u);
     return a;
@@ -340,6 +380,9 @@ int DATA_ChainCommand(std::intptr_t) {
     v.linesPerRecord = 1;
     for (const ValueFormat& e : v.entries) v.linesPerRecord += e.count;
     v.runChanges = EMU_TargetChangeCount();
+    v.startText = a.text;
+    v.reevaluate = a.variable ? 1 : 0;
+    v.startSymbols = SYM_Generation();
     WindowRecord* w = DATA_OpenValueView(std::move(v), "Data.CHAIN", ChainRedraw, kHeaderForm);
     if (w) w->contentHeight = WIN_UNKNOWN_SIZE;
     return 1;

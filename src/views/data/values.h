@@ -87,6 +87,11 @@ struct ValueView {
     std::uint32_t found = 0;
     bool foundAll = false;
     std::uint32_t runChanges = 0;
+    // Data.CHAIN: the start address as typed, evaluated again before a redraw (1 every time: it
+    // names a register or other changing values; 2 once, after the symbols changed; 0 never).
+    std::string startText;
+    int reevaluate = 0;
+    std::uint32_t startSymbols = 0;   // the symbol generation the start was evaluated in
 };
 
 ValueView* DATA_ValueViewOf(const WindowRecord* window);

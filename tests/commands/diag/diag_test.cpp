@@ -8,6 +8,7 @@
 #include "../commands_fixture.h"
 #include "core/diag.h"
 #include "core/hostcalls.h"
+#include "core/services.h"
 #include "expr/genfunc.h"
 #include "expr/par_diag.h"
 #include "platform/clock.h"
@@ -106,13 +107,35 @@ TEST_F(DiagTest, TheFileLayerTestVerifiesEveryBlock) {
     EXPECT_NE(RaisedKey(), "");
 }
 
-TEST_F(DiagTest, FlashProgTakesOnlyAnImageOfItsSize) {
+TEST_F(DiagTest, FlashProgSendsAnImageOfItsSizeAndSaysWhenNothingWasSent) {
+    static std::vector<int> sentLengths;
+    static int answer = 0;
+    sentLengths.clear();
     WriteFile(Path("fw.bin"), std::string(49151, 'x'));
     EXPECT_EQ(Run("FLASHPROG 1 0 fw.bin"), 0);
     EXPECT_EQ(RaisedKey(), "!!Filesize Failed");
     WriteFile(Path("fw.bin"), std::string(49152, 'x'));
-    EXPECT_EQ(Run("FLASHPROG 1 0 fw.bin"), 1) << RaisedKey();
     EXPECT_EQ(Run("FLASHPROG 1 fw.bin"), 0);
+    // Without a link there is no debug interface: the update fails and says so.
+    EXPECT_EQ(Run("FLASHPROG 1 0 fw.bin"), 0);
+    EXPECT_EQ(RaisedKey(), "!!no debug interface is connected: the firmware was not sent");
+    const HostLinkServices saved = HOST_Link();
+    HOST_Link().sendInterfaceFirmware = [](const std::uint8_t* data, int length) {
+        sentLengths.push_back(data[0] == 'x' && data[length - 1] == 'x' ? length : -length);
+        return answer;
+    };
+    const struct {
+        int answer;
+        int result;
+        const char* key;
+    } cases[] = {{0, 1, ""}, {1, 0, "!!Flash Update failed"}};
+    for (const auto& c : cases) {
+        answer = c.answer;
+        EXPECT_EQ(Run("FLASHPROG 1 0 fw.bin"), c.result) << c.answer;
+        EXPECT_EQ(c.result ? std::string() : RaisedKey(), c.key);
+    }
+    HOST_Link() = saved;
+    EXPECT_EQ(sentLengths, (std::vector<int>{49152, 49152}));
 }
 
 TEST_F(DiagTest, TheLinksDiagnosticHookGetsTheFourValues) {

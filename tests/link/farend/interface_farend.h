@@ -37,6 +37,9 @@ public:
     // set and read while no request runs.
     Bytes configRecord = Bytes(48, 0);
     std::vector<Bytes> configWrites;
+    // The firmware chunks it took (command 3), and the one (counted from 0) it refuses.
+    std::vector<Bytes> flashChunks;
+    int refuseFlashChunk = -1;
 
     FarInterface() {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -154,6 +157,11 @@ private:
             return {1};
         }
         case 2: firmwareRuns = true; return {1};
+        case 3: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flashChunks.push_back(p);
+            return {static_cast<std::uint8_t>(static_cast<int>(flashChunks.size()) - 1 == refuseFlashChunk ? 0 : 1)};
+        }
         case 4: {
             Bytes v(64, 0);
             std::memcpy(&v[52], "2.17", 5);

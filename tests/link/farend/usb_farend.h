@@ -21,6 +21,8 @@ public:
     bool busyFirst = false, noLoopback = false;
     int dropAnswers = 0;
     std::uint8_t connectFlags = 0;          // the high nibble of the connect answer
+    int refuseFlashChunk = -1;              // the firmware chunk (counted from 0) answered 0
+    int flashChunks = 0;
 
     struct Packet {
         std::uint8_t code, kind, command, sequence;
@@ -94,6 +96,7 @@ private:
                 return Put({static_cast<std::uint8_t>(connectFlags | (firmwareRuns || p.payload.size() > 8 ? 1 : 0))});
             case 1: sections.push_back(p.payload); return Put({1});
             case 2: firmwareRuns = true; return Put({1});
+            case 3: return Put({static_cast<std::uint8_t>(flashChunks++ == refuseFlashChunk ? 0 : 1)});
             case 4: {
                 Bytes v(64, 0);
                 std::memcpy(&v[52], "3.05", 5);

@@ -116,7 +116,9 @@ void WIN_SendInputMode();
 void WIN_SendHostMessage(int code, const char* text);
 void WIN_SendScreenSize(int columns, int lines);
 void WIN_SendFrameGeometry(int x, int y, int columns, int lines, int state);
-void WIN_SendTooltip(WindowRecord* window, int kind, int left, int top, int right, int bottom, const char* text);
+// A tooltip (opcode 68) into the list being built: the screen update carries it with the cells,
+// which a list of its own would throw away.
+void WIN_WriteTooltip(WindowRecord* window, int kind, int left, int top, int right, int bottom, const char* text);
 
 // Pending items the next GUI screen update sends.
 struct WinPendingDisplay {

@@ -485,13 +485,12 @@ void WIN_SendFrameGeometry(int x, int y, int columns, int lines, int state) {
     Finish();
 }
 
-void WIN_SendTooltip(WindowRecord* w, int kind, int left, int top, int right, int bottom, const char* text) {
-    if (Version() < 55 || !Begin()) return;
+void WIN_WriteTooltip(WindowRecord* w, int kind, int left, int top, int right, int bottom, const char* text) {
+    if (Version() < 55 || !Gui()) return;
     WIN_ListPut8(DL_TOOLTIP);
     WIN_ListPut8(w->slotId);
     const int bytes[] = {kind, left, top, right, bottom};
     for (int b : bytes) WIN_ListPut8(Byte(b));
     if (text) WIN_ListPutText(text);
     else WIN_ListPut8(0);
-    Finish();
 }

@@ -30,6 +30,9 @@ void CBF_SetCursorCellKeys(bool on);
 
 // Puts text into the command line (a leading copy of the prompt is dropped), cursor to the end.
 void CBF_SetCommandLine(const char* text);
+// The same with the cursor at a column of the text (negative: to the end), for a command a window
+// builds for the user to complete.
+void CBF_EditCommandLine(const char* text, int cursor);
 // Inserts a chosen value at the argument under the cursor and parses again.
 void CBF_InsertArgumentText(const char* text);
 // Replaces the columns a..b (from the prompt's first character) by text (null: only cuts at a).

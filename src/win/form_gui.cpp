@@ -27,7 +27,7 @@ constexpr std::size_t kGap = 128;
 struct GuiState {
     int streamSlot = 0;
     int continuations = 0;
-    bool icons = false;
+    bool icons = true;   // button labels keep their icons, as the menus do
 };
 GuiState g_gui;
 

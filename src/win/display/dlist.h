@@ -84,7 +84,8 @@ void WIN_RequestPdfHelp(const char* topic);
 using WinFileDialogDone = void (*)(const char* fileName);
 void WIN_RequestFileDialog(const char* text1, const char* text2, const char* text3, const char* fileName,
                            int kindFlags, WinFileDialogDone completion);
-WinFileDialogDone WIN_FileDialogCompletion();
+// The completion of the file dialog last requested, handed over once to its answer.
+WinFileDialogDone WIN_TakeFileDialogCompletion();
 void WIN_RequestDisplaySync();
 void WIN_SendPageList(const char* const* names, int count, int current);
 void WIN_QueryWindowPlacements();

@@ -244,7 +244,11 @@ void WIN_RequestFileDialog(const char* text1, const char* text2, const char* tex
     WIN_ListPutText(text3);
     Finish(false, true);
 }
-WinFileDialogDone WIN_FileDialogCompletion() { return g_ops.fileDialogDone; }
+WinFileDialogDone WIN_TakeFileDialogCompletion() {
+    const WinFileDialogDone done = g_ops.fileDialogDone;
+    g_ops.fileDialogDone = nullptr;
+    return done;
+}
 
 void WIN_RequestDisplaySync() {
     if (!Begin()) return;

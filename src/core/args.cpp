@@ -710,8 +710,9 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
             std::strcat(name, ext);
         }
         Expand(destination, name, start, typed);
-        BrowseForWildcard(destination, start, end, ext,
-                          ((flags & kFileSave) ? kSaveDialog : kOpenDialog) | ((flags & kFileSecondDialog) ? kSecondDialog : 0));
+        if (!(flags & CBF_FILE_AS_TYPED))
+            BrowseForWildcard(destination, start, end, ext,
+                              ((flags & kFileSave) ? kSaveDialog : kOpenDialog) | ((flags & kFileSecondDialog) ? kSecondDialog : 0));
         if (g_rd.change_to_file_directory && CBF_ExecuteMode()) ChangeToFileDirectory(destination);
     }
     std::strcpy(g_rd.last_file, destination);

@@ -636,6 +636,24 @@ static void Expand(char* destination, const char* name, const char* start, const
 
 namespace {
 
+constexpr std::uint32_t kFileSave = 0x800;          // the name is written: a save dialog
+constexpr std::uint32_t kFileSecondDialog = 0x1000; // the display's second kind of that dialog
+constexpr int kOpenDialog = 1, kSaveDialog = 2, kDirectoryDialog = 8, kSecondDialog = 16;
+
+// A name with wildcards in an executed command: the display's dialog lets the user choose one and
+// runs the line again with it; the command ends here. Without such a dialog the name is read as it
+// stands.
+void BrowseForWildcard(const char* name, const char* start, const char* end, const char* extension, int dialogKind) {
+    if (CBF_ExecuteMode() != 1 || !std::strpbrk(name, "*?")) return;
+    std::string line = CBF_LineStart();
+    if (const std::size_t nl = line.find('\n'); nl != std::string::npos) line.resize(nl);
+    const auto column = static_cast<int>(start - CBF_LineStart());
+    if (!HOST_Display().browseForName(line.c_str(), column, static_cast<int>(end - start), name, extension, dialogKind))
+        return;
+    CBF_EndCommand(1);
+    CBF_Unwind();
+}
+
 // The command runs in the file's directory and gets its name alone, so that the names it reads
 // relative to that file are found beside it.
 void ChangeToFileDirectory(char* path) {
@@ -659,11 +677,13 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
     const char* start = CBF_Cursor();
     char name[256];
     int n = 0;
+    const char* end = start;
     if (*start == ',') {
         CBF_SetCursor(start + 1);
         SkipBlanks();
     } else {
         n = ScanWord(name, 256, '"', true);
+        end = CBF_Cursor();
         SkipBlanks();
     }
     if (n == 0) {
@@ -680,9 +700,9 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
     } else {
         char typed[256];
         std::strcpy(typed, name);
+        char ext[10];
+        CBF_GetDefaultExtension(kind, ext);
         if (!FILE_FindExtension(FILE_GetNamePart(name))) {
-            char ext[10];
-            CBF_GetDefaultExtension(kind, ext);
             if (std::strlen(name) + std::strlen(ext) > 255) {
                 CBF_SetCursor(start);
                 CBF_RaiseError("##cbf_toolongspec");
@@ -690,6 +710,9 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
             std::strcat(name, ext);
         }
         Expand(destination, name, start, typed);
+        if (!(flags & CBF_FILE_AS_TYPED))
+            BrowseForWildcard(destination, start, end, ext,
+                              ((flags & kFileSave) ? kSaveDialog : kOpenDialog) | ((flags & kFileSecondDialog) ? kSecondDialog : 0));
         if (g_rd.change_to_file_directory && CBF_ExecuteMode()) ChangeToFileDirectory(destination);
     }
     std::strcpy(g_rd.last_file, destination);
@@ -711,6 +734,7 @@ int CBF_ReadDirectoryArg(char* destination) {
         return 0;
     }
     int n = ScanWord(name, 256, '"', true);
+    const char* end = CBF_Cursor();
     SkipBlanks();
     if (n == 0) {
         destination[0] = 0;
@@ -723,6 +747,7 @@ int CBF_ReadDirectoryArg(char* destination) {
         return 1;
     }
     Expand(destination, name, start, name);
+    BrowseForWildcard(destination, start, end, "", kDirectoryDialog);
     return 1;
 }
 

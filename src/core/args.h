@@ -78,6 +78,9 @@ constexpr std::uint32_t CBF_FILE_REQUIRED = 0x000;
 constexpr std::uint32_t CBF_FILE_DEFAULTNAME = 0x100;  // "zq7" with the default extension
 constexpr std::uint32_t CBF_FILE_OPTIONAL = 0x200;     // an empty name and result 0
 constexpr std::uint32_t CBF_FILE_LASTNAME = 0x300;     // the last file name
+// A name with wildcards is read as it stands, without the file dialog (the caller gives wildcard
+// names a meaning of its own).
+constexpr std::uint32_t CBF_FILE_AS_TYPED = 0x2000;
 int CBF_ReadFileArg(char* destination, std::uint32_t flags);
 // The name an absent file name gives with CBF_FILE_LASTNAME (an editor offers its last file).
 void CBF_SetLastFileName(const char* name);

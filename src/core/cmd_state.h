@@ -6,7 +6,7 @@ struct ModuleDescriptor;
 
 struct InterpState {
     char exec[CBF_LINE_SIZE + 8] = {};      // the line being run, prompt first
-    char prompt[16] = "::";                 // the command-line device's prompt
+    char prompt[64] = "::";                 // the command-line device's prompt (and an edit's own)
     char cmdline[CBF_LINE_SIZE + 8] = {};   // typed text
     int cmdlineCursor = 0;
     const char* cursor = exec;

@@ -100,12 +100,17 @@ void CBF_RedrawInput() {
     HOST_Display().redrawPrompt();
 }
 
-void CBF_SetCommandLine(const char* text) {
+void CBF_SetCommandLine(const char* text) { CBF_EditCommandLine(text, -1); }
+
+void CBF_EditCommandLine(const char* text, int cursor) {
     const char* prompt = CBF_PromptBuffer();
     int p = Len(prompt);
     if (p && std::strncmp(text, prompt, static_cast<std::size_t>(p)) == 0) text += p;
     SetText(text, 0);
-    CBF_CursorToEnd();
+    if (cursor < 0 || cursor > Len(text))
+        CBF_CursorToEnd();
+    else
+        CBF_SetCommandLine(std::string(text).c_str(), cursor);
     CBF_RedrawInput();
 }
 

@@ -28,8 +28,14 @@ bool CBF_InsertMode();
 // With cursor-cell keys on, 0x3118 and 0x3112 recall as well.
 void CBF_SetCursorCellKeys(bool on);
 
+// The prompt in force: a window's edit puts its own prompt behind the device's; it is run as part
+// of the line. Selecting the device again brings the device's own prompt back.
+void CBF_SetPrompt(const char* prompt);
 // Puts text into the command line (a leading copy of the prompt is dropped), cursor to the end.
 void CBF_SetCommandLine(const char* text);
+// The same with the cursor at a column of the text (negative: to the end), for a command a window
+// builds for the user to complete.
+void CBF_EditCommandLine(const char* text, int cursor);
 // Inserts a chosen value at the argument under the cursor and parses again.
 void CBF_InsertArgumentText(const char* text);
 // Replaces the columns a..b (from the prompt's first character) by text (null: only cuts at a).

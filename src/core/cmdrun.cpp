@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/argstack.h"
 #include "core/cmd_state.h"
+#include "core/cmdline.h"
 #include "core/error.h"
 #include "core/cmdend.h"
 #include "core/module.h"
@@ -373,6 +374,10 @@ void CBF_SetHelpTopic(const char* topic) { S().helpTopic = S().pendingHelp = top
 void CBF_ClearHelpTopics() { S().helpTopic = S().pendingHelp = nullptr; }
 
 const char* CBF_PromptBuffer() { return S().prompt; }
+void CBF_SetPrompt(const char* prompt) {
+    std::snprintf(S().prompt, sizeof S().prompt, "%s", prompt);
+    HOST_Display().redrawPrompt();
+}
 char* CBF_CommandLineText() { return S().cmdline; }
 int CBF_CommandLineCursor() { return S().cmdlineCursor; }
 void CBF_SetCommandLine(const char* text, int cursor) {

@@ -22,8 +22,8 @@ const char* COM_HistorySearchText();
 
 // ---- File history --------------------------------------------------------------------------
 inline constexpr int COM_FILE_HISTORY = 5;
-// A command that opened a file names the help key of its family (":velquist" for DO ...); the
-// next completed typed command is then entered into the file history.
+// A command that opened a file names the help key of its family (":velquist" for DO ...); when
+// that command completes as a typed one, it is entered into the file history.
 void COM_SetFileLabel(const char* label);
 void COM_RecordFileOfCommand(const char* line);
 void COM_AddFileHistory(const char* label, const char* command, const char* directory);

@@ -21,6 +21,7 @@ struct ListsState {
     int fileWrite = 0;
     RecallList recall[3];
     std::string pendingLabel;
+    std::string pendingLine;   // the command that set the label
     bool menuChanged = false;
 };
 ListsState g_lists;
@@ -33,12 +34,17 @@ bool SameFile(const FileHistoryEntry& e, const char* label, const char* command,
 
 }  // namespace
 
-void COM_SetFileLabel(const char* label) { g_lists.pendingLabel = label ? label : ""; }
+void COM_SetFileLabel(const char* label) {
+    g_lists.pendingLabel = label ? label : "";
+    g_lists.pendingLine = CBF_LineStart();
+}
 
 void COM_RecordFileOfCommand(const char* line) {
     if (g_lists.pendingLabel.empty()) return;
     std::string label = g_lists.pendingLabel;
     g_lists.pendingLabel.clear();
+    // A label a script's command left behind is not the typed command's.
+    if (g_lists.pendingLine != line) return;
     COM_AddFileHistory(label.c_str(), line, FILE_CurrentDirectory());
 }
 

@@ -81,6 +81,7 @@ HostDisplayServices AbsentDisplay() {
     d.sampleStatistics = [] {};
     d.querySaveOnExit = [](bool) {};
     d.openMacroWindow = [] { return false; };
+    d.browseForName = [](const char*, int, int, const char*, const char*, int) { return false; };
     return d;
 }
 

@@ -94,6 +94,11 @@ struct HostDisplayServices {
     void (*sampleStatistics)();
     // QUIT (false) and ABORT (true): asks to save changed editor texts; may abandon the command.
     void (*querySaveOnExit)(bool abort);
+    // A file or directory name with wildcards in an executed command: true when the display's
+    // dialog opened on the pattern; its answer puts the chosen name in place of the `length`
+    // characters at `column` of the line and runs the line again.
+    bool (*browseForName)(const char* line, int column, int length, const char* pattern, const char* extension,
+                          int dialogKind);
 };
 HostDisplayServices& HOST_Display();
 

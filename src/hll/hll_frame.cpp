@@ -7,6 +7,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/timing.h"
+#include "link/emu_state.h"
 #include "win/msgline.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct FrameState {
     bool formatE = false;
     std::uint32_t accessMade = 0;
     bool trackValidity = false;
+    bool quietTargetErrors = false;
     HllEngineHooks hooks{};
 };
 FrameState g_hll;
@@ -233,8 +235,15 @@ int HLL_ReadTargetChecked(std::uint32_t address, std::uint32_t cls, std::uint8_t
     }
     if (r == 1) return 0;
     if (r == 16 || r == 17 || r == 22 || r == 37) return r;
+    if (g_hll.quietTargetErrors) {
+        EMU_SetError(r);
+        CBF_Unwind();
+    }
     SYM_RaiseTargetStatus(r);
 }
+
+HllQuietTargetErrors::HllQuietTargetErrors() : previous_(g_hll.quietTargetErrors) { g_hll.quietTargetErrors = true; }
+HllQuietTargetErrors::~HllQuietTargetErrors() { g_hll.quietTargetErrors = previous_; }
 
 void HLL_ReadTarget(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
     const int r = HLL_ReadTargetChecked(address, cls, buffer, length);

@@ -79,6 +79,19 @@ void HLL_SetFormatE(bool on);  // the %E switch: access while the target runs
 std::uint32_t HLL_AccessMade();
 void HLL_ClearAccessMade();
 int HLL_ReadTargetChecked(std::uint32_t address, std::uint32_t accessClass, std::uint8_t* buffer, int length);
+// While a window draws, a target read that fails leaves its status as the pending emulator error
+// and unwinds without a message: the window shows the error text in place of its values (a running
+// target, for one, is no error of the command that started it).
+class HllQuietTargetErrors {
+public:
+    HllQuietTargetErrors();
+    ~HllQuietTargetErrors();
+    HllQuietTargetErrors(const HllQuietTargetErrors&) = delete;
+    HllQuietTargetErrors& operator=(const HllQuietTargetErrors&) = delete;
+
+private:
+    bool previous_;
+};
 void HLL_ReadTarget(std::uint32_t address, std::uint32_t accessClass, std::uint8_t* buffer, int length);
 void HLL_WriteTarget(std::uint32_t address, std::uint32_t accessClass, const std::uint8_t* bytes, int length);
 void HLL_CopyTargetMemory(std::uint32_t destination, std::uint32_t source, std::uint32_t accessClass, std::uint32_t length);

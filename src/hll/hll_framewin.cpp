@@ -300,6 +300,7 @@ int Redraw(WindowRecord* w) {
     HLL_CurrentFormat().sw[VF_TREE] = 0;
     HLL_SetOwningFormat(&fw.format);
     g_firstLine = true;
+    const HllQuietTargetErrors quiet;
     const bool ok = CBF_RunCatching([&] { fw.local ? ShowLocals(*current) : ShowFrames(fw, *current); });
     HLL_SetOwningFormat(&HLL_DefaultFormat());
     HLL_CurrentFormat() = saved;

@@ -205,6 +205,7 @@ int Redraw(WindowRecord* w) {
             WIN_SetAttribute(kBaseAttribute);
             int r = -1;
             // A failed target access is no error of the entry: the drawing ends with its text.
+            const HllQuietTargetErrors quiet;
             if (!CBF_RunCatching([&] {
                     r = HLL_RunExpression(e.text.c_str(), e.text.size(), e.format.sw[VF_OPEN], [&] {
                         HLL_ParseAndEvaluateLvalue();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/cmdline.h"
 #include "debug/access.h"
 #include "debug/popup.h"
 #include "sym/sym.h"
@@ -339,5 +340,5 @@ void DATA_BuildSetCommand(AddressValue address, const AddressValue* end, int kin
         text += "\"\" ";
     }
     const std::string line = "D.S " + text;
-    CBF_SetCommandLine(line.c_str(), cursor < 0 ? static_cast<int>(line.size()) : cursor + 4);
+    CBF_EditCommandLine(line.c_str(), cursor < 0 ? -1 : cursor + 4);
 }

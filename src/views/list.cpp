@@ -68,6 +68,7 @@ struct ListWindow {
     int skip = 0;           // source lines of the first block that lie above the window
     bool skipKnown = false; // false until the first draw placed the window in its first block
     bool scrolled = false;  // moved by the user since the last command: tracking holds still
+    std::uint32_t scrolledPc = 0;   // the PC when the user moved it: a run since ends the hold
     // What the last draw showed: while it is all the same, only the PC mark moves.
     std::vector<std::uint8_t> shown;
     bool cutShown = false;
@@ -697,9 +698,11 @@ int Redraw(WindowRecord* w) {
 const LocalMenuEntry* ButtonBar();
 
 int Check(WindowRecord* w) {
-    // A command that changed the target ends the user's scroll; the refresh passes between
-    // events (the scroll's own among them) keep it.
-    if (ListWindow* lw = WindowOf(w); lw && WIN_GatheredRefreshBits()) lw->scrolled = false;
+    // A command that changed the target, or a run that stopped elsewhere, ends the user's scroll;
+    // the refresh passes between events (the scroll's own among them) keep it.
+    if (ListWindow* lw = WindowOf(w);
+        lw && (WIN_GatheredRefreshBits() || (LINK_Registers(0).w[REG_VALID] && CurrentPc().offset != lw->scrolledPc)))
+        lw->scrolled = false;
     // VM mode or the trace context may have changed since: the front end then shows the new bar,
     // whose entries the clicks run.
     if (const LocalMenuEntry* bar = ButtonBar(); bar != w->buttonMenu) {
@@ -774,8 +777,8 @@ void Scroll(WindowRecord* w, int) {
         if (const int top = TopLine(*lw, &record)) delta = position / 20 - (top - 1);
     }
     if (delta == 0 || lw->rows.empty()) return;
-    lw->followPc = false;
     lw->scrolled = true;
+    lw->scrolledPc = CurrentPc().offset;
     w->changeFlags |= WIN_CH_REDRAW;
     const int lines = static_cast<int>(lw->rows.size());
     const bool ends = delta == SYM_LINE_FIRST || delta == SYM_LINE_LAST;
@@ -1029,6 +1032,7 @@ void FindText(WindowRecord* w, ListWindow& lw) {
     lw.skip = at > 0 ? at - 1 : offset;
     lw.followPc = false;
     lw.scrolled = true;
+    lw.scrolledPc = CurrentPc().offset;
     Redraw(w);
     for (std::size_t i = 0; i < lw.rows.size(); ++i) {
         if (lw.rows[i].line != found || lw.rows[i].address != (*hit)->start) continue;

@@ -18,6 +18,7 @@
 #include "win/display/startup.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
+#include "win/file_browse.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -237,16 +238,6 @@ DialogDefinition* DefinitionForLabel(std::string* label) {
     return nullptr;
 }
 
-std::string ReadLabel(int length) {
-    static const CommandEntry kLabelPrompt[] = {
-        {CMD_REMEMBER, nullptr, nullptr, " <label> ", 0, nullptr, nullptr},
-        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-    };
-    char label[72] = {};
-    CBF_ReadWordArg(length, kLabelPrompt, label);
-    return label;
-}
-
 // Compiles (or takes the cached definition) and makes it current; false after a compile error.
 bool CompileForShow() {
     const bool haveCached = g_dlg.cached != nullptr;
@@ -339,7 +330,7 @@ void StoreList(DialogControl* c, std::string list) {
 }
 
 int DialogSet(CommandValue) {
-    std::string label = ReadLabel(64);
+    std::string label = DIALOG_ReadLabel(64);
     DialogControl* c = CBF_ExecuteMode() ? DIALOG_FindControl(label.c_str()) : nullptr;
     const bool boolean = c && (c->kind == 12 || c->kind == 13 || c->kind == 14 || c->kind == 27);
     std::string value;
@@ -375,9 +366,8 @@ int DialogSet(CommandValue) {
             DIALOG_Choose(c);
             break;
         case 16: case 28:
-            if (c->text.size() < value.size() + 1) c->text.resize(value.size() + 1);
-            StoreValue(c->text, value.c_str());
-            break;
+            DIALOG_SetEditValue(c, value);
+            return 1;
         case 19: case 31: case 32: case 33: case 34: case 36: case 38: case 39:
             if (hasList) StoreList(c, list);
             StoreValue(c->value, value.c_str());
@@ -393,7 +383,7 @@ int DialogSet(CommandValue) {
 }
 
 int DialogExecute(CommandValue) {
-    std::string label = ReadLabel(64);
+    std::string label = DIALOG_ReadLabel(64);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     DialogControl* c = DIALOG_FindControl(label.c_str());
@@ -404,7 +394,7 @@ int DialogExecute(CommandValue) {
 }
 
 int DialogEnable(CommandValue disable) {
-    std::string label = ReadLabel(32);
+    std::string label = DIALOG_ReadLabel(32);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     DialogControl* c = DIALOG_FindControl(label.c_str());
@@ -479,10 +469,16 @@ const CommandEntry kDialogTable[] = {
     {CMD_SUBCOMMAND, "RP", "REPROGRAM", "ReProgram", 0, DialogReProgram, ":dialog.rp"},
     {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, DialogSelect, ":dialog.sel"},
     {CMD_SUBCOMMAND, "S", "SET", "   Set   ", 0, DialogSet, ":dialog.s"},
+    {CMD_SUBCOMMAND, "SETFILE", nullptr, " SetFile ", WIN_DIALOG_OPEN, DIALOG_SetFileCommand, ":dialog.setfile"},
+    {CMD_SUBCOMMAND, "SETFILEW", nullptr, "SetFileW ", WIN_DIALOG_SAVE, DIALOG_SetFileCommand, ":dialog.setfilew"},
+    {CMD_SUBCOMMAND, "SETDIR", nullptr, " SetDIR  ", WIN_DIALOG_DIRECTORY, DIALOG_SetFileCommand, ":dialog.setdir"},
     {CMD_SUBCOMMAND, "EX", "EXECUTE", " EXecute ", 0, DialogExecute, ":dialog.ex"},
     {CMD_SUBCOMMAND, "E", "ENABLE", " Enable  ", 0, DialogEnable, ":dialog.e"},
     {CMD_SUBCOMMAND, "D", "DISABLE", " Disable ", 1, DialogEnable, ":dialog.d"},
     {CMD_SUBCOMMAND, "END", nullptr, "   END   ", 0, DialogEnd, ":dialog.end"},
+    {CMD_SUBCOMMAND, "F", "FILE", "  File   ", WIN_DIALOG_OPEN, DIALOG_FileCommand, ":dialog.file"},
+    {CMD_SUBCOMMAND, "FILEW", nullptr, "  FileW  ", WIN_DIALOG_SAVE, DIALOG_FileCommand, ":dialog.filew"},
+    {CMD_SUBCOMMAND, "DIR", nullptr, "   DIR   ", WIN_DIALOG_DIRECTORY, DIALOG_FileCommand, ":dialog.dir"},
     {CMD_SUBCOMMAND, "OK", nullptr, "   OK    ", 0, DialogBox, ":dialog.ok"},
     {CMD_SUBCOMMAND, "YESNO", nullptr, "  YESNO  ", 1, DialogBox, ":dialog.yesno"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -495,6 +491,30 @@ const CommandEntry kDialogTable[] = {
 void DIALOG_SetActive(DialogDefinition* d) {
     g_dlg.active = d;
     Collect();
+}
+
+std::string DIALOG_ReadLabel(int length) {
+    static const CommandEntry kLabelPrompt[] = {
+        {CMD_REMEMBER, nullptr, nullptr, " <label> ", 0, nullptr, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    char label[72] = {};
+    CBF_ReadWordArg(length, kLabelPrompt, label);
+    return label;
+}
+
+void DIALOG_SetEditValue(DialogControl* c, const std::string& value) {
+    if (c->text.size() < value.size() + 1) c->text.resize(value.size() + 1);
+    StoreValue(c->text, value.c_str());
+    // The field's text may have moved with a longer value.
+    for (FormField& f : c->owner->fields)
+        if (f.variable == c) f.text = c->text.data();
+    if (c->owner->window) c->owner->window->changeFlags |= WIN_CH_REDRAW;
+}
+
+void DIALOG_RunValueAction(DialogControl* c, const std::string& value) {
+    if (c->action.kind == DialogAction::Block) DIALOG_RunAction(c->action, value.c_str());
+    else if (c->action.kind == DialogAction::Command) WIN_RunWindowCommand(Replaced(c->action.text, value).c_str());
 }
 
 void DIALOG_RunAction(const DialogAction& a, const char* parameter) {

@@ -33,6 +33,16 @@ GuiState g_gui;
 
 int Version() { return WIN_DisplayVersion(); }
 
+// The label as the display gets it: without its icon prefix unless the display shows icons and
+// they are on, or the icon is all the label holds (the button would show nothing without it).
+const char* ShownIcon(const char* t) {
+    const char* rest = FORM_SkipIcon(t);
+    if (Version() < 48) return rest;
+    if (g_gui.icons || rest == t) return t;
+    while (*rest == ' ') ++rest;
+    return *rest ? FORM_SkipIcon(t) : t;
+}
+
 constexpr int kStaticText = 5;
 
 int GuiCode(int kind, int v) {
@@ -226,7 +236,7 @@ std::string DefinitionText(const FormField* f, int code) {
     std::string s;
     switch (code) {
         case 5:
-            if (!(Version() >= 48 && g_gui.icons)) t = FORM_SkipIcon(t);
+            t = ShownIcon(t);
             if (*t == '\t') {
                 s.push_back('\t');
                 for (++t; *t && static_cast<unsigned char>(*t) >= ' '; ++t) s.push_back(*t);
@@ -237,7 +247,7 @@ std::string DefinitionText(const FormField* f, int code) {
             for (; *t && !blank(*t); ++t) s.push_back(*t);
             break;
         case 1: case 2: case 3: case 13: case 22:
-            if (!(Version() >= 48 && g_gui.icons)) t = FORM_SkipIcon(t);
+            t = ShownIcon(t);
             while (*t == ' ') ++t;
             for (; *t && !(blank(t[0]) && blank(t[1])); ++t) s.push_back(*t);
             break;

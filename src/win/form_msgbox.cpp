@@ -30,12 +30,11 @@ void WIN_MessageBox(int promptPosition, const FormField* form, int width, int he
                     int cursorLine, std::uint32_t windowId, const char* text, WinMessageBoxProc answer) {
     if (WIN_DisplayGui()) {
         WIN_SetMessageBoxAnswer(answer);
-        // The file-dialog request with the box kind: no file name, the title, the text.
+        // The file-dialog request with the box kind: the message, then the title, left empty so
+        // that the box carries the program's caption.
         WIN_BeginDisplayList();
         WIN_ListPut8(DL_FILE_DIALOG);
         WIN_ListPut8(Buttons(form) <= 1 ? kOk : kYesNo);
-        WIN_ListPutText("");
-        WIN_ListPutText("QUARNEX");
         WIN_ListPutText(text ? text : "", WIN_FORM_TEXT_MAX);
         WIN_ListPutText("");
         WIN_ListPut8(DL_END);

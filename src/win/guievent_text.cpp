@@ -10,6 +10,7 @@
 #include "core/general.h"
 #include "win/window_system.h"
 #include "script/vlq.h"
+#include "win/display/dlist.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/print_hooks.h"
@@ -56,7 +57,10 @@ void WIN_ApplyDialogAnswer(int length) {
     WIN_ConsumeGuiEvent(length - 1);
     switch (kind) {
         case 1: case 2: case 8: case 17: case 18: case 24:
-            CBF_ExecuteWithPrompt(text);
+            if (const WinFileDialogDone done = WIN_TakeFileDialogCompletion())
+                done(text);
+            else
+                CBF_ExecuteWithPrompt(text);
             break;
         case 3:
             if (WinMessageBoxAnswer proc = g_text.answer) {

@@ -458,15 +458,16 @@ void WIN_SendTooltipChanges() {
     if (t.window && !Alive(t.window)) t.window = nullptr;
     if (t.window && !t.window->selected) WIN_ClearTooltip();
     if (!t.change) return;
+    if (WIN_ListNearlyFull(t.text.size() + 16)) WIN_SendUpdate(2);
     if (t.change == 2 && t.removedSlot >= 0) {
         WindowRecord slot;
         slot.slotId = t.removedSlot;
-        WIN_SendTooltip(&slot, 0, 0, 0, 0, 0, "");
+        WIN_WriteTooltip(&slot, 0, 0, 0, 0, 0, "");
     }
     if (WindowRecord* w = t.window) {
         auto column = [&](int c) { return std::clamp(c + w->geometry.fixedColumns - w->scrollColumn, 0, 255); };
         auto line = [&](int l) { return std::clamp(l + w->geometry.headerLines - w->scrollLine, 0, 255); };
-        WIN_SendTooltip(w, t.kind, column(t.left), line(t.top), column(t.right), line(t.bottom), t.text.c_str());
+        WIN_WriteTooltip(w, t.kind, column(t.left), line(t.top), column(t.right), line(t.bottom), t.text.c_str());
     }
     t.change = 0;
     t.removedSlot = -1;

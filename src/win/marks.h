@@ -84,7 +84,7 @@ void WIN_ComposeMarkHighlight(ScreenCell* lineCells, int columns, int line);
 // The command line's marked selection gets the highlight attribute.
 void WIN_HighlightSelection(ScreenCell* cells, int first, int last);
 
-// Tooltips, sent by the GUI screen update.
+// Tooltips, sent by the GUI screen update (the changes go into the list it builds).
 void WIN_SetTooltip(WindowRecord* window, const char* text, int kind, int left, int top, int right, int bottom);
 void WIN_ClearTooltip();
 void WIN_SendTooltipChanges();

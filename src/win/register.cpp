@@ -33,6 +33,7 @@
 #include "win/refresh.h"
 #include "win/register_editing.h"
 #include "win/edit_buffer.h"
+#include "win/file_browse.h"
 #include "win/editor.h"
 #include "win/profile.h"
 #include "win/script_windows.h"
@@ -100,6 +101,7 @@ void InstallDisplayServices() {
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
     d.sampleStatistics = PRO_SampleStatistics;
     d.querySaveOnExit = EDIT_QuerySaveOnExit;
+    d.browseForName = WIN_BrowseForName;
     d.openScriptEditor = [] {
         EDIT_OpenScriptEditor();
         return true;
@@ -114,7 +116,7 @@ void WIN_Register() {
     WIN_SetDeselectAllHook(WIN_DeselectAllWindows);
     for (HostResetFn fn : {WIN_ResetWindowSystem, WIN_ResetScreenState, WIN_ResetDisplayInfo, WIN_ResetOutputDevice,
                            WIN_ResetWindowRecords, WIN_ResetPages, WIN_ResetCommandEdit, WIN_ResetWindowExtras,
-                           WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
+                           WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys, WIN_ResetFileBrowse,
                            WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars,
                            WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices,
                            WIN_ResetViewers, COM_ResetSlog, WIN_ResetCharMouse})

@@ -62,6 +62,8 @@ std::string CommandOf(const WindowRecord* w) {
 void OnEditLeft() {
     const int depth = WIN_ModeDepth();
     if (depth >= 0 && depth < WIN_MODE_STACK) WIN_SetCreationMode(g_edit.savedCreationMode[depth]);
+    // The edit's own prompt goes; the device's comes back.
+    if (const ModuleDescriptor* d = HOST_CommandLineDevice(); d && !g_edit.prompt.empty()) CBF_SetPrompt(d->prompt);
     g_edit.prompt.clear();
     WIN_EndCommandEdit();
 }
@@ -102,6 +104,8 @@ int WIN_EditCommandText(const char* prompt, const char* text, int cursorColumn) 
         CBF_SelectModule();
         CBF_UseModuleFunctions();
     }
+    // The line runs behind the device's prompt and the edit's own ("B::" "V " "total = 5").
+    if (!kept.empty()) CBF_SetPrompt((PromptOf(device) + kept).c_str());
     const int length = static_cast<int>(line.size());
     CBF_SetCommandLine(line.c_str(), cursorColumn < 0 || cursorColumn > length ? length : cursorColumn);
     CBF_SetInputContextKind(CBF_INPUT_COMMANDLINE);

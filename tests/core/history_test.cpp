@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "core/cmd.h"
 #include "core/history.h"
 #include "expr/expr.h"
 #include "win/output.h"
@@ -117,14 +118,24 @@ TEST_F(History, FileHistoryKeepsOneEntryPerCommand) {
     EXPECT_STREQ(COM_FileHistoryEntry(0)->command, "TYPE f4");
 }
 
+// The line that is running sets the label, as a file command does.
+void LabelWhileRunning(const char* line) {
+    CBF_RunOverText(line, [](void*) { COM_SetFileLabel(":velquist"); }, nullptr);
+}
+
 TEST_F(History, ACompletedTypedFileCommandEntersTheFileHistory) {
-    COM_SetFileLabel(":velquist");
+    LabelWhileRunning("::DO x.cmm");
     COM_RecordFileOfCommand("::DO x.cmm");
     ASSERT_NE(COM_FileHistoryEntry(0), nullptr);
     EXPECT_STREQ(COM_FileHistoryEntry(0)->label, ":velquist");
     EXPECT_EQ(std::string(COM_FileHistoryEntry(0)->directory), dir.path());
     // Without a label nothing is added.
     COM_RecordFileOfCommand("::RADIX");
+    EXPECT_EQ(COM_FileHistoryEntry(1), nullptr);
+    // A label that another command (a script's) left is not taken by the next typed one, nor later.
+    LabelWhileRunning("::DO y.cmm");
+    COM_RecordFileOfCommand("::RADIX");
+    COM_RecordFileOfCommand("::DO y.cmm");
     EXPECT_EQ(COM_FileHistoryEntry(1), nullptr);
 }
 

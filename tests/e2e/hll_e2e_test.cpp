@@ -26,6 +26,29 @@ Result RunOnSimulator(const std::string& input, bool asScript = false) {
     return RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "");
 }
 
+#ifdef ZQ7_DEMO_PROGRAM
+// A run to a breakpoint while a window shows variables: the window meets the running target on
+// its way, which is no error of the run; nothing is reported, and the run stops where it should.
+TEST(HllE2e, ARunWithVariableWindowsOpenReportsNoError) {
+    for (const char* window : {"Var.View total", "Var.Watch values", "Var.Frame /Locals /Caller"}) {
+        Dir dir;
+        dir.CopyDemoStart();
+        Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
+                          std::string(window) + "\nBreak.Set sum\nGo\nWAIT !STATE.RUN() 2.s\nPRINT \"pc=\" REGISTER(PC) \" sum=\" "
+                          "ADDRESS.OFFSET(sum)\nQUIT\n",
+                          {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+        EXPECT_EQ(r.code, 0) << window << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("timeout"), std::string::npos) << window << "\n" << r.out;
+        const std::size_t pc = r.out.find("pc=");
+        ASSERT_NE(pc, std::string::npos) << window << "\n" << r.out;
+        std::istringstream line(r.out.substr(pc));
+        std::string at, target;
+        line >> at >> target;
+        EXPECT_EQ(at.substr(3), target.substr(4)) << window << "\n" << r.out;
+    }
+}
+#endif
+
 #ifdef ZQ7_E2E_PROGRAMS
 // The texts of results[0..14] in the program, in its order; `pointers` marks the ones that read
 // pointer variables.

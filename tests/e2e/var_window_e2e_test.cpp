@@ -66,9 +66,10 @@ TEST(VarWindowE2e, TableAndChainRows) {
     const std::string screen =
         RunScreen(dir, "Var.TABle values pv\nVar.CHAIN n1 n1.next head\nVar.CHAIN n1\nVar.CHAIN n1 total\n");
     const std::string pad(22, ' ');
-    // The headers: the top index, the first and the last element, and Compress or the scan mode.
-    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv")[0], "form: <0> [] [] [Find...] [ ] Compress <>");
-    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 n1.next head")[0], "form: <0> [] [] [Find...] Scan: <Auto> <>");
+    // The headers: the top index, the first and the last element (icon buttons), and Compress or
+    // the scan mode.
+    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv")[0], "form: <0> [[:FULLUP3D]] [[:FULLDOWN3D]] [Find...] [ ] Compress <>");
+    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 n1.next head")[0], "form: <0> [[:FULLUP3D]] [[:FULLDOWN3D]] [Find...] Scan: <Auto> <>");
     EXPECT_EQ(BodyRows(screen, "Var.TABle values pv"),
               (std::vector<std::string>{pad + "0x0 (0).( 3", pad + "0x1 (1).( 1 .. pv", pad + "0x2 (2).( 4",
                                         pad + "0x3 (3).( 1", pad + "0x4 (4).( 5"}))
@@ -103,8 +104,8 @@ TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
     const std::string screen = RunScreen(dir, "Var.Watch\n" + adds +
                                                   "Var.DelWatch values[2]\nVar.DelWatch values[2]+39\n"
                                                   "Var.AddWatch %Hex total nosuch\nSTOre w.cmm Win\n");
-    // The header: the input field and the buttons (the symbols and remove-all ones are images).
-    EXPECT_EQ(WindowRows(screen, "Var.Watch")[0], "form: <> [] [Watch] [View] []") << screen;
+    // The header: the input field and the buttons (the symbols and remove-all ones are their icons).
+    EXPECT_EQ(WindowRows(screen, "Var.Watch")[0], "form: <> [[:symbols]] [Watch] [View] [[:removeall]]") << screen;
     const std::vector<std::string> rows = BodyRows(screen, "Var.Watch");
     ASSERT_GE(rows.size(), 4u) << screen;
     // The newest first; a 41st entry dropped the oldest, the prefix removed nothing.

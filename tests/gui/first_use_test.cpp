@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 
-#include "front/qt/icons.h"
 #include "gui/gui_fixture.h"
 
 namespace {
@@ -49,25 +48,6 @@ protected:
     }
 };
 
-// The toolbar button that shows the built-in icon of that name: its centre.
-std::optional<QPoint> ToolButton(const QImage& shot, QRect within, const char* icon) {
-    qtfe::IconIndices pixels{};
-    if (!qtfe::GUI_DrawIconText(std::string(":") + icon, pixels, false)) return std::nullopt;
-    within &= shot.rect();
-    for (int y = within.top(); y + qtfe::kIconSize <= within.bottom(); ++y)
-        for (int x = within.left(); x + qtfe::kIconSize <= within.right(); ++x) {
-            bool all = true;
-            for (int i = 0; i < qtfe::kIconSize * qtfe::kIconSize && all; ++i) {
-                if (pixels[static_cast<std::size_t>(i)] == qtfe::kIconBackground) continue;
-                const QColor want = qtfe::GUI_IconPalette(pixels[static_cast<std::size_t>(i)], Qt::white);
-                const QColor got(shot.pixel(x + i % qtfe::kIconSize, y + i / qtfe::kIconSize));
-                all = std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) + std::abs(want.blue() - got.blue()) < 60;
-            }
-            if (all) return QPoint(x + qtfe::kIconSize / 2, y + qtfe::kIconSize / 2);
-        }
-    return std::nullopt;
-}
-
 // The first frame takes most of the 1600 x 1000 screen and the start script's three windows lie
 // wholly inside it: each title bar's close button shows within the frame.
 TEST_F(FirstUse, TheFirstFrameHoldsTheStartScriptsWindows) {
@@ -94,7 +74,7 @@ TEST_F(FirstUse, TheMenuAndTheToolbarStepTheProgram) {
     const std::string afterMenu = PcOtherThan(start);
     ASSERT_NE(afterMenu, start);
     const QRect frame = session->FrameRect();
-    const auto step = ToolButton(session->Shot(), QRect(frame.left(), frame.top(), frame.width(), 80), "STEP");
+    const auto step = guitest::FindIcon(session->Shot(), QRect(frame.left(), frame.top(), frame.width(), 80), "STEP");
     ASSERT_TRUE(step) << "no Step button on the toolbar";
     session->Click(*step);
     const std::string afterButton = PcOtherThan(afterMenu);

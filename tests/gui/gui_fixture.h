@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "front/qt/icons.h"
 #include "gui/xharness.h"
 
 namespace guitest {
@@ -14,6 +15,26 @@ namespace guitest {
 // A start script that brings up the simulator with the demo program and then runs `windows`.
 inline std::string DemoScript(const std::string& windows) {
     return "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD " + std::string(ZQ7_BINARY_DIR) + "/demo.coff\n" + windows + "ENDDO\n";
+}
+
+// The button that shows the built-in icon of that name (a toolbar button, a header button): its
+// centre.
+inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const char* icon) {
+    qtfe::IconIndices pixels{};
+    if (!qtfe::GUI_DrawIconText(std::string(":") + icon, pixels, false)) return std::nullopt;
+    within &= shot.rect();
+    for (int y = within.top(); y + qtfe::kIconSize <= within.bottom(); ++y)
+        for (int x = within.left(); x + qtfe::kIconSize <= within.right(); ++x) {
+            bool all = true;
+            for (int i = 0; i < qtfe::kIconSize * qtfe::kIconSize && all; ++i) {
+                if (pixels[static_cast<std::size_t>(i)] == qtfe::kIconBackground) continue;
+                const QColor want = qtfe::GUI_IconPalette(pixels[static_cast<std::size_t>(i)], Qt::white);
+                const QColor got(shot.pixel(x + i % qtfe::kIconSize, y + i / qtfe::kIconSize));
+                all = std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) + std::abs(want.blue() - got.blue()) < 60;
+            }
+            if (all) return QPoint(x + qtfe::kIconSize / 2, y + qtfe::kIconSize / 2);
+        }
+    return std::nullopt;
 }
 
 class GuiTest : public ::testing::Test {

@@ -245,6 +245,10 @@ void Session::Click(QPoint p, int button) {
     MoveTo(p);
     X("click " + std::to_string(button));
 }
+void Session::DoubleClick(QPoint p) {
+    MoveTo(p);
+    X("click --repeat 2 --delay 80 1");
+}
 void Session::Wheel(QPoint p, bool down, int notches) {
     MoveTo(p);
     X("click --repeat " + std::to_string(notches) + " --delay 60 " + std::string(down ? "5" : "4"));
@@ -280,6 +284,16 @@ std::optional<QRect> Session::WaitForOtherWindow(std::chrono::milliseconds limit
         return found.has_value();
     }, limit);
     return found;
+}
+
+std::string Session::OtherWindowTitle() const {
+    std::istringstream ids(X(kVisibleWindows));
+    std::string name;   // the last one listed, as WaitForOtherWindow takes it
+    for (std::string id; std::getline(ids, id);)
+        if (id != frame_ && !id.empty())
+            if (const QRect r = WindowRect(id); r.width() > 20 && r.height() > 20) name = X("getwindowname " + id);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
 }
 
 // The command line's edit field lies above the status bar at the bottom of the frame.

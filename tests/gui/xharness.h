@@ -54,6 +54,7 @@ public:
     void Type(const std::string& text);
     void MoveTo(QPoint p);
     void Click(QPoint p, int button = 1);
+    void DoubleClick(QPoint p);
     void Wheel(QPoint p, bool down, int notches = 1);
     // A command typed on the command line and ended with Enter.
     void Command(const std::string& line);
@@ -63,6 +64,8 @@ public:
     QRect FrameRect() const;
     // A top-level window other than the frame (a message box, a pop-up menu) once it is shown.
     std::optional<QRect> WaitForOtherWindow(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // The title of the top-level window other than the frame that is shown (empty without one).
+    std::string OtherWindowTitle() const;
     QRect CommandLineRect() const;
 
     // The window layout as STOre writes it ("Win"): written to a fresh file and read back once it

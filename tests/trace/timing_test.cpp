@@ -16,6 +16,7 @@
 #include "front/headless/screen_model.h"
 #include "trace/list.h"
 #include "win/display/protocol.h"
+#include "win/display/update.h"
 #include "win/input_queue.h"
 #include "win/mouse_event.h"
 #include "trace/names.h"
@@ -846,7 +847,7 @@ TEST_F(TimingWindows, TheWheelZoomsFourStepsANotchAndTheTooltipShowsTheCursorsDi
         EXPECT_EQ(v.zoom, before + steps) << value;
     }
     winsupport::Sent().clear();
-    WIN_SendTooltipChanges();
+    WIN_UpdateGuiScreen();
     EXPECT_TRUE(SentBytes({'C', '-', 'Z', ':'}));
     // The distances: to the range's anchor while one is selected, else to the reference first.
     v.cursorTime = 1600 + 12800;   // 1 us after the first record

@@ -170,7 +170,12 @@ TEST_F(DisplayListTest, WindowLevelOpcodes) {
         {"edit field", [](WindowRecord* v) { WIN_ShowEditField(v, 3, 4, 20); }, L({60, 41, 0, 1, 3, 4, 20, 0})},
         {"editor position", [](WindowRecord* v) { WIN_SendEditorPosition(v, 0x102, 7, true); },
          L({40, 0, 5, 2, 1, 7, 0})},
-        {"tooltip removed", [](WindowRecord* v) { WIN_SendTooltip(v, 0, 0, 0, 0, 0, nullptr); },
+        {"tooltip removed", [](WindowRecord* v) {
+             WIN_BeginDisplayList();
+             WIN_WriteTooltip(v, 0, 0, 0, 0, 0, nullptr);
+             WIN_ListPut8(DL_END);
+             WIN_SendBuiltList();
+         },
          L({68, 0, 0, 0, 0, 0, 0, 0})},
         {"column stops", [](WindowRecord* v) {
              WIN_BeginDisplayList();

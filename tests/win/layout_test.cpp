@@ -129,7 +129,7 @@ TEST_F(GuiMessageBoxTest, TheDisplayShowsTheBoxAndItsAnswerGoesToTheProcedure) {
     bool found = false;
     for (const Bytes& l : winsupport::Sent()) {
         found = found || l == winsupport::WithLength(winsupport::L(
-                                 {0, 35, 22, 7, 0, 'Q', 'U', 'A', 'R', 'N', 'E', 'X', 0, 'H', 'e', 'l', 'l', 'o', 0, 0, 13}));
+                                 {0, 35, 22, 7, 'H', 'e', 'l', 'l', 'o', 0, 0, 13}));
     }
     EXPECT_TRUE(found);
     const std::uint16_t answer[] = {0x620C, 0x0300, 0, 3};

@@ -279,13 +279,10 @@ bool Opcode(DlReader& r, int op) {
         case DL_TOOLBAR: return GUI_ModelReadToolbar(r);
         case DL_TOOLBAR_SHOWN: GUI_ModelReadBarState(r); break;
         case DL_FILE_DIALOG: {
-            // A message box comes as the file-dialog request with the box kind: no file name, the
-            // title, the text, an empty text.
+            // A file dialog or a message box: the kind, then for a box its message and its title.
             const int kind = r.U8();
-            r.Text();
-            r.Text();
             const std::string text = r.Text();
-            r.Text();
+            r.Skip(r.Left());
             if (!r.bad) GUI_NoteBoxRequest(kind, text);
             break;
         }

@@ -228,7 +228,8 @@ constexpr SetupFn kSetups[] = {PROTO_SetupJtag, PROTO_SetupCan, PROTO_SetupUsb, 
 
 int LoadModule(ProtocolContext* c, int mode) {
     char name[256] = {};
-    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    // A wildcard name loads nothing: the last library's answer stands.
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED | CBF_FILE_AS_TYPED);
     if (std::strpbrk(name, "*?")) return g_lastEntryResult;
     c->module = LINK_LoadProtocolDll(name, &c->head, mode, &g_lastEntryResult);
     if (!c->module) CBF_StopQuietly();

@@ -9,6 +9,7 @@
 
 #include "core/args.h"
 #include "core/cmd.h"
+#include "core/cmdline.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/floatformat.h"
@@ -365,7 +366,7 @@ int WindowProc(WindowRecord* w, int message) {
         const std::string text = l->entry->format == DATA_FMT_VAR
                                      ? std::string("V ")
                                      : std::string("D.S ") + address + SetSwitch(*l->entry) + " ";
-        CBF_SetCommandLine(text.c_str(), static_cast<int>(text.size()));
+        CBF_EditCommandLine(text.c_str(), -1);
         return 1;
     }
     if (message == 100) {

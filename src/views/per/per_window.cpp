@@ -13,6 +13,7 @@
 
 #include "core/args.h"
 #include "core/cmd.h"
+#include "core/cmdline.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/files/file.h"
@@ -704,7 +705,7 @@ void EditValue(PerView& v) {
     v.editHold = RunOut(v, true);
     const int bytes = RegisterBytes(static_cast<std::uint32_t>(v.selected->text2));
     const std::string line = (grp->port ? "D.O " : "D.S ") + AddressText(SelectedAddress(v, *d)) + " " + FormatText(bytes, *grp);
-    CBF_SetCommandLine(line.c_str(), static_cast<int>(line.size()));
+    CBF_EditCommandLine(line.c_str(), -1);
 }
 
 // The IN button reads its register on demand (not in sequences).

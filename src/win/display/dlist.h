@@ -84,7 +84,8 @@ void WIN_RequestPdfHelp(const char* topic);
 using WinFileDialogDone = void (*)(const char* fileName);
 void WIN_RequestFileDialog(const char* text1, const char* text2, const char* text3, const char* fileName,
                            int kindFlags, WinFileDialogDone completion);
-WinFileDialogDone WIN_FileDialogCompletion();
+// The completion of the file dialog last requested, handed over once to its answer.
+WinFileDialogDone WIN_TakeFileDialogCompletion();
 void WIN_RequestDisplaySync();
 void WIN_SendPageList(const char* const* names, int count, int current);
 void WIN_QueryWindowPlacements();
@@ -116,7 +117,9 @@ void WIN_SendInputMode();
 void WIN_SendHostMessage(int code, const char* text);
 void WIN_SendScreenSize(int columns, int lines);
 void WIN_SendFrameGeometry(int x, int y, int columns, int lines, int state);
-void WIN_SendTooltip(WindowRecord* window, int kind, int left, int top, int right, int bottom, const char* text);
+// A tooltip (opcode 68) into the list being built: the screen update carries it with the cells,
+// which a list of its own would throw away.
+void WIN_WriteTooltip(WindowRecord* window, int kind, int left, int top, int right, int bottom, const char* text);
 
 // Pending items the next GUI screen update sends.
 struct WinPendingDisplay {

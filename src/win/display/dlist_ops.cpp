@@ -244,7 +244,11 @@ void WIN_RequestFileDialog(const char* text1, const char* text2, const char* tex
     WIN_ListPutText(text3);
     Finish(false, true);
 }
-WinFileDialogDone WIN_FileDialogCompletion() { return g_ops.fileDialogDone; }
+WinFileDialogDone WIN_TakeFileDialogCompletion() {
+    const WinFileDialogDone done = g_ops.fileDialogDone;
+    g_ops.fileDialogDone = nullptr;
+    return done;
+}
 
 void WIN_RequestDisplaySync() {
     if (!Begin()) return;
@@ -485,13 +489,12 @@ void WIN_SendFrameGeometry(int x, int y, int columns, int lines, int state) {
     Finish();
 }
 
-void WIN_SendTooltip(WindowRecord* w, int kind, int left, int top, int right, int bottom, const char* text) {
-    if (Version() < 55 || !Begin()) return;
+void WIN_WriteTooltip(WindowRecord* w, int kind, int left, int top, int right, int bottom, const char* text) {
+    if (Version() < 55 || !Gui()) return;
     WIN_ListPut8(DL_TOOLTIP);
     WIN_ListPut8(w->slotId);
     const int bytes[] = {kind, left, top, right, bottom};
     for (int b : bytes) WIN_ListPut8(Byte(b));
     if (text) WIN_ListPutText(text);
     else WIN_ListPut8(0);
-    Finish();
 }

@@ -586,7 +586,12 @@ const Case kCases[] = {
          for (std::size_t i = 0; i < 3 * (DL_PALETTE_ENTRIES - 2); ++i) others += f[0].U8();
          EXPECT_EQ(others, 0);
      }},
-    {"tooltip", DL_TOOLTIP, [](Windows& w) { WIN_SendTooltip(w.text, 1, 2, 3, 4, 5, "tip"); },
+    {"tooltip", DL_TOOLTIP, [](Windows& w) {
+         WIN_BeginDisplayList();
+         WIN_WriteTooltip(w.text, 1, 2, 3, 4, 5, "tip");
+         WIN_ListPut8(DL_END);
+         WIN_SendBuiltList();
+     },
      [](Found& f, const Windows& w) {
          DlTooltip v;
          DL_ReadTooltip(f[0], v);

@@ -81,8 +81,11 @@ TEST(ModelsE2e, TimerAndCrossedUartsCarryTheProgramsData) {
 
 // An open model list follows the models: a model unloaded leaves it.
 TEST(ModelsE2e, AnOpenModelListLosesTheModelsUnloaded) {
-    const std::string timer = std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so";
+    // The list's file column is narrower than a build folder's path: the model is loaded from a copy
+    // in the test's own short folder so that its name shows whole.
     Dir dir;
+    const std::string timer = (dir.path / "timer.so").string();
+    std::filesystem::copy_file(std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so", timer);
     dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nSIM.LOAD " + timer + " 0x400000 1000.\n"
                               "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 20.\nSIM.List\nPRinTer.FILE loaded.lst\nWinPRT\n"

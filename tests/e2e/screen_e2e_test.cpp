@@ -41,3 +41,22 @@ TEST(ScreenE2e, AnUnwritableScreenTextIsReportedAndTheRunStillEnds) {
     EXPECT_NE(r.err.find("cannot write nodir/screen.txt"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path / "nodir"));
 }
+
+// A window made of controls alone (a dialog) shows its controls in the screen text, and printing
+// it writes its fields as text.
+TEST(ScreenE2e, AFormWindowShowsAndPrintsItsControls) {
+    Dir dir;
+    dir.Write("d.dlg",
+              "HEADER \"Settings\"\nPOS 1. 1. 10. 1.\nTEXT \"Name:\"\nPOS 12. 1. 20. 1.\n"
+              "N: EDIT \"init\" \"\"\nPOS 1. 3. 10. 1.\nB: BUTTON \"Press\" \"PRINT 1\"\n"
+              "POS 12. 3. 10. 1.\nC: CHECKBOX \"Opt\" \"\"\n");
+    Result r = RunTyped(dir, "DIALOG d.dlg\nDIALOG.Set N \"hello\"\nDIALOG.Set C ON\n"
+                             "PRinTer.FileType ASCII\nPRinTer.FILE form.lst\nWinPRT\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("Settings\nform: Name: <hello>\nform: [Press] [x] Opt\n"), std::string::npos) << screen;
+    const std::string printed = Read(dir.path / "form.lst");
+    EXPECT_NE(printed.find("Name:      hello"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Press"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Opt"), std::string::npos) << printed;
+}

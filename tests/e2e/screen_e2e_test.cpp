@@ -60,3 +60,15 @@ TEST(ScreenE2e, AFormWindowShowsAndPrintsItsControls) {
     EXPECT_NE(printed.find("Press"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Opt"), std::string::npos) << printed;
 }
+
+// The windows of a start script that ends with QUIT reach the display with their contents.
+TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
+    Dir dir;
+    dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\n");
+    dir.Write("t.txt", "first\nsecond\n");
+    dir.Write("job.cmm", "WinPOS 0. 0. 30. 4.\nTYPE t.txt\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "screen.zq7,job.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("B::TYPE t.txt\nfirst\nsecond\n"), std::string::npos) << screen;
+}

@@ -412,6 +412,16 @@ void EDIT_ResendToWindows(EditBuffer* b) {
         }
 }
 
+void EDIT_ReopenOwnerWindow(EditBuffer* b) {
+    WindowRecord* w = b ? b->owner : nullptr;
+    EditorWindow* e = w ? Editor(w) : nullptr;
+    if (!e || Stale(*e) || e->buffer != b) return;
+    const EditorDescriptor* d = e->descriptor;
+    const int line = w->scrollLine + 1;
+    WIN_DestroyWindow(w);
+    EDIT_OpenEditor(b->name.c_str(), d, line);
+}
+
 EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int line) {
     EditBuffer* b = EDIT_FindOrLoadBuffer(name, d);
     EDIT_TakeTextFromGui(b);

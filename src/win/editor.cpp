@@ -70,11 +70,12 @@ int Redraw(WindowRecord* w) {
         at = n + 1;
         ++line;
     }
+    // The body's lines are the text's: the first shown is the scrolled-to line.
     for (int row = 0; row < w->geometry.height && at <= t.size(); ++row) {
         std::size_t n = t.find('\n', at);
         if (n == std::string::npos) n = t.size();
         std::string text = t.substr(at, n - at);
-        WIN_SetPosition(0, row);
+        WIN_SetPosition(0, line + row);
         WIN_PutString(text.c_str());
         at = n + 1;
     }

@@ -72,3 +72,13 @@ TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
     const std::string screen = Read(dir.path / "screen.txt");
     EXPECT_NE(screen.find("B::TYPE t.txt\nfirst\nsecond\n"), std::string::npos) << screen;
 }
+
+// An editor opened at a line shows the text from that line.
+TEST(ScreenE2e, AnEditorOpenedAtALineShowsTheTextFromThere) {
+    Dir dir;
+    dir.Write("t.txt", "first\nsecond\nthird\nfourth\n");
+    Result r = RunTyped(dir, "EDIT t.txt 3.\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("/t.txt\nthird\nfourth\n"), std::string::npos) << screen;
+}

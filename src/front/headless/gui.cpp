@@ -125,6 +125,17 @@ void GUI_ExitProcess(int code) {
 
 namespace {
 
+// What is available, while the queue takes it (`all`: also while read lines wait); the rest is
+// read when there is room.
+void ReadAvailable(bool all) {
+    for (int i = 0; i < 64 && (all || g_front.lines.empty()); ++i) {
+        pollfd p{g_front.inputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
+        ReadInput();
+        if (g_front.endSeen) break;
+    }
+}
+
 // A command line still waits in the queue (the QUIT posted at the end of the input, for one).
 bool CommandLineQueued() {
     for (int i = 0; i < WIN_QueueLength(); i += HOST_EventLength(i))
@@ -194,7 +205,11 @@ int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     const int r = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
     bool datagram = false;
     for (std::size_t i = input ? 1 : 0; r > 0 && i < fds.size(); ++i) datagram |= (fds[i].revents & POLLIN) != 0;
-    if (input && r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    if (input && r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ReadInput();
+        // Up to the end of the input when it is there: the wait is where that end quits.
+        if (!g_front.endSeen) ReadAvailable(true);
+    }
     return PostWaitingLines(true) || datagram ? 1 : 0;
 }
 
@@ -204,13 +219,7 @@ void GUI_DrainMessages(int) {
     PostWaitingLines(false);
     if (g_front.inputFd < 0 || g_front.endSeen) return;
     ShowPrompt();
-    // What is available, while the queue takes it; the rest is read when there is room.
-    for (int i = 0; i < 64 && g_front.lines.empty(); ++i) {
-        pollfd p{g_front.inputFd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
-        ReadInput();
-        if (g_front.endSeen) break;
-    }
+    ReadAvailable(false);
     PostWaitingLines(false);
 }
 

@@ -159,6 +159,12 @@ void HOST_QuitProgram(int code) {
             return;
         }
     }
+    // The display gets the last picture: a script that ends with QUIT has had no command end
+    // that drew the windows it opened.
+    if (HOST_Script().running()) {
+        HOST_Display().refreshWindows(1);
+        HOST_Display().updateScreen();
+    }
     HOST_BroadcastEvent(0);
     HOST_ExitWithHooks(code);
 }

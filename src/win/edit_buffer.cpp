@@ -396,6 +396,7 @@ int EditSave(CommandValue) {
         b->readOnly = false;
     }
     EDIT_SaveBuffer(b);
+    if (!newName.empty()) EDIT_ReopenOwnerWindow(b);
     return 1;
 }
 

@@ -70,11 +70,12 @@ int Redraw(WindowRecord* w) {
         at = n + 1;
         ++line;
     }
+    // The body's lines are the text's: the first shown is the scrolled-to line.
     for (int row = 0; row < w->geometry.height && at <= t.size(); ++row) {
         std::size_t n = t.find('\n', at);
         if (n == std::string::npos) n = t.size();
         std::string text = t.substr(at, n - at);
-        WIN_SetPosition(0, row);
+        WIN_SetPosition(0, line + row);
         WIN_PutString(text.c_str());
         at = n + 1;
     }
@@ -410,6 +411,16 @@ void EDIT_ResendToWindows(EditBuffer* b) {
             EDIT_SendTextToGui(w);
             w->changeFlags |= WIN_CH_REDRAW;
         }
+}
+
+void EDIT_ReopenOwnerWindow(EditBuffer* b) {
+    WindowRecord* w = b ? b->owner : nullptr;
+    EditorWindow* e = w ? Editor(w) : nullptr;
+    if (!e || Stale(*e) || e->buffer != b) return;
+    const EditorDescriptor* d = e->descriptor;
+    const int line = w->scrollLine + 1;
+    WIN_DestroyWindow(w);
+    EDIT_OpenEditor(b->name.c_str(), d, line);
 }
 
 EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int line) {

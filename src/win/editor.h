@@ -22,6 +22,9 @@ void EDIT_NoteWindowVersion(WindowRecord* window, std::uint32_t version);
 void EDIT_SendTextToGui(WindowRecord* window);
 // Sends the buffer again to every editor window on it.
 void EDIT_ResendToWindows(EditBuffer* buffer);
+// The editor window that owns the buffer's text opens again under the buffer's (new) name, at
+// the line it showed; the old window closes first.
+void EDIT_ReopenOwnerWindow(EditBuffer* buffer);
 // Compiles the current editor window's text: 1 compiled (or nothing to compile), 0 after an error
 // (the caret is put on the error).
 int EDIT_CompileBuffer();

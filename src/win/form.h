@@ -111,6 +111,9 @@ const FormField* WIN_FindFieldAt(const FormField* array, std::uint16_t mask, int
 void WIN_DrawFormFields(const FormField* array, std::uint16_t mask);
 // The redraw procedure of form windows.
 int WIN_DrawForm(WindowRecord* window);
+// The fields of the current window's form drawn as text into its cells, as a character display
+// shows them, whatever the display is: a printout of a form window shows this.
+void WIN_DrawFormText(bool clear);
 void WIN_RedrawCurrentForm();
 
 // ---- GUI controls ----------------------------------------------------------------------------

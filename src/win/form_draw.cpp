@@ -223,17 +223,24 @@ int WIN_DrawForm(WindowRecord* w) {
         return 0;
     }
     if (w->creationFlags & WIN_CF_HEADER_FORM) return 0;
+    WIN_DrawFormText(FORM_FullRedraw(w));
+    return 0;
+}
+
+void WIN_DrawFormText(bool clear) {
+    WindowRecord* w = WIN_CurrentWindow();
+    const FormField* form = FORM_WindowForm(w);
+    if (!form) return;
     WIN_SetAttribute(Attr(0x60));
     WIN_SelectOutputArea(3);
     WIN_SetPosition(0, 0);
-    if (FORM_FullRedraw(w)) {
+    if (clear) {
         WIN_ClearArea();
         WIN_UpdateScrollBar();
         WIN_UpdateVScroll();
         WIN_SetPosition(0, 0);
     }
-    WIN_DrawFormFields(form, s.mask);
-    return 0;
+    WIN_DrawFormFields(form, FORM_State(w).mask);
 }
 
 void WIN_RedrawCurrentForm() {

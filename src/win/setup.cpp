@@ -10,11 +10,14 @@
 #include "core/driver.h"
 #include "core/error.h"
 #include "core/cmdend.h"
+#include "core/files/file.h"
+#include "core/general.h"
 #include "core/store_backup.h"
 #include "expr/expr.h"
 #include "win/display/update.h"
 #include "win/edit_buffer.h"
 #include "win/msgline.h"
+#include "win/output.h"
 #include "win/window.h"
 #include "win/window_system.h"
 
@@ -119,6 +122,26 @@ std::int64_t ReadBounded(std::int64_t lower, std::int64_t upper, bool* given) {
     return v;
 }
 
+int SetupTabSize(CommandValue) {
+    bool given = false;
+    const std::int64_t size = ReadBounded(1, 20, &given);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (given) WIN_SetTabWidth(static_cast<int>(size));
+    WIN_ShowMessageText(("tabsize: " + std::to_string(WIN_Output().tabWidth) + ".").c_str());
+    return 1;
+}
+
+int SetupQuitDo(CommandValue) {
+    char name[FILE_PATH_MAX] = {};
+    constexpr std::uint32_t kScriptFiles = 5;   // the file kind of ".cmm"
+    CBF_ReadFileArg(name, kScriptFiles | CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    COM_SetQuitScript(name);
+    return 1;
+}
+
 // The configuration file's text through an edit buffer, rewritten with the palette.
 void RewriteConfiguration() {
     const std::string& path = SETUP_ConfigFile();
@@ -176,6 +199,8 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "BAK", "BAKFILE", " BAKfile ", 0, SetupBackup, ":setup.bak"},
     {CMD_SUBCOMMAND, "URATE", nullptr, "  URATE  ", 0, SetupUrate, ":setup.urate"},
     {CMD_SUBCOMMAND, "COLOR", nullptr, "  COLOR  ", 0, SetupColor, ":setup.color"},
+    {CMD_SUBCOMMAND, "TS", "TABSIZE", " TabSize ", 0, SetupTabSize, ":setup.ts"},
+    {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -73,9 +73,11 @@ void COM_StoreWinPos(WindowRecord* w) {
     COM_StoreLine(((w->freeze & 1) && !prefixed ? "wf." + command : command).c_str());
 }
 
+// The pan from where the window's command put it when it was shown: replaying the command puts
+// it there again (TYPE file 20. starts at line 20), and the pan adds what the user scrolled.
 void COM_StoreWindowPosPan(WindowRecord* w) {
     COM_StoreWinPos(w);
-    if (w) COM_StoreWinPan(w->scrollColumn, w->scrollLine);
+    if (w) COM_StoreWinPan(w->scrollColumn - w->shownCopy.scrollColumn, w->scrollLine - w->shownCopy.scrollLine);
 }
 
 void COM_StoreWindowPan(WindowRecord* w) {

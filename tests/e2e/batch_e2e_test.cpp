@@ -166,3 +166,27 @@ TEST(BatchE2e, EveryAreaOutputReachesTheLog) {
     EXPECT_TRUE(Has(r.out, "\nin loga\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "ER1=12345678 ")) << r.out;
 }
+
+// A start script asks through message boxes that the configuration answers: it goes on with each
+// answer to its end, before the end of the input ends the program.
+TEST(BatchE2e, AJobGoesOnWithTheAnswersOfItsMessageBoxes) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nANSWERS=no,ok,yes\n\n");
+    dir.Write("job.cmm",
+              "DIALOG.YESNO \"first?\"\nENTRY &a\nDIALOG.OK \"note\"\nDIALOG.YESNO \"second?\"\nENTRY &b\n"
+              "PRINT \"answers &a &b\"\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "answers 1==0 1==1")) << r.out;
+}
+
+// SETUP.QUITDO names a script that QUIT runs once before the program ends.
+TEST(BatchE2e, TheQuitScriptRunsAtQuit) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    dir.Write("bye.cmm", "PRINT \"bye from the quit script\"\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "::\nSETUP.QUITDO bye.cmm\nPRINT \"set\"\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "set\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "bye from the quit script")) << r.out;
+}

@@ -102,3 +102,44 @@ TEST(ScreenE2e, TheFunctionStatisticAndChartOfARunHoldEveryFunction) {
     EXPECT_EQ(s.seen.find("illegal character"), std::string::npos) << s.seen;
 }
 #endif
+
+// A window made of controls alone (a dialog) shows its controls in the screen text, and printing
+// it writes its fields as text.
+TEST(ScreenE2e, AFormWindowShowsAndPrintsItsControls) {
+    Dir dir;
+    dir.Write("d.dlg",
+              "HEADER \"Settings\"\nPOS 1. 1. 10. 1.\nTEXT \"Name:\"\nPOS 12. 1. 20. 1.\n"
+              "N: EDIT \"init\" \"\"\nPOS 1. 3. 10. 1.\nB: BUTTON \"Press\" \"PRINT 1\"\n"
+              "POS 12. 3. 10. 1.\nC: CHECKBOX \"Opt\" \"\"\n");
+    Result r = RunTyped(dir, "DIALOG d.dlg\nDIALOG.Set N \"hello\"\nDIALOG.Set C ON\n"
+                             "PRinTer.FileType ASCII\nPRinTer.FILE form.lst\nWinPRT\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("Settings\nform: Name: <hello>\nform: [Press] [x] Opt\n"), std::string::npos) << screen;
+    const std::string printed = Read(dir.path / "form.lst");
+    EXPECT_NE(printed.find("Name:      hello"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Press"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Opt"), std::string::npos) << printed;
+}
+
+// The windows of a start script that ends with QUIT reach the display with their contents.
+TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
+    Dir dir;
+    dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\n");
+    dir.Write("t.txt", "first\nsecond\n");
+    dir.Write("job.cmm", "WinPOS 0. 0. 30. 4.\nTYPE t.txt\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "screen.zq7,job.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("B::TYPE t.txt\nfirst\nsecond\n"), std::string::npos) << screen;
+}
+
+// An editor opened at a line shows the text from that line.
+TEST(ScreenE2e, AnEditorOpenedAtALineShowsTheTextFromThere) {
+    Dir dir;
+    dir.Write("t.txt", "first\nsecond\nthird\nfourth\n");
+    Result r = RunTyped(dir, "EDIT t.txt 3.\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("/t.txt\nthird\nfourth\n"), std::string::npos) << screen;
+}

@@ -93,3 +93,22 @@ TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     };
     EXPECT_EQ(windowLines(Read(dir.path / "st2.cmm")), windowLines(first));
 }
+
+// Text windows stored and replayed start where they were: at the line their command gave, moved
+// on by what was scrolled since, each once.
+TEST(StoreE2e, StoredTextWindowsComeBackAtTheLinesTheyShowed) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\n");
+    dir.Write("t.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
+    const std::string input =
+        "WinPOS 0. 0. 30. 3.\nTYPE t.txt 2.\n"
+        "WinPOS 0. 5. 30. 3.\nTYPE t.txt\nWinPAN 0. 1.\n"
+        "WinPOS 0. 10. 30. 3.\nTYPE t.txt 2.\nWinPAN 0. 2.\n"
+        "STOre w.cmm WIN\nWinCLEAR\nDO w.cmm\nQUIT\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_TRUE(Has(screen, "window 0 30x3: B::TYPE t.txt 2.\ntwo\n")) << screen;
+    EXPECT_TRUE(Has(screen, "window 1 30x3: B::TYPE t.txt\ntwo\n")) << screen;
+    EXPECT_TRUE(Has(screen, "window 2 30x3: B::TYPE t.txt 2.\nfour\n")) << screen;
+}

@@ -52,10 +52,16 @@ void PrintRows(WindowRecord* w, int first, int skip = 0) {
 
 // The window's contents drawn into its cells as the refresh would draw them.
 int Draw(WindowRecord* w) {
-    // A form bar above the contents draws nothing into the cells: the contents are what prints.
-    if (w->form && !(w->creationFlags & WIN_CF_HEADER_FORM)) return WIN_DrawForm(w);
-    if (!w->redraw) return 1;
     WindowRecord* saved = WIN_CurrentWindow();
+    // A form window prints its fields as text, also where the display shows them as controls; a
+    // form bar above the contents draws nothing into the cells: the contents are what prints.
+    if (w->form && !(w->creationFlags & WIN_CF_HEADER_FORM)) {
+        WIN_SetCurrentWindow(w);
+        WIN_DrawFormText(true);
+        WIN_SetCurrentWindow(saved);
+        return 1;
+    }
+    if (!w->redraw) return 1;
     WIN_SetCurrentWindow(w);
     WIN_SetAttribute(0);
     int result;

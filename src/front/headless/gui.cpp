@@ -19,6 +19,7 @@
 #include "core/driver.h"
 #include "win/window_system.h"
 #include "core/cmdend.h"
+#include "front/headless/answers.h"
 #include "script/vlq.h"
 #include "win/input_queue.h"
 #include "platform/clock.h"
@@ -92,8 +93,10 @@ bool QueueHasRoomFor(const std::string& line) {
 
 // Hands the lines read over as the queue has room for them: input piped in faster than the
 // program runs it waits here instead of overflowing the queue. The end of the input, once every
-// line is posted, ends the program as QUIT does. True when something was posted.
-bool PostWaitingLines() {
+// line is posted, ends the program as QUIT does, but only where the program waits for input
+// (`idle`), not in a poll while it works: a start script that waits for a message box's answer
+// still gets it. True when something was posted.
+bool PostWaitingLines(bool idle) {
     bool posted = false;
     while (!g_front.lines.empty()) {
         std::string& line = g_front.lines.front();
@@ -104,7 +107,7 @@ bool PostWaitingLines() {
         g_front.promptShown = false;
         posted = true;
     }
-    if (g_front.endSeen && !g_front.inputEnded && QueueHasRoomFor("QUIT")) {
+    if (idle && g_front.endSeen && !g_front.inputEnded && !GUI_ReplyEventsPending() && QueueHasRoomFor("QUIT")) {
         g_front.inputEnded = true;
         GUI_PostCommandLine(1, "QUIT");
         posted = true;
@@ -121,6 +124,17 @@ void GUI_ExitProcess(int code) {
 }
 
 namespace {
+
+// What is available, while the queue takes it (`all`: also while read lines wait); the rest is
+// read when there is room.
+void ReadAvailable(bool all) {
+    for (int i = 0; i < 64 && (all || g_front.lines.empty()); ++i) {
+        pollfd p{g_front.inputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
+        ReadInput();
+        if (g_front.endSeen) break;
+    }
+}
 
 // A command line still waits in the queue (the QUIT posted at the end of the input, for one).
 bool CommandLineQueued() {
@@ -169,7 +183,7 @@ void GUI_PostCommandLine(int kind, const char* text) { WIN_PostCommandLine(text,
 
 int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     ReapChildren();
-    if (PostWaitingLines()) return 1;
+    if (PostWaitingLines(true)) return 1;
     const bool input = g_front.inputFd >= 0 && !g_front.endSeen;
     const std::vector<int>& sockets = HOST_WatchedSockets();
     if (!input && sockets.empty()) {
@@ -191,24 +205,22 @@ int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     const int r = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
     bool datagram = false;
     for (std::size_t i = input ? 1 : 0; r > 0 && i < fds.size(); ++i) datagram |= (fds[i].revents & POLLIN) != 0;
-    if (input && r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
-    return PostWaitingLines() || datagram ? 1 : 0;
+    if (input && r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ReadInput();
+        // Up to the end of the input when it is there: the wait is where that end quits.
+        if (!g_front.endSeen) ReadAvailable(true);
+    }
+    return PostWaitingLines(true) || datagram ? 1 : 0;
 }
 
 int GUI_WaitMessageTimer(std::uint32_t ms) { return GUI_WaitMessageTimed(-1, ms); }
 
 void GUI_DrainMessages(int) {
-    PostWaitingLines();
+    PostWaitingLines(false);
     if (g_front.inputFd < 0 || g_front.endSeen) return;
     ShowPrompt();
-    // What is available, while the queue takes it; the rest is read when there is room.
-    for (int i = 0; i < 64 && g_front.lines.empty(); ++i) {
-        pollfd p{g_front.inputFd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
-        ReadInput();
-        if (g_front.endSeen) break;
-    }
-    PostWaitingLines();
+    ReadAvailable(false);
+    PostWaitingLines(false);
 }
 
 void GUI_KillWaitTimers() {}

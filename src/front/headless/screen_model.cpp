@@ -140,16 +140,17 @@ std::string ControlText(const ScreenModelControl& c) {
     switch (c.kind) {
         case 1: return std::string(c.state & 1 ? "[x] " : "[ ] ") + c.text;
         case 2: return std::string(c.state & 1 ? "(*) " : "( ) ") + c.text;
-        case 3: return "[" + c.text + "]";
+        case 3: case 13: return "[" + c.text + "]";
         case 4: return "";
-        case 5: case 7: case 12: return label;
+        case 5: case 7: case 12: case 22: return label;
         default: return "<" + c.value + ">";
     }
 }
 
-// The header form's lines: the controls of each line from left to right.
+// The form's lines, of a header form or of a window made of controls alone: the controls of
+// each line from left to right.
 void AppendForm(std::string& out, const ScreenModelWindow& w) {
-    if (w.headerFormLines < 0 || w.controls.empty()) return;
+    if (w.controls.empty()) return;
     std::map<int, std::map<int, std::string>> lines;
     for (const ScreenModelControl& c : w.controls) {
         std::string text = ControlText(c);

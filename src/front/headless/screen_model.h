@@ -72,8 +72,9 @@ bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n);
 const ScreenModelWindow* GUI_ModelWindow(int slot);   // null when not open
 const ScreenModelFrame& GUI_ModelFrame();
 // The frame's status, message line and softkeys (each when not empty), then each open window: a
-// title line, the lines of its header form ("form: " and the controls of a line from left to
-// right: "[x] label" / "[ ] label" check boxes, "(*) label" / "( ) label" choices, "[label]"
-// buttons, "<value>" edit fields, plain texts as they are) and its cell rows.
+// title line, the lines of its form (a header form, or a window made of controls alone: "form: "
+// and the controls of a line from left to right: "[x] label" / "[ ] label" check boxes,
+// "(*) label" / "( ) label" choices, "[label]" buttons, "<value>" edit fields, plain texts as they
+// are) and its cell rows.
 std::string GUI_ModelText();
 bool GUI_ModelWriteText(const char* path);   // written to a temporary, then renamed

@@ -65,6 +65,24 @@ TEST_F(Editor, BackupKeptAndFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(ReadFile(Path("b.bak")), "old\n");
 }
 
+// Saved under a new name, the buffer's editor window opens again under that name, with the
+// edited text, and the old one is gone.
+TEST_F(Editor, SavingUnderANewNameReopensTheWindowUnderIt) {
+    Write("old.txt", "one\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("old.txt")));
+    GUI_SetEditorText(Slot(), "one\ntwo\n");
+    ASSERT_TRUE(Cmd("EDIT.SAVE " + Path("old.txt") + " " + Path("new.txt")));
+    EXPECT_EQ(ReadFile(Path("new.txt")), "one\ntwo\n");
+    int editors = 0;
+    for (int i = 0; const WindowRecord* w = WIN_WindowAt(i); ++i) {
+        if (w->windowId != 0x45444954) continue;   // "EDIT"
+        ++editors;
+        EXPECT_EQ(w->title, Path("new.txt"));
+        EXPECT_EQ(*GUI_EditorText(w->slotId), "one\ntwo\n");
+    }
+    EXPECT_EQ(editors, 1);
+}
+
 TEST_F(Editor, TheThirtyThirdBufferIsRefused) {
     for (int i = 0; i < EDIT_BUFFERS; ++i) {
         const std::string name = "f" + std::to_string(i) + ".txt";

@@ -4,6 +4,7 @@
 #include "core/files/file_request.h"
 #include "front/headless/gui.h"
 #include "win/edit_buffer.h"
+#include "win/output.h"
 #include "win/editing/edit_fixture.h"
 #include "win/setup.h"
 
@@ -97,3 +98,17 @@ TEST_F(Setup, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
 }
 
 }  // namespace
+
+TEST_F(Setup, TabSizeIsShownAndSetWithinItsRange) {
+    ASSERT_TRUE(Cmd("SETUP.TabSize")) << Key();
+    EXPECT_EQ(WIN_MessageLineText(), "tabsize: 8.");
+    ASSERT_TRUE(Cmd("SETUP.TS 4.")) << Key();
+    EXPECT_EQ(WIN_MessageLineText(), "tabsize: 4.");
+    EXPECT_EQ(WIN_Output().tabWidth, 4);
+    EXPECT_FALSE(Cmd("SETUP.TS 21."));
+    EXPECT_STREQ(Key(), "##cbf_valtoolarge");
+    EXPECT_FALSE(Cmd("SETUP.TS 0."));
+    EXPECT_STREQ(Key(), "##cbf_valtoosmall");
+    EXPECT_EQ(WIN_Output().tabWidth, 4);
+    WIN_SetTabWidth(8);
+}

@@ -197,7 +197,8 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
     case LINK_CMD_BREAK:
         c.run = 0;
         return kReplyPlain;
-    case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET:
+    // A simulated target has no link lock to take: SYStem.LOCK is acknowledged.
+    case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET: case LINK_CMD_LOCK_TRBUS:
         return kReplyShort;
     case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19:
         return kReplyPlain;

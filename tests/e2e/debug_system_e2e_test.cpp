@@ -26,3 +26,27 @@ TEST(SystemGroup, LockOnTheSimulatorKeepsTheSystemUp) {
     EXPECT_NE(r.out.find("unlocked=TRUE "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("fatal"), std::string::npos) << r.out;
 }
+
+// Register.SkipLine and SkipFunc move the PC shown from where the last skip left it: two skips of one
+// line reach the PC of one skip of two, and a skip back returns to the start.
+TEST(RegisterCommands, SkipsGoOnFromTheShownProgramCounter) {
+    const std::string start = "Register.Set PC sum\n";
+    Result r = RunDemo(start + "Register.SkipLine 2\nPRINT \"two=\" Register(PC)\n" +
+                       start + "Register.SkipLine 1\nRegister.SkipLine 1\nPRINT \"oneone=\" Register(PC)\n" +
+                       start + "Register.SkipLine 1\nRegister.SkipLine -1\nPRINT \"back=\" Register(PC)\n" +
+                       start + "Register.SkipFunc 1\nPRINT \"func=\" Register(PC)\n" +
+                       start + "Register.SkipFunc 1\nRegister.SkipFunc -1\nPRINT \"funcback=\" Register(PC)\n"
+                       "PRINT \"sum=\" ADDRESS.OFFSET(sum)\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    auto value = [&](const std::string& key) {
+        const auto at = r.out.find("\n" + key + "=");
+        if (at == std::string::npos) return std::string("(none)");
+        const auto from = at + key.size() + 2;
+        return r.out.substr(from, r.out.find('\n', from) - from);
+    };
+    EXPECT_EQ(value("oneone"), value("two")) << r.out;
+    EXPECT_NE(value("two"), value("sum")) << r.out;
+    EXPECT_EQ(value("back"), value("sum")) << r.out;
+    EXPECT_NE(value("func"), value("sum")) << r.out;
+    EXPECT_EQ(value("funcback"), value("sum")) << r.out;
+}

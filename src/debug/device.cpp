@@ -231,6 +231,7 @@ FunctionEntry g_functions[] = {
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
     {0, "MAP.RAMSIZE", EMU_FnMapRamSize, nullptr, I, 0, 0, {}},
+    {0, "MAP.ROMSIZE", EMU_FnMapRomSize, nullptr, I, 0, 0, {}},
     {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},

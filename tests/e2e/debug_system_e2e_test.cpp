@@ -50,3 +50,20 @@ TEST(RegisterCommands, SkipsGoOnFromTheShownProgramCounter) {
     EXPECT_NE(value("func"), value("sum")) << r.out;
     EXPECT_EQ(value("funcback"), value("sum")) << r.out;
 }
+
+// MAP.ROMSIZE() is the emulation memory of the modules on the module bus: none on the plain
+// simulator, two 256 KB modules behind the simulated adapter (its last slot is the adapter's own).
+TEST(MapGroup, RomSizeCountsTheModulesFound) {
+    for (const auto& [rxn, expected] : {std::pair<std::string, std::string>{"RXN=SIM\n", "rom=0\n"},
+                                        {"RXN=+SIM\nSIMADAPTER=254,254,254\n", "rom=524288\n"}}) {
+        Dir dir;
+        dir.CopyDemoStart();
+        std::string config = Read(dir.path / "config.zq7");
+        config.replace(config.find("RXN=SIM\n"), 8, rxn);
+        dir.Write("config.zq7", config);
+        Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"}, "RADIX D\nPRINT \"rom=\" MAP.ROMSIZE()\nQUIT\n",
+                          {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(expected), std::string::npos) << rxn << r.out << r.err;
+    }
+}

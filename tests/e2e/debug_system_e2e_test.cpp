@@ -67,3 +67,26 @@ TEST(MapGroup, RomSizeCountsTheModulesFound) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << rxn << r.out << r.err;
     }
 }
+
+// The ON events of the system mode: one SYSDOWN when the system goes down, none for a system that
+// is down already, and one SYSUP when it comes up.
+TEST(SystemGroup, ModeChangesRaiseEachEventOnce) {
+    Dir dir;
+    dir.CopyDemoStart();
+    dir.Write("events.cmm",
+              "ON SYSDOWN GOSUB\n(\n  PRINT \"event-down\"\n  RETURN\n)\n"
+              "ON SYSUP GOSUB\n(\n  PRINT \"event-up\"\n  RETURN\n)\n"
+              "PRINT \"step-down\"\nSYStem.Down\nPRINT \"step-down-again\"\nSYStem.Down\n"
+              "PRINT \"step-up\"\nSYStem.Up\nPRINT \"step-end\"\nSTOP\nENDDO\n");
+    Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"}, "DO events.cmm\nQUIT\n",
+                      {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    auto between = [&](const std::string& from, const std::string& to) {
+        const auto a = r.out.find(from + "\n"), b = r.out.find(to + "\n");
+        return a == std::string::npos || b == std::string::npos ? std::string("(missing)")
+                                                                 : r.out.substr(a + from.size() + 1, b - a - from.size() - 1);
+    };
+    EXPECT_EQ(between("step-down", "step-down-again"), "event-down\n") << r.out;
+    EXPECT_EQ(between("step-down-again", "step-up"), "") << r.out;
+    EXPECT_EQ(between("step-up", "step-end"), "event-up\n") << r.out;
+}

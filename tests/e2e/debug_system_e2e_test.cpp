@@ -17,13 +17,16 @@ Result RunDemo(const std::string& input) {
 
 }  // namespace
 
-// SYStem.LOCK sends the link lock; the simulator acknowledges it, so the system stays up.
-TEST(SystemGroup, LockOnTheSimulatorKeepsTheSystemUp) {
+// The simulator answers the messages it has nothing to do for, so the system stays up: SYStem.LOCK
+// sends the link lock, DIAG.VOTHID() asks for the controller's identification (none: empty).
+TEST(SystemGroup, LockAndControllerIdKeepTheSimulatorUp) {
     Result r = RunDemo("SYStem.LOCK ON\nPRINT \"locked=\" SYSTEM.UP()\n"
-                       "SYStem.LOCK OFF\nPRINT \"unlocked=\" SYSTEM.UP()\n");
+                       "SYStem.LOCK OFF\nPRINT \"unlocked=\" SYSTEM.UP()\n"
+                       "PRINT \"id=[\" DIAG.VOTHID() \"] \" SYSTEM.UP()\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("locked=TRUE "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("unlocked=TRUE "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("id=[] TRUE "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("fatal"), std::string::npos) << r.out;
 }
 

@@ -93,3 +93,18 @@ TEST(SystemGroup, ModeChangesRaiseEachEventOnce) {
     EXPECT_EQ(between("step-down-again", "step-up"), "") << r.out;
     EXPECT_EQ(between("step-up", "step-end"), "event-up\n") << r.out;
 }
+
+// The command of a breakpoint runs when a go stops there; with RESUME the target goes on, so a
+// breakpoint in add() counts the calls of the demo's sum() (eight) and the program runs to its end.
+// Each stop is finished by the poll after a command, so the waits give it the commands it needs.
+TEST(BreakpointCommands, RunAtTheStopAndResumeWithResume) {
+    std::string resumed = "Break.Delete\nRegister.Set PC _start\nRegister.Set R4 0\n"
+                          "Break.Set add /CMD \"Register.Set R4 Register(R4)+1\" /RESUME\nGo\n";
+    for (int i = 0; i < 30; ++i) resumed += "WAIT !STATE.RUN() 2.s\n";
+    Result r = RunDemo("Register.Set R4 0\nBreak.Set add /CMD \"Register.Set R4 Register(R4)+1\"\nGo\n"
+                       "WAIT !STATE.RUN() 2.s\nPRINT \"once=\" Register(R4) \" \" STATE.RUN()\n" +
+                       resumed + "PRINT \"resumed=\" Register(R4) \" \" STATE.RUN()\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("once=1 FALSE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("resumed=8 FALSE"), std::string::npos) << r.out;
+}

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/cmd.h"
 #include "core/error.h"
 #include "debug/access.h"
 #include "debug/data_hooks.h"
@@ -446,6 +448,20 @@ const char* EMU_BreakCommandText(int index) {
 int EMU_BreakCommandResume(int index) {
     if (index < 0 || index >= static_cast<int>(g_bp.commands.size())) return 0;
     return g_bp.commands[static_cast<std::size_t>(index)].flag;
+}
+
+int EMU_RunBreakpointCommands(int index) {
+    const std::string text = EMU_BreakCommandText(index);
+    if (text.empty()) return 0;
+    bool allRan = true;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (!line.empty() && !CBF_ExecuteCommand(line.c_str())) allRan = false;
+        at = end + 1;
+    }
+    return allRan ? EMU_BreakCommandResume(index) : 0;
 }
 
 void EMU_ResetBreakCounts() {

@@ -113,6 +113,8 @@ bool EMU_BreakDataTaken(int index);
 int EMU_BreakConditionIsHll(int index);
 const char* EMU_BreakCommandText(int index);
 int EMU_BreakCommandResume(int index);
+// Runs the lines of a breakpoint's command text as commands; its RESUME flag when every line ran.
+int EMU_RunBreakpointCommands(int index);
 // The current counts of every COUNT breakpoint back to 0.
 void EMU_ResetBreakCounts();
 

@@ -231,6 +231,7 @@ FunctionEntry g_functions[] = {
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
     {0, "MAP.RAMSIZE", EMU_FnMapRamSize, nullptr, I, 0, 0, {}},
+    {0, "MAP.ROMSIZE", EMU_FnMapRomSize, nullptr, I, 0, 0, {}},
     {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},
@@ -595,6 +596,9 @@ void EMU_PollWhileRunning(int) {
             if (!HOST_CheckBreak(0)) continue;
             EMU_RunConditionHooks().cancel();
         }
+        // The command of the breakpoint that stopped a go (not a step) runs once the stop is done.
+        const BreakpointRecord* hit = EMU_HitBreakpoint();
+        const int command = st.hitKind != 0 && hit && (hit->options & BPO_CMD) && !EMU_StepFlag() ? hit->command : -1;
         st.runDisplay = 0;
         st.stepState = 0;
         EMU_BroadcastStop(0);
@@ -604,6 +608,7 @@ void EMU_PollWhileRunning(int) {
         EMU_LogRegisters(1);
         EMU_RunConditionHooks().log(1);
         VLQ_TriggerEvent(EMU_StopEventName().c_str());
+        if (command >= 0 && EMU_RunBreakpointCommands(command)) CBF_ExecuteCommand("Go");
         break;
     }
     if (++g_dev.callCounter > 10) {

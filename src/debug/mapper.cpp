@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -582,6 +583,22 @@ int EMU_MapStore(std::intptr_t) {
     }
     COM_StoreBlankLine();
     return 1;
+}
+
+std::uint64_t EMU_MapRomSize() {
+    constexpr std::uint64_t kKB = 1024;
+    std::uint64_t total = 0;
+    const std::vector<std::uint32_t>& entries = EMU_Modules().entries;
+    for (std::size_t i = 0; i < entries.size(); i += 2) {
+        const std::uint32_t e = entries[i];
+        total += (e & MOD_8MB) ? 8192 * kKB : (e & MOD_KIND2) ? 2048 * kKB : (e & MOD_1MB) ? 1024 * kKB : 256 * kKB;
+    }
+    return total;
+}
+
+void EMU_FnMapRomSize(void* result, void* const*) {
+    const std::int64_t v = static_cast<std::int64_t>(EMU_MapRomSize());
+    std::memcpy(result, &v, sizeof v);
 }
 
 void EMU_ResetMapForTests() { g_map = MapState{}; }

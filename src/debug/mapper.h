@@ -56,5 +56,8 @@ int EMU_DetectEmulationMemory();
 bool EMU_MapHasFlagMemory();
 int EMU_MapGroup(std::intptr_t value);
 int EMU_MapStore(std::intptr_t);
+// MAP.ROMSIZE(): the emulation memory of all modules in bytes (each module counted by its L half).
+std::uint64_t EMU_MapRomSize();
+void EMU_FnMapRomSize(void* result, void* const* args);
 
 void EMU_ResetMapForTests();

@@ -370,10 +370,11 @@ int SkipCommand(CommandValue func) {
     CBF_EndOfArguments();
     CommonChecks();
     Refresh();
+    // The skip goes on from the PC shown, so that skips add up before the real set comes back.
+    std::uint32_t position = Current()[REG_XPC], target = position;
     EMU_SwapBackRegisterView();
     if (n == 0) return 1;
     EMU_CopyRegistersToSpare();
-    std::uint32_t position = Current()[REG_XPC], target = position;
     AddressValue fs{}, fe{}, gs{}, ge{};
     bool inFunction = EMU_LineHooks().findFunction(AddressValue{position, ACCESS_P}, &fs, &fe) != 0;
     if (func && n < 0) --n;

@@ -286,6 +286,8 @@ int LINK_SetSystemMode(std::uint32_t mode) {
     std::uint32_t start = HOST_GetTickCount();
     RegisterBlock& regs = LINK_Registers(0);
     regs.w[REG_VALID] = regs.w[REG_EXT1_VALID] = regs.w[REG_EXT2_VALID] = 0;
+    // SYSDOWN tells of a system that goes down: a take-down of a system already down is no event.
+    const bool wasUp = st.systemState != 0;
     st.runState = 0;
     st.systemState = 0;
     st.hitKind = 0;
@@ -385,7 +387,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         LINK_DebuggerHooks().runTimeInit();
         h.afterStop(1);
     }
-    if (linkMode != 3) VLQ_TriggerEvent(linkMode != 0 ? "SYSUP" : "SYSDOWN");
+    if (linkMode != 3 && (linkMode != 0 || wasUp)) VLQ_TriggerEvent(linkMode != 0 ? "SYSUP" : "SYSDOWN");
     LINK_PollEmulatorState(0);
     LINK_ResetStateEvents();
     return status;

@@ -19,6 +19,8 @@ constexpr std::uint32_t kRound = 1000;   // instructions between two looks at th
 // The lengths of the replies: a short acknowledgement, a reply without data, the status reply
 // with its status word, the register block of 13 words, and the bus error answer of code 32.
 constexpr int kReplyShort = 16, kReplyPlain = 128, kReplyStatus = LINK_HEADER_SIZE + 4;
+// The controller identification of the version answer: its text, version byte and pod CPU type.
+constexpr std::size_t kVersionLength = 18;
 constexpr int kRegisterWords = 13, kReplyRegisters = LINK_HEADER_SIZE + 4 * kRegisterWords, kReplyCode32 = 280;
 constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
@@ -197,10 +199,14 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
     case LINK_CMD_BREAK:
         c.run = 0;
         return kReplyPlain;
-    case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET:
+    // A simulated target has no link lock to take: SYStem.LOCK is acknowledged.
+    case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET: case LINK_CMD_LOCK_TRBUS:
         return kReplyShort;
     case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19:
         return kReplyPlain;
+    case LINK_CMD_VERSION:   // no emulator controller to name: an empty identification
+        std::memset(m->data(), 0, kVersionLength);
+        return kReplyShort;
     case LINK_CMD_CODE32:
         m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
         return kReplyCode32;

@@ -93,6 +93,27 @@ TEST_F(Modules, TheScanFindsTheModulesAndTheirHalves) {
     EXPECT_EQ(EMU_Modules().entries.size(), 4u);
 }
 
+// MAP.ROMSIZE() counts each module once, by its L half's size bits.
+TEST_F(Modules, RomSizeSumsEachModuleBySize) {
+    constexpr std::uint64_t K = 1024;
+    const struct {
+        std::vector<std::uint32_t> entries;
+        std::uint64_t bytes;
+    } cases[] = {
+        {{}, 0},
+        {{kA, kA}, 256 * K},
+        {{kA | MOD_1MB, kA | MOD_1MB}, 1024 * K},
+        {{kA | MOD_KIND1 | MOD_KIND2, kA | MOD_KIND1}, 2048 * K},
+        {{kA | MOD_8MB | MOD_KIND4 | MOD_KIND2, kA, kB | MOD_1MB, kB | MOD_8MB}, 9216 * K},
+    };
+    for (const auto& c : cases) {
+        EMU_Modules().entries = c.entries;
+        EXPECT_EQ(EMU_MapRomSize(), c.bytes) << c.entries.size() << " entries";
+    }
+    EMU_Modules().entries = {kA | MOD_1MB, kA | MOD_1MB, kB, kB};
+    EXPECT_EQ(Run("PRINT MAP.ROMSIZE()"), "");
+}
+
 TEST_F(Modules, RegionsGetTheEntriesTheirSizeAndWidthNeed) {
     const std::uint32_t wide = MOD_1MB | MOD_LANE8 | MOD_LANE16, narrow = MOD_1MB | MOD_LANE8;
     struct Case {

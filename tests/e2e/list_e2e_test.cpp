@@ -1,0 +1,58 @@
+// The list window as a user reads it: the demo program loaded on the simulator, list windows
+// opened by commands, their rows read from the screen model.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_DEMO_PROGRAM
+// The screen after the commands, typed once the demo is loaded with the PC at its start.
+std::string DemoScreen(const std::string& commands) {
+    Dir dir;
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "s.zq7"},
+                            std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
+                                "\nRegister.Set PC _start\n" + commands + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return Read(dir.path / "screen.txt");
+}
+
+// The body of the row of an address in the numbered window ("" when it is not there).
+std::string Row(const std::string& screen, int window, const std::string& address) {
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("window ")) inside = line.starts_with("window " + std::to_string(window) + " ");
+        const std::size_t at = line.find(address + "|");
+        if (inside && at != std::string::npos) return line.substr(at + address.size() + 1);
+    }
+    return "";
+}
+
+// Labels stand in their column, and operands that name a symbol's address show the symbol: as a
+// comment behind the absolute operands, or in their place with symbolic operands chosen.
+TEST(ListE2e, LabelsAndSymbolicOperands) {
+    const std::string screen = DemoScreen(
+        "SETUP.DIS 2.\nWinPOS 0. 0. 78. 6.\nData.ListAsm fill\nWinPOS 0. 7. 78. 6.\nData.ListAsm _start\n"
+        "SETUP.DIS , , , , , , sYmbol\nWinPOS 0. 14. 78. 6.\nData.ListAsm _start\n");
+    // A code column of 6 (two bytes and the cut marker), then the label column of 10.
+    EXPECT_EQ(Row(screen, 0, "P:000188").substr(0, 16), "0100. _fill:    ") << screen;
+    EXPECT_EQ(Row(screen, 0, "P:00018C").substr(6, 10), std::string(10, ' ')) << screen;
+    const std::string absolute = Row(screen, 1, "P:000106");
+    EXPECT_NE(absolute.find("jsr     @236"), std::string::npos) << screen;
+    EXPECT_NE(absolute.find("; @main"), std::string::npos) << screen;
+    const std::string symbolic = Row(screen, 2, "P:000106");
+    EXPECT_NE(symbolic.find("jsr     @main"), std::string::npos) << screen;
+    EXPECT_NE(symbolic.find("; @236"), std::string::npos) << screen;
+    // An immediate that is no symbol's address keeps its number.
+    EXPECT_NE(Row(screen, 2, "P:00010C").find("bra     10C"), std::string::npos) << screen;
+}
+#endif
+
+}  // namespace

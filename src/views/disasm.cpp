@@ -102,6 +102,7 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
         ResolveTarget(r, address, DIS_OperandTarget);
         return r;
     }
+    DIS_SetNumberFormat(!g_ds.settings.hexPrimary, g_ds.settings.isSigned != 0);
     r.text = DIS_LineH8(code, address.offset, &r.symbolic);
     std::size_t tab = r.text.find('\t');
     if (tab != std::string::npos) {

@@ -2,6 +2,7 @@
 // opened by commands, their rows read from the screen model.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,31 @@ TEST(ListE2e, LabelsAndSymbolicOperands) {
     EXPECT_NE(symbolic.find("; @236"), std::string::npos) << screen;
     // An immediate that is no symbol's address keeps its number.
     EXPECT_NE(Row(screen, 2, "P:00010C").find("bra     10C"), std::string::npos) << screen;
+}
+
+// SETUP.DIS's number formats reach new list windows: the immediate in the chosen base, the other
+// base as the comment, the decimal form signed or unsigned; Hex after Unsigned stays unsigned.
+TEST(ListE2e, SetupDisNumberFormatsShapeTheImmediates) {
+    struct Case {
+        const char* keywords;
+        const char* row;   // the mnemonic and the comment of cmp.w #0xFFFE,r2
+    };
+    const Case cases[] = {
+        {"Hex Signed", "cmp.w   #0xFFFE,r2       ; #-2,r2"},
+        {"Decimal", "cmp.w   #-2,r2           ; #0xFFFE,r2"},
+        {"Decimal Unsigned", "cmp.w   #65534,r2        ; #0xFFFE,r2"},
+        {"Unsigned Hex", "cmp.w   #0xFFFE,r2       ; #65534,r2"},
+    };
+    std::string commands = "Data.Set P:0x400000 0x79 0x22 0xFF 0xFE\n";
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        commands += std::string("SETUP.DIS 2. , , , , , , ") + cases[k].keywords + "\nWinPOS 0. " + std::to_string(3 * k) +
+                    ". 78. 2.\nData.ListAsm P:0x400000--P:0x400003\n";
+    const std::string screen = DemoScreen(commands);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string row = Row(screen, static_cast<int>(k), "P:400000");
+        ASSERT_NE(row.find("cmp.w"), std::string::npos) << screen;
+        EXPECT_EQ(row.substr(row.find("cmp.w")), cases[k].row) << cases[k].keywords << "\n" << screen;
+    }
 }
 #endif
 

@@ -1,5 +1,5 @@
-// The list window as a user reads it: the demo program loaded on the simulator, list windows
-// opened by commands, their rows read from the screen model.
+// The memory and list windows as a user reads them: the demo program loaded on the simulator,
+// windows opened by commands, their rows read from the screen model.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -78,6 +78,14 @@ TEST(ListE2e, SetupDisNumberFormatsShapeTheImmediates) {
         ASSERT_NE(row.find("cmp.w"), std::string::npos) << screen;
         EXPECT_EQ(row.substr(row.find("cmp.w")), cases[k].row) << cases[k].keywords << "\n" << screen;
     }
+}
+
+// An open access log shows the accesses made after it opened.
+TEST(AccessLogE2e, AnOpenLogShowsTheLaterAccesses) {
+    const std::string screen = DemoScreen(
+        "WinPOS 0. 0. 78. 6.\nData.LOG 8.\nData.Set 0x400000 0x11 0x22\nPRINT D.L(0x400000)\n");
+    EXPECT_NE(screen.find("WRITE .  D:400000--400001.    1..11 22 "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("READ  .  D:400000--400003.    4..11 22 00 00 "), std::string::npos) << screen;
 }
 #endif
 

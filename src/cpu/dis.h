@@ -90,6 +90,10 @@ bool DIS_OperandDataAddress(int index, std::uint32_t* address);
 // Symbol lookup used for the alternative text (empty result: no symbol). Unset: no symbols.
 using DisSymbolLookup = std::string (*)(std::uint32_t address, int budget);
 void DIS_SetSymbolLookup(DisSymbolLookup fn);
+// How immediates are written: in hexadecimal ("0x") or decimal in the plain text, the other base in
+// the alternative text; the decimal form signed or unsigned at the operand's width. Hexadecimal
+// immediates keep the H8 tools' form either way. Default: hexadecimal, signed.
+void DIS_SetNumberFormat(bool decimalPrimary, bool isSigned);
 // Lookup of the variable that lies at a displacement from an address register (register 0-7),
 // for the alternative text of register-indirect operands. Unset: none.
 using DisRegisterVariableLookup = std::string (*)(int reg, std::int32_t displacement, int budget);

@@ -11,6 +11,7 @@ struct DisModule {
     DisDecodeState state;
     DisSymbolLookup symbols = nullptr;
     DisRegisterVariableLookup registerVariables = nullptr;
+    bool decimalPrimary = false, isSigned = true;
 };
 DisModule g_dis;
 
@@ -80,6 +81,10 @@ DisDecodeState& DIS_State() { return g_dis.state; }
 void DIS_ResetState() { g_dis = DisModule{}; }
 void DIS_SetSymbolLookup(DisSymbolLookup fn) { g_dis.symbols = fn; }
 void DIS_SetRegisterVariableLookup(DisRegisterVariableLookup fn) { g_dis.registerVariables = fn; }
+void DIS_SetNumberFormat(bool decimalPrimary, bool isSigned) {
+    g_dis.decimalPrimary = decimalPrimary;
+    g_dis.isSigned = isSigned;
+}
 
 std::string DIS_FormatSignedHex(std::int64_t v) {
     std::string sign;
@@ -128,12 +133,16 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
     Out o{st};
     const int pw = CPU_Current().pointer_width;
     const u32 v = sl.value;
-    auto imm = [&](u32 value, std::int64_t signedValue, bool keep) {
-        // Appended in two steps: "#" + std::string trips a false -Wrestrict of g++ 12 at -O3.
+    // An immediate in both bases, the plain text in the chosen one; a symbol, when one is given,
+    // takes the alternative text's place.
+    auto imm = [&](u32 value, std::int64_t signedValue, bool keep, const std::string& sym = {}) {
+        const std::string hex = DIS_FormatHex0x(value);
+        const std::string dec = decimal(g_dis.isSigned ? signedValue : std::int64_t(value));
+        // Appended in steps: "#" + std::string trips a false -Wrestrict of g++ 12 at -O3.
         st.plain += '#';
-        st.plain += DIS_FormatHex0x(value);
+        st.plain += g_dis.decimalPrimary ? dec : hex;
         st.alt += '#';
-        st.alt += decimal(signedValue);
+        st.alt += !sym.empty() ? sym : g_dis.decimalPrimary ? hex : dec;
         if (keep) st.alt_worth_keeping = true;
     };
     switch (sl.kind) {
@@ -182,10 +191,7 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
     case OPK_IMM32: {
         const bool w16 = sl.kind == OPK_IMM16;
         const u32 value = w16 ? v & 0xFFFF : v;
-        st.plain += "#" + DIS_FormatHex0x(value);
-        std::string sym = g_dis.symbols ? g_dis.symbols(value, kSymbolBudget) : std::string();
-        st.alt += "#" + (sym.empty() ? decimal(w16 ? sext16(v) : std::int32_t(v)) : sym);
-        st.alt_worth_keeping = true;
+        imm(value, w16 ? sext16(v) : std::int32_t(v), true, g_dis.symbols ? g_dis.symbols(value, kSymbolBudget) : std::string());
         break;
     }
     case OPK_BRANCH8:

@@ -10,6 +10,7 @@
 #include "cpu/dis.h"
 #include "debug/access.h"
 #include "expr/expr.h"
+#include "sym/sym.h"
 #include "views/java.h"
 #include "win/msgline.h"
 
@@ -101,6 +102,7 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
         ResolveTarget(r, address, DIS_OperandTarget);
         return r;
     }
+    DIS_SetNumberFormat(!g_ds.settings.hexPrimary, g_ds.settings.isSigned != 0);
     r.text = DIS_LineH8(code, address.offset, &r.symbolic);
     std::size_t tab = r.text.find('\t');
     if (tab != std::string::npos) {
@@ -138,6 +140,23 @@ int DIS_SkipInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t
 
 int DIS_SkipBytecodeInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result) {
     return Skip(address, flags, copy, result, true);
+}
+
+std::string DIS_SymbolText(std::uint32_t address, int budget) {
+    // Only a symbol that starts at the address or whose extent holds it names an operand: the
+    // nearest symbol below an arbitrary number would turn every immediate into a symbol.
+    SymbolItem* s = SYM_FindFunction(address);
+    if (!s) s = SYM_FindSymbolBelow(address);
+    if (!s || (address != s->start && (s->end < s->start || address > s->end))) return {};
+    char text[700];
+    const int n = SYM_FormatAccessSymbol(text, address, 1, 0);
+    if (n <= 0) return {};
+    std::string name(text, static_cast<std::size_t>(n));
+    if (budget >= 2 && name.size() > static_cast<std::size_t>(budget)) {
+        name.resize(static_cast<std::size_t>(budget - 1));
+        name += SYM_CUT_MARKER;
+    }
+    return name;
 }
 
 DisSettings& DIS_Settings() { return g_ds.settings; }

@@ -39,6 +39,10 @@ int DIS_SkipInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t
 // The same, always through the bytecode disassembler.
 int DIS_SkipBytecodeInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result);
 
+// The operand text of a target address for the decoder's symbolic line: the symbol (and offset)
+// whose extent holds it, cut to the budget; empty when no symbol covers it.
+std::string DIS_SymbolText(std::uint32_t address, int budget);
+
 struct DisSettings {
     int codeBytes = 7, labelWidth = 10, mnemonicWidth = 25, commentWidth = 60, headMargin = 20, bottomMargin = 40;
     int hexPrimary = 1, isSigned = 1, absolute = 1;

@@ -340,9 +340,10 @@ void DrawFixed(const ListWindow& lw, int line, const ListRow& row, std::uint32_t
 
 void MarkPc(WindowRecord* w, int pcLine);
 
-// One disassembly row: up to (code width - 1) / 2 bytes, the label, then mnemonic and operands
-// with the symbolic text as a comment.
-void DrawCodeRow(int line, const DisResult& r, const std::uint8_t* code, const std::uint8_t* okays,
+// One disassembly row: up to (code width - 1) / 2 bytes, the label of the address, then mnemonic
+// and operands: the absolute operands with the symbolic text as a comment, or, with symbolic
+// operands chosen, the other way round.
+void DrawCodeRow(int line, std::uint32_t address, const DisResult& r, const std::uint8_t* code, const std::uint8_t* okays,
                  const DisSettings& s, bool cut, std::uint32_t attribute) {
     const int codeWidth = 2 * s.codeBytes + 2;
     std::string text;
@@ -355,20 +356,25 @@ void DrawCodeRow(int line, const DisResult& r, const std::uint8_t* code, const s
     }
     if (static_cast<int>(r.length) > shown) text += static_cast<char>(29);
     text.resize(static_cast<std::size_t>(codeWidth), ' ');
-    text.resize(text.size() + static_cast<std::size_t>(s.labelWidth), ' ');
-    if (cut) {
-        text += "////////////////";
-    } else {
-        text += r.text;
-        if (!r.symbolic.empty()) {
-            const std::size_t comment = static_cast<std::size_t>(codeWidth + s.labelWidth + s.mnemonicWidth);
-            if (text.size() < comment) text.resize(comment, ' ');
-            else text += ' ';
-            text += "; " + r.symbolic;
-        }
-    }
     WIN_SetPosition(0, line);
     WIN_SetAttribute(attribute);
+    WIN_PutString(text.c_str());
+    // The label printer writes its name and ':' in a field of at least two columns.
+    if (s.labelWidth >= 2) SYM_PrintLabelAt(address, s.labelWidth);
+    else WIN_PutString(std::string(static_cast<std::size_t>(s.labelWidth), ' ').c_str());
+    text.clear();
+    if (cut) {
+        text += "////////////////";
+    } else if (r.symbolic.empty()) {
+        text += r.text;
+    } else {
+        const std::size_t mnemonic = std::min<std::size_t>(8, r.text.size());
+        text += s.absolute ? r.text : r.text.substr(0, mnemonic) + r.symbolic;
+        const std::size_t comment = static_cast<std::size_t>(s.mnemonicWidth);
+        if (text.size() < comment) text.resize(comment, ' ');
+        else text += ' ';
+        text += "; " + (s.absolute ? r.symbolic : r.text.substr(mnemonic));
+    }
     WIN_PutString(text.c_str());
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SetAttribute(WIN_PLAIN_TEXT);
@@ -681,7 +687,7 @@ int Redraw(WindowRecord* w) {
         }
         const ListRow row{at, r.length, 0};
         const bool marked = RowMarked(*lw, row, block.start.access);
-        DrawCodeRow(line, r, code, okays, lw->settings, cut, marked ? kMarkedAttribute : kCodeAttribute);
+        DrawCodeRow(line, at, r, code, okays, lw->settings, cut, marked ? kMarkedAttribute : kCodeAttribute);
         lw->rows.push_back(row);
         DrawFixed(*lw, line, row, block.start.access, marked);
         if (pcValid && at == pc.offset && pcLine < 0) pcLine = line;

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/exprvalue.h"
 #include "core/reset.h"
+#include "cpu/dis.h"
 #include "debug/breakpoints.h"
 #include "debug/data_hooks.h"
 #include "debug/device.h"
@@ -139,6 +140,7 @@ void VIEWS_Register() {
         *length = r.length;
         *stackChange = r.stackChange;
     };
+    DIS_SetSymbolLookup(DIS_SymbolText);
     EMU_SetSetupCommand("DIS", DIS_SetupCommand);
     EMU_SetSetupCommand("ST", DIS_StepTraceCommand);
     kViewsCommands[0].value = CBF_TableValue(VM_CommandTable(JAVA_CommandTable()));

@@ -32,12 +32,24 @@ struct LogState {
     bool full = false;
     std::uint32_t stop = 0;
     AddressValue last{0, 0};
+    std::int32_t generation = 0;   // counts the changes, so that open windows redraw after each
 };
 LogState g_log;
+
+// The window's copy of the generation it last drew (word 0 holds the title brackets).
+std::int32_t& DrawnOf(WindowRecord* w) { return w->creatorWords[1]; }
+
+// The log changes with the debugger's accesses, not with the window: an open log redraws when
+// the ring or its stop word changed since it was drawn.
+int Check(WindowRecord* w) {
+    if (DrawnOf(w) != g_log.generation) w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
 
 void Separator() { WIN_PutCell(0xC400u | 0x10u); }
 
 int Redraw(WindowRecord* w) {
+    DrawnOf(w) = g_log.generation;
     const std::uint32_t count = static_cast<std::uint32_t>(g_log.ring.size());
     w->contentHeight = static_cast<std::int32_t>(count + 1);
     WIN_SelectOutputArea(1);
@@ -98,10 +110,12 @@ int Redraw(WindowRecord* w) {
 
 int Start(CommandValue) {
     g_log.stop = 0;
+    ++g_log.generation;
     return 1;
 }
 int Stop(CommandValue) {
     g_log.stop = kStoppedByUser;
+    ++g_log.generation;
     return 1;
 }
 int Clear(CommandValue) {
@@ -124,6 +138,7 @@ void Closed(WindowRecord*) { DATA_LogReset(); }
 
 void DATA_LogAccess(const AddressValue* address, std::uint32_t length, int width, int kind) {
     if (g_log.stop) return;
+    ++g_log.generation;
     if (address) g_log.last = *address;
     AccessLogEntry& e = g_log.ring[g_log.next];
     g_log.newest = g_log.next;
@@ -137,6 +152,7 @@ void DATA_LogAccess(const AddressValue* address, std::uint32_t length, int width
 
 void DATA_LogAccessData(const std::uint8_t* data, std::uint32_t length) {
     if (g_log.stop) return;
+    ++g_log.generation;
     AccessLogEntry& e = g_log.ring[g_log.newest];
     std::memcpy(e.data, data, std::min<std::uint32_t>(length, 8));
     e.dataValid = 1;
@@ -146,12 +162,14 @@ void DATA_LogNoteError(int code) {
     if (std::find(std::begin(kIgnoredErrors), std::end(kIgnoredErrors), code) != std::end(kIgnoredErrors)) return;
     // Success codes let it run again; any other error freezes the events that led to it.
     g_log.stop = code <= 1 ? 0u : static_cast<std::uint32_t>(code);
+    ++g_log.generation;
 }
 
 void DATA_LogReset() {
     g_log.next = g_log.newest = 0;
     g_log.full = false;
     g_log.stop = 0;
+    ++g_log.generation;
     for (AccessLogEntry& e : g_log.ring) e.kind = 0;
 }
 
@@ -185,6 +203,7 @@ int DATA_LogCommand(std::intptr_t) {
     w->title = "Data.LOG";
     w->contentWidth = kRangeWidth + 57;
     w->redraw = Redraw;
+    w->checkProc = Check;
     w->destroyNotify = Closed;
     w->buttonMenu = kMenu;
     WIN_ShowNewWindow();

@@ -8,7 +8,6 @@
 #include "front/headless/screen_model.h"
 #include "win/menu.h"
 #include "win/mouse_event.h"
-#include "win/refresh.h"
 #include "list_fixture.h"
 
 namespace {
@@ -121,13 +120,6 @@ TEST_F(RegisterWindow, SpotLightFadesOverFourRunsAndNotOnRedraws) {
     EXPECT_EQ(Attr(plain, value, 2), EMU_RegisterAgeAttribute(0));
 }
 
-int g_redraws = 0;
-int (*g_redraw)(WindowRecord*) = nullptr;
-int CountedRedraw(WindowRecord* w) {
-    ++g_redraws;
-    return g_redraw(w);
-}
-
 // After every command the refresh passes the window by while what it would show is what it shows,
 // and redraws it once a register, a stack word, its shape or its own request changes that.
 TEST_F(RegisterWindow, RedrawnOnlyWhenWhatItShowsChanges) {
@@ -136,15 +128,10 @@ TEST_F(RegisterWindow, RedrawnOnlyWhenWhatItShowsChanges) {
     ASSERT_EQ(Run("R.S SP 0x2000"), "");
     WindowRecord* w = Open("Register /SpotLight");
     ASSERT_NE(w, nullptr);
-    g_redraw = w->redraw;
-    w->redraw = CountedRedraw;
+    winsupport::CountedRedraws counted(w);
     const auto redraws = [&](const std::string& command) {
-        g_redraws = 0;
         EXPECT_EQ(Run(command), "");
-        WIN_GatherRefreshBits(WIN_CH_REDRAW | WIN_CH_VISIBILITY | 1);
-        WIN_CommitRefreshBits();
-        WIN_RefreshAllWindows();
-        return g_redraws;
+        return counted.AfterStepRefresh();
     };
     EXPECT_EQ(redraws("R.S ER1 0x1234"), 1);
     EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00001234");
@@ -166,7 +153,6 @@ TEST_F(RegisterWindow, RedrawnOnlyWhenWhatItShowsChanges) {
     EXPECT_EQ(redraws("PRINT 2"), 0);
     w->changeFlags |= WIN_CH_REDRAW;   // its own request
     EXPECT_EQ(redraws("PRINT 3"), 1);
-    w->redraw = g_redraw;
 }
 
 TEST_F(RegisterWindow, ValuesInBasesAndTheSetCommandOfADoubleClick) {

@@ -92,6 +92,39 @@ void BM_DebuggerStepStraightLine(benchmark::State& state) {
     Steps(state, code, 2);
 }
 
+// Steps of a branch to itself under the register window and 0, 1 or 10 dumps of memory the program
+// does not touch: nothing a window shows changes, so the difference to 0 is the cost of checking
+// unchanged windows (bytes_per_update: what the screen update still sent).
+void BM_DebuggerStepUnchangedWindows(benchmark::State& state) {
+    if (!BENCH_StartSimulator(state)) return;
+    const std::uint8_t self[] = {0x40, 0xFE};
+    EMU_WriteMemory(AddressValue{0x1000, ACCESS_D}, sizeof self, 1, self, 0, 0);
+    Run("Register.Set PC 0x1000");
+    Run("Register.Set SP 0xEFF0");
+    Run("WinPOS 0. 0. 40. 13.");
+    Run("Register");
+    const int dumps = static_cast<int>(state.range(0));
+    for (int i = 0; i < dumps; ++i) {
+        Run("WinPOS " + std::to_string(42 + (i % 2) * 46) + ". " + std::to_string((i / 2) * 12) + ". 44. 10.");
+        Run("Data.dump " + std::to_string(0xE000 + 0x100 * i));
+    }
+    Refresh();
+    if (WIN_WindowCount() != 1 + dumps) return state.SkipWithError("not every window opened");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        g_screenBytes = 0;
+        if (!Run("Step")) return state.SkipWithError("Step failed");
+        Refresh();
+        bytes += g_screenBytes;
+    }
+    if (LINK_Registers(0).w[REG_PC] != 0x1000) return state.SkipWithError("the program left its loop");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes_per_update"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    WIN_ResetWindowRecords();
+}
+BENCHMARK(BM_DebuggerStepUnchangedWindows)->Arg(0)->Arg(1)->Arg(10)->Iterations(2000)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_DebuggerStepLoopInView)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DebuggerStepStraightLine)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -491,6 +491,49 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
+// What the draw shows: the memory on the screen with the status of its reads and its marks, the
+// window's shape, layout, position, cursor and selection, and the symbols; with SpotLight the ages
+// of the screen's bytes, and while any fades, every run. A window that follows an expression or a
+// tracked address, or is too large to read, has no key that holds.
+std::uint64_t ContentKey(WindowRecord* w) {
+    const DumpWindow* dp = DATA_DumpOf(w);
+    if (!dp) return 0;
+    const DumpWindow& d = *dp;
+    const int rows = BodyRows(w), bytes = d.bytesPerLine * rows;
+    if (d.hll || d.track || d.reevaluate || bytes <= 0 || bytes > kMaxScreenBytes) return ~w->drawnKey;
+    const MemoryCursor& mc = DATA_MemoryCursor();
+    const std::int64_t shape[] = {
+        w->geometry.width, w->geometry.height, w->geometry.headerLines, w->geometry.fixedColumns,
+        d.width, d.ascii, d.byteOrder, d.widthKind, d.hexCells, d.cellColumns, d.bytesPerCell, d.bytesPerLine,
+        d.markMask, d.orient, d.rangeGiven, d.start.offset, d.start.access, d.rangeEnd.offset, d.rangeEnd.access,
+        d.centre, d.pc8, d.spotState, d.spotBase, d.cursorOnHex, d.top, d.base, d.cursorState, d.lineWidth,
+        d.brackets, d.cursor.offset, d.cursor.access, SYM_Generation(), reinterpret_cast<std::intptr_t>(d.marks),
+        reinterpret_cast<std::intptr_t>(mc.window), mc.state, mc.kind, mc.rangeStart.offset, mc.rangeEnd.offset};
+    std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, shape, sizeof shape);
+    std::int64_t from = 0, to = bytes - 1;
+    if (d.rangeGiven) {
+        from = std::max<std::int64_t>(0, static_cast<std::int64_t>(d.start.offset) - d.top);
+        to = std::min<std::int64_t>(to, static_cast<std::int64_t>(d.rangeEnd.offset) - d.top);
+    }
+    if (to >= from) {
+        const int first = static_cast<int>(from), n = static_cast<int>(to - from + 1);
+        if (ReadScreen(d, AddressValue{d.top + static_cast<std::uint32_t>(from), d.start.access}, first, n) != 1)
+            return ~w->drawnKey;
+        key = WIN_KeyBytes(key, g_dump.data + first, static_cast<std::size_t>(n));
+        key = WIN_KeyBytes(key, g_dump.status + first, static_cast<std::size_t>(n));
+    }
+    d.marks->query(AddressValue{d.top, d.start.access}, bytes, g_dump.marks, -1);
+    key = WIN_KeyBytes(key, g_dump.marks, sizeof g_dump.marks[0] * static_cast<std::size_t>(bytes));
+    if (d.ages && d.spotState) {
+        key = WIN_KeyBytes(key, d.ages, static_cast<std::size_t>(bytes));
+        if (std::any_of(d.ages, d.ages + bytes, [](std::uint8_t a) { return a != 0; })) {
+            const std::uint32_t runs = EMU_TargetChangeCount();
+            key = WIN_KeyBytes(key, &runs, sizeof runs);
+        }
+    }
+    return key;
+}
+
 int Check(WindowRecord* w) {
     DumpWindow* d = DATA_DumpOf(w);
     if (!d) return 0;
@@ -729,6 +772,7 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     d.symbols = SYM_Generation();
     w->redraw = Redraw;
     w->checkProc = Check;
+    w->contentKey = ContentKey;
     w->scrollProc = Scroll;
     w->destroyNotify = Destroyed;
     w->windowProc = DATA_DumpWindowProc;

@@ -27,6 +27,7 @@
 #include "win/marks.h"
 #include "win/menu.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -215,6 +216,32 @@ void DrawStack(const RegisterView& v, int lines, std::uint32_t length, const std
     }
 }
 
+// The stack area the window shows below SP: its origin and the bytes that read (status 1).
+struct StackRead {
+    AddressValue origin{};
+    std::uint32_t length = 0;
+    std::uint8_t data[kStackBytes] = {}, status[kStackBytes] = {};
+};
+
+int BodyLines(const RegisterView& v, const WindowRecord* w) {
+    return std::max<int>(kShapes[v.layout].height, w->geometry.height - w->geometry.headerLines);
+}
+
+void ReadStack(const RegisterView& v, const RegisterBlock& block, int lines, StackRead& r) {
+    const int width = v.addressWidth;
+    const std::uint32_t sp = v.layout == kH8300 ? block.w[7] & 0xFFFF : block.w[7];
+    r.origin = AddressValue{sp, block.w[REG_DCLASS] ? block.w[REG_DCLASS] : ACCESS_D};
+    std::uint64_t length = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(width);
+    if (const std::uint32_t top = EMU_RegisterStackTop()) length = top < sp ? 0 : std::min<std::uint64_t>(length, top - sp);
+    length = std::min<std::uint64_t>(length, 0x100000000ull - sp);
+    length = std::min<std::uint64_t>(length, kStackBytes);
+    r.length = static_cast<std::uint32_t>(length);
+    if (r.length) {
+        LinkMessage* m = EMU_ReadMemory(r.origin, r.length, 1, 0);
+        if (!m || EMU_ReadMemoryWithStatus(r.origin, r.length, m, r.data, r.status) != 1) std::memset(r.status, 0, r.length);
+    }
+}
+
 int Redraw(WindowRecord* w) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
@@ -226,28 +253,50 @@ int Redraw(WindowRecord* w) {
         EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : EMU_ERR_NOTDEF));
         return -1;
     }
-    const LayoutShape& s = kShapes[v->layout];
-    const int lines = std::max<int>(s.height, w->geometry.height - w->geometry.headerLines);
-    const int width = v->addressWidth;
-    const std::uint32_t sp = v->layout == kH8300 ? block.w[7] & 0xFFFF : block.w[7];
-    AddressValue origin{sp, block.w[REG_DCLASS] ? block.w[REG_DCLASS] : ACCESS_D};
-    std::uint64_t length = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(width);
-    if (const std::uint32_t top = EMU_RegisterStackTop()) length = top < sp ? 0 : std::min<std::uint64_t>(length, top - sp);
-    length = std::min<std::uint64_t>(length, 0x100000000ull - sp);
-    length = std::min<std::uint64_t>(length, kStackBytes);
-    std::uint8_t data[kStackBytes] = {}, status[kStackBytes] = {};
-    const std::uint32_t n = static_cast<std::uint32_t>(length);
-    if (n) {
-        LinkMessage* m = EMU_ReadMemory(origin, n, 1, 0);
-        if (!m || EMU_ReadMemoryWithStatus(origin, n, m, data, status) != 1) std::memset(status, 0, n);
-    }
-    v->drawnOrigin = origin;
-    if (v->spotLight) UpdateAges(*v, block.w, data, n, origin);
-    else std::memcpy(v->stack, data, n), std::memcpy(v->regs, block.w, sizeof v->regs), v->firstDraw = 2;
+    const int lines = BodyLines(*v, w);
+    StackRead r;
+    ReadStack(*v, block, lines, r);
+    const std::uint32_t n = r.length;
+    v->drawnOrigin = r.origin;
+    if (v->spotLight) UpdateAges(*v, block.w, r.data, n, r.origin);
+    else std::memcpy(v->stack, r.data, n), std::memcpy(v->regs, block.w, sizeof v->regs), v->firstDraw = 2;
     DrawFlags(*v, block.w);
     DrawRegisters(*v, block.w);
-    DrawStack(*v, lines, n, status);
+    DrawStack(*v, lines, n, r.status);
     return 1;
+}
+
+// What the draw shows: the registers, the stack bytes and their status, the window's shape and the
+// symbols of its footer; with the highlights on, their ages too, and while any fades, every run.
+std::uint64_t ContentKey(WindowRecord* w) {
+    const RegisterView* v = ViewOf(w);
+    if (!v) return 0;
+    RegisterBlock& block = EMU_RegistersOfFrame(v->context, v->task);
+    std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, block.w, sizeof block.w);
+    if (!block.w[REG_VALID]) return key;
+    const int lines = BodyLines(*v, w);
+    StackRead r;
+    ReadStack(*v, block, lines, r);
+    const std::uint32_t known[] = {Known(0), Known(1), Known(2), Known(3), Known(4), Known(5), Known(6), Known(7),
+                                   Known(REG_PC), Known(REG_CCR), Known(REG_EXR), Known(REG_PCPAGE)};
+    const std::int64_t shape[] = {lines, w->geometry.width, v->selected, v->firstDraw, SYM_Generation()};
+    key = WIN_KeyBytes(key, known, sizeof known);
+    key = WIN_KeyBytes(key, shape, sizeof shape);
+    key = WIN_KeyBytes(key, &r.origin, sizeof r.origin);
+    key = WIN_KeyBytes(key, r.data, r.length);
+    key = WIN_KeyBytes(key, r.status, r.length);
+    if (v->spotLight) {
+        key = WIN_KeyBytes(key, v->regAge, sizeof v->regAge);
+        key = WIN_KeyBytes(key, v->flagAge, sizeof v->flagAge);
+        key = WIN_KeyBytes(key, v->stackAge, sizeof v->stackAge);
+        const auto fading = [](const std::uint8_t* a, std::size_t n) { return std::any_of(a, a + n, [](std::uint8_t x) { return x != 0; }); };
+        if (fading(v->regAge, sizeof v->regAge) || fading(v->flagAge, sizeof v->flagAge) ||
+            fading(v->stackAge, sizeof v->stackAge)) {
+            const std::uint32_t changes = EMU_TargetChangeCount();
+            key = WIN_KeyBytes(key, &changes, sizeof changes);
+        }
+    }
+    return key;
 }
 
 constexpr int kStackItem = 1000, kFlagItem = 2000, kIlFlag = 8;
@@ -518,6 +567,7 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     w->requestedHeight = shape.height + 1;
     w->redraw = Redraw;
     w->checkProc = Check;
+    w->contentKey = ContentKey;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
     w->footerProc = Footer;

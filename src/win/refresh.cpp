@@ -34,8 +34,16 @@ RefreshState& S() {
 bool Hidden(const WindowRecord* w) { return w->visibility != 0; }
 bool Frozen(const WindowRecord* w) { return (w->freeze & 1) != 0; }
 
-// ORs in the pending bits and runs the check procedure with the window current.
+// A window whose own flags ask for nothing and whose content key equals that of its last draw.
+bool KeyHolds(WindowRecord* w) {
+    if (!w->contentKey) return false;
+    return w->keyDrawn && !(w->changeFlags & kChanged) && w->contentKey(w) == w->drawnKey;
+}
+
+// ORs in the pending bits and runs the check procedure with the window current, unless the
+// window's content key shows that it would draw what it shows.
 void Check(WindowRecord* w) {
+    if (KeyHolds(w)) return;
     w->changeFlags |= S().pending;
     if (w->checkProc) w->checkProc(w);
 }
@@ -143,6 +151,10 @@ void WIN_RefreshWindows(int all) {
 }
 
 void WIN_AfterRedraw(WindowRecord* w, int result) {
+    // The key of what was drawn, taken after the draw that may have moved its state on (the ages of
+    // highlights); a failed draw leaves none, so that the next check redraws.
+    w->keyDrawn = result != -1 && w->contentKey;
+    if (w->keyDrawn) w->drawnKey = w->contentKey(w);
     if (result != -1) {
         WithCurrent(w, [&] {
             if ((w->changeFlags & WIN_CH_TITLE) || w->headerProc) WIN_DrawHeaderLine();
@@ -156,6 +168,12 @@ void WIN_AfterRedraw(WindowRecord* w, int result) {
         w->changeFlags &= 0xFFFF0000u;
     }
     w->changeFlags |= WIN_CH_STATE1;
+}
+
+std::uint64_t WIN_KeyBytes(std::uint64_t key, const void* bytes, std::size_t count) {
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t i = 0; i < count; ++i) key = (key ^ b[i]) * 0x100000001b3ull;
+    return key;
 }
 
 void WIN_GatherRefreshBits(std::uint32_t bits) { S().gathered |= bits; }

@@ -3,6 +3,7 @@
 // rotation within a 20 ms budget per pass - and the GUI scroll-bar proportions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct WindowRecord;
@@ -39,6 +40,10 @@ void WIN_SetVScrollRange(std::int32_t total, std::int32_t position, std::int32_t
 int WIN_ScrollShift(WindowRecord* window, int direction);   // 0 horizontal, 1 vertical
 void WIN_UpdateScrollBar();   // current window, horizontal
 void WIN_UpdateVScroll();     // current window, vertical
+
+// Content keys (WindowRecord::contentKey): a hash of bytes, folded in from the seed.
+constexpr std::uint64_t WIN_KEY_SEED = 0xcbf29ce484222325ull;
+std::uint64_t WIN_KeyBytes(std::uint64_t key, const void* bytes, std::size_t count);
 
 // Default procedures of windows.
 int WIN_MarkCurrentWindowChanged(WindowRecord* window);   // check procedure: always live data

@@ -108,6 +108,12 @@ struct WindowRecord {
     std::int32_t slotId = -1;
     std::int32_t listPosition = -1;
     int (*checkProc)(WindowRecord*) = nullptr;
+    // A key of everything the redraw shows (none: no key). While it equals the key of the last draw
+    // and the window asks for nothing of its own, the pending refresh bits pass it by: it is neither
+    // redrawn nor repainted. drawnKey is the key after the last draw (keyDrawn: there is one).
+    std::uint64_t (*contentKey)(WindowRecord*) = nullptr;
+    std::uint64_t drawnKey = 0;
+    bool keyDrawn = false;
     ModuleDescriptor* device = nullptr;
     std::int32_t graphicCellSize = 0;
     std::vector<std::uint8_t> graphicBuffer, previousGraphic;

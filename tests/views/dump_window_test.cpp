@@ -215,6 +215,56 @@ TEST_F(DataViews, MarkedBreakpointBytesAndTheirCharacters) {
     EXPECT_EQ(Attribute(m, body + 3 * 4 + 1, FindRow(m, "D:001000")), 0x00);
 }
 
+// After every command the refresh passes a dump by while the memory, marks and layout it would
+// show are what it shows, and redraws it once they change.
+TEST_F(DataViews, RedrawnOnlyWhenWhatItShowsChanges) {
+    Write(0x1000, {0x40, 0xFE});   // bra to itself
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    ASSERT_EQ(Run("Data.dump 0x2000 /WIDTH 16. /MARK READ"), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(DATA_DumpOf(w), nullptr);
+    winsupport::CountedRedraws counted(w);
+    const auto redraws = [&](const std::string& command) {
+        EXPECT_EQ(Run(command), "");
+        const int n = counted.AfterStepRefresh();
+        WIN_UpdateGuiScreen();
+        for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+        winsupport::Sent().clear();
+        return n;
+    };
+    const auto shown = [&] { return Row(Model(), FindRow(Model(), "D:002000")); };
+    EXPECT_EQ(redraws("PRINT 1"), 0);
+    const std::string before = shown();
+    EXPECT_EQ(redraws("Step"), 0);
+    EXPECT_EQ(redraws("Data.Set 0x3000 0x11"), 0);   // below the screen
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(redraws("Data.Set 0x2004 0x55"), 1);
+    EXPECT_NE(shown().find("00 00 00 00 55 00"), std::string::npos) << shown();
+    EXPECT_EQ(redraws("Break.Set 0x2008 /Read"), 1);
+    EXPECT_EQ(redraws("Step"), 0);
+}
+
+// SpotLight's highlights fade with every run, also one that changes nothing else the dump shows.
+TEST_F(DataViews, FadingHighlightsRedrawOnEveryRun) {
+    Write(0x1000, {0x40, 0xFE});
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    ASSERT_EQ(Run("Data.dump 0x2000 /WIDTH 16. /SpotLight"), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    winsupport::CountedRedraws counted(w);
+    counted.AfterStepRefresh();
+    ASSERT_EQ(Run("Data.Set 0x2004 0x55"), "");
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(counted.AfterStepRefresh(), 1);
+    for (int age = 3; age >= 0; --age) {
+        ASSERT_EQ(Run("Step"), "");
+        EXPECT_EQ(counted.AfterStepRefresh(), 1) << age;
+    }
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(counted.AfterStepRefresh(), 0);   // all faded: passed by
+}
+
 TEST(BreakpointMarks, TextOfTheMarkColumn) {
     struct Case {
         std::uint32_t on, off;

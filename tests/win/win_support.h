@@ -12,6 +12,7 @@
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
+#include "win/refresh.h"
 #include "win/window.h"
 
 namespace winsupport {
@@ -68,5 +69,38 @@ inline Bytes WithLength(const Bytes& body) {
     std::copy(body.begin(), body.end(), b.begin() + 2);
     return b;
 }
+
+// Counts the redraws of one window while it lives: the refresh after a step (its pending bits
+// committed, every window checked) and how many times it redrew the window.
+class CountedRedraws {
+public:
+    explicit CountedRedraws(WindowRecord* w) : window_(w), original_(w->redraw) {
+        active_ = this;
+        w->redraw = Counted;
+    }
+    ~CountedRedraws() {
+        window_->redraw = original_;
+        active_ = nullptr;
+    }
+    CountedRedraws(const CountedRedraws&) = delete;
+    CountedRedraws& operator=(const CountedRedraws&) = delete;
+    int AfterStepRefresh() {
+        count_ = 0;
+        WIN_GatherRefreshBits(WIN_CH_REDRAW | WIN_CH_VISIBILITY | 1);
+        WIN_CommitRefreshBits();
+        WIN_RefreshAllWindows();
+        return count_;
+    }
+
+private:
+    static int Counted(WindowRecord* w) {
+        ++active_->count_;
+        return active_->original_(w);
+    }
+    inline static CountedRedraws* active_ = nullptr;
+    WindowRecord* window_;
+    int (*original_)(WindowRecord*);
+    int count_ = 0;
+};
 
 }  // namespace winsupport

@@ -140,9 +140,10 @@ std::string ControlText(const ScreenModelControl& c) {
     }
 }
 
-// The header form's lines: the controls of each line from left to right.
+// The form's lines (a header form's, or a whole form window's): the controls of each line from left
+// to right.
 void AppendForm(std::string& out, const ScreenModelWindow& w) {
-    if (w.headerFormLines < 0 || w.controls.empty()) return;
+    if (w.controls.empty()) return;
     std::map<int, std::map<int, std::string>> lines;
     for (const ScreenModelControl& c : w.controls) {
         std::string text = ControlText(c);

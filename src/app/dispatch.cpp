@@ -35,6 +35,13 @@ std::uint32_t Now() { return HOST_GetTickCount(); }
 bool IsRemote(std::uint16_t code) { return code >= 0x7000 && code <= 0x7FFF; }
 bool BeforeIdleDeadline() { return static_cast<std::int32_t>(Now() - g_rem.idleDeadline) < 0; }
 
+// A command another instance sent is not a line of the script running here: while it runs, its
+// failure neither stops that script nor starts its ON ERROR, and the sender still gets its answer.
+struct OutsideTheScript {
+    OutsideTheScript() { CBF_EnterOutsideScript(); }
+    ~OutsideTheScript() { CBF_LeaveOutsideScript(); }
+};
+
 void Answer(int tag, int status, const std::uint8_t* data = nullptr, int length = 0) {
     HOST_Link().sendRemoteMessage(static_cast<std::uint16_t>(tag | status), data, length);
 }
@@ -304,11 +311,15 @@ int HOST_ServeInterComRequest(const std::uint8_t* request, int length, const std
         case COM_IC_PING_ANSWER:
             COM_ShowPingResponse();
             return 0;
-        case COM_IC_EXECUTE:
+        case COM_IC_EXECUTE: {
+            OutsideTheScript served;
             return CBF_ExecuteCommand(text.c_str());
-        case COM_IC_EVALUATE:
+        }
+        case COM_IC_EVALUATE: {
+            OutsideTheScript served;
             COM_ServeInterComEval(text.c_str(), replyInfo);
             return 0;
+        }
         case COM_IC_EVAL_ANSWER:
             // Binary: the error flag and the value, zero bytes included.
             COM_TakeInterComEvalReply(request + 1, length - 1);

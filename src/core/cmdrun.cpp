@@ -320,7 +320,7 @@ void CBF_EndCommand(int result) {
         s.cmdlineCursor = (marks && CBF_CommandLineErrorColumn() >= 0 && col >= 0 && col <= len) ? col : len;
         CBF_HandOverArguments();
         HOST_Display().redrawPrompt();
-    } else if (!typed) {
+    } else if (!typed && !CBF_OutsideScript()) {
         HOST_Script().onCommandFailed();
     }
     s.stringExec = 1;

@@ -20,6 +20,7 @@ struct ErrorState {
     bool keyShown = false;
     int shownPosition = -1;
     int catching = 0;
+    int outsideScript = 0;   // depth of the runs outside the script
 };
 ErrorState g_err;
 
@@ -116,7 +117,7 @@ void WIN_RaiseError(const char* key) {
 
 void WIN_AbortToCommandLoop() {
     CBF_RestoreOuterArguments();
-    HOST_Script().onError();
+    if (!CBF_OutsideScript()) HOST_Script().onError();
     // Innermost recovery point: the running command's, or the main loop's outside any command.
     CBF_Unwind();
 }
@@ -154,6 +155,9 @@ int CBF_RunCatching(void (*fn)(void*), void* arg) {
 }
 
 bool CBF_CatchingActive() { return g_err.catching > 0; }
+void CBF_EnterOutsideScript() { ++g_err.outsideScript; }
+void CBF_LeaveOutsideScript() { --g_err.outsideScript; }
+bool CBF_OutsideScript() { return g_err.outsideScript > 0; }
 bool CBF_Failed() { return g_err.failed; }
 void CBF_ClearFailed() { g_err.failed = false; }
 void CBF_SetFailed(bool on) { g_err.failed = on; }

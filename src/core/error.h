@@ -33,6 +33,11 @@ void CBF_ShowLineTooLong();
 // script its ON ERROR chance and unwinds to the innermost recovery point, which is the main loop's
 // outside any command. Does not set the failed flag.
 [[noreturn]] void WIN_RaiseError(const char* key);
+// While a command runs outside the script (one another instance sent), its failure does not reach
+// the script's error handling. Nested runs count.
+void CBF_EnterOutsideScript();
+void CBF_LeaveOutsideScript();
+bool CBF_OutsideScript();
 [[noreturn]] void WIN_AbortToCommandLoop();
 
 // Fixed-key wrappers.

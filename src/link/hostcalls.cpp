@@ -20,7 +20,7 @@ struct HostCallState {
 HostCallState g_hc;
 
 void AbsentIntegRead(std::uint32_t, std::uint8_t* destination, std::uint32_t length) {
-    std::memset(destination, 0xDE, length);
+    std::memset(destination, LINK_NO_ANSWER_BYTE, length);
 }
 void AbsentIntegWrite(std::uint32_t, const std::uint8_t*, std::uint32_t) {}
 int AbsentTraceTransfer(int, std::uint32_t, std::uint32_t, std::uint8_t*) { return 0; }
@@ -51,6 +51,14 @@ LinkMessage* ModuleMessage(LinkMessage* m, int command, std::uint32_t address, s
     return m;
 }
 
+// The answer of a read: the message's bytes when it succeeded. A failed message still holds what an
+// earlier one carried, which must not pass for the bus's data.
+int TakeAnswer(int status, LinkMessage* m, std::uint8_t* destination, std::uint32_t length) {
+    if (status == 1) std::memcpy(destination, m->data(), length);
+    else std::memset(destination, LINK_NO_ANSWER_BYTE, length);
+    return status;
+}
+
 // Sends asynchronously and collects the answer; a failure shows the error.
 int TransmitAndComplete(LinkMessage* m, std::uint32_t send, int parameterLength) {
     int status = LINK_TransmitAsync(m, LINK_Lengths(send, 0), parameterLength);
@@ -72,9 +80,7 @@ int ModuleReadWidth(std::uint32_t address, std::uint32_t access, std::uint8_t* d
                     std::uint32_t width) {
     length = Clamp(length);
     LinkMessage* m = ModuleMessage(LINK_GetMessage(), LINK_CMD_MODULE_ACCESS, address, access, length, width);
-    const int status = TransmitAndComplete(m, 32, 32);
-    std::memcpy(destination, m->data(), length);
-    return status;
+    return TakeAnswer(TransmitAndComplete(m, 32, 32), m, destination, length);
 }
 
 int HeadHold(std::uint32_t value, std::uint32_t stage, std::uint8_t*, std::uint32_t, std::uint32_t) {
@@ -125,9 +131,7 @@ int BootRead(std::uint32_t address, std::uint32_t space, std::uint8_t* destinati
              std::uint32_t) {
     length = Clamp(length);
     LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_BOOT_READ, address, space + 48, length, 0);
-    const int status = LINK_SendControllerMessage(m, 32);
-    std::memcpy(destination, m->data(), length);
-    return status;
+    return TakeAnswer(LINK_SendControllerMessage(m, 32), m, destination, length);
 }
 
 int BootWrite(std::uint32_t address, std::uint32_t space, std::uint8_t* data, std::uint32_t length, std::uint32_t) {
@@ -158,9 +162,7 @@ int ModuleRead(std::uint32_t address, std::uint32_t access, std::uint8_t* destin
                std::uint32_t) {
     length = Clamp(length);
     LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_MODULE_READ, address, access, length, 0);
-    const int status = LINK_SendAdapterMessageTo(m, 32, LINK_ModuleAddressOf(address));
-    std::memcpy(destination, m->data(), length);
-    return status;
+    return TakeAnswer(LINK_SendAdapterMessageTo(m, 32, LINK_ModuleAddressOf(address)), m, destination, length);
 }
 
 int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data, std::uint32_t length,

@@ -48,7 +48,7 @@ void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination,
     LINK_DebuggerHooks().loadInterfaceImage();
     LinkMessage* m = StaticMessage(LINK_CMD_CONTROLLER_READ, address, length);
     if (LINK_SendBootMessage(m, 32) == 1) std::memcpy(destination, m->data(), length);
-    else std::memset(destination, 0xDE, length);
+    else std::memset(destination, LINK_NO_ANSWER_BYTE, length);
 }
 
 int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block) {

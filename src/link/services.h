@@ -7,7 +7,9 @@
 // The module-bus address of a controller-side address: above 0xFFFFFF the upper 16 bits, below
 // 0x10000 the type-1 module, else the module of device type bits 16-23 (0xFFFF without one).
 std::int32_t LINK_ModuleAddressOf(std::uint32_t address);
-// Reads controller memory; a failed read fills the destination with 0xDE.
+// What a read hands back for each byte the controller did not answer.
+inline constexpr std::uint8_t LINK_NO_ANSWER_BYTE = 0xDE;
+// Reads controller memory; a failed read fills the destination with LINK_NO_ANSWER_BYTE.
 void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length);
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
 // The emulator's 256-byte identification block (copied whatever the status): 1 or the failed

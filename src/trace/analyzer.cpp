@@ -199,7 +199,7 @@ void CheckSimTraceFill() {
 void MarkWindows() { TRACE_MarkListsForUpdate(); }
 
 void RaiseAbsent() {
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!ANA_Present()) CBF_RaiseError("!!no Analyzer");
 }
 
 int EndAndExecute() {
@@ -303,7 +303,7 @@ int SizeCommand(CommandValue) {
         SIM_ResizeTraceRing();
         if (SIM_TraceRingCapacity() < size) {
             SIM_SetTraceDepths(g_ana.capacity, 0);
-            CBF_RaiseError("FATAL ERROR: out of memory");
+            CBF_RaiseError("!!FATAL ERROR: out of memory");
         }
         g_ana.capacity = size;
         // The record bitmap was sized for the old capacity: its owner sizes it anew at its next use.

@@ -740,7 +740,7 @@ int TRACE_SetupAlist(CommandValue) {
     TRACE_ParseDisplayArgs(0);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_AnalyzerPresent()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_AnalyzerPresent()) CBF_RaiseError("!!no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     // The copies' widths, printers and formats go back into the definitions, so that the formats
     // given here stay with the items wherever they are chosen.

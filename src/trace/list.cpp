@@ -840,7 +840,7 @@ int TRACE_ListCommand(CommandValue kind) {
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
     // The other methods' sources list without the analyzer (the DORORur on an emulator).
-    if (!TRACE_SourcePresent(lw.source)) CBF_RaiseError("no Analyzer");
+    if (!TRACE_SourcePresent(lw.source)) CBF_RaiseError("!!no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = TRACE_ListModes(lw.items);

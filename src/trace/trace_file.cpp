@@ -226,7 +226,7 @@ TraceSource g_source = {0, TRACE_KIND_ANALYZER, 0, &g_file.first, &g_file.last, 
 std::vector<std::uint8_t> Gzip(const std::vector<std::uint8_t>& in) {
     z_stream z{};
     if (deflateInit2(&z, ANA_GZIP_LEVEL, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        CBF_RaiseError("FATAL ERROR: out of memory");
+        CBF_RaiseError("!!FATAL ERROR: out of memory");
     std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
@@ -624,7 +624,7 @@ bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source
     CBF_SkipBlanks();
     // Items make the testbench export, which only EXPORT offers.
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') {
-        if (!items) CBF_RaiseError("not available");
+        if (!items) CBF_RaiseError("!!not available");
         *items = ANA_ReadVhdlItems();
     }
     CBF_ReadOptions(options);

@@ -167,6 +167,33 @@ TEST_F(Shell, DirListsSubDirectoriesFirstThenNamesByteByByte) {
     EXPECT_EQ(DrawnWindow(WIN_CurrentWindow(), 1).Line(0).substr(0, 3), "B.c");
 }
 
+// Option PATH puts the search path's directories first, a row each, before the listing's columns;
+// with them a pattern that matches nothing is no error.
+TEST_F(Shell, DirWithPathListsTheSearchPathFirst) {
+    for (const char* d : {"p1", "p2"}) ASSERT_EQ(Run(std::string("MKDIR ") + d), 1);
+    WriteFile(Path("a.c"), "x");
+    ASSERT_EQ(Run("PATH " + Path("p1") + " " + Path("p2")), 1) << RaisedKey();
+    ASSERT_EQ(Run("DIR " + Path("*.c") + " /PATH"), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    w->geometry.height = 4;
+    DrawnWindow(w, 1);
+    const auto word = [w](int line) {
+        std::string text;
+        for (int c = 0; c < w->bufferColumns; ++c) text += static_cast<char>(WIN_CellChar(w->bodyOrigin[line * w->bufferColumns + c]));
+        return text.substr(0, text.find(' '));
+    };
+    EXPECT_EQ(word(0), Path("p1") + "/");
+    EXPECT_EQ(word(1), Path("p2") + "/");
+    EXPECT_EQ(word(2), "a.c");
+    // Opening a search-path row lists that directory.
+    w->cursorLine = 1;
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(WIN_MessageLineText(), Path("p2") + " directory");
+    ASSERT_EQ(Run("DIR " + Path("*.none") + " /PATH"), 1) << RaisedKey();
+    EXPECT_EQ(Run("DIR " + Path("*.none")), 0);
+}
+
 TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
     // GUI mode on the headless front end's menu model, which shows the pop-up as a GUI gets it.
     winsupport::FreshDisplay(true);

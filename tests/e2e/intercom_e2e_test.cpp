@@ -73,4 +73,32 @@ TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
     EXPECT_EQ(idle.seen.find("illegal character"), std::string::npos) << idle.seen;
 }
 
+// A request that fails on the receiving side is answered as failed and leaves the script running
+// there alone: the sender hears of the failure, the receiver's script goes on to its end.
+TEST(InterComE2e, AFailingRequestIsAnsweredAndLeavesTheReceiversScriptRunning) {
+    Dir dir;
+    const int base = 40000 + static_cast<int>(getpid() % 10000) * 2;
+    const std::string receiverPort = std::to_string(base), senderPort = std::to_string(base + 1);
+    dir.Write("r.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + receiverPort + "\n\n");
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + senderPort + "\n\n");
+    // The receiver's script is running (it said so) before anything is sent, however slowly either
+    // program starts.
+    dir.Write("r.cmm", "PRINT \"@receiver ready\"\nWAIT 5.s\nPRINT \"@receiver went on\"\n");
+    const std::string to = "localhost:" + receiverPort;
+    PipeSession receiver(dir, {"-c", "r.zq7,r.cmm"});
+    ASSERT_TRUE(receiver.WaitFor("@receiver ready")) << receiver.seen;
+    const Result sender = RunZq7(dir, {"-c", "s.zq7"},
+                                 "INTERCOM.EXECUTE " + to + " PRINT nosuchsymbol\n"
+                                 "INTERCOM.E " + to + " nosuchsymbol\n"
+                                 "INTERCOM.E " + to + " 1+2\n"
+                                 "PRINT \"@eval \" EVAL()\n"
+                                 "QUIT\n",
+                                 {}, 30);
+    EXPECT_TRUE(receiver.WaitFor("@receiver went on", 0, 30)) << receiver.seen;
+    receiver.EndInput();
+    EXPECT_EQ(receiver.Wait(), 0) << receiver.seen;
+    EXPECT_NE(sender.out.find("InterCom evaluation failed on the other side"), std::string::npos) << sender.out;
+    EXPECT_NE(sender.out.find("@eval 3"), std::string::npos) << sender.out;
+}
+
 }  // namespace

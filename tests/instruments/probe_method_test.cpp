@@ -480,7 +480,7 @@ TEST_F(ProbeMethod, ABreakWhileSavingKeepsTheFileThatWasThere) {
     const std::vector<std::uint8_t> good = ReadFile(file);
     Record(50);
     HOST_SetBreakPending(true);
-    EXPECT_EQ(RunB("Probe.SAVE " + file + " /PACK"), "interrupted");
+    EXPECT_EQ(RunB("Probe.SAVE " + file + " /PACK"), "!!interrupted");
     HOST_SetBreakPending(false);
     EXPECT_EQ(ReadFile(file), good);
     for (const auto& e : std::filesystem::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.ad");

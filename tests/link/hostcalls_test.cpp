@@ -167,6 +167,29 @@ TEST_F(HostCallbacks, BootSpaceReadAndWriteCarryTheSpaceInTheAccessWord) {
     EXPECT_EQ(Call(HCB_BOOT_READ, 0x4000, 2, in, 4), 9);
 }
 
+// A read whose message failed hands back the no-answer bytes, not what the message held: the bus
+// commands would otherwise show the bytes of an earlier access as the bus's data.
+TEST_F(HostCallbacks, AFailedBusReadGivesTheNoAnswerBytes) {
+    Controller();
+    const struct {
+        int slot;
+        std::uint32_t address, word;
+    } cases[] = {
+        {HCB_MODULE_READ_WIDTH, 0x1000, 0},   // controller space FD:
+        {HCB_BOOT_READ, 0x4000, 1},           // boot space FI:
+        {HCB_MODULE_READ, 0x00120040, 0},     // module space PB:
+    };
+    for (const auto& c : cases) {
+        g_answerStatus = 1;
+        std::uint8_t in[4] = {};
+        EXPECT_EQ(Call(c.slot, c.address, c.word, in, 4, 1), 1) << c.slot;
+        EXPECT_EQ(in[3], static_cast<std::uint8_t>(c.address + 3)) << c.slot;
+        g_answerStatus = 6;
+        EXPECT_NE(Call(c.slot, c.address, c.word, in, 4, 1), 1) << c.slot;
+        for (std::uint8_t b : in) EXPECT_EQ(b, LINK_NO_ANSWER_BYTE) << c.slot;
+    }
+}
+
 // A controller behind a debug interface answers its memory reads from the identification block
 // the link keeps (address bits 0-7 index it).
 TEST_F(HostCallbacks, ControllerBehindAnInterfaceAnswersFromTheIdentBlock) {

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
+#include "core/general.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
 #include "win/output.h"
@@ -28,6 +29,7 @@ struct DirEntry {
 };
 struct Listing {
     std::string directory;
+    std::vector<DirEntry> searchPath;   // option PATH: the search path's directories, a row each
     std::vector<DirEntry> entries;
     int columns = 1, width = 1;
 };
@@ -45,17 +47,21 @@ void Unpack(const std::uint8_t* p, int n, std::vector<DirEntry>& out) {
     }
 }
 
+std::string Shown(const DirEntry& e) { return e.name + (e.directory ? "/" : ""); }
+
 int DirRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(3);
     const Listing& l = g_listings[w];
     const OutputDevice& out = WIN_Output();
+    const int pathRows = static_cast<int>(l.searchPath.size());
     for (int row = std::max(0, out.clipTop); row <= out.clipBottom; ++row) {
         WIN_SetPosition(0, row);
-        for (int c = 0; c < l.columns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(row * l.columns + c);
+        if (row < pathRows) WIN_PutString(Shown(l.searchPath[static_cast<std::size_t>(row)]).c_str());
+        for (int c = 0; row >= pathRows && c < l.columns; ++c) {
+            const std::size_t i = static_cast<std::size_t>((row - pathRows) * l.columns + c);
             if (i >= l.entries.size()) break;
             WIN_SetPosition(c * l.width, row);
-            WIN_PutString((l.entries[i].name + (l.entries[i].directory ? "/" : "")).c_str());
+            WIN_PutString(Shown(l.entries[i]).c_str());
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
@@ -68,13 +74,16 @@ const DirEntry* EntryAtCursor(const WindowRecord* w) {
     if (it == g_listings.end()) return nullptr;
     const Listing& l = it->second;
     const int column = (w->cursorColumn + w->scrollColumn) / l.width;
-    const int row = w->cursorLine + w->scrollLine;
+    const int row = w->cursorLine + w->scrollLine - static_cast<int>(l.searchPath.size());
+    if (row < 0 && row + static_cast<int>(l.searchPath.size()) >= 0)
+        return &l.searchPath[static_cast<std::size_t>(row + static_cast<int>(l.searchPath.size()))];
     if (column < 0 || column >= l.columns || row < 0) return nullptr;
     const std::size_t i = static_cast<std::size_t>(row * l.columns + column);
     return i < l.entries.size() ? &l.entries[i] : nullptr;
 }
 
 std::string PathOf(const WindowRecord* w, const DirEntry& e) {
+    if (!e.name.empty() && e.name[0] == '/') return e.name;   // a search-path directory
     const std::string& d = g_listings.at(w).directory;
     return d.empty() || d.back() == '/' ? d + e.name : d + "/" + e.name;
 }
@@ -137,9 +146,18 @@ int DirWindowProc(WindowRecord* w, int message) {
     return 1;
 }
 
+bool g_withSearchPath = false;
+const CommandEntry kDirOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "PATH", nullptr, "  PATH   ", 0, [](CommandValue) { return static_cast<int>(g_withSearchPath = true); }, ":dir"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 int DirCommand(CommandValue) {
     char path[FILE_PATH_MAX] = {};
+    g_withSearchPath = false;
     CBF_ReadWordArg(FILE_PATH_MAX - 1, kDirPrompt, path);
+    CBF_ReadOptions(kDirOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     char expanded[FILE_PATH_MAX], directory[FILE_PATH_MAX], pattern[FILE_PATH_MAX];
@@ -156,6 +174,8 @@ int DirCommand(CommandValue) {
     // The search's end is no error; a search that finds nothing at all is.
     std::vector<std::uint8_t> buffer(kListing);
     Listing listing;
+    for (int i = 0; g_withSearchPath && i < COM_SearchPathCount(); ++i)
+        listing.searchPath.push_back({true, COM_SearchPathEntry(i)});
     int bytes = 0;
     const bool found = FILE_FindFirst(directory, pattern, 0) >= 0 && FILE_FindNext(&bytes, buffer.data(), kFirstEntries, kListing) > 0;
     if (found) {
@@ -163,7 +183,7 @@ int DirCommand(CommandValue) {
         if (FILE_FindNext(&bytes, buffer.data(), kMoreEntries, kListing) > 0) Unpack(buffer.data(), bytes, listing.entries);
     }
     FILE_FindClose();
-    if (!found) CBF_RaiseError(FILE_LastErrorKey());
+    if (!found && listing.searchPath.empty()) CBF_RaiseError(FILE_LastErrorKey());
     FILE_ClearError();
     std::sort(listing.entries.begin(), listing.entries.end(), [](const DirEntry& a, const DirEntry& b) {
         if (a.directory != b.directory) return a.directory;
@@ -174,8 +194,9 @@ int DirCommand(CommandValue) {
     for (const DirEntry& e : listing.entries) widest = std::max(widest, e.name.size() + 2);
     listing.width = static_cast<int>(widest);
     listing.columns = std::max(1, (WIN_Screen().columns - 5) / listing.width);
-    const int rows = static_cast<int>((listing.entries.size() + static_cast<std::size_t>(listing.columns) - 1) /
-                                      static_cast<std::size_t>(listing.columns));
+    const int rows = static_cast<int>(listing.searchPath.size() +
+                                      (listing.entries.size() + static_cast<std::size_t>(listing.columns) - 1) /
+                                          static_cast<std::size_t>(listing.columns));
     WindowRecord* w = WIN_CreateWindow(0, 0, 0, 0, 0, 0);
     if (!w) return 0;
     w->requestedWidth = listing.columns * listing.width;

@@ -122,7 +122,7 @@ std::vector<std::uint8_t> ZB_PackedImage(const std::vector<std::uint8_t>& plain)
     std::memcpy(out.data(), COM_PACKED_MAGIC, 4);
     const std::uint32_t size = static_cast<std::uint32_t>(plain.size());
     std::memcpy(out.data() + 4, &size, 4);
-    if (!COM_LzwBegin(plain[0])) CBF_RaiseError("memory overflow");
+    if (!COM_LzwBegin(plain[0])) CBF_RaiseError("!!memory overflow");
     std::vector<std::uint8_t> piece(COM_LzwCompressBound(COM_LZW_PIECE));
     for (std::size_t at = 1; at < plain.size(); at += COM_LZW_PIECE) {
         const int n = static_cast<int>(std::min<std::size_t>(COM_LZW_PIECE, plain.size() - at));
@@ -156,7 +156,7 @@ const CommandEntry kSaveOptions[] = {
 void Progress(std::int64_t done, std::int64_t whole, const char* text) {
     if (done % 1024) return;
     HOST_ShowBusyMessage(COM_ProgressOf(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(whole)), text);
-    if (HOST_CheckBreak(0)) CBF_RaiseError("interrupted");
+    if (HOST_CheckBreak(0)) CBF_RaiseError("!!interrupted");
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ void ZB_ReadFileImage(std::vector<std::uint8_t>& bytes, ZbFileHeader* h, std::ar
         std::memcpy(&size, bytes.data() + 4, 4);
         if (size > ZB_FILE_RECORDS + kMaxStored * ZB_FILE_RECORD_BYTES) CBF_RaiseError("#com_unpackf");
         LzwExpander* x = COM_LzwCreateExpander();
-        if (!x) CBF_RaiseError("memory overflow");
+        if (!x) CBF_RaiseError("!!memory overflow");
         std::vector<std::uint8_t> plain(std::size_t{size} + COM_LZW_MAX_STRING);
         const int n = COM_LzwExpand(x, bytes.data() + COM_PACKED_HEADER, static_cast<int>(bytes.size() - COM_PACKED_HEADER),
                                     plain.data(), static_cast<int>(size), static_cast<int>(plain.size()));

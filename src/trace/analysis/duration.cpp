@@ -368,7 +368,7 @@ int TRACE_DurationCommand(CommandValue distance) {
     CBF_ReadOptions(distance ? kDistanceOptions : kDurationOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("!!no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     TRACE_StopStatAutoTest();

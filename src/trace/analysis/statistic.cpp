@@ -254,7 +254,7 @@ void OpenView(StatView&& view, const char* title);
 // The current source, once a statistic command is sure to read it: the instrument is there, the
 // source readable and the automatic test of the analyzer over.
 TraceSource* ReadableSource() {
-    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("!!no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     TRACE_StopStatAutoTest();

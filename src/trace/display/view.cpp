@@ -210,7 +210,7 @@ int TRACE_ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     v.source = TRACE_CurrentSource();
-    if (!(g_instrument ? g_instrument->present() : TRACE_SourcePresent(v.source))) CBF_RaiseError("no Analyzer");
+    if (!(g_instrument ? g_instrument->present() : TRACE_SourcePresent(v.source))) CBF_RaiseError("!!no Analyzer");
     v.track = g_track;
     v.record = v.track && v.source->currentRecord ? *v.source->currentRecord : start == TRACE_NOT_GIVEN ? 0 : start;
     v.instrument = g_instrument;

@@ -112,7 +112,7 @@ int ModeCommand(CommandValue value) {
     CBF_ReadOptions(TRACE_TimingOptionTable());
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_InstrumentPresent()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_InstrumentPresent()) CBF_RaiseError("!!no Analyzer");
     if (mode == STATCHART_FUNC && TRACE_TaskAwarenessConfigured()) mode = STATCHART_TASKFUNC;
     Open(mode, std::move(a), c);
     return 1;

@@ -322,7 +322,7 @@ int TRACE_TimingCommand(CommandValue) {
     CBF_ReadOptions(kOptionTable);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!TRACE_InstrumentPresent()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_InstrumentPresent()) CBF_RaiseError("!!no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     s->queryState(1);
     TRACE_DefaultRecordRange(s, &a.first, &a.last);

@@ -292,7 +292,7 @@ bool TakeEntry(std::uint32_t type, bool offsets, ValueFormat* e) {
     const std::uint64_t w = static_cast<std::uint64_t>(e->width);
     const std::uint64_t length = range && end >= e->start.offset ? static_cast<std::uint64_t>(end - e->start.offset) + 1 : w;
     const std::uint64_t count = std::max<std::uint64_t>(1, (length + w - 1) / w);
-    if (count * w > 0xFFFFFFFFull) CBF_RaiseError("too large");
+    if (count * w > 0xFFFFFFFFull) CBF_RaiseError("!!too large");
     e->count = static_cast<int>(std::min<std::uint64_t>(count, 0x7FFFFFFF));
     e->end = e->start.offset + static_cast<std::uint32_t>(count * w - 1);
     return true;

@@ -593,6 +593,15 @@ std::vector<std::string> KeysRaisedIn(const std::string& code, const std::vector
         if (p < code.size() && code[p] == '"' && code[p - 1] != '_' && p > nameStart)
             keys.push_back(code.substr(at + 1, p - at - 1));
     }
+    // A key without a mark given to the raising and showing calls is looked up all the same.
+    for (const char* call : {"CBF_RaiseError(\"", "WIN_RaiseError(\"", "WIN_ShowMessageKey(\""}) {
+        for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+            const std::size_t open = at + std::strlen(call);
+            const std::size_t close = code.find('"', open);
+            if (close == std::string::npos || close == open || code[open] == '#' || code[open] == '!') continue;
+            keys.push_back(code.substr(open, close - open));
+        }
+    }
     std::set<int> codes;
     CodeScanner scanner{code, all, {}};
     for (const char* call : {"PAR_Error", "PAR_ErrorText", "PAR_Warning"}) {

@@ -7,6 +7,7 @@
 
 #include "front/headless/screen_model.h"
 #include "win/form.h"
+#include "win/form_builder.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -199,6 +200,26 @@ int Redraw(WindowRecord*) {
 }
 void Footer(WindowRecord*) { WIN_PutString("at 0x1000"); }
 }  // namespace headerform
+
+// A window that is a form all through (a settings form, the version form) shows its controls as
+// "form:" lines too: its cells hold nothing a reader of the text could use.
+TEST_F(ScreenModelTest, AFormWindowShowsItsControls) {
+    static std::vector<FormField> fields;
+    static std::uint8_t choice = 1;
+    fields.clear();
+    FormBuilder b{fields};
+    b.Label(0, 0, "Kind");
+    b.Radio(0, 1, "First", "K.FIRST", &choice, 0);
+    b.Radio(12, 1, "Second", "K.SECOND", &choice, 1);
+    b.Button(0, 2, "Close", "K.CLOSE");
+    WindowRecord* w = WIN_OpenFormWindow(b.Done(), "KIND", -1, nullptr);
+    ASSERT_NE(w, nullptr);
+    WIN_RefreshWindows(1);
+    WIN_UpdateGuiScreen();
+    Deliver();
+    const std::string text = GUI_ModelText();
+    EXPECT_NE(text.find("form: Kind\nform: ( ) First (*) Second\nform: [Close]\n"), std::string::npos) << text;
+}
 
 TEST_F(ScreenModelTest, HeaderFormAndFooterOfAList) {
     using namespace headerform;

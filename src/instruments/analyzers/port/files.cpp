@@ -48,7 +48,7 @@ void Progress(std::int64_t done, std::int64_t whole) {
     if (done % kProgressStep) return;
     HOST_ShowBusyMessage(COM_ProgressOf(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(whole)),
                          "Saving Port Analyzer Data...");
-    if (HOST_CheckBreak(0)) CBF_RaiseError("interrupted");
+    if (HOST_CheckBreak(0)) CBF_RaiseError("!!interrupted");
 }
 
 // The map of the captured lines: a line's record bit, 0 for every entry without a table (the

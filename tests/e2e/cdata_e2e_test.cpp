@@ -138,25 +138,6 @@ TEST(CDataE2e, VarCallLeavesTheTargetAtTheFunctionsEntry) {
         EXPECT_EQ(s.out.find("inconsistent"), std::string::npos) << c.name << "\n" << s.out;
     }
 }
-// The rows of the window whose title ends in `title`, trailing blanks and blank rows dropped.
-std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("window ", 0) == 0) {
-            if (inside) break;
-            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
-            continue;
-        }
-        if (inside) {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            if (!line.empty()) rows.push_back(line);
-        }
-    }
-    return rows;
-}
-
 // The frames where the frame pointer does not yet (or no longer) point into the function's own
 // frame: at its entry and on the return instruction after Go.Return; and the register view moved
 // into the callers, with their frame and stack pointers. Parameters read in the frame they belong

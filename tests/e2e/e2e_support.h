@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,27 @@ inline std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+// The rows of the screen model's window whose head line ends in `title`, up to the next window,
+// each without its trailing blanks, and without the blank rows at the end.
+inline std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window ", 0) == 0) {
+            if (inside) break;
+            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+            continue;
+        }
+        if (inside) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            rows.push_back(line);
+        }
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
 
 // Environment for the child: the parent's without the program's own variables, plus `extra`.
 inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {

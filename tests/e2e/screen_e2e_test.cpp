@@ -47,18 +47,6 @@ TEST(ScreenE2e, AnUnwritableScreenTextIsReportedAndTheRunStillEnds) {
 #ifdef ZQ7_DEMO_PROGRAM
 namespace {
 
-// The rows of a window in the model's text: from its head line to the next window's.
-std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("window ", 0) == 0) inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
-        else if (inside) rows.push_back(line);
-    }
-    return rows;
-}
-
 // Whether a row names the function: its first word.
 bool Names(const std::vector<std::string>& rows, const std::string& name) {
     for (const std::string& row : rows) {

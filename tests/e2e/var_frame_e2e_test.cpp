@@ -19,26 +19,6 @@ struct Cpu {
 };
 const Cpu kCpus[] = {{"h8300", "H8300"}, {"h8300h", "H83048"}, {"h8300s", "H8S2377"}};
 
-// The rows of the window whose title is `title`, trailing blank rows dropped.
-std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("window ", 0) == 0) {
-            if (inside) break;
-            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
-            continue;
-        }
-        if (inside) {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            rows.push_back(line);
-        }
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands) {
     dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
     dir.Write("run.cmm", std::string("SYStem.CPU ") + c.cpu + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +

@@ -17,23 +17,6 @@ namespace {
 const std::string kLoad = std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_E2E_PROGRAMS +
                           "/varprint.coff /INT16\n";
 
-// The rows of the window whose title ends with `title`, trailing blank rows dropped.
-std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("window ", 0) == 0) {
-            if (inside) break;
-            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
-            continue;
-        }
-        if (inside) rows.push_back(line);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 // The rows below the window's header form.
 std::vector<std::string> BodyRows(const std::string& screen, const std::string& title) {
     std::vector<std::string> rows = WindowRows(screen, title);

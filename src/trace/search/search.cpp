@@ -707,19 +707,27 @@ void SearchOrNoFind(TraceSource* s, std::int32_t start) {
     g_search.position = *s->currentRecord;
 }
 
+// The options and the end of a Find's arguments; in execute mode the current source, readable and
+// asked for its state, with nothing found yet; otherwise null.
+TraceSource* BeginFind() {
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return nullptr;
+    SetFound(false);
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    return s;
+}
+
 }  // namespace
 
 int TRACE_FindCommand(CommandValue set) {
     g_flags = Flags{};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end);
-    CBF_ReadOptions(kFindOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    SetFound(false);
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
+    TraceSource* s = BeginFind();
+    if (!s) return 0;
     const bool fresh = !terms.empty() || set;
     PlaceSearch(s, start, end, fresh);
     if (fresh) {
@@ -738,13 +746,8 @@ int TRACE_SetupProtocolFind(std::unique_ptr<ProtocolContext> context) {
     CBF_SkipBlanks();
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/')
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
-    CBF_ReadOptions(kFindOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    SetFound(false);
-    TraceSource* s = TRACE_CurrentSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
+    TraceSource* s = BeginFind();
+    if (!s) return 0;
     // A margin behind the records lets the items their last records open close.
     constexpr std::int64_t kMargin = 16;
     PROTO_DecodeCurrentSource(context.get(), *s->firstRecord, *s->lastRecord, kMargin);

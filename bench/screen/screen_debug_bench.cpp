@@ -56,17 +56,27 @@ bool Setup(benchmark::State& state, const std::vector<std::uint8_t>& code) {
     return true;
 }
 
+// Steps with a screen update after each; the bytes the updates sent, or false when a step failed.
+bool StepAndUpdate(benchmark::State& state, std::size_t& bytes) {
+    bytes = 0;
+    for (auto _ : state) {
+        g_screenBytes = 0;
+        if (!Run("Step")) {
+            state.SkipWithError("Step failed");
+            return false;
+        }
+        Refresh();
+        bytes += g_screenBytes;
+    }
+    return true;
+}
+
 // period: the steps from one increment of ER1 to the next (the check that the steps ran); the
 // program stores ER1 after each increment into the dumped memory, so that the dump changes too.
 void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, std::uint32_t period) {
     if (!Setup(state, code)) return;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        g_screenBytes = 0;
-        if (!Run("Step")) return state.SkipWithError("Step failed");
-        Refresh();
-        bytes += g_screenBytes;
-    }
+    if (!StepAndUpdate(state, bytes)) return;
     const std::uint32_t er1 = LINK_Registers(0).w[1];
     const auto steps = static_cast<std::uint32_t>(state.iterations());
     if (er1 != (steps + period - 1) / period)
@@ -111,12 +121,7 @@ void BM_DebuggerStepUnchangedWindows(benchmark::State& state) {
     Refresh();
     if (WIN_WindowCount() != 1 + dumps) return state.SkipWithError("not every window opened");
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        g_screenBytes = 0;
-        if (!Run("Step")) return state.SkipWithError("Step failed");
-        Refresh();
-        bytes += g_screenBytes;
-    }
+    if (!StepAndUpdate(state, bytes)) return;
     if (LINK_Registers(0).w[REG_PC] != 0x1000) return state.SkipWithError("the program left its loop");
     state.SetItemsProcessed(state.iterations());
     state.counters["bytes_per_update"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());

@@ -17,6 +17,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -138,7 +139,7 @@ int EMU_FifoCommand(std::intptr_t) {
     if (!CBF_ExecuteMode()) return 0;
     // Only the controller-linked emulator has the FIFO.
     if (!(LINK_SystemKind() & SK_CONTROLLER)) CBF_RaiseError("##cbf_lockcomm");
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, kAgeColumns, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, kAgeColumns, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 1;
     g_fifo = Fifo{};
     w->title = "FIFO";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sim/models.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -40,7 +41,7 @@ int Redraw(WindowRecord* w) {
 }  // namespace
 
 void EMU_OpenModelList() {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return;
     w->title = "SIM.List";
     w->checkProc = [](WindowRecord* r) {

@@ -16,6 +16,7 @@
 #include "osaware/machine.h"
 #include "debug/popup.h"
 #include "win/output.h"
+#include "win/header_lines.h"
 #include "win/window.h"
 #include "win/guievent.h"
 #include "win/winmgr.h"
@@ -93,10 +94,11 @@ int Redraw(WindowRecord* w) {
     if (it == g_windows.end()) return 1;
     ExtWindow& x = *it->second;
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    const int heading = w->maxHeaderLines - 1;
+    WIN_SetPosition(0, heading);
     if (x.type == kColumnsType) {
         for (std::size_t k = 0; k < x.headers.size(); ++k) {
-            WIN_SetPosition(x.columnStarts[k], 0);
+            WIN_SetPosition(x.columnStarts[k], heading);
             WIN_PutText(x.headers[k] + "|", kHeaderAttribute);
         }
     } else if (!x.headers.empty()) {
@@ -244,7 +246,7 @@ void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std
     PPCSIM_CopyRecord(&x->call.record, &call.record);
     x->call.data = call.data;
     x->call.record.image.data = x->call.data.data();
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return;
     const std::uint32_t width = (layout >> 16) & 0xFF, height = layout >> 24;
     if (width) w->requestedWidth = static_cast<int>(width);

@@ -6,6 +6,7 @@
 #include "core/args.h"
 #include "osaware/orti.h"
 #include "osaware/task.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -78,7 +79,7 @@ int Redraw(WindowRecord* w) {
     const std::vector<OrtiItem>& items = ORTI_Items();
     const std::vector<int> attributes = Attributes(o.type);
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_SetAttribute(0xC800);
     PutCell(Lower(items[static_cast<std::size_t>(o.type)].name), o.columns[0]);
     for (std::size_t a = 0; a < attributes.size(); ++a) {
@@ -126,7 +127,7 @@ int DisplayCommandHandler(CommandValue type) {
     int width = 0, lines = 0;
     for (int c : o.columns) width += c;
     for (const OrtiItem& i : items) lines += i.kind == ORTI_OBJECT && i.link == o.type;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 1;
     w->title = "TASK.D" + items[static_cast<std::size_t>(o.type)].name;
     w->redraw = Redraw;

@@ -190,7 +190,7 @@ void PutColumn(int column, const std::string& text) {
 
 int Redraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (int k = 0; k < 5; ++k) PutColumn(kHeaderColumns[k], kHeaders[k]);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);

@@ -17,6 +17,7 @@
 #include "osaware/task.h"
 #include "sym/sym.h"
 #include "win/guievent.h"
+#include "win/header_lines.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -60,8 +61,9 @@ int RedrawConfig(WindowRecord* w) {
     if (it == g_windows.end()) return 1;
     ConfigWindow& c = it->second;
     WIN_SelectOutputArea(1);
+    const int first = w->maxHeaderLines - static_cast<int>(c.headers.size());
     for (std::size_t k = 0; k < c.headers.size(); ++k) {
-        WIN_SetPosition(0, static_cast<int>(k));
+        WIN_SetPosition(0, first + static_cast<int>(k));
         WIN_PutText(c.headers[k], k + 1 < c.headers.size() ? kHeaderAttribute : kLastHeaderAttribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
@@ -148,7 +150,7 @@ void OpenConfigWindow(const std::uint8_t* desc, std::size_t room, TaskFrame fram
         c.headers.emplace_back(reinterpret_cast<const char*>(desc + at), n);
         at += n + 1;
     }
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, static_cast<int>(c.headers.size()), 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(static_cast<int>(c.headers.size())), 0, 0, 0);
     if (!w) return;
     if (desc[kDescWidth]) w->requestedWidth = desc[kDescWidth];
     if (desc[kDescLines]) w->requestedHeight = desc[kDescLines] + static_cast<int>(c.headers.size());
@@ -165,14 +167,14 @@ void OpenConfigWindow(const std::uint8_t* desc, std::size_t room, TaskFrame fram
     WIN_ShowNewWindow();
 }
 
-std::string MessageLine(std::size_t program) {
-    std::uint8_t frame[TASK_FRAME_SIZE] = {};
+// The message program runs on the command's frame, which holds the arguments it read.
+std::string MessageLine(std::size_t program, TaskFrame frame) {
     char text[kMessageWidth + 1] = {};
     std::memset(text, ' ', kMessageWidth);
     TaskRun run;
     {
         const WinKeptOutput kept(text, kMessageWidth);
-        run = TASK_RunProgram(program, TaskFrame{frame, sizeof frame});
+        run = TASK_RunProgram(program, frame);
     }
     if (run.end == TaskRunEnd::Failed) TASK_RaiseProgramError(run);
     std::string line(text, kMessageWidth);
@@ -191,7 +193,7 @@ int TASK_RunConfigCommand(CommandValue program) {
     if (run.next + kDescText > size) TASK_RaiseProgramError(TaskRun{TaskRunEnd::Failed, 0, "descriptor outside the program"});
     const std::uint8_t* desc = TASK_CodeArea() + run.next;
     if (desc[kDescKind] == kKindMessage) {
-        WIN_ShowMessageText(MessageLine(run.next + kDescText).c_str());
+        WIN_ShowMessageText(MessageLine(run.next + kDescText, TaskFrame{frame.data(), frame.size()}).c_str());
     } else if (desc[kDescKind] == kKindWindow) {
         OpenConfigWindow(desc, size - run.next, TaskFrame{frame.data(), frame.size()});
     }
@@ -220,7 +222,7 @@ std::string TASK_ItemCommand(WindowRecord* w, int item) {
 }
 
 WindowRecord* TASK_CreateListWindow(const char* title, int (*redraw)(WindowRecord*), int width) {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return nullptr;
     w->title = title;
     w->redraw = redraw;
@@ -237,7 +239,7 @@ WindowRecord* TASK_CreateListWindow(const char* title, int (*redraw)(WindowRecor
 namespace {
 int RedrawSteps(WindowRecord* w) {
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText("cycle command                    accu");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
@@ -272,7 +274,7 @@ namespace {
 constexpr std::size_t kNameLines = 255;
 int RedrawNames(WindowRecord* w) {
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText("   magic name                             flag");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
@@ -312,7 +314,7 @@ int RedrawPick(WindowRecord* w) {
     const auto it = g_picks.find(w);
     if (it == g_picks.end()) return 1;
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText(it->second.header);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);

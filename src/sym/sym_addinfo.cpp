@@ -13,6 +13,7 @@
 #include "debug/address.h"
 #include "sym/sym.h"
 #include "sym/sym_windows.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -307,7 +308,7 @@ int ListRedraw(WindowRecord* w) {
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.AddInfo.List";
     w->checkProc = SYM_RedrawOnSymbolChange;

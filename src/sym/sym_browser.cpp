@@ -23,6 +23,7 @@
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
+#include "win/header_lines.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -462,7 +463,7 @@ const FormField kForm[] = {
 };
 
 void OpenWindow() {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) {
         g_b.matches.clear();
         return;

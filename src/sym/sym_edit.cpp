@@ -17,6 +17,7 @@
 #include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
 #include "sym/sym_windows.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -330,7 +331,7 @@ int RelocListRedraw(WindowRecord* w) {
 int RelocListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 9, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 9, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.RELOCate.List";
     w->checkProc = SYM_RedrawOnSymbolChange;

@@ -17,6 +17,7 @@
 #include "sym/sym_lists.h"
 #include "sym/sym_tree.h"
 #include "sym/sym_windows.h"
+#include "win/header_lines.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -606,7 +607,7 @@ int OpenList(CommandValue value) {
     if (!CBF_ExecuteMode()) return 0;
     if (k.row == TreeRow) SYM_TreeInit(&g_tree, 3);
     if (k.row == TypeRow) g_unnamedTypes = unnamed;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 1, static_cast<int>(value), 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, WIN_HeaderLinesShowing(1), static_cast<int>(value), 0, 0);
     if (!w) return 1;
     w->title = k.title;
     w->checkProc = SYM_RedrawOnSymbolChange;

@@ -12,6 +12,7 @@
 #include "sym/sym_commands.h"
 #include "sym/sym_dirtree.h"
 #include "sym/sym_windows.h"
+#include "win/header_lines.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -133,7 +134,7 @@ int ListProc(WindowRecord* w, int message) {
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 1;
     w->title = "Source Path";
     w->checkProc = SYM_RedrawOnSymbolChange;

@@ -17,6 +17,7 @@
 #include "win/display/protocol.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
+#include "win/header_lines.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -281,7 +282,7 @@ int SlogViewerRedraw(WindowRecord* w) {
         if (s[6] || s[7]) WIN_FillRect(s[6], s[7], s[6], s[7], 0x100);
     }
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(w->scrollColumn, 0);
+    WIN_SetPosition(w->scrollColumn, w->maxHeaderLines - 1);
     std::string status(static_cast<std::size_t>(v->speed), '>');
     if (v->screen.stateRecord) status += " HOOK";
     char right[64];
@@ -371,7 +372,7 @@ int SlogView(CommandValue) {
     FileObject* f = closer.f;
     const int columns = std::max<int>(1, header[8]), lines = std::max<int>(1, header[9]);
     WIN_NextWindowPos().width = std::max(WIN_NextWindowPos().width, columns);
-    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(0, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return 0;
     SlogViewer& v = g_viewers[w];
     v.file = f;

@@ -131,3 +131,36 @@ TEST(ScreenE2e, AnEditorOpenedAtALineShowsTheTextFromThere) {
     const std::string screen = Read(dir.path / "screen.txt");
     EXPECT_NE(screen.find("/t.txt\nthird\nfourth\n"), std::string::npos) << screen;
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// List windows with one line of column headings show it above their rows (a GUI window hides the
+// first header line, so the headings must not be written there).
+TEST(ScreenE2e, ListWindowsShowTheirColumnHeadings) {
+    struct Case {
+        const char* command;
+        const char* title;
+        const char* heading;   // the start of the window's first row
+    };
+    const Case cases[] = {
+        {"SIM.List", "SIM.List", "file                                    model"},
+        {"TASK.NAME", "TASK.NAME", "   magic name"},
+        {"TASK.MTXTRC", "TASK.MTXTRC", "cycle command"},
+        {"TASK.STacK", "TASK.STacK", "                            name"},
+        {"sYmbol.List", "sYmbol.List.Program", "   address   to   .program"},
+        {"sYmbol.AutoLOAD.List", "sYmbol.AutoLoad.List", "         address        state cmd"},
+    };
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    std::string job = "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF \"" + std::string(ZQ7_DEMO_PROGRAM) + "\"\n";
+    for (const Case& c : cases) job += "WinPOS 0. 0. 80. 6.\n" + std::string(c.command) + "\n";
+    dir.Write("job.cmm", job + "QUIT\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    for (const Case& c : cases) {
+        const std::vector<std::string> rows = WindowRows(screen, c.title);
+        ASSERT_FALSE(rows.empty()) << c.command << "\n" << screen;
+        EXPECT_EQ(rows[0].rfind(c.heading, 0), 0u) << c.command << ": " << rows[0];
+    }
+}
+#endif

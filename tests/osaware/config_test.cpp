@@ -101,11 +101,18 @@ TEST_F(TaskConfig, AMessageCommandShowsItsLineAndArgumentErrorsStopIt) {
     mode.ArgKeyword({{"SLOW", 1}, {"FAST", 2}}).EndArgs().Return();
     const Program message = taskenc::Descriptor(5, {}, Program().PrintText("mode ").Print(2).Return());
     mode.bytes.insert(mode.bytes.end(), message.bytes.begin(), message.bytes.end());
+    // RANGE <from> <to>: the two numbers are kept in the command's frame, which the message reads.
+    Program range;
+    range.ArgNumber("from").Save(0, 0).ArgNumber("to").Save(0, 4).EndArgs().Return();
+    const Program both = taskenc::Descriptor(5, {}, Program().Load(0, 0).Print(2).Load(0, 4).Print(2).Return());
+    range.bytes.insert(range.bytes.end(), both.bytes.begin(), both.bytes.end());
     Program fail;
     fail.EndArgs().Error("no kernel here");
     taskenc::File f;
-    f.Command("MODE", mode).Command("FAIL", fail);
+    f.Command("MODE", mode).Command("FAIL", fail).Command("RANGE", range);
     ASSERT_EQ(Load(f.Bytes()), "");
+    ASSERT_EQ(Run("TASK.RANGE 0x1234 0x5678"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "00001234 00005678");
     ASSERT_EQ(Run("TASK.MODE FAST"), "");
     EXPECT_EQ(WIN_MessageLineText(), "mode 00000002");
     ASSERT_EQ(Run("TASK.MODE"), "");   // no word: the first entry
@@ -170,10 +177,10 @@ TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {
     ASSERT_EQ(Load(f.Bytes()), "");
     WindowRecord* w = Open("TASK.LIST");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0), "head one");
-    EXPECT_EQ(HeaderLine(w, 1), "head two");
-    EXPECT_EQ(w->cells[0] & 0xFFFFFF00u, 0xC400u);
-    EXPECT_EQ(w->cells[w->bufferColumns] & 0xFFFFFF00u, 0xC800u);
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 2), "head one");
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 1), "head two");
+    EXPECT_EQ(w->cells[(w->maxHeaderLines - 2) * w->bufferColumns] & 0xFFFFFF00u, 0xC400u);
+    EXPECT_EQ(w->cells[(w->maxHeaderLines - 1) * w->bufferColumns] & 0xFFFFFF00u, 0xC800u);
     EXPECT_EQ(Line(w, 0), "first");
     EXPECT_EQ(Line(w, 1), "second");
     EXPECT_EQ(TASK_ItemAtCell(w, 2, 1), 1);

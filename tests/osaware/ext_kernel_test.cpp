@@ -88,7 +88,7 @@ TEST_F(KernelExtension, ItsTasksWindowFollowsTheControlBlocksAndFailsAfterAReloa
     Configure();
     WindowRecord* w = Open("EXTension.TASKS");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0), "name    |state|sp      |");
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 1), "name    |state|sp      |");
     for (int go = 0; go < 3; ++go) {
         Draw(w);
         for (int k = 0; k < 4; ++k) {
@@ -136,7 +136,7 @@ TEST_F(KernelExtension, TheStackCommandsPickTheirTaskFromAList) {
     // The extension's tasks to add, one a line; a double click on t2 adds it again.
     WindowRecord* pick = Open("TASK.STacK.ADD");
     ASSERT_NE(pick, nullptr);
-    EXPECT_EQ(HeaderLine(pick, 0), "magic     id     name");
+    EXPECT_EQ(HeaderLine(pick, pick->maxHeaderLines - 1), "magic     id     name");
     char row[32];
     std::snprintf(row, sizeof row, "%08X         t2", tcb2);
     EXPECT_EQ(Line(pick, 2), row);

@@ -136,8 +136,8 @@ TEST_F(Orti, TheTypeWindowsFollowTheTarget) {
     WindowRecord* w = Open("TASK.DTASK");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->title, "TASK.DTASK");
-    EXPECT_EQ(HeaderLine(w, 0).substr(0, 5), "task ");
-    EXPECT_NE(HeaderLine(w, 0).find("task state"), std::string::npos);
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 1).substr(0, 5), "task ");
+    EXPECT_NE(HeaderLine(w, w->maxHeaderLines - 1).find("task state"), std::string::npos);
     const std::string pump = Line(w, 0);
     EXPECT_EQ(pump.substr(0, 4), "pump");
     EXPECT_NE(pump.find("0x01"), std::string::npos);

@@ -93,7 +93,7 @@ TEST_F(Tasks, TheNameListCommands) {
     EXPECT_EQ(TASK_Names().size(), 3u);
     WindowRecord* w = Open("TASK.NAME");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0), "   magic name                             flag");
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 1), "   magic name                             flag");
     EXPECT_EQ(Line(w, 0), "00000100 second                           m");
     ASSERT_EQ(Run("TASK.NAME.DELete 0x100"), "");
     EXPECT_EQ(TASK_Names()[0].id, 0x200u);

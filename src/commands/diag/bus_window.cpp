@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "win/header_lines.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/scroll_lines.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int kFixedColumns = 24;   // 11 blanks, the 12-character bus address, the separator
 constexpr int kAddressColumn = 11;
-constexpr int kHeaderLines = 1;
+constexpr int kHeaderLines = WIN_HeaderLinesShowing(1);
 constexpr int kMaxUnits = 128;
 constexpr int kMaxLine = 254;
 constexpr int kMaxRead = 4096;
@@ -79,14 +80,15 @@ int Redraw(WindowRecord* w) {
     const int width = w->geometry.width - w->maxFixedColumns;
     if (b.layoutWidth != width && b.requestedUnits == kAutomatic) Layout(b, width);
     static const char kHex[] = "0123456789ABCDEF";
+    const int heading = w->maxHeaderLines - 1;
     WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, heading);
     WIN_SetAttribute(0);
     WIN_PutString("              address  ");
-    WIN_SetPosition(kFixedColumns - 1, 0);
+    WIN_SetPosition(kFixedColumns - 1, heading);
     WIN_PutChar(WIN_GLYPH_SEPARATOR);
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, heading);
     if (b.hexMode)
         for (int u = 0; u < b.units; ++u) {
             WIN_PutChar(' ');
@@ -101,7 +103,7 @@ int Redraw(WindowRecord* w) {
     }
     WIN_FillToEndOfLine(WIN_BlankCell());
 
-    const int lines = w->geometry.height - w->maxHeaderLines;
+    const int lines = w->geometry.height - w->geometry.headerLines;
     const std::int64_t n = static_cast<std::int64_t>(lines) * b.bytesPerLine;
     if (n <= 0) return 1;
     WIN_SelectOutputArea(3);

@@ -12,6 +12,7 @@
 #include "instruments/stimuli/stimuli.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/header_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -240,7 +241,7 @@ void STG_OpenDataWindow(bool input) {
 }
 
 void STG_OpenNameList() {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return;
     w->title = "STG NAME";
     w->checkProc = [](WindowRecord* r) {

@@ -192,13 +192,13 @@ TEST_F(Bus, TheWindowShowsUnitsInTheChosenOrderAndComposesTheirBusSet) {
     ASSERT_TRUE(w && w->redraw);
     w->redraw(w);
     // Two longs a line at this width: the top is aligned down to a line of 8 bytes.
-    const std::string first = RowText(w, 1);
+    const std::string first = RowText(w, w->maxHeaderLines);
     EXPECT_EQ(first.substr(11, 13), "PB:000001230\x10") << first;
     EXPECT_EQ(first.substr(24), " 30313233 34353637 01234567") << first;
-    EXPECT_EQ(RowText(w, 2).substr(11, 12), "PB:000001238");
+    EXPECT_EQ(RowText(w, w->maxHeaderLines + 1).substr(11, 12), "PB:000001238");
     EXPECT_EQ(model.Reads().front().width, 4u);
     // The cursor on the second long's last byte.
-    w->cursorLine = 1;
+    w->cursorLine = w->maxHeaderLines;
     w->cursorColumn = static_cast<std::int16_t>(24 + 9 + 1 + 7);
     ASSERT_EQ(w->windowProc(w, 4), 1);
     EXPECT_EQ(std::string(CBF_CommandLineText()), "BUSSET PB:000001234 %BE %LONG ");
@@ -206,8 +206,8 @@ TEST_F(Bus, TheWindowShowsUnitsInTheChosenOrderAndComposesTheirBusSet) {
     ASSERT_EQ(Run("BUS PB:1200 /Word"), 1) << RaisedKey();
     w = WIN_CurrentWindow();
     w->redraw(w);
-    EXPECT_EQ(RowText(w, 1).substr(24, 10), " 0100 0302");
-    w->cursorLine = 1;
+    EXPECT_EQ(RowText(w, w->maxHeaderLines).substr(24, 10), " 0100 0302");
+    w->cursorLine = w->maxHeaderLines;
     w->cursorColumn = 24 + 1;
     ASSERT_EQ(w->windowProc(w, 4), 1);
     EXPECT_EQ(std::string(CBF_CommandLineText()), "BUSSET PB:000001200 %WORD ");

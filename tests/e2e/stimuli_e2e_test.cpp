@@ -50,8 +50,9 @@ TEST(StimuliE2e, TheNameListShowsTheLinesAndTheirNames) {
     const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string names = Read(dir.path / "names.lst");
-    // The header, then each port before its bits: the pin, the label (a name centred in nine).
-    EXPECT_EQ(names.substr(0, names.find("   B0")), "   pin    name\n    A         A\n   A0        A0\n   A1        CLK\n"
+    // The header (below the line a GUI window hides, printed empty), then each port before its
+    // bits: the pin, the label (a name centred in nine).
+    EXPECT_EQ(names.substr(0, names.find("   B0")), "\n   pin    name\n    A         A\n   A0        A0\n   A1        CLK\n"
                                                 "   A2        A2\n   A3        A3\n   A4        A4\n   A5        A5\n"
                                                 "   A6        A6\n   A7        A7\n    B         B\n") << names << r.out;
 }

@@ -28,7 +28,7 @@ TEST_F(FifoWindow, RowsShowTheNewestAddressesLastAndKeepThemWhenNoneCame) {
     emu.memory[0x3001] = 0x70;
     WindowRecord* w = Open("FIFO");
     ASSERT_NE(w, nullptr);
-    EXPECT_NE(HeaderLine(w, 0).find("address  mnemonic                     symbol"), std::string::npos) << HeaderLine(w, 0);
+    EXPECT_NE(HeaderLine(w, w->maxHeaderLines - 1).find("address  mnemonic                     symbol"), std::string::npos) << HeaderLine(w, w->maxHeaderLines - 1);
     const struct {
         std::vector<std::uint32_t> reported;   // the FIFO's values, 2 behind their addresses
         std::vector<std::string> rows;         // oldest first

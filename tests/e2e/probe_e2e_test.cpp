@@ -186,12 +186,15 @@ std::vector<long> Changes(const std::vector<ListRow>& rows) {
     return at;
 }
 
-// After the UART's first rise (its start-up) the changes lie whole bit times (10 us) apart, give
-// or take a microsecond.
+// After the UART's first rise (its start-up) the changes within a frame lie whole bit times
+// (10 us) apart, give or take a microsecond; between frames the line idles as long as the program
+// takes to send the next byte.
 void ExpectBitTimes(const std::vector<long>& edges, const std::string& list) {
     ASSERT_GE(edges.size(), 5u) << list;
+    constexpr long kFrame = 10 * 10000;
     for (std::size_t i = 2; i < edges.size(); ++i) {
         const long gap = edges[i] - edges[i - 1], bits = std::lround(static_cast<double>(gap) / 10000.0);
+        if (gap > kFrame) continue;
         EXPECT_GE(bits, 1) << gap << "\n" << list;
         EXPECT_LE(std::labs(gap - bits * 10000), 1000) << gap << "\n" << list;
     }

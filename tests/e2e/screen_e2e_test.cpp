@@ -164,3 +164,13 @@ TEST(ScreenE2e, ListWindowsShowTheirColumnHeadings) {
     }
 }
 #endif
+
+// A display configured larger than 80 x 25 gives its windows that room from the start.
+TEST(ScreenE2e, WindowsTakeTheRoomOfALargerDisplay) {
+    Dir dir;
+    dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\nCOLUMNS=160\nLINES=60\n\nKEY=\n\n");
+    Result r = RunZq7(dir, {"-c", "screen.zq7"}, "WinPOS 0. 0. 120. 40.\nAREA\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("window 0 120x40: "), std::string::npos) << screen;
+}

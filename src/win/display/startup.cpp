@@ -263,6 +263,8 @@ void WIN_StartDisplay() {
     Query(HOST_SLOT_SOUND, buffer, 512);
     WIN_SendInputMode();
     WIN_SendInputMode();
+    // The windows' screen area follows the display's size from the start, not only after a resize.
+    WIN_LayoutSoftkeys();
 }
 
 void WIN_UpdateScreenPixelSize() {

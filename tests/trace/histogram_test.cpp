@@ -140,6 +140,24 @@ TEST_F(Distribution, AfterAndBeforeGiveTheIntervalsToTheClassBeforeOrAfterThem) 
     EXPECT_EQ(at(before, 0x200)->sum, 4u + 6u);
 }
 
+// A probe's records before its trigger carry times below 0: the intervals, the last class's time
+// and the analysed time span across 0 as they do elsewhere.
+TEST_F(Distribution, TimesBeforeTheTriggerCountAsTheyDoAfterIt) {
+    const auto t = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+    TestSource src({{0x100, t(-30)}, {0x200, t(-10)}, {0x100, t(5)}, {0x200, t(25)}});
+    const StatContext c = Run(src, DIST_ADDRESS, false);
+    EXPECT_EQ(c.analysed, 55u);
+    const auto sumAt = [&c](std::uint32_t address) {
+        for (const StatEntry& e : c.entries)
+            if (e.address == address) return e.sum;
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(sumAt(0x100), 20u + 20u);   // -30 to -10 and 5 to 25
+    EXPECT_EQ(sumAt(0x200), 15u);         // -10 to 5
+    TestSource histogram({{0x100, t(-12), A}, {0x110, t(3), B}});
+    EXPECT_EQ(Histograms::Run(histogram, DUR_EVENT_A, DUR_EVENT_B).sum, 15u);
+}
+
 TEST_F(Distribution, ItemClassesNameTheirValuesAndWhatDoesNotFit) {
     TestSource src({{0x100, 0, 0, false, 0x12}, {0x100, 5, 0, false, 256}, {0x104, 6, 0, false, 0x12}});
     const StatContext c = Run(src, DIST_ITEMS, true, {SearchTerm{SI_DATA}}, {1});

@@ -143,7 +143,7 @@ int TRACE_AnalyseDistribution(StatContext& c) {
         const bool visit = c.distKind == DIST_LINE || c.distKind == DIST_SYMBOL;
         if ((!visit || cls != c.current) && c.lastTime != TRACE_NO_TIME && TRACE_HasTime(r.time)) {
             const int to = c.before || c.current < 0 ? cls : c.current;
-            const std::uint64_t interval = r.time > c.lastTime ? r.time - c.lastTime : 0;
+            const std::uint64_t interval = STAT_TimeFrom(c.lastTime, r.time);
             Credit(c.entries[static_cast<std::size_t>(to)], interval, n == first);
         }
         if ((!visit || cls != c.current) && TRACE_HasTime(r.time)) c.lastTime = r.time;
@@ -158,8 +158,8 @@ int TRACE_AnalyseDistribution(StatContext& c) {
         s->readRecord(last, &r);
         const std::uint64_t end = TRACE_HasTime(r.time) ? r.time : c.lastTime;
         const int to = c.before ? 0 : c.current;
-        Credit(c.entries[static_cast<std::size_t>(to)], end > c.lastTime ? end - c.lastTime : 0, true);
-        if (end > start) c.analysed = end - start;
+        Credit(c.entries[static_cast<std::size_t>(to)], STAT_TimeFrom(c.lastTime, end), true);
+        if (const std::uint64_t span = STAT_TimeFrom(start, end)) c.analysed = span;
     }
     Finish(c);
     return 1;

@@ -314,7 +314,7 @@ int TRACE_AnalyseDuration(Histogram& h) {
         const std::uint32_t f = EventFlags(h, n, r);
         if (h.startMask != h.endMask && (f & h.startMask)) h.pending = r.time;
         if ((f & h.endMask) && h.pending != TRACE_NO_TIME) {
-            Count(h, r.time > h.pending ? r.time - h.pending : 0, n);
+            Count(h, STAT_TimeFrom(h.pending, r.time), n);
             h.pending = TRACE_NO_TIME;
         }
         if ((h.startMask == h.endMask && (f & h.startMask)) || (h.startMask == 0 && (f & h.endMask))) h.pending = r.time;

@@ -233,7 +233,7 @@ struct Engine {
     // The call time of the top frame ending at a time, without interrupts (unless INTR) and
     // without the time other tasks ran.
     std::uint64_t CallTime(const NestingFrame& f, std::uint64_t end) const {
-        std::uint64_t t = end > f.entryTime ? end - f.entryTime : 0;
+        std::uint64_t t = STAT_TimeFrom(f.entryTime, end);
         const std::uint64_t minus = (c.intrMode != STAT_INTR ? f.intr : 0) + f.task;
         return t > minus ? t - minus : 0;
     }

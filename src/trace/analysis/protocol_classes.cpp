@@ -78,7 +78,7 @@ int TRACE_AnalyseProtocolClasses(StatContext& c) {
         if (e.firstRecord == TRACE_NOT_GIVEN) e.firstRecord = RecordAt(s, at);
         const std::uint64_t time = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
         const int to = c.before ? cls : c.current;
-        Credit(c.entries[static_cast<std::size_t>(to)], time > c.lastTime ? time - c.lastTime : 0, c.next == 0);
+        Credit(c.entries[static_cast<std::size_t>(to)], STAT_TimeFrom(c.lastTime, time), c.next == 0);
         c.lastTime = time;
         if (c.logActivity) TRACE_NoteStatActivity(c, RecordAt(s, at), time, cls);
         c.current = cls;
@@ -88,8 +88,8 @@ int TRACE_AnalyseProtocolClasses(StatContext& c) {
     if (c.status == STAT_OK && first <= last && c.current >= 0) {
         s->readRecord(last, &r);
         const std::uint64_t end = TRACE_HasTime(r.time) ? r.time : c.lastTime;
-        Credit(c.entries[static_cast<std::size_t>(c.before ? 0 : c.current)], end > c.lastTime ? end - c.lastTime : 0, true);
-        if (end > c.frames[1].entryTime) c.analysed = end - c.frames[1].entryTime;
+        Credit(c.entries[static_cast<std::size_t>(c.before ? 0 : c.current)], STAT_TimeFrom(c.lastTime, end), true);
+        if (const std::uint64_t span = STAT_TimeFrom(c.frames[1].entryTime, end)) c.analysed = span;
     }
     c.closed = true;
     TRACE_ReleaseStatClaim(c);

@@ -17,6 +17,12 @@
 struct ProtocolContext;
 
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
+// The time from `from` to `to`, 0 when `to` is not later. Record times are signed counts (a probe's
+// records before its trigger lie before 0), so they are compared as such.
+inline std::uint64_t STAT_TimeFrom(std::uint64_t from, std::uint64_t to) {
+    const auto d = static_cast<std::int64_t>(to - from);
+    return d > 0 ? static_cast<std::uint64_t>(d) : 0;
+}
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 // The task id of no particular task (the trace before its first switch), and the tasks a context
 // tells apart.

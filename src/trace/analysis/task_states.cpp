@@ -105,7 +105,7 @@ int TRACE_AnalyseTaskStates(StatContext& c) {
         s->readRecord(last, &r);
         if (TRACE_HasTime(r.time)) end = r.time;
     }
-    c.analysed = end > c.frames[1].entryTime ? end - c.frames[1].entryTime : 0;
+    c.analysed = STAT_TimeFrom(c.frames[1].entryTime, end);
     for (StatEntry& e : c.entries) {
         Close(e, end);
         e.sum = e.stateTime[TS_RUN];

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/args.h"
+#include "core/cmd.h"
+
 struct CommandEntry;
 
 enum : std::int32_t { AMOD_COND_LOW = 0, AMOD_COND_HIGH = 1, AMOD_COND_FALLING = 2, AMOD_COND_RISING = 3 };
@@ -35,6 +38,16 @@ std::uint64_t AMOD_ReadWidth();
 std::int32_t AMOD_ReadCount();
 // A time, or a number of time units.
 std::uint64_t AMOD_ReadTime();
+// A set-up command of one value: `read` takes its argument; when the command is executed (not only
+// checked) the value goes into `field` and `changed` sends it on.
+template <typename T>
+int AMOD_SetupValue(T (*read)(), T& field, int (*changed)()) {
+    const T value = read();
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    field = value;
+    return changed();
+}
 // A value, or a bit mask whose X digits are don't-care bits (a plain value has mask 0).
 AmodValueMask AMOD_ReadValueMask();
 // "+" (0) or "-" (1).

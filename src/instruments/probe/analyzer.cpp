@@ -300,41 +300,17 @@ int OutputCommand(CommandValue) {
     return Apply();
 }
 
+// A trigger setting changed: its activity history starts again.
+int TriggerChanged() {
+    ZB_ClearHistory();
+    return Apply();
+}
+
 // TDelay and TPreDelay: a share ("500%"), a time, or DEFAULT.
-int DelayCommand(CommandValue pre) {
-    const AmodDelay d = AMOD_ReadDelay();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    (pre ? S().preDelay : S().delay) = d;
-    ZB_ClearHistory();
-    return Apply();
-}
-
-int WidthCommand(CommandValue) {
-    const std::uint64_t width = AMOD_ReadWidth();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().width = width;
-    ZB_ClearHistory();
-    return Apply();
-}
-
-int CountCommand(CommandValue) {
-    const std::int32_t count = AMOD_ReadCount();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().count = count;
-    ZB_ClearHistory();
-    return Apply();
-}
-
-int AsyncTimeCommand(CommandValue) {
-    const std::uint64_t t = AMOD_ReadTime();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().asyncTime = t;
-    return Apply();
-}
+int DelayCommand(CommandValue pre) { return AMOD_SetupValue(AMOD_ReadDelay, pre ? S().preDelay : S().delay, TriggerChanged); }
+int WidthCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadWidth, S().width, TriggerChanged); }
+int CountCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadCount, S().count, TriggerChanged); }
+int AsyncTimeCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadTime, S().asyncTime, Apply); }
 
 int SwitchCommand(CommandValue which) {
     std::uint8_t* flag = which == 0 ? &S().autoArm : which == 1 ? &S().autoInit : &S().autoTest;

@@ -122,29 +122,9 @@ int INTEG_OutputCommand(CommandValue) {
     return Changed();
 }
 
-int INTEG_WidthCommand(CommandValue) {
-    const std::uint64_t width = AMOD_ReadWidth();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().width = width;
-    return Changed();
-}
-
-int INTEG_CountCommand(CommandValue) {
-    const std::int32_t count = AMOD_ReadCount();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().count = count;
-    return Changed();
-}
-
-int INTEG_DelayCommand(CommandValue pre) {
-    const AmodDelay d = AMOD_ReadDelay();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    (pre ? S().preDelay : S().delay) = d;
-    return Changed();
-}
+int INTEG_WidthCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadWidth, S().width, Changed); }
+int INTEG_CountCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadCount, S().count, Changed); }
+int INTEG_DelayCommand(CommandValue pre) { return AMOD_SetupValue(AMOD_ReadDelay, pre ? S().preDelay : S().delay, Changed); }
 
 int INTEG_ClockSelectCommand(CommandValue) {
     std::int32_t line = -1;

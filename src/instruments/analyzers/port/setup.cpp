@@ -134,13 +134,7 @@ int AsyncPolarityCommand(CommandValue clock) {
     return TriggerChanged();
 }
 
-int AsyncTimeCommand(CommandValue) {
-    const std::uint64_t t = AMOD_ReadTime();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().asyncTime = t;
-    return TriggerChanged();
-}
+int AsyncTimeCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadTime, S().asyncTime, TriggerChanged); }
 
 // The ASYNC view: its clicks run the Port group's own commands (the probe's "P." would reach the
 // probe's settings instead).
@@ -264,21 +258,8 @@ int PORT_DelayCommand(CommandValue pre) {
     return TriggerChanged();
 }
 
-int PORT_WidthCommand(CommandValue) {
-    const std::uint64_t width = AMOD_ReadWidth();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().width = width;
-    return TriggerChanged();
-}
-
-int PORT_CountCommand(CommandValue) {
-    const std::int32_t count = AMOD_ReadCount();
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    S().count = count;
-    return TriggerChanged();
-}
+int PORT_WidthCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadWidth, S().width, TriggerChanged); }
+int PORT_CountCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadCount, S().count, TriggerChanged); }
 
 int PORT_TsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTsyncTable)); }
 int PORT_AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTable)); }

@@ -1,5 +1,6 @@
 // HIPERLOAD: load data goes in packets to a host-side server driver instead of through the
-// emulator link. A packet is a sequence of records {length, type, 0, sequence number, address,
+// emulator link: the NETLINK driver, which sends each record as a datagram to a network node whose
+// agent writes them into the target and answers each packet with its acknowledgement. A packet is a sequence of records {length, type, 0, sequence number, address,
 // data}, big-endian, closed by two zero bytes; the server acknowledges the sequence numbers.
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 constexpr std::uint32_t kRecordData = 1012;
 constexpr std::uint32_t kHeader = 12;
 enum : std::uint8_t { kProbe = 5, kOpen = 9, kSend = 4 };
+constexpr int kProbeOpened = 0, kNameOpened = 6;
 
 struct HiperState {
     int slot = -1;
@@ -195,12 +197,15 @@ int LOAD_OptHiperLoad(CommandValue) {
     if (!name[0] || !CBF_ExecuteMode()) return 0;
     g_h.slot = FindServer();
     if (g_h.slot < 0) CBF_RaiseError("#emu_hipernotav");
-    std::uint8_t reply[16] = {};
+    // The server's status is its reply's length: 0 for a probe that opened it, 6 for the open of a
+    // name it knows, whose reply holds the connection handle (the node's network address, as the
+    // send requests pass it on) and a 16-bit value.
+    std::uint8_t reply[64] = {};
     const std::uint8_t pad[2] = {0, 0};
-    if (Request(kProbe, pad, 2, reply, sizeof reply) < 2 || HOST_GetU16(reply) != 0) CBF_RaiseError("#emu_hipernnf");
-    int n = Request(kOpen, reinterpret_cast<const std::uint8_t*>(name), static_cast<std::uint32_t>(std::strlen(name) + 1),
-                    reply, sizeof reply);
-    if (n < 6 || HOST_GetU16(reply) != 6) CBF_RaiseError("#emu_hipernnf");
-    g_h.handle = HOST_GetU32(reply + 2);
+    if (Request(kProbe, pad, 2, reply, sizeof reply) != kProbeOpened) CBF_RaiseError("#emu_hipernnf");
+    const int n = Request(kOpen, reinterpret_cast<const std::uint8_t*>(name),
+                          static_cast<std::uint32_t>(std::strlen(name) + 1), reply, sizeof reply);
+    if (n != kNameOpened) CBF_RaiseError("#emu_hipernnf");
+    g_h.handle = GetBE(reply);
     return 0;
 }

@@ -366,9 +366,15 @@ int LOAD_ParseAddressArg(int) {
     LoadDriverState& s = LOAD_State();
     LoadOptions& o = s.options;
     const char* start = CBF_Cursor();
-    std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_OPTIONS |
-                                          CBF_ARG_SIMPLE);
+    std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_OPTIONS);
     ExprValue& r = CBF_Result();
+    if (type == PAR_BIT_ADDRRANGE && r.value.adrr.elnumber != 2) {
+        // The expression reads a range whose end lies below its start as the two pieces that wrap
+        // around the address space: for a load or save it is a range too small.
+        const bool wrapped = r.value.adrr.elnumber == 4 && r.value.adrr.elemente[0].address == 0;
+        CBF_SetCursor(start);
+        CBF_RaiseError(wrapped ? "##cbf_valtoosmall" : "##cbf_simplerange");
+    }
     auto classOf = [](std::uint32_t access) { return access ? access : LOAD_NO_CLASS; };
     if (type == PAR_BIT_ADDRESS) {
         if (s.saving) {
@@ -379,10 +385,6 @@ int LOAD_ParseAddressArg(int) {
     } else if (type == PAR_BIT_ADDRRANGE) {
         const ParAddress& a = r.value.adrr.elemente[0];
         const ParAddress& b = r.value.adrr.elemente[1];
-        if (b.address < a.address) {
-            CBF_SetCursor(start);
-            CBF_RaiseError("##cbf_valtoosmall");
-        }
         o.baseAddress = AddressValue{static_cast<std::uint32_t>(a.address), classOf(a.access)};
         o.rangeEnd = static_cast<std::uint32_t>(b.address);
         o.rangeGiven = 1;

@@ -47,7 +47,9 @@ std::string SYM_CentredText(const std::string& text, int width) {
 
 std::string SYM_ItemLocationText(const SymbolItem* item, int width) {
     const std::uint8_t cls = item->itemClass;
-    if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_REGISTER)) return SYM_CentredText(RegisterName(item->location), width);
+    // A register variable keeps its register (or register-location word) where others keep their
+    // address.
+    if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_REGISTER)) return SYM_CentredText(RegisterName(item->start), width);
     if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_FRAME) && !(cls & SYM_CLASS_STATIC)) {
         const std::string reg = RegisterName(SYM_Settings().frameRegister);
         const bool narrow = width < static_cast<int>(reg.size()) + 19;

@@ -219,4 +219,22 @@ TEST_F(FlashTarget, ErrorsOfTheSettingsAndOfTheRoutine) {
     }
 }
 
+// On a CPU with on-chip flash, the built-in routine of its blocks and the user's routine of the
+// chip serve one pass side by side, and the user's setting stays for the passes after it.
+TEST_F(FlashTarget, OnchipBlocksAndTheChipInOnePass) {
+    std::string config = Read(dir.path / "config.zq7");
+    const std::string chip = "SIMFLASH=I28F200S3";
+    config.replace(config.find(chip), chip.size(), "SIMFLASH=ONCHIP\n" + chip);
+    dir.Write("config.zq7", config);
+    dir.Write("job.cmm",
+              "SYStem.Down\nSYStem.CPU H8S2377\nSYStem.Up\nFLASH.Create 0x400000--0x43FFFF 0x10000 TARGET WORD\n"
+              "FLASH.TARGET 0x200000--0x201FFF flashalg.bnk\nFLASH.Erase ALL\nFLASH.Program ALL\n"
+              "Data.Set 0x100 %Long 0x11223344\nData.Set 0x400100 %Long 0x55667788\nFLASH.Program OFF\n"
+              "FLASH.Program 0x400000--0x40FFFF\nData.Set 0x400200 %Long 0x99AABBCC\nFLASH.Program OFF\n"
+              "PRINT \"flash=\" Data.Long(D:0x100) \" \" Data.Long(D:0x400100) \" \" Data.Long(D:0x400200)\nENDDO\n");
+    const Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"}, "DO job.cmm\nQUIT\n",
+                            {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 120);
+    EXPECT_NE(r.out.find("flash=11223344 55667788 99AABBCC"), std::string::npos) << r.out << r.err;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +181,27 @@ TEST(HllE2e, RegisterVariableOfAnOptimisedBuild) {
         Result r = RunOnSimulator(input + "QUIT\n", true);
         EXPECT_NE(r.out.find("v=5 5\nv=11 11\nv=18 18\n"), std::string::npos) << c.name << "\n" << r.out;
     }
+}
+
+// The locals list names the register each register parameter lives in.
+TEST(HllE2e, RegisterParametersListTheirRegisters) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H83048\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) +
+                                "/regvar-h8300h.coff\nWinPOS 0. 0. 80. 20.\nsYmbol.List.Local\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::map<std::string, std::string> where;
+    for (const std::string& row : WindowRows(Read(dir.path / "screen.txt"), "sYmbol.List.Local")) {
+        const std::size_t dot = row.find('.');
+        if (dot == std::string::npos) continue;
+        const std::string path = row.substr(dot + 1, row.find(' ', dot) - dot - 1);
+        const std::size_t first = row.find_first_not_of(' ');
+        where[path.substr(path.rfind('\\') + 1)] = row.substr(first, row.find(' ', first) - first);
+    }
+    EXPECT_EQ(where["v"], "ER0");
+    EXPECT_EQ(where["a"], "ER0");
+    EXPECT_EQ(where["b"], "ER1");
 }
 
 // In a method, this is the object; the method called on the target gets the object as this.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -111,6 +112,27 @@ TEST_F(SymbolCommands, SourcePathKeepsTheUserEntriesThatStoreWritesAndDoReplays)
     EXPECT_EQ(stored.find("/b\""), std::string::npos) << stored;
     EXPECT_TRUE(Shows("@reset FALSE")) << out;
     EXPECT_TRUE(Shows("@replayed TRUE")) << out;
+}
+
+// A symbol text file's module with its line file: the listing shows the text of the line file at
+// the addresses of its lines.
+TEST(SymbolFileE2e, TheLineFileTextIsTheModulesSource) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("p.sym", "1000 [src/mod.c\n1040 ]src/mod.c\n");
+    // Text lines begin behind ';' and a blank, and behind ';' alone after a line of ';' alone.
+    dir.Write("mod.loc", ":c:x:y\n; int main(void)\n; {\n1000 1\n;   return 0;\n1004 3\n;\n;}\n1008 4\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.sYm p.sym /PATH .\nWinPOS 0. 0. 80. 30.\n"
+                            "Data.List 0x1000\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<std::string> text;
+    for (const std::string& row : WindowRows(Read(dir.path / "screen.txt"), "List")) {
+        const std::size_t bar = row.find('|');
+        if (bar != std::string::npos && row.find_first_not_of(' ') == row.find_first_of("0123456789"))
+            text.push_back(row.substr(bar + 1));
+    }
+    EXPECT_EQ(text, (std::vector<std::string>{"int main(void)", "{", "  return 0;", "}"}));
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ protected:
 #endif
     }
     static SymbolProgram* Program() { return SYM_Program(SYM_ProgramCount() - 1); }
+    // Loads the file and compares its line records with the rows readelf decodes.
+    void ExpectDecodedLines(const std::string& f);
     // The program's items after the load, from the symbol database's indexes.
     static std::vector<SymbolItem*> Items(SymIndexKind kind) {
         std::vector<SymbolItem*> out;
@@ -229,10 +231,18 @@ TEST_F(Dwarf, TypesOfTheGlobals) {
     EXPECT_EQ(TypeName(static_cast<const HllType*>(function->kindData)), "int");
 }
 
+// Both line tables of the program: the compiler's own (version 2) and the assembler's (version 3,
+// the default of a DWARF 2 build; its header has the version 2 layout).
 TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
     NEED_FIXTURES();
-    const std::string f = Fixture("prog.elf");
-    ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
+    for (const char* name : {"prog.elf", "prog-gas.elf"}) {
+        SCOPED_TRACE(name);
+        ExpectDecodedLines(Fixture(name));
+    }
+}
+
+void Dwarf::ExpectDecodedLines(const std::string& f) {
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f), "") << WIN_MessageLineText();
     // readelf's decoded rows, mapped as the loader maps them: no end-of-sequence rows, only rows
     // with is_stmt, in address order, and a row equal to the one before it at the same address
     // folded into it.
@@ -525,11 +535,12 @@ TEST_F(DwarfBuilt, DeeplyNestedTypesAreRefused) {
 
 TEST_F(DwarfBuilt, LineProgramVersions) {
     const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
-    for (std::uint32_t version : {1u, 2u}) {
+    // Version 3 has the header of version 2; version 4 adds a field to it.
+    for (std::uint32_t version : {1u, 2u, 3u}) {
         ASSERT_EQ(Load(info, Abbreviations(), LineProgram(version, 10, LineOpcodes(false))), "") << version;
         EXPECT_EQ(Lines(), (std::vector<std::pair<std::uint32_t, int>>{{0x100, 1}, {0x104, 3}})) << version;
     }
-    EXPECT_EQ(Load(info, Abbreviations(), LineProgram(3, 10, LineOpcodes(false))), "#load_wrongitem");
+    EXPECT_EQ(Load(info, Abbreviations(), LineProgram(4, 10, LineOpcodes(false))), "#load_wrongitem");
 }
 
 TEST_F(DwarfBuilt, SecondFormMakesARowAfterEveryOpcode) {

@@ -165,7 +165,9 @@ TEST_F(StatusFlash, PageBuffersLoadTheNextPageWhileOneProgams) {
         if (!chip->cycles[i].write && chip->cycles[i].offset == 2 && i > secondLoad) blockStatus = i;
     EXPECT_GT(firstPageWrite, 0u);
     EXPECT_LT(secondLoad, blockStatus);
-    EXPECT_EQ(Run("FLASH.Erase ALL"), "#flash_errnobulk");
+    // The chip has no chip erase: erasing the whole unit goes block by block.
+    ASSERT_EQ(Run("FLASH.Erase ALL"), "");
+    EXPECT_EQ(Cells(0x1000, 300), Bytes(300, 0xFF));
 }
 
 TEST_F(StatusFlash, PageProgramTakesWholeAlignedPagesOnly) {

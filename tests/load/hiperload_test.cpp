@@ -1,22 +1,22 @@
-// HIPERLOAD: a server driver of the driver table that takes the packets; the data reaches the
-// server and not the link, an unacknowledged packet goes again, and five failed sends end the load.
+// HIPERLOAD: the server driver is NETLINK, which sends each record of a packet as a datagram to the
+// node named; the node (a socket on 127.0.0.1 here) acknowledges the packet. The data reaches the
+// node and not the link, an unacknowledged packet goes again, and five failed sends end the load.
+#include <sys/socket.h>
+
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "core/driver.h"
+#include "link/drivers/netlink.h"
 #include "load/load_fixture.h"
 #include "load/load_internal.h"
+#include "../link/farend/loopback_socket.h"
 
 namespace {
-
-struct Server {
-    std::map<std::uint32_t, std::uint8_t> memory;
-    int sends = 0;
-    bool dropLast = false;
-    bool known = true;
-};
-Server* g_server = nullptr;
 
 std::uint32_t BE(const std::uint8_t* p, int n) {
     std::uint32_t v = 0;
@@ -24,51 +24,58 @@ std::uint32_t BE(const std::uint8_t* p, int n) {
     return v;
 }
 
-void ServerEntry(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
-    Server& s = *g_server;
-    const int length = HOST_GetU16(request);
-    const std::uint8_t code = request[2];
-    const std::uint8_t* payload = request + 3;
-    if (code == 5) {
-        HOST_PutU16(reply, 2);
-        HOST_PutU16(reply + 2, 0);
-    } else if (code == 9) {
-        HOST_PutU16(reply, 8);
-        HOST_PutU16(reply + 2, s.known ? 6 : 0);
-        HOST_PutU32(reply + 4, 0x1234);
-        HOST_PutU16(reply + 8, 0);
-    } else if (code == 4) {
-        ++s.sends;
-        std::vector<std::uint32_t> seen;
-        for (int at = 4; at + 12 <= length - 1;) {
-            const std::uint8_t* r = payload + at;
-            std::uint32_t n = BE(r, 2);
-            if (n == 0) break;
-            seen.push_back(BE(r + 4, 4));
-            if ((r[2] & 0x7F) == 1)
-                for (std::uint32_t i = 12; i < n; ++i) s.memory[BE(r + 8, 4) + i - 12] = r[i];
-            at += static_cast<int>(n);
-        }
-        if (s.dropLast && !seen.empty()) seen.pop_back();
-        std::uint8_t* ack = reply + 2;
-        ack[0] = ack[1] = 0;
-        ack[2] = 1;
-        ack[3] = 0;
-        for (std::size_t i = 0; i < seen.size(); ++i)
-            for (int k = 0; k < 4; ++k) ack[4 + 4 * i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(seen[i] >> (24 - 8 * k));
-        HOST_PutU16(reply, static_cast<std::uint32_t>(4 + 4 * seen.size()));
+// The node's agent: it keeps the data records' bytes and answers the packet's last record with
+// the sequence numbers it took.
+struct Node {
+    LoopbackSocket socket;
+    std::mutex lock;
+    std::map<std::uint32_t, std::uint8_t> memory;
+    int packets = 0;
+    std::atomic<bool> dropLast{false}, stop{false};
+    std::thread agent{[this] { Serve(); }};
+    ~Node() {
+        stop = true;
+        agent.join();
     }
-}
+    void Serve() {
+        std::vector<std::uint32_t> seen;
+        while (!stop) {
+            std::uint8_t d[2048];
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t n = recvfrom(socket.fd, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (n < 8) continue;
+            std::lock_guard<std::mutex> g(lock);
+            seen.push_back(BE(d + 4, 4));
+            if ((d[2] & 0x7F) == 1 && n >= 12)
+                for (ssize_t i = 12; i < n; ++i) memory[BE(d + 8, 4) + static_cast<std::uint32_t>(i) - 12] = d[i];
+            if (!(d[2] & 0x80)) continue;
+            ++packets;
+            if (dropLast) seen.pop_back();
+            std::vector<std::uint8_t> ack{0, 0, 1, 0};
+            for (std::uint32_t q : seen)
+                for (int k = 0; k < 4; ++k) ack.push_back(static_cast<std::uint8_t>(q >> (24 - 8 * k)));
+            sendto(socket.fd, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+            seen.clear();
+        }
+    }
+};
 
 class HiperLoad : public LoadFixture {
 protected:
-    Server server;
+    Node node;
     void SetUp() override {
         LoadFixture::SetUp();
-        g_server = &server;
         HOST_AllocTransferBuffers();
-        HOST_SetSlot(12, ServerEntry);
+        HOST_SetSlot(12, LINK_NetlinkDriver);
         HOST_Slot(12).cls = '5';
+        const std::string port = "PORT=" + std::to_string(node.socket.port);
+        std::uint8_t request[64] = {}, reply[64] = {};
+        HOST_PutU16(request, static_cast<std::uint32_t>(port.size() + 1));
+        request[2] = DRV_CONFIG;
+        std::memcpy(request + 3, port.c_str(), port.size());
+        std::uint32_t word = 0;
+        LINK_NetlinkDriver(request, reply, &word);
     }
     void TearDown() override {
         HOST_SetSlot(12, nullptr);
@@ -82,24 +89,27 @@ TEST_F(HiperLoad, DataGoesToTheServer) {
     std::mt19937 g(3);
     for (auto& b : image) b = static_cast<std::uint8_t>(g());
     std::ofstream(dir + "/p.bin", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 5000);
-    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD srv"), "");
-    for (std::uint32_t i = 0; i < image.size(); ++i) ASSERT_EQ(server.memory[0x1000 + i], image[i]) << i;
+    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD 127.0.0.1"), "");
+    std::lock_guard<std::mutex> held(node.lock);
+    for (std::uint32_t i = 0; i < image.size(); ++i) ASSERT_EQ(node.memory[0x1000 + i], image[i]) << i;
     EXPECT_FALSE(LINK_IsHostMemoryPresent(0x1000));
-    EXPECT_EQ(server.sends, 3);   // the start record and two blocks
+    EXPECT_EQ(node.packets, 3);   // the start record and two blocks
 }
 
 TEST_F(HiperLoad, UnacknowledgedPacketsAndUnknownNames) {
     std::ofstream(dir + "/p.bin", std::ios::binary) << "abc";
-    server.dropLast = true;
-    Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD srv");
-    EXPECT_EQ(server.sends, 5);   // the start record, sent five times
+    node.dropLast = true;
+    Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD 127.0.0.1");
+    {
+        std::lock_guard<std::mutex> held(node.lock);
+        EXPECT_EQ(node.packets, 5);   // the start record, sent five times
+        EXPECT_EQ(node.memory.count(0x1000), 0u);
+    }
     EXPECT_EQ(LOAD_Writer().writeError, 1);
     EXPECT_EQ(WIN_MessageLineText().find("loaded"), std::string::npos);
-    EXPECT_EQ(server.memory.count(0x1000), 0u);
-    server.known = false;
-    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD srv"), "#emu_hipernnf");
+    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD no-such-node.invalid"), "#emu_hipernnf");
     HOST_SetSlot(12, nullptr);
-    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD srv"), "#emu_hipernotav");
+    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /HIPERLOAD 127.0.0.1"), "#emu_hipernotav");
 }
 
 TEST(HiperPacket, RoomForTheRecordHeadersOfLargeBlocks) {

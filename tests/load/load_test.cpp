@@ -98,6 +98,10 @@ TEST_F(Load, BinarySkipAndRange) {
     Bytes m = Memory(0x1000, 16);
     EXPECT_EQ(Bytes(m.begin(), m.begin() + 8), Bytes(expect.begin(), expect.begin() + 8));
     EXPECT_EQ(m[8], 0xEE);
+    // A range that ends below its start is refused at the argument, for a load and for a save.
+    EXPECT_EQ(Run("Data.LOAD.Binary " + Path("t.bin") + " 0x1007--0x1000"), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("Data.SAVE.Binary " + Path("s.bin") + " 0x1007--0x1000"), "##cbf_valtoosmall");
+    EXPECT_EQ(Memory(0x1000, 16), m);
 }
 
 // A format keyword without a descriptor for that direction is unknown there, not locked; the known

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::uint32_t kMaxDirs = 2048, kMaxFiles = 2048, kTextRoom = 131072;
+// Assemblers write version 3 line programs for DWARF 2 units; their header has the version 2
+// layout, and the opcodes version 3 adds are standard opcodes whose operands the header counts.
+constexpr std::uint32_t kNewestLineVersion = 3;
 
 struct LineFile {
     std::string name;
@@ -131,7 +134,7 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
     const std::uint8_t* header = c.p;
     const std::uint32_t total = c.U32();
     const std::uint32_t version = c.U16();
-    if (version != 2 && version != 1) LOAD_ErrWrongItem();
+    if (version < 1 || version > kNewestLineVersion) LOAD_ErrWrongItem();
     const std::uint32_t prologue = c.U32();
     const std::uint32_t minInst = c.U8();
     const int defaultStmt = opt.forceLines ? 1 : (c.U8() ? 1 : 0);

@@ -171,6 +171,21 @@ void FLASH_TargetSetAreas(AddressValue code, AddressValue data, std::uint32_t bu
     g_t.managed = false;   // the caller keeps the RAM and loads the routine itself
 }
 
+FlashFixedAreas::FlashFixedAreas(AddressValue code, AddressValue data, std::uint32_t bufferSize)
+    : code_(g_t.code), data_(g_t.data), codeSet_(g_t.codeSet), dataSet_(g_t.dataSet), managed_(g_t.managed),
+      bufferSize_(g_t.bufferSize) {
+    FLASH_TargetSetAreas(code, data, bufferSize);
+}
+
+FlashFixedAreas::~FlashFixedAreas() {
+    g_t.code = code_;
+    g_t.data = data_;
+    g_t.codeSet = codeSet_;
+    g_t.dataSet = dataSet_;
+    g_t.managed = managed_;
+    g_t.bufferSize = bufferSize_;
+}
+
 // ---- Preparation and restore --------------------------------------------------------------------
 
 void FLASH_TargetPrepare() {

@@ -56,6 +56,20 @@ AddressValue FLASH_TargetDataArea();
 // The fixed areas of the built-in on-chip routines (they overwrite the user's unless explicit).
 bool FLASH_TargetExplicit();
 void FLASH_TargetSetAreas(AddressValue code, AddressValue data, std::uint32_t bufferSize);
+// A built-in routine's fixed areas in place of the user's while the object lives: the user's
+// FLASH.TARGET setting serves the TARGET sectors of the same pass, and the passes after it.
+class FlashFixedAreas {
+public:
+    FlashFixedAreas(AddressValue code, AddressValue data, std::uint32_t bufferSize);
+    ~FlashFixedAreas();
+    FlashFixedAreas(const FlashFixedAreas&) = delete;
+    FlashFixedAreas& operator=(const FlashFixedAreas&) = delete;
+
+private:
+    AddressValue code_, data_;
+    bool codeSet_, dataSet_, managed_;
+    std::uint32_t bufferSize_;
+};
 bool FLASH_TargetRegisterSave();
 
 void FLASH_TargetReset();

@@ -100,7 +100,7 @@ std::vector<std::uint32_t> FLASH_FztatCounts(std::uint32_t t) {
 void FLASH_FztatBegin(FlashSector* s, int mode, std::uint32_t flags) {
     if (!EMU_CpuProperties().flashDevice) CBF_RaiseError("#emu_noflash");
     if ((flags & FLASH_BEGIN_AUTO) || FLASH_TargetRegisterSave()) return;
-    FLASH_TargetSetAreas(kCode, kBlock, kBuffer);
+    const FlashFixedAreas areas(kCode, kBlock, kBuffer);
     FLASH_TargetBegin(s, mode, flags);
     if (g_ramSave.empty()) SaveRam();
     LoadRoutine();
@@ -115,10 +115,12 @@ void FLASH_FztatEnd(FlashSector* s, int mode, std::uint32_t flags) {
 
 LinkMessage* FLASH_FztatProgram(FlashSector* s, AddressValue address, const std::uint8_t* data, std::uint32_t length,
                                 int width, std::uint32_t) {
+    const FlashFixedAreas areas(kCode, kBlock, kBuffer);
     return FLASH_TargetProgramPieces(s, address, data, length, width, s->parameter[0]);
 }
 
 void FLASH_FztatErase(FlashSector* s, AddressValue start, std::uint32_t length, int, std::uint32_t flags) {
+    const FlashFixedAreas areas(kCode, kBlock, kBuffer);
     FLASH_FztatBegin(s, 0, 0);
     length = std::min(length, s->end.offset - start.offset + 1);
     const std::uint32_t result = FLASH_TargetCommand(s, start, length, 0, s->parameter[0], FLASH_CMD_ERASE);

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/timing.h"
 #include "load/flash/flash_bus.h"
+#include "load/flash/flash_target.h"
 
 namespace {
 
@@ -313,7 +314,12 @@ LinkMessage* FLASH_PageBufferProgram(FlashSector* s, AddressValue address, const
 }
 
 void FLASH_PageBufferErase(FlashSector* s, AddressValue start, std::uint32_t, int w, std::uint32_t flags) {
-    if (flags & 0x40000) CBF_RaiseError("#flash_errnobulk");
+    // These chips erase block by block only: a bulk request leaves the note on which the sector
+    // logic erases each block of the unit.
+    if (flags & 0x40000) {
+        FLASH_BulkNote() = true;
+        return;
+    }
     const Lanes l = PageLanes(flags, w);
     const AddressValue e = Plus(start, FLASH_AddressOffset());
     PutOrRaise(start, l(kEraseSetup), w);

@@ -18,6 +18,8 @@
 namespace {
 
 enum Mode { kDefault, kLoc, kNoLoc };
+// A line file's text lines begin behind ';' and one more character, until a line of ';' alone.
+constexpr int kTextColumn = 2;
 
 struct SymFileState {
     int state = 0;
@@ -353,13 +355,27 @@ int ReadLineFile() {
     t.state = -2;
     SourceRecord* source = SYM_AddSource(&t, sourceName, static_cast<int>(std::strlen(sourceName)));
     module->source = source;
+    // The text lines go into the source text cache, where the line records point at them.
+    FileObject* text = SYM_OpenSourceTemp();
+    if (!text || FILE_Seek(text, FILE_GetSize(text)) < 0) LOAD_ErrFile();
+    SYM_SelectSourceStyle(source);
     LineRecord* previous = nullptr;
     int textLines = 0;
+    std::int32_t textOffset = -1;
+    int column = kTextColumn;
     for (;;) {
         int n = ReadLine(line, sizeof line);
         if (n < 0) break;
         if (n == 0) continue;
         if (line[0] == ';') {
+            if (n == 1) {
+                column = 1;
+                continue;
+            }
+            if (textOffset < 0) textOffset = FILE_Tell(text);
+            static char shown[8200];
+            const int length = SYM_ColorizeSourceLine(shown, n > column ? line + column : "");
+            if (FILE_Write(text, shown, length) < 0 || FILE_WriteChar(text, '\n') < 0) LOAD_ErrFile();
             ++textLines;
             continue;
         }
@@ -380,10 +396,11 @@ int ReadLineFile() {
             r.start = r.end = address;
             r.firstLine = number;
             r.lastLine = number + (textLines ? textLines - 1 : 0);
-            r.textOffset = -1;
+            r.textOffset = textOffset;
             r.sourceId = source->id;
             previous = SYM_AddLine(&r);
             textLines = 0;
+            textOffset = -1;
         } else if (line[i]) {
             SymbolItem label{};
             label.start = address;
@@ -395,6 +412,7 @@ int ReadLineFile() {
             SYM_AddStatic(&label, line + i, static_cast<int>(std::strlen(line + i)));
         }
     }
+    source->state = 1;
     return 1;
 }
 

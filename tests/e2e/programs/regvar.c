@@ -1,10 +1,17 @@
-/* Built with -O1: done's parameter lives in a register (R0), the running sums in it. */
+/* Built with -O1: done's parameter lives in a register (R0), the running sums in it; pair's
+   parameters in registers 0 and 1. */
 volatile int sink;
 int data[4] = {5, 6, 7, 8};
 
 void done(int v)
 {
     sink = v;
+}
+
+int pair(int a, int b)
+{
+    sink = a;
+    return a - b;
 }
 
 int main(void)
@@ -14,5 +21,5 @@ int main(void)
         s += data[i];
         done(s);
     }
-    return s;
+    return pair(s, 3);
 }

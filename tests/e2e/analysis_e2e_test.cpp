@@ -206,6 +206,29 @@ TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
     EXPECT_EQ(Read(dir.path / "or.lst").substr(0, 11), "found: 22.\n");
 }
 
+// FindSet with an item collects that item's values: each Find goes on to the next new one, and the
+// set it ends with holds every address the exported records have.
+TEST(AnalysisE2e, FindSetWithAnItemFindsEachNewValueOfIt) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    dir.Write("set.cmm", "Analyzer.FindSet Address\nWHILE FOUND()\n(\n  Analyzer.Find\n)\nENDDO\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, Session("DO set.cmm\nAnalyzer.EXPORT run.ax\n"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> reports;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    ASSERT_GE(reports.size(), 2u) << r.out;
+    EXPECT_NE(reports.front().find(" set of 1."), std::string::npos) << reports.front();
+    const std::string ax = Read(dir.path / "run.ax");
+    std::set<std::uint32_t> addresses;
+    for (std::size_t at = 64; at + 32 <= ax.size(); at += 32) addresses.insert(Le32(ax, at + 8));
+    ASSERT_GT(addresses.size(), 1u);
+    EXPECT_EQ(reports.size(), addresses.size() + 1) << reports.back();
+    EXPECT_EQ(reports.back().rfind("not found in (", 0), 0u) << reports.back();
+    EXPECT_NE(reports.back().find(" set of " + std::to_string(addresses.size()) + "."), std::string::npos) << reports.back();
+}
+
 TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

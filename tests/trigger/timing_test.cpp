@@ -153,6 +153,9 @@ TEST_F(Timing, TheSettingsCommands) {
     EXPECT_EQ(ZBTA_State().holds.lv, 1);
     ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_MUXLV 16."), "");
     EXPECT_EQ(ZBTA_State().holds.muxlv, 16);
+    // Without a value the setting is only shown.
+    ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_MUXLV"), "");
+    EXPECT_EQ(ZBTA_State().holds.muxlv, 16);
     Defaults();
     EXPECT_EQ(ZBTA_State().holds.muxlv, 10);
 }

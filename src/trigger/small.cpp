@@ -46,8 +46,9 @@ int SMALL_HoldsCommand(SmallHolds& holds, int variable, const char* const labels
     }
     int& value = *values[variable - 1];
     if (CBF_ExecuteMode()) WIN_PrintStatus(line(variable - 1).c_str());
-    CBF_ReadNumberArg(CBF_ValuePrompt);
-    const std::int64_t v = CBF_Result().value.i;
+    // Without a value the command only shows the setting.
+    const bool empty = CBF_ReadNumberArg(CBF_ValuePrompt) == PAR_BIT_EMPTY;
+    const std::int64_t v = empty ? *values[variable - 1] : CBF_Result().value.i;
     if (v < 0 || v > 16) CBF_RaiseAtArgument(key);
     CBF_EndOfArguments();
     if (CBF_ExecuteMode()) value = static_cast<int>(v);

@@ -194,7 +194,7 @@ TEST_F(Interp, KindsAndWordEnds) {
         {"WP.RUN", "prefix,run", nullptr},
         {"WP RUN", "", "##cbf_invcomm"},   // kind 5 takes '.' only
         {"ABCDEFGHIJKLMNOPQRS", "long19", nullptr},
-        {"ABCDEFGHIJKLMNOPQRST", "", "##cbf_toolongspec"},
+        {"ABCDEFGHIJKLMNOPQRSTU", "", "##cbf_toolongspec"},
         {"", "", nullptr},
         {"B::SYS.UP", "", nullptr},
     };

@@ -206,6 +206,29 @@ TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
     EXPECT_EQ(Read(dir.path / "or.lst").substr(0, 11), "found: 22.\n");
 }
 
+// FindSet with an item collects that item's values: each Find goes on to the next new one, and the
+// set it ends with holds every address the exported records have.
+TEST(AnalysisE2e, FindSetWithAnItemFindsEachNewValueOfIt) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    dir.Write("set.cmm", "Analyzer.FindSet Address\nWHILE FOUND()\n(\n  Analyzer.Find\n)\nENDDO\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, Session("DO set.cmm\nAnalyzer.EXPORT run.ax\n"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> reports;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    ASSERT_GE(reports.size(), 2u) << r.out;
+    EXPECT_NE(reports.front().find(" set of 1."), std::string::npos) << reports.front();
+    const std::string ax = Read(dir.path / "run.ax");
+    std::set<std::uint32_t> addresses;
+    for (std::size_t at = 64; at + 32 <= ax.size(); at += 32) addresses.insert(Le32(ax, at + 8));
+    ASSERT_GT(addresses.size(), 1u);
+    EXPECT_EQ(reports.size(), addresses.size() + 1) << reports.back();
+    EXPECT_EQ(reports.back().rfind("not found in (", 0), 0u) << reports.back();
+    EXPECT_NE(reports.back().find(" set of " + std::to_string(addresses.size()) + "."), std::string::npos) << reports.back();
+}
+
 TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     Dir dir;
     dir.Write("c.zq7", kConfig);
@@ -381,7 +404,8 @@ TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
         Printed("PRinTer.FILE sym.lst\nTrace.STATistic.sYmbol /List Count\nWinPRT\n"
                 "PRinTer.FILE line.lst\nTrace.STATistic.Line /List Count /Filter Address P:0x" + Hex(mainStart) + "--0x" + Hex(mainEnd) + "\nWinPRT\n"
                 "PRinTer.FILE dur.lst\nTrace.STATistic.DURation /ATOB\nWinPRT\n"
-                "PRinTer.FILE dis.lst\nTrace.STATistic.DIStance\nWinPRT\n") +
+                "PRinTer.FILE dis.lst\nTrace.STATistic.DIStance\nWinPRT\n"
+                "Trace.STATistic.Sort OFF leaf*\nPRinTer.FILE db.lst\nTrace.STATistic.DistriB\nWinPRT\n") +
         "PRINT \"n=\" A.RECORDS()\nAnalyzer.EXPORT run.ax\nQUIT\n";
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -418,6 +442,25 @@ TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
             << line << "\n" << Read(dir.path / "line.lst");
     for (const auto& c : classes)   // (a lambda may not capture a structured binding in clang 14)
         EXPECT_TRUE(std::any_of(given.begin(), given.end(), [&](int line) { return c.first <= line && line <= c.second; })) << c.first;
+
+    // The address classes (the leaf's sorted first): one per fetched address, each named by the
+    // symbol and its offset.
+    std::set<std::uint32_t> leafClasses, leafFetches;
+    const std::uint32_t leafStart = Symbol("_leaf");
+    std::istringstream db(Read(dir.path / "db.lst"));
+    for (std::string l; std::getline(db, l);) {
+        std::istringstream w(l);
+        std::string name;
+        if (!(w >> name) || name.rfind("leaf", 0) != 0) continue;
+        const std::uint32_t offset = name == "leaf" ? 0 : static_cast<std::uint32_t>(std::stoul(name.substr(name.find("+0x") + 3), nullptr, 16));
+        EXPECT_TRUE(leafClasses.insert(offset).second) << name;
+    }
+    for (std::size_t at = 64; at + 32 <= ax.size(); at += 32) {
+        const std::uint32_t a = Le32(ax, at + 8);
+        if ((Le32(ax, at) & 0x2) && a >= leafStart && a <= ReturnOf("_leaf") + 1) leafFetches.insert(a - leafStart);
+    }
+    EXPECT_GT(leafFetches.size(), 1u);
+    EXPECT_EQ(leafClasses, leafFetches) << Read(dir.path / "db.lst");
 
     // ATOB over the leaf's marks: its ten calls; DIStance: every record after the first.
     EXPECT_NE(Read(dir.path / "dur.lst").find("samples: 10."), std::string::npos) << Read(dir.path / "dur.lst");

@@ -56,8 +56,8 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
         std::string name, ratio;
         // A row's measured range stands left of its name.
         if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio)) continue;
-        if (name == "_hot") hot = std::stod(ratio);
-        if (name == "_cold") cold = std::stod(ratio);
+        if (name == "hot") hot = std::stod(ratio);
+        if (name == "cold") cold = std::stod(ratio);
     }
     ASSERT_GT(hot + cold, 50) << printed << r.out << r.err;
     // The samples come as the main loop checks the window, a hundred or so in wall time on a

@@ -131,8 +131,8 @@ TEST_F(VothE2e, BusSnoopCountsEachInstructionIntoItsFunction) {
         std::string name, ratio;
         // A row's measured range stands left of its name.
         if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio)) continue;
-        if (name == "_hot") hot = std::stod(ratio);
-        if (name == "_cold") cold = std::stod(ratio);
+        if (name == "hot") hot = std::stod(ratio);
+        if (name == "cold") cold = std::stod(ratio);
     }
     ASSERT_GT(hot + cold, 90) << printed << out;
     EXPECT_NEAR(100 * hot / (hot + cold), 70, 1) << printed;

@@ -48,4 +48,22 @@ TEST_F(Timing, ThePopupsTimingEntryOpensAnotherTimingWindow) {
         << session->StoreWindows();
 }
 
+// A value chart's axis: after each label a tick at its row, never the tick's code as a letter.
+TEST_F(Timing, TheValueAxisOfAChartShowsTicksBehindItsLabels) {
+    xh::SessionOptions o;
+    o.startScript = guitest::DemoScript("Register.Set PC _start\nGo\nWAIT !STATE.RUN() 5.s\n"
+                                        "WinPOS 0. 0. 100. 20.\nTrace.Chart.Draw Data\n");
+    GUI_START(o);
+    const QRect frame = session->FrameRect();
+    std::string row;
+    ASSERT_TRUE(session->WaitForShot([&](const QImage& s) {
+        const std::optional<QPoint> label = reader.Find(s, "0x", frame);
+        if (label) row = reader.ReadRow(s, *label, 10);
+        return label.has_value();
+    })) << "no chart shows a hexadecimal value label";
+    const std::size_t end = row.find_first_not_of("0123456789ABCDEFx", 2);
+    ASSERT_NE(end, std::string::npos) << row;
+    EXPECT_FALSE(row[end] >= 'g' && row[end] <= 'v') << "the label reads \"" << row << "\"";
+}
+
 }  // namespace

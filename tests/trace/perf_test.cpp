@@ -408,8 +408,8 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         const PerfTable& t = *PERF_Table();
         int hot = -1, cold = -1;
         for (int i = 0; i < t.count; ++i) {
-            if (t.ranges[static_cast<std::size_t>(i)].name == "_hot") hot = i;
-            if (t.ranges[static_cast<std::size_t>(i)].name == "_cold") cold = i;
+            if (t.ranges[static_cast<std::size_t>(i)].name == "hot") hot = i;
+            if (t.ranges[static_cast<std::size_t>(i)].name == "cold") cold = i;
         }
         ASSERT_GE(hot, 1);
         ASSERT_GE(cold, 1);
@@ -735,12 +735,12 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
     struct Case {
         const char* mode;
-        const char* name;   // a range the mode measures
+        const char* name;   // a range the mode measures, named as the other displays name it
         const char* text;   // and what ToProgram writes for it
     } cases[] = {
-        {"Function", "_hot", "_hot\n"},
+        {"Function", "hot", "_hot\n"},
         {"Module", "\\hotcold", "\\hotcold\n"},
-        {"FuncMod", "_hot", "_hot\n"},
+        {"FuncMod", "hot", "_hot\n"},
         {"LINE", "\\hotcold\\8", "\\hotcold\\8\n"},
         {"LABEL", "_start--_start_stop", "P:0x100--0x109\n"},
     };

@@ -60,16 +60,6 @@ protected:
 
 std::uint64_t Entry(int block, int address) { return SmallEntry(g_ram, block, address); }
 
-// SET_ZBTA_DT_DEFAULTS is one character longer than a command word may be: its record is run
-// directly.
-void Defaults() {
-    for (const CommandEntry* e = ZBTA_TimingCommands(); e->flags; ++e) {
-        if (std::strcmp(e->keyword, "SET_ZBTA_DT_DEFAULTS") != 0) continue;
-        ASSERT_EQ(CBF_RunOverText("", [](void* p) { static_cast<const CommandEntry*>(p)->handler(5); },
-                                  const_cast<CommandEntry*>(e)),
-                  1);
-    }
-}
 constexpr std::uint64_t Bit(int n) { return 1ull << n; }
 
 TEST_F(Timing, TheDefaultProgramSamplesInLevelZero) {
@@ -102,7 +92,7 @@ TEST_F(Timing, HoldsKeepTheLongest) {
     ASSERT_EQ(Compile("L0: GOTO L1\nL1: Sample\n"), "");
     EXPECT_EQ(Entry(0, 3) & (Bit(15) | 0xFFFFull << 48), Bit(15) | 0xFFFFull << 48);
     // A restarted counter that the next level tests holds dt_cr (2), the level change dt_muxlv (10).
-    Defaults();
+    ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_DEFAULTS"), "");
     ASSERT_EQ(Compile("EVENT ev\nL0: Count.R ev, GOTO L1\nL1: Trigger.A IF ev&&SYNC\n"), "");
     EXPECT_EQ(Entry(0, 3) & (Bit(15) | 0xFFFFull << 48), Bit(15) | 0x3FFull << 48);
 }
@@ -153,7 +143,10 @@ TEST_F(Timing, TheSettingsCommands) {
     EXPECT_EQ(ZBTA_State().holds.lv, 1);
     ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_MUXLV 16."), "");
     EXPECT_EQ(ZBTA_State().holds.muxlv, 16);
-    Defaults();
+    // Without a value the setting is only shown.
+    ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_MUXLV"), "");
+    EXPECT_EQ(ZBTA_State().holds.muxlv, 16);
+    ASSERT_EQ(Run("Analyzer.SET_ZBTA_DT_DEFAULTS"), "");
     EXPECT_EQ(ZBTA_State().holds.muxlv, 10);
 }
 

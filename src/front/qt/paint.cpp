@@ -184,8 +184,28 @@ bool CellPainter::DrawRulerMarks(const std::uint8_t* raw, int n) {
     return true;
 }
 
+// The ticks of a value scale (charts, pictures): in their attribute, 0x67 + row is a tick at that
+// pixel row of the cell, counted from its top in the window's rows per cell.
+constexpr int kScaleTickAttribute = 0x0C;
+constexpr std::uint8_t kScaleTick = 0x67, kScaleTickRows = 16;
+
+bool CellPainter::DrawScaleTicks(const std::uint8_t* raw, int n) {
+    if ((code_ & 0x1FF) != kScaleTickAttribute) return false;
+    for (int i = 0; i < n; ++i)
+        if (raw[i] < kScaleTick || raw[i] >= kScaleTick + kScaleTickRows) return false;
+    // The window's rows per cell, as the window system derives them from the cell height.
+    const int rows = std::clamp(h_ > kScaleTickRows ? h_ / 2 : h_, 1, static_cast<int>(kScaleTickRows));
+    p_.fillRect(x_, y_, n * w_, h_, back_);
+    p_.setPen(text_);
+    for (int i = 0; i < n; ++i) {
+        const int y = y_ + std::min(raw[i] - kScaleTick, rows - 1) * h_ / rows;
+        p_.drawLine(x_ + i * w_, y, x_ + (i + 1) * w_ - 1, y);
+    }
+    return true;
+}
+
 void CellPainter::DrawRun(const std::uint8_t* raw, int n) {
-    if (DrawRulerMarks(raw, n)) {
+    if (DrawRulerMarks(raw, n) || DrawScaleTicks(raw, n)) {
         x_ += n * w_;
         return;
     }

@@ -38,6 +38,7 @@ private:
     void Flush();
     void DrawRun(const std::uint8_t* raw, int n);
     bool DrawRulerMarks(const std::uint8_t* raw, int n);
+    bool DrawScaleTicks(const std::uint8_t* raw, int n);
     void DrawText(const std::uint8_t* translated, int n, int x, bool transparent);
     void DrawGlyph(int code, int x);
     void DrawSymbols(const std::uint8_t* raw, int n);

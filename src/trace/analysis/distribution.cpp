@@ -56,7 +56,18 @@ int ClassOf(StatContext& c, const TraceRecord& r) {
     }
     if (!TRACE_IsFetch(r)) return -2;   // only program fetches have a class
     const std::uint32_t a = r.address.offset;
-    if (c.distKind == DIST_ADDRESS) return TRACE_NewStatEntry(c, a, r.address.access, -1);
+    if (c.distKind == DIST_ADDRESS) {
+        // An address class is named by its symbol and offset, as the list's symbol column shows it,
+        // not by the function around it.
+        const std::size_t known = c.entries.size();
+        const int e = TRACE_NewStatEntry(c, a, r.address.access, -1);
+        if (e >= 0 && c.entries.size() > known) {
+            char buf[300] = {};
+            SYM_FormatAccessSymbol(buf, a, 1, 0);
+            if (buf[0]) c.entries[static_cast<std::size_t>(e)].name = buf;
+        }
+        return e;
+    }
     if (c.distKind == DIST_SYMBOL) {
         const FunctionRecord* f = SYM_FindFunction(a);
         const SymbolItem* y = f ? f : SYM_FindSymbolBelow(a);

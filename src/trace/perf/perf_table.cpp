@@ -67,8 +67,11 @@ void AddFunctions(std::vector<Source>& out) {
     const SymIndex& index = SYM_GetIndex(SYM_IX_FUNCTIONS);
     for (std::uint32_t i = 0; i < index.count && index.items; ++i) {
         const FunctionRecord* f = IndexItem<FunctionRecord>(SYM_IX_FUNCTIONS, i);
-        const std::string name(f->name, f->nameLength);
-        out.push_back({f->start, f->end, name, name, true});
+        // Shown as the other displays show a function; the path keeps the name the program reads.
+        const std::string path(f->name, f->nameLength);
+        char shown[300] = {};
+        SYM_DisplayName(shown, path.c_str());
+        out.push_back({f->start, f->end, shown, path, true});
     }
 }
 

@@ -178,15 +178,16 @@ bool TraceItemAhead(std::uint32_t purpose) {
     return found;
 }
 
-// The terms from an item already read (or -1) to the options; the items of a compare take no
-// operand.
-std::vector<SearchTerm> ReadTerms(int item, bool operands) {
+// The terms from an item already read (or -1) to the options, each item read for the purpose: only
+// a search term takes an operand, the items of a compare or of a value set stand alone.
+std::vector<SearchTerm> ReadTerms(int item, std::uint32_t purpose) {
+    const bool operands = purpose == TIP_SEARCH;
     std::vector<SearchTerm> terms;
     for (; item >= 0 || !AtTermsEnd(); item = -1) {
         if (item < 0) item = TryItem();
         if (item < 0) {
             // Any other trace item: a line, a word, a lane, with its own operand.
-            std::vector<TraceItem> traced = TRACE_ReadItemAtCursor(operands ? TIP_SEARCH : TIP_COMPARE);
+            std::vector<TraceItem> traced = TRACE_ReadItemAtCursor(purpose);
             if (traced.empty()) CBF_RaiseError("##cbf_serror");
             terms.push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))});
             continue;
@@ -571,17 +572,17 @@ DistinctValueSet::Result DistinctValueSet::Insert(std::uint32_t v) {
     return kFull;
 }
 
-std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end) {
+std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end, std::uint32_t purpose) {
     *start = *end = TRACE_NOT_GIVEN;
     // An empty range before a comma: the terms follow it.
     CBF_SkipBlanks();
     if (*CBF_Cursor() == ',') CBF_SetCursor(CBF_Cursor() + 1);
     int item = TryItem();
-    if (item < 0 && !AtTermsEnd() && !TraceItemAhead(TIP_SEARCH)) {
+    if (item < 0 && !AtTermsEnd() && !TraceItemAhead(purpose)) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
         item = TryItem();
     }
-    return ReadTerms(item, true);
+    return ReadTerms(item, purpose);
 }
 
 std::uint32_t TRACE_TermValue(const SearchTerm& t, const TraceRecord& r) {
@@ -596,7 +597,7 @@ std::uint32_t TRACE_TermValue(const SearchTerm& t, const TraceRecord& r) {
     }
 }
 
-std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands) { return ReadTerms(-1, operands); }
+std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands) { return ReadTerms(-1, operands ? TIP_SEARCH : TIP_COMPARE); }
 
 bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r) {
     bool failed = false;
@@ -725,7 +726,8 @@ TraceSource* BeginFind() {
 int TRACE_FindCommand(CommandValue set) {
     g_flags = Flags{};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end);
+    // FindSet collects the values of its items: they take no operand.
+    std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end, set ? TIP_VALUE : TIP_SEARCH);
     TraceSource* s = BeginFind();
     if (!s) return 0;
     const bool fresh = !terms.empty() || set;
@@ -763,7 +765,7 @@ int TRACE_SetupProtocolFind(std::unique_ptr<ProtocolContext> context) {
 int TRACE_FindAllCommand(CommandValue) {
     g_flags = Flags{};
     FindAllState f;
-    f.terms = TRACE_ReadSearchTerms(&f.low, &f.high);
+    f.terms = TRACE_ReadSearchTerms(&f.low, &f.high, TIP_SEARCH);
     CBF_ReadOptions(kFindOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;

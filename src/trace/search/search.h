@@ -24,8 +24,9 @@ struct SearchTerm {
     std::shared_ptr<const std::vector<TraceItem>> traced = nullptr;   // SI_ITEM: the copies, each with its operand slot
 };
 
-// The terms at the cursor up to the options; a leading record or range goes to start and end.
-std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end);
+// The terms at the cursor up to the options, read for the purpose (TIP_SEARCH: with operands,
+// TIP_VALUE: the items of FindSet alone); a leading record or range goes to start and end.
+std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end, std::uint32_t purpose);
 // Terms up to the options (or the next option); compare items take no operand.
 std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands);
 // The value of an item for a record: its address, data or cycle kind.

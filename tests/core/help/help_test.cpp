@@ -593,6 +593,19 @@ std::vector<std::string> KeysRaisedIn(const std::string& code, const std::vector
         if (p < code.size() && code[p] == '"' && code[p - 1] != '_' && p > nameStart)
             keys.push_back(code.substr(at + 1, p - at - 1));
     }
+    // Keys built by a macro that puts its routine name behind a fixed mark and prefix
+    // ("#define ZK(r) \"##ZBTA_\" r", then ZK("2P1.13")).
+    for (std::size_t at = code.find("#define "); at != std::string::npos; at = code.find("#define ", at + 1)) {
+        const std::size_t name = at + 8, open = code.find("(r) \"#", name);
+        if (open == std::string::npos || code.find('\n', name) < open) continue;
+        const std::size_t prefixStart = open + 5, prefixEnd = code.find('"', prefixStart);
+        if (prefixEnd == std::string::npos || code.compare(prefixEnd, 3, "\" r") != 0) continue;
+        const std::string use = code.substr(name, open - name) + "(\"", prefix = code.substr(prefixStart, prefixEnd - prefixStart);
+        for (std::size_t u = code.find(use); u != std::string::npos; u = code.find(use, u + 1)) {
+            const std::size_t from = u + use.size(), to = code.find('"', from);
+            if (to != std::string::npos && to > from) keys.push_back(prefix + code.substr(from, to - from));
+        }
+    }
     // A key without a mark given to the raising and showing calls is looked up all the same.
     for (const char* call : {"CBF_RaiseError(\"", "WIN_RaiseError(\"", "WIN_ShowMessageKey(\""}) {
         for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {

@@ -265,3 +265,25 @@ TEST(LinkE2e, TheDemoStopsAtSumAndStepsOverTheEthernetInterface) {
     ExpectStopAtSumAndStep(res);
 }
 #endif
+
+// IFTEST with one of its options runs that measurement alone and prints its rate over the time
+// that measurement took.
+TEST(LinkE2e, IftestWithOneOptionPrintsThatRateAlone) {
+    struct Row {
+        const char* option;
+        const char* shown;
+        const char* absent;
+    } rows[] = {{"/Download", "download: ", "upload: "}, {"/Upload", "upload: ", "download: "}};
+    for (const Row& r : rows) {
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=ift\n\nRXN=SIM\n\n");
+        dir.Write("j.cmm", std::string("B::\nIFTEST ") + r.option + "\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 30);
+        ASSERT_EQ(res.code, 0) << res.out << res.err;
+        const auto at = res.out.find(r.shown);
+        ASSERT_NE(at, std::string::npos) << r.option << res.out;
+        EXPECT_GT(std::stoul(res.out.substr(at + std::strlen(r.shown))), 0u) << res.out;
+        EXPECT_EQ(res.out.find(r.absent), std::string::npos) << r.option << res.out;
+        EXPECT_EQ(res.out.find("latency: "), std::string::npos) << r.option << res.out;
+    }
+}

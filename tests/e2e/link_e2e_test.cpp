@@ -287,3 +287,20 @@ TEST(LinkE2e, IftestWithOneOptionPrintsThatRateAlone) {
         EXPECT_EQ(res.out.find("latency: "), std::string::npos) << r.option << res.out;
     }
 }
+
+// SYStem.Option DIAG prints the log of a failed monitor exchange: a read from a monitor that never
+// answers leaves its receive time-outs and the end of the retries on the message line.
+TEST(LinkE2e, TheDiagOptionPrintsTheLogOfAFailedMonitorExchange) {
+    for (const bool diag : {false, true}) {
+        FarMonitor far("127.0.0.2", 0);
+        ASSERT_TRUE(far.Ok());
+        far.silent = true;
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+        dir.Write("j.cmm", std::string("SYStem.Option DIAG ") + (diag ? "ON" : "OFF") + "\nSYStem.Up\nPRINT Data.Byte(0x10)\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 60);
+        const std::string all = res.out + res.err;
+        EXPECT_EQ(all.find("receive timeout") != std::string::npos, diag) << all;
+        EXPECT_EQ(all.find("retries failed") != std::string::npos, diag) << all;
+    }
+}

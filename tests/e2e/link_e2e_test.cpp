@@ -304,3 +304,26 @@ TEST(LinkE2e, TheDiagOptionPrintsTheLogOfAFailedMonitorExchange) {
         EXPECT_EQ(all.find("retries failed") != std::string::npos, diag) << all;
     }
 }
+
+// On a monitor every view of ER7 reaches the target when it is set (the go carries ER0-ER6
+// only): the monitor's stack pointer holds the whole new ER7.
+TEST(LinkE2e, EveryViewOfEr7ReachesTheMonitorWhenSet) {
+    struct Row {
+        const char* set;
+        std::uint32_t er7;
+    } rows[] = {
+        {"Register.Set ER7 0x3000", 0x3000},
+        {"Register.Set SP 0x12345678\nRegister.Set R7 0x1111", 0x12341111},
+        {"Register.Set SP 0x12345678\nRegister.Set E7 0x2222", 0x22225678},
+    };
+    for (const Row& r : rows) {
+        FarMonitor far("127.0.0.2", 0);
+        ASSERT_TRUE(far.Ok());
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+        dir.Write("j.cmm", std::string("SYStem.Up\n") + r.set + "\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        ASSERT_EQ(res.code, 0) << res.out << res.err;
+        EXPECT_EQ(LINK_GetBE32(far.registers.data()), r.er7) << r.set;
+    }
+}

@@ -98,7 +98,8 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         break;
     case LINK_CMD_STATUS: {
         if (g_ctl.firmwareRunning) {
-            std::memset(d, 0, 16);   // stopped, nothing to report
+            std::memset(d, 0, 16);   // stopped with the target powered, nothing to report
+            d[0] = LINK_STATE_POWER;
             break;
         }
         std::uint32_t sum = 0;

@@ -329,13 +329,14 @@ TEST(LinkE2e, EveryViewOfEr7ReachesTheMonitorWhenSet) {
 }
 
 // The ring-kind emulator (type 37) on the simulated adapter comes up from the build's firmware
-// file without an error: its identification answers at the first read.
+// file without an error: its identification answers at the first read, and its status has the
+// target powered.
 TEST(LinkE2e, TheRingKindEmulatorComesUpWithoutAnError) {
     Dir dir;
     dir.Write("c.zq7", "OS=\nID=ring\n\nKEY=\n\nRXN=\nSIMADAPTER=37\n\n");
-    dir.Write("j.cmm", "B::\nSYStem.Up\nPRINT \"@up \" SYSTEM.UP()\nQUIT\n");
+    dir.Write("j.cmm", "B::\nSYStem.Up\nPRINT \"@up \" SYSTEM.UP() \" @power \" STATE.POWER()\nQUIT\n");
     const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {std::string("ZQ7SYS=") + ZQ7_BINARY_DIR}, 30);
     ASSERT_EQ(res.code, 0) << res.out << res.err;
-    EXPECT_NE(res.out.find("@up TRUE"), std::string::npos) << res.out;
+    EXPECT_NE(res.out.find("@up TRUE  @power TRUE"), std::string::npos) << res.out;
     EXPECT_EQ(res.out.find("emulator timeout"), std::string::npos) << res.out;
 }

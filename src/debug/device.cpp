@@ -427,9 +427,18 @@ void EMU_AttachHost(int force) {
         LINK_SelectBackEnd(kind);
         if (!(kind & 0x77ADC)) {
             for (int attempt = 0; attempt < 4;) {
+                // A controller of its own (not behind a debug interface) is identified and asked
+                // for its analyzer head first.
+                int head = -1;
+                if ((kind & SK_CONTROLLER) && !LINK_ScanResult().controllerBehindInterface) head = LINK_BeginAttach();
                 std::uint8_t block[256] = {};
                 g_dev.identAddress = 0;
                 int status = LINK_ReadIdentBlock(0, block);
+                if (status == 1 && (kind & SK_CONTROLLER37) && (head == -1 || head == 255)) {
+                    // Without an analyzer head the type-37 controller serves as a plain one.
+                    kind = SK_CONTROLLER | (kind & 1);
+                    LINK_SelectBackEnd(kind);
+                }
                 if (status != 1 && (kind & SK_CONTROLLER37) && LINK_ReadIdentBlock(0x30000, block) == 1) {
                     g_dev.identAddress = 0x30000;
                     status = 1;

@@ -688,6 +688,7 @@ void EMU_ApplySystemSettings() {
     s.cpuAccessEnabled = s.cpuAccess == 1 ? 1 : 0;
     s.runtimeAccess[0] = s.runtimeAccess[1] = (LINK_RuntimeAccessMark() && !s.deniedWhileRunning) ? 1 : 0;
     s.addressWidth = s.advanced ? 4 : 2;
+    LINK_SetLinkDiagnostics(s.diag);
     EMU_SetupCpu();
     std::uint32_t kind = LINK_SystemKind();
     if (kind & SK_CONTROLLER) {

@@ -128,8 +128,8 @@ int PollRing(int flags) {
     st.analyzerPolled = d[1];
     bool wasRunning = st.runState != 0;
     st.monitorMode = (d[0] & 0x08) ? 1 : 0;
-    bool running = st.monitorMode ? (d[0] & 0x10) != 0 : (d[0] & 0x01) != 0;
-    st.power = (d[0] & 0x02) ? 1 : 0;
+    bool running = st.monitorMode ? (d[0] & 0x10) != 0 : (d[0] & LINK_STATE_RUNNING) != 0;
+    st.power = (d[0] & LINK_STATE_POWER) ? 1 : 0;
     st.emulatorStateBit = (d[0] & 0x04) ? 1 : 0;
     st.resetActive = (d[0] & 0x20) ? 1 : 0;
     if (running) st.runState = 1;

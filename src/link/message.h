@@ -18,6 +18,8 @@ enum : int {
     LM_WIDTH = 28, LM_PWORD1 = 32, LM_PWORD2 = 36, LM_PWORD3 = 40, LM_PARAMS = 44, LM_HOST1 = 128,
     LM_USER = 132, LM_COMPLETION = 136, LM_HOST2 = 140, LM_DATA = 144,
 };
+// State bits of a controller's status answer (data byte 0 of command 2).
+enum : std::uint8_t { LINK_STATE_RUNNING = 0x01, LINK_STATE_POWER = 0x02 };
 // LinkCommand: the command byte (LM_COMMAND) of a message to the emulator.
 enum LinkCommand : std::uint8_t {
     LINK_CMD_SET_MODE = 1,            // system mode; the configuration record (sub-code 255)

@@ -80,7 +80,8 @@ void WriteTarget(int index, bool spare, std::uint32_t* address, std::uint32_t* l
         bool exr = LINK_DebuggerHooks().cpuHasExr() != 0;
         if (word == REG_MACH) *address = 1;
         if (word == REG_MACL) *address = 2;
-        if (index == REG_SP || (exr && (word == REG_MACH || word == REG_MACL))) *length = 4;
+        // The go data carry ER0-ER6 only: every view of ER7 (ER7, R7, E7, SP) goes out at once.
+        if (word == 7 || (exr && (word == REG_MACH || word == REG_MACL))) *length = 4;
     }
 }
 

@@ -25,6 +25,8 @@ struct ControllerState {
 };
 ControllerState g_ctl;
 
+constexpr char kControllerName[] = "SIMULATED FCC";   // its version text and identification
+
 void Store(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
     for (std::uint32_t i = 0; i < length; ++i) g_ctl.memory[address + i] = data[i];
 }
@@ -47,13 +49,26 @@ void Control(std::uint32_t action) {
     }
 }
 
+// The controller's own identification block: its name, no version-1 debug cable, and the sum of
+// bytes 0-253 in bytes 254-255.
+void IdentBlock(std::uint8_t* d) {
+    std::memset(d, 0, 256);
+    std::strcpy(reinterpret_cast<char*>(d), kControllerName);
+    unsigned sum = 0;
+    for (int i = 0; i < 254; ++i) sum += d[i];
+    d[254] = static_cast<std::uint8_t>(sum);
+    d[255] = static_cast<std::uint8_t>(sum >> 8);
+}
+
 }  // namespace
 
 SimControllerSettings& LINK_SimController() { return g_ctl.settings; }
 
 void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 1 && LINK_SimVothAnswer(m)) return;
-    if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 2 && LINK_SimRingAnswer(m)) return;
+    // The ring kind's analyzer head answers the attach's question for its kind before the boot.
+    const bool headQuery = m->bytes[LM_COMMAND] == LINK_CMD_ANALYZER && m->bytes[LM_SUBCODE] == RING_CFG_CODE;
+    if ((g_ctl.firmwareRunning || headQuery) && LINK_ScanResult().controllerKind == 2 && LINK_SimRingAnswer(m)) return;
     if (LINK_SimBusAnswer(m)) return;
     const SimControllerSettings& s = g_ctl.settings;
     const std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
@@ -83,7 +98,8 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         break;
     case LINK_CMD_STATUS: {
         if (g_ctl.firmwareRunning) {
-            std::memset(d, 0, 16);   // stopped, nothing to report
+            std::memset(d, 0, 16);   // stopped with the target powered, nothing to report
+            d[0] = LINK_STATE_POWER;
             break;
         }
         std::uint32_t sum = 0;
@@ -119,7 +135,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         break;
     case LINK_CMD_VERSION:
         std::memset(d, 0, 17);
-        std::strcpy(reinterpret_cast<char*>(d), "SIMULATED FCC");
+        std::strcpy(reinterpret_cast<char*>(d), kControllerName);
         d[16] = 5;
         break;
     case LINK_CMD_CONTROLLER_MEMORY:
@@ -131,7 +147,9 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     case LINK_CMD_CONTROLLER_READ:
         if (length == 256) {
             ++g_ctl.identReads;
-            if (g_ctl.nextIdent < s.identBlocks.size() && s.identBlocks[g_ctl.nextIdent].size() == 256) {
+            if (s.identBlocks.empty()) {
+                IdentBlock(d);
+            } else if (g_ctl.nextIdent < s.identBlocks.size() && s.identBlocks[g_ctl.nextIdent].size() == 256) {
                 std::memcpy(d, s.identBlocks[g_ctl.nextIdent++].data(), 256);
             } else {
                 if (g_ctl.nextIdent < s.identBlocks.size()) ++g_ctl.nextIdent;

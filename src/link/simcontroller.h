@@ -16,7 +16,8 @@ struct SimControllerSettings {
     int answers = 1;              // 0: the boot loader and the self test never finish
     int dumpable = 0;             // the firmware agrees to dump itself
     // The identification blocks (256 bytes) that the reads of command 56 answer, one per read;
-    // when they are used up a read fails with status 6.
+    // when they are used up a read fails with status 6. None: every read answers the
+    // controller's own valid block.
     std::vector<std::vector<std::uint8_t>> identBlocks;
 };
 SimControllerSettings& LINK_SimController();

@@ -68,6 +68,7 @@ std::uint8_t AnalyzerMessage(LinkMessage* m) {
         if (g_ring.settings.refuseCode) return kRefused;
         std::memset(m->data(), 0, 4);
         m->data()[0] = g_ring.settings.hardwareCode;
+        m->data()[1] = 1;   // a head answered
         break;
     case RING_CFG_HEAD: ++log.headStarts; break;
     case RING_CFG_JTAG:

@@ -52,7 +52,6 @@ constexpr int kMuxWindow[kMultiplexers][5] = {{12, 13, 14, 15, 16}, {14, 15, 16,
 constexpr int kBreakLines[4] = {14, 20, 27, 33};
 constexpr int kForegroundLine = 18;
 // Status byte bits of the poll answer.
-constexpr std::uint8_t kRunning = 0x01, kPower = 0x02;
 
 struct Region {
     std::uint32_t start, end;   // inclusive
@@ -431,7 +430,7 @@ void Poll(LinkMessage* m) {
     LINK_SimVothTraceFollow(ISS_Context().run != 0);
     Count();
     std::uint8_t* d = m->data();
-    d[0] = static_cast<std::uint8_t>((ISS_Context().run ? kRunning : 0) | kPower);
+    d[0] = static_cast<std::uint8_t>((ISS_Context().run ? LINK_STATE_RUNNING : 0) | LINK_STATE_POWER);
     d[1] = LINK_SimVothTraceState();
     d[2] = d[3] = 0;
 }

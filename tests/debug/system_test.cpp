@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "link/services.h"
 #include "link/simcontroller.h"
+#include "link/simring.h"
 
 namespace {
 
@@ -144,6 +145,29 @@ TEST_F(SystemGroup, HostAttachChoosesTheKindFromTheScan) {
     EXPECT_EQ(LINK_SystemKind(), 0x8020u);
     EMU_AttachHost(1);
     EXPECT_EQ(LINK_SystemKind(), 0x8u);
+    HOST_SetSystemDir("");
+    std::filesystem::remove_all(dir);
+}
+
+// The type-37 controller is identified and asked for its analyzer head at the attach: with a
+// head it stays the ring kind, without one it serves as a plain controller.
+TEST_F(SystemGroup, TheTypeThirtySevenControllerKeepsItsKindOnlyWithAnAnalyzerHead) {
+    char templ[] = "/tmp/zq7-fw-XXXXXX";
+    const std::string dir = mkdtemp(templ);
+    WriteFirmware(dir + "/fcch8sa.zq7", {}, {});
+    HOST_SetSystemDir(dir.c_str());
+    for (const bool head : {true, false}) {
+        EMU_ResetDeviceForTests();
+        LINK_ResetSimControllerForTests();
+        LINK_SimRing().refuseCode = !head;
+        LINK_SimAdapterSetModules({37});
+        LINK_InitLinkState();
+        EMU_AttachHost(0);
+        EXPECT_EQ(LINK_SystemKind(), head ? 0x8020u : 0x20u);
+        // The controller's own block identifies it at the first read.
+        EXPECT_EQ(LINK_SimControllerIdentReads(), 1);
+    }
+    LINK_ResetSimControllerForTests();
     HOST_SetSystemDir("");
     std::filesystem::remove_all(dir);
 }

@@ -265,3 +265,78 @@ TEST(LinkE2e, TheDemoStopsAtSumAndStepsOverTheEthernetInterface) {
     ExpectStopAtSumAndStep(res);
 }
 #endif
+
+// IFTEST with one of its options runs that measurement alone and prints its rate over the time
+// that measurement took.
+TEST(LinkE2e, IftestWithOneOptionPrintsThatRateAlone) {
+    struct Row {
+        const char* option;
+        const char* shown;
+        const char* absent;
+    } rows[] = {{"/Download", "download: ", "upload: "}, {"/Upload", "upload: ", "download: "}};
+    for (const Row& r : rows) {
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=ift\n\nRXN=SIM\n\n");
+        dir.Write("j.cmm", std::string("B::\nIFTEST ") + r.option + "\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 30);
+        ASSERT_EQ(res.code, 0) << res.out << res.err;
+        const auto at = res.out.find(r.shown);
+        ASSERT_NE(at, std::string::npos) << r.option << res.out;
+        EXPECT_GT(std::stoul(res.out.substr(at + std::strlen(r.shown))), 0u) << res.out;
+        EXPECT_EQ(res.out.find(r.absent), std::string::npos) << r.option << res.out;
+        EXPECT_EQ(res.out.find("latency: "), std::string::npos) << r.option << res.out;
+    }
+}
+
+// SYStem.Option DIAG prints the log of a failed monitor exchange: a read from a monitor that never
+// answers leaves its receive time-outs and the end of the retries on the message line.
+TEST(LinkE2e, TheDiagOptionPrintsTheLogOfAFailedMonitorExchange) {
+    for (const bool diag : {false, true}) {
+        FarMonitor far("127.0.0.2", 0);
+        ASSERT_TRUE(far.Ok());
+        far.silent = true;
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+        dir.Write("j.cmm", std::string("SYStem.Option DIAG ") + (diag ? "ON" : "OFF") + "\nSYStem.Up\nPRINT Data.Byte(0x10)\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 60);
+        const std::string all = res.out + res.err;
+        EXPECT_EQ(all.find("receive timeout") != std::string::npos, diag) << all;
+        EXPECT_EQ(all.find("retries failed") != std::string::npos, diag) << all;
+    }
+}
+
+// On a monitor every view of ER7 reaches the target when it is set (the go carries ER0-ER6
+// only): the monitor's stack pointer holds the whole new ER7.
+TEST(LinkE2e, EveryViewOfEr7ReachesTheMonitorWhenSet) {
+    struct Row {
+        const char* set;
+        std::uint32_t er7;
+    } rows[] = {
+        {"Register.Set ER7 0x3000", 0x3000},
+        {"Register.Set SP 0x12345678\nRegister.Set R7 0x1111", 0x12341111},
+        {"Register.Set SP 0x12345678\nRegister.Set E7 0x2222", 0x22225678},
+    };
+    for (const Row& r : rows) {
+        FarMonitor far("127.0.0.2", 0);
+        ASSERT_TRUE(far.Ok());
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+        dir.Write("j.cmm", std::string("SYStem.Up\n") + r.set + "\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        ASSERT_EQ(res.code, 0) << res.out << res.err;
+        EXPECT_EQ(LINK_GetBE32(far.registers.data()), r.er7) << r.set;
+    }
+}
+
+// The ring-kind emulator (type 37) on the simulated adapter comes up from the build's firmware
+// file without an error: its identification answers at the first read, and its status has the
+// target powered.
+TEST(LinkE2e, TheRingKindEmulatorComesUpWithoutAnError) {
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=ring\n\nKEY=\n\nRXN=\nSIMADAPTER=37\n\n");
+    dir.Write("j.cmm", "B::\nSYStem.Up\nPRINT \"@up \" SYSTEM.UP() \" @power \" STATE.POWER()\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {std::string("ZQ7SYS=") + ZQ7_BINARY_DIR}, 30);
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("@up TRUE  @power TRUE"), std::string::npos) << res.out;
+    EXPECT_EQ(res.out.find("emulator timeout"), std::string::npos) << res.out;
+}

@@ -118,8 +118,15 @@ int LINK_IfTestCommand(CommandValue) {
         const std::uint32_t count = Repeat([] { Echo(kEchoBytes); }, &elapsed);
         latency = static_cast<std::uint32_t>(std::uint64_t{elapsed} * 1000 / count);
     }
-    if (g_tests & TEST_DOWNLOAD) download = KBytesPerSecond(Repeat([] { Download(IFTEST_BLOCK); }, &elapsed), elapsed);
-    if (g_tests & TEST_UPLOAD) upload = KBytesPerSecond(Repeat(Upload, &elapsed), elapsed);
+    // The count first: the rate divides by the time that this run took.
+    if (g_tests & TEST_DOWNLOAD) {
+        const std::uint32_t count = Repeat([] { Download(IFTEST_BLOCK); }, &elapsed);
+        download = KBytesPerSecond(count, elapsed);
+    }
+    if (g_tests & TEST_UPLOAD) {
+        const std::uint32_t count = Repeat(Upload, &elapsed);
+        upload = KBytesPerSecond(count, elapsed);
+    }
     // The warp transfer runs in the blocks the trace upload streams, over Ethernet only.
     std::uint32_t warp = 0;
     bool warpFailed = false;

@@ -20,7 +20,8 @@
 class FarMonitor {
 public:
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000);
-    std::vector<std::uint8_t> registers = std::vector<std::uint8_t>(256);
+    // The register file: its first 256 bytes by request address (a piece may run 255 bytes on).
+    std::vector<std::uint8_t> registers = std::vector<std::uint8_t>(512);
     // Faults: the next answers carry a zero checksum, one wrong checksum, this status, or none.
     std::atomic<bool> zeroChecksum{false}, badChecksumOnce{false}, silent{false};
     std::atomic<int> answerStatus{0};

@@ -140,5 +140,6 @@ void TRACE_Register() {
     EMU_AddDataCommands(EMU_DATA_TRACE, PROF_DataCommands());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});
+    TRACE_FillGraphValueAxis();
     HOST_RegisterReset(ResetForTests);
 }

@@ -76,6 +76,9 @@ const std::vector<std::pair<int, std::string>> kRampValues = {{15, "0x0"}, {11, 
 // Var.DRAW shows the unsigned char table in decimal: every 50.
 const std::vector<std::pair<int, std::string>> kRampDecimalValues = {{15, "0."}, {12, "50."}, {0, "250."}};
 const std::vector<std::pair<int, std::string>> kWaveValues = {{15, "0."}, {13, "10000."}, {1, "60000."}, {0, ""}};
+// The tick right of a label is the glyph of a line at the label's pixel row in its cell (0x68 + the
+// row from the cell's top): 0. on the bottom row, 10000. 39 rows up.
+const std::vector<std::pair<int, char>> kWaveTicks = {{15, 0x77}, {13, 0x70}};
 
 // Each chart's window shows its element ruler, its value ruler (the labels right-aligned left of the
 // tick column, the bottom line the value 0) and a body of graphic cells read from the program's
@@ -107,6 +110,8 @@ TEST(DrawE2e, TheProgramsTablesDrawIntoGraphWindows) {
     const std::string screen =
         RunDrawn(dir, "WinPOS 0. 0. 40. 18.\n" + rampDraw + "\nWinPOS 50. 0. 40. 18.\n" + waveDraw + "\n");
     CheckCharts(screen, {{rampDraw, kRampLabels, kRulerMarks, kRampValues}, {waveDraw, kWaveLabels, kRulerMarks, kWaveValues}});
+    const std::vector<std::string> waveRows = WindowLines(screen, waveDraw, 18);
+    for (const auto& [line, glyph] : kWaveTicks) EXPECT_EQ(waveRows[static_cast<std::size_t>(2 + line)][7], glyph) << line;
 }
 
 // Var.DRAW takes the same tables by their names: the same charts.

@@ -21,8 +21,10 @@ constexpr int kBlock = 10;              // pixels reduced to one bar or box
 constexpr int kClockEvery = 100;
 constexpr int kExponentLimit = 56;
 constexpr int kLabelField = 15;
-constexpr std::uint8_t kTickGlyph = 0x67;
-constexpr std::uint32_t kTickAttribute = 0x0C00, kLabelAttribute = 0x2000000;
+// A value label's tick: the glyph of a short horizontal line at pixel row n of its cell, in the
+// attribute whose cells are drawn as glyphs.
+constexpr std::uint8_t kTickGlyph = 0x68;
+constexpr std::uint32_t kTickAttribute = 0x5600, kLabelAttribute = 0x2000000;
 constexpr double kRecordsPerSecond = 12800000000.0;
 constexpr double kTimeLabelUnits = 256;   // interval lengths are drawn in units of 256
 

@@ -13,6 +13,7 @@
 #include "link/boot.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/simmodules/trpod/trpod_wire.h"
 #include "link/options.h"
 #include "link/scan.h"
 #include "link/simbus.h"
@@ -246,6 +247,16 @@ std::int32_t LINK_AdapterModuleAddress(int type) {
     for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
         if ((takes >> i & 1) && list[i] == type) return static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
     return -1;
+}
+
+int LINK_SendTrPodMessage(LinkMessage* m, std::uint32_t lengths) {
+    const std::int32_t address = LINK_AdapterModuleAddress(TRPOD_MODULE_TYPE);
+    if (address == -1) {
+        m->bytes[LM_STATUS] = 255;
+        return 16;
+    }
+    Send(ADAPTER_REQ_ADAPTER, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
 }
 
 int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {

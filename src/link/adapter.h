@@ -29,6 +29,8 @@ int LINK_SendModuleMessage(LinkMessage* message, std::uint32_t lengths, std::int
 int LINK_SendAdapterMessage(LinkMessage* message, std::uint32_t lengths);
 int LINK_SendAdapterMessageTo(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 int LINK_SendPodMessage(LinkMessage* message, std::uint32_t lengths);
+// To the trigger pod (type 70 of the module list): status 255 and 16 when there is none.
+int LINK_SendTrPodMessage(LinkMessage* message, std::uint32_t lengths);
 // The logic probe at the address its detection found (-1: none, status 255).
 int LINK_SendProbeMessage(LinkMessage* message, std::uint32_t lengths);
 void LINK_SetProbeAddress(std::int32_t address);

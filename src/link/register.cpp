@@ -35,6 +35,7 @@
 #include "link/simmodules/probe/probe_model.h"
 #include "link/simmodules/stimuli/stimuli_model.h"
 #include "link/simmodules/tracemodule/tracemodule_model.h"
+#include "link/simmodules/trpod/trpod_model.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
@@ -44,13 +45,14 @@ void LINK_Register() {
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
                            LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetIfconfigForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
-                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel, LINK_ResetTraceModel})
+                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel, LINK_ResetTraceModel, LINK_ResetTrPodModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
     LINK_RegisterEsiModel();
     LINK_RegisterStimuliModel();
     LINK_RegisterIntegratorModel();
     LINK_RegisterTraceModel();
+    LINK_RegisterTrPodModel();
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;

@@ -1,14 +1,17 @@
 #include "trace/register.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/reset.h"
 #include "debug/device.h"
 #include "debug/setup.h"
 #include "debug/trace_hooks.h"
+#include "link/adapter.h"
 #include "link/emu_state.h"
 #include "link/hostcalls.h"
+#include "link/message.h"
 #include "trace/access_class.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/stat_context.h"
@@ -140,5 +143,24 @@ void TRACE_Register() {
     EMU_AddDataCommands(EMU_DATA_TRACE, PROF_DataCommands());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});
+    TRACE_FillGraphValueAxis();
+    TRPOD_Link() = TrPodLink{
+        [] { return LINK_AdapterModuleAddress(TRPOD_MODULE_TYPE) != -1; },
+        [](const std::uint8_t* message, int length) {
+            static LinkMessage m;
+            std::memset(m.bytes, 0, LM_DATA);
+            std::memcpy(m.bytes, message, static_cast<std::size_t>(length));
+            m.bytes[LM_COMMAND] = TRPOD_CONFIGURE;
+            LINK_SendTrPodMessage(&m, static_cast<std::uint32_t>(length));
+        },
+        [](std::uint8_t* inputs, std::uint8_t* triggered) {
+            static LinkMessage m;
+            std::memset(m.bytes, 0, LM_DATA);
+            m.bytes[LM_COMMAND] = TRPOD_STATUS;
+            if (LINK_SendTrPodMessage(&m, TRPOD_STATUS_SIZE | (LM_DATA + 2u) << 16) != 1) return false;
+            *inputs = m.data()[0];
+            *triggered = m.data()[1];
+            return true;
+        }};
     HOST_RegisterReset(ResetForTests);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -63,14 +64,24 @@ std::string RunDrawn(const Dir& dir, const std::string& lines) {
 
 struct Chart {
     std::string command, labels, marks;
+    std::vector<std::pair<int, std::string>> values;   // body line, the value ruler's label there
 };
 // Both tables span 256 pixels: the ramp one element a pixel (marks every 10, labels every 100),
 // the wave two pixels an element (marks every 5, labels every 50), so their marks fall alike.
 const char* const kRampLabels = "        <          100.         200.";
 const char* const kWaveLabels = "        <           50.         100.";
 const char* const kRulerMarks = "        @bdf `bdf `bDf `bdf `bdf @bdf `b";
+// The bytes take a pixel row per unit (labels every 0x40), the words 256 units a row (every 10000.).
+const std::vector<std::pair<int, std::string>> kRampValues = {{15, "0x0"}, {11, "0x40"}, {7, "0x80"}, {3, "0xC0"}, {2, ""}};
+// Var.DRAW shows the unsigned char table in decimal: every 50.
+const std::vector<std::pair<int, std::string>> kRampDecimalValues = {{15, "0."}, {12, "50."}, {0, "250."}};
+const std::vector<std::pair<int, std::string>> kWaveValues = {{15, "0."}, {13, "10000."}, {1, "60000."}, {0, ""}};
+// The tick right of a label is the glyph of a line at the label's pixel row in its cell (0x68 + the
+// row from the cell's top): 0. on the bottom row, 10000. 39 rows up.
+const std::vector<std::pair<int, char>> kWaveTicks = {{15, 0x77}, {13, 0x70}};
 
-// Each chart's window shows its element ruler and a body of graphic cells read from the program's
+// Each chart's window shows its element ruler, its value ruler (the labels right-aligned left of the
+// tick column, the bottom line the value 0) and a body of graphic cells read from the program's
 // memory (no emulator error in their place).
 void CheckCharts(const std::string& screen, const std::vector<Chart>& charts) {
     for (const Chart& c : charts) {
@@ -80,6 +91,8 @@ void CheckCharts(const std::string& screen, const std::vector<Chart>& charts) {
         EXPECT_EQ(w[0], c.labels) << screen;
         EXPECT_EQ(w[1], c.marks) << screen;
         for (int row = 2; row < 18; ++row) EXPECT_EQ(w[static_cast<std::size_t>(row)].substr(8), std::string(32, '.')) << row;
+        for (const auto& [line, label] : c.values)
+            EXPECT_EQ(w[static_cast<std::size_t>(2 + line)].substr(0, 7), std::string(7 - label.size(), ' ') + label) << line << "\n" << screen;
     }
 }
 
@@ -96,7 +109,9 @@ TEST(DrawE2e, TheProgramsTablesDrawIntoGraphWindows) {
     const std::string waveDraw = "Data.DRAW %Decimal %Word D:" + Hex(wave) + "++0xFF /Steps";
     const std::string screen =
         RunDrawn(dir, "WinPOS 0. 0. 40. 18.\n" + rampDraw + "\nWinPOS 50. 0. 40. 18.\n" + waveDraw + "\n");
-    CheckCharts(screen, {{rampDraw, kRampLabels, kRulerMarks}, {waveDraw, kWaveLabels, kRulerMarks}});
+    CheckCharts(screen, {{rampDraw, kRampLabels, kRulerMarks, kRampValues}, {waveDraw, kWaveLabels, kRulerMarks, kWaveValues}});
+    const std::vector<std::string> waveRows = WindowLines(screen, waveDraw, 18);
+    for (const auto& [line, glyph] : kWaveTicks) EXPECT_EQ(waveRows[static_cast<std::size_t>(2 + line)][7], glyph) << line;
 }
 
 // Var.DRAW takes the same tables by their names: the same charts.
@@ -104,5 +119,5 @@ TEST(DrawE2e, VarDrawTakesTheTablesByTheirNames) {
     if (!kHavePrograms) GTEST_SKIP() << "the H8 cross tools were not found";
     Dir dir;
     const std::string screen = RunDrawn(dir, "WinPOS 0. 0. 40. 18.\nVar.DRAW ramp /Points\nWinPOS 50. 0. 40. 18.\nVar.DRAW wave /Steps\n");
-    CheckCharts(screen, {{"Var.DRAW ramp", kRampLabels, kRulerMarks}, {"Var.DRAW wave", kWaveLabels, kRulerMarks}});
+    CheckCharts(screen, {{"Var.DRAW ramp", kRampLabels, kRulerMarks, kRampDecimalValues}, {"Var.DRAW wave", kWaveLabels, kRulerMarks, kWaveValues}});
 }

@@ -55,6 +55,11 @@ TEST_F(HeapList, ListsTheBlocksAndTheirGuardErrors) {
     WindowRecord* w = Show("Data.AllocList");
     ASSERT_NE(w, nullptr);
     const ScreenModelWindow* m = Model();
+    // The column header: the fixed part's, then the scrolling part's beside it.
+    const int header = FindRow(m, "   address   to");
+    ASSERT_GE(header, 0) << GUI_ModelText();
+    EXPECT_NE(Row(m, header).find("size"), std::string::npos) << Row(m, header);
+    EXPECT_NE(Row(m, header).find("caller"), std::string::npos) << Row(m, header);
     EXPECT_EQ(DATA_HeapStatusText(w), "ALLOC ERRORS") << GUI_ModelText();
     EXPECT_EQ(w->contentHeight, 3);
     const int bad = FindRow(m, "ERROR TAIL ");

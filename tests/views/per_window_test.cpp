@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "core/files/hostconv.h"
 #include "core/help/help.h"
@@ -129,6 +130,21 @@ TEST_F(PerWindow, PrivateDescriptionsConditionsAndReProgram) {
     // A failing compile keeps the installed description.
     Run("PER.ReProgram " + File("bad.per", "GROUP D:0x2001--0x2001\nBIT 0 \"X\" \"a\"\n"));
     EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+}
+
+// Each branch's caption goes with its group: the one drawn shows its own caption only.
+TEST_F(PerWindow, OnlyTheDrawnBranchShowsItsCaption) {
+    const std::string f = File("c.per",
+                               "IF D.B(D:0x2000)==1\nGROUP D:0x2000--0x2000 \"one\"\nLINE 0 \"IS1\"\n"
+                               "ELSE\nGROUP D:0x2000--0x2000 \"other\"\nLINE 0 \"ISX\"\nENDIF\n");
+    for (const auto& [value, caption, hidden] : {std::tuple{1, "one", "other"}, std::tuple{2, "other", "one"}}) {
+        SCOPED_TRACE(value);
+        Write(0x2000, {static_cast<std::uint8_t>(value)});
+        ASSERT_EQ(Run("PER.view " + f), "");
+        const std::vector<std::string> rows = Rows();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(caption)), rows.end()) << Text(rows);
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), std::string(hidden)), rows.end()) << Text(rows);
+    }
 }
 
 TEST_F(PerWindow, BitFieldsAreWrittenThroughDataSet) {

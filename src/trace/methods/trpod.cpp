@@ -121,9 +121,9 @@ int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     std::uint8_t inputs = 0, triggered = 0;
-    char bits[16];
+    char bits[9] = {};   // the live input byte: always 8 binary digits
     const bool live = g_link.status(&inputs, &triggered);
-    if (live) WIN_FormatMaskedBinary(bits, inputs, 0);
+    for (int b = 0; b < 8; ++b) bits[b] = (inputs >> (7 - b) & 1) ? '1' : '0';
     WIN_ShowMessageText(live ? bits : "not available");
     return 1;
 }
@@ -197,7 +197,7 @@ void TRPOD_Reset() {
 int TRPOD_Group(CommandValue) {
     const bool present = g_link.present();
     for (CommandEntry* e = kTrPodTable + 1; e->flags; ++e)
-        e->flags = present ? (e->flags & ~CMD_HIDDEN) : (e->flags | CMD_HIDDEN);
+        e->flags = present ? (e->flags & ~(CMD_HIDDEN | CMD_LOCKED)) : (e->flags | CMD_HIDDEN | CMD_LOCKED);
     return CBF_DispatchGroup(CBF_TableValue(kTrPodTable));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/cmd.h"
+#include "link/simmodules/trpod/trpod_wire.h"
 
 enum : std::uint8_t {
     TRPOD_DATA = 0, TRPOD_CLOCK = 1, TRPOD_SYNC = 2, TRPOD_LONGER = 3, TRPOD_SHORTER = 4, TRPOD_GLITCH_PLUS = 5,
@@ -19,11 +20,9 @@ struct TrPodSettings {
     bool on = false;
 };
 
-inline constexpr int TRPOD_CONFIGURE = 15, TRPOD_STATUS = 16;
-inline constexpr int TRPOD_MESSAGE_SIZE = 25, TRPOD_PAYLOAD = 16;
 
 // The pod's link: whether one answers on the module bus, and the senders of its two messages
-// (the module-bus model of the pod is not built: none by default).
+// (none by default; the trace layer's registration fills it with the adapter's trigger pod).
 struct TrPodLink {
     bool (*present)();
     void (*configure)(const std::uint8_t* message, int length);

@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "core/numformat.h"
+#include "core/softfloat.h"
 #include "core/timing.h"
 #include "trace/timing/timing_window.h"
+#include "views/graph/graph.h"
+#include "views/graph/value_axis.h"
 #include "win/plot.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -18,8 +21,10 @@ constexpr int kBlock = 10;              // pixels reduced to one bar or box
 constexpr int kClockEvery = 100;
 constexpr int kExponentLimit = 56;
 constexpr int kLabelField = 15;
-constexpr std::uint8_t kTickGlyph = 0x67;
-constexpr std::uint32_t kTickAttribute = 0x0C00, kLabelAttribute = 0x2000000;
+// A value label's tick: the glyph of a short horizontal line at pixel row n of its cell, in the
+// attribute whose cells are drawn as glyphs.
+constexpr std::uint8_t kTickGlyph = 0x68;
+constexpr std::uint32_t kTickAttribute = 0x5600, kLabelAttribute = 0x2000000;
 constexpr double kRecordsPerSecond = 12800000000.0;
 constexpr double kTimeLabelUnits = 256;   // interval lengths are drawn in units of 256
 
@@ -247,27 +252,122 @@ int PaintDistance(Walk& k) {
     return Span(k);
 }
 
-std::string LabelText(const TimingView& v, double value, double step) {
+// A value axis as its labels and scroll bar see it: one pixel row spans `scale` value units, the
+// bottom pixel row of `lines` label lines shows `base`.
+struct Axis {
+    int bits = 0;             // the element's bits; 0 floating point
+    bool isSigned = false, decimal = false, log = false, timeLabels = false;
+    double scale = 1, base = 0;
+    int lines = 0;            // the label lines, the bottom one the chart's bottom row
+    int field = kLabelField;  // the labels end left of this column; the tick mark stands in it
+};
+
+Axis AxisOf(const WindowRecord* w, const TimingView& v) {
+    Axis a;
+    a.bits = v.valueBits;
+    a.isSigned = v.valueSigned;
+    a.decimal = v.valueDecimal;
+    a.log = v.valueLog;
+    a.timeLabels = v.chartKind == CHART_DISTANCE || v.chartKind == CHART_DURATION;
+    a.scale = v.valueScale;
+    a.base = v.valueBase;
+    a.lines = std::max(0, w->bufferLines - w->maxHeaderLines);
+    return a;
+}
+
+std::string LabelText(const Axis& a, double value, double step) {
     char buf[64];
-    if (v.valueLog) value = std::pow(10.0, value);
-    if (v.valueLog || v.valueBits == 0) {
-        if (std::fabs(value) < step / 1000 && !v.valueLog) return "0";
+    if (a.log) value = std::pow(10.0, value);
+    if (a.log || a.bits == 0) {
+        if (std::fabs(value) < step / 1000 && !a.log) return "0";
         std::snprintf(buf, sizeof buf, "%.5g", value);
         return buf;
     }
     const auto i = static_cast<std::int64_t>(value);
-    if (v.chartKind == CHART_DISTANCE || v.chartKind == CHART_DURATION) {
+    if (a.timeLabels) {
         const int n = WIN_FormatTime(buf, static_cast<std::int64_t>(static_cast<double>(i) * kTimeLabelUnits));
         std::string s(buf, static_cast<std::size_t>(std::max(n, 0)));
         s.erase(0, s.find_first_not_of(' '));
         return s;
     }
-    if (v.valueDecimal) {
+    if (a.decimal) {
         std::snprintf(buf, sizeof buf, "%lld.", static_cast<long long>(i));
         return buf;
     }
     std::snprintf(buf, sizeof buf, "%s0x%llX", i < 0 ? "-" : "", static_cast<unsigned long long>(i < 0 ? -i : i));
     return buf;
+}
+
+void UpdateScrollBar(const WindowRecord* w, const Axis& a) {
+    if (a.bits == 0 || a.log) return;
+    constexpr double kTotal = 1000000;
+    const double half = a.bits > 64 ? 0 : std::ldexp(1.0, a.bits - 1);
+    const double base = a.base + (a.isSigned ? half : 0);
+    const double range = 2 * half, visible = a.scale * a.lines * WIN_RowsPerCell(w);
+    if (range <= 0) return;
+    const auto position = static_cast<std::int32_t>(std::max(0.0, kTotal * (range - base - visible) / range));
+    const auto part = static_cast<std::int32_t>(std::max(1.0, std::min(kTotal, kTotal * visible / range)));
+    WIN_SetVScrollRange(static_cast<std::int32_t>(kTotal), position, part);
+}
+
+void PaintScale(WindowRecord* w, const Axis& a) {
+    const int k = WIN_RowsPerCell(w), rows = a.lines * k, header = w->maxHeaderLines;
+    for (int line = 0; line < a.lines; ++line)
+        for (int c = 0; c < w->maxFixedColumns; ++c)
+            w->cells[static_cast<std::size_t>(header + line) * static_cast<std::size_t>(w->bufferColumns) + static_cast<std::size_t>(c)] = kLabelAttribute | ' ';
+    const double span = 2.0 * k * a.scale;
+    double step;
+    if (!a.decimal) {
+        step = std::ldexp(1.0, static_cast<int>(std::floor(std::log2(span)))) * 2;
+    } else {
+        const double p = std::pow(10.0, std::floor(std::log10(span))), r = span / p;
+        step = r > 5 ? p * 10 : r > 2 ? p * 5 : p * 2;
+    }
+    if (a.bits && step < 1) step = 1;
+    const double epsilon = step * std::ldexp(1.0, -kExponentLimit);
+    for (double label = std::trunc(a.base / step) * step;; label += step) {
+        const double y = std::floor((label + (label < 0 ? -epsilon : epsilon) - a.base) / a.scale);
+        if (y >= rows) break;
+        if (y < 0) continue;
+        const int fromBottom = static_cast<int>(y);
+        const int line = a.lines - 1 - fromBottom / k, pixel = fromBottom % k;
+        const std::string text = LabelText(a, label, step);
+        if (text.size() > static_cast<std::size_t>(a.field) || line < 0) continue;
+        ScreenCell* row = w->cells + static_cast<std::size_t>(header + line) * static_cast<std::size_t>(w->bufferColumns);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            row[static_cast<std::size_t>(a.field) - text.size() + i] = kLabelAttribute | static_cast<std::uint8_t>(text[i]);
+        if (a.field < w->maxFixedColumns) row[a.field] = kTickAttribute | static_cast<std::uint8_t>(kTickGlyph + k - 1 - pixel);
+    }
+}
+
+double ToDouble(SoftFloat f) {
+    if (f.cls == FLOAT_CLASS_ZERO || f.cls >= FLOAT_CLASS_SPECIAL) return 0;
+    const double v = std::ldexp(static_cast<double>(f.mantissa), f.exponent);
+    return f.sign ? -v : v;
+}
+
+// The graph window's value axis: its visible rows, labels in the fixed columns left of the tick.
+Axis GraphAxis(const WindowRecord* w, int bits, int isSigned, int decimal, int timeLabels, int log, SoftFloat scale, SoftFloat offset) {
+    Axis a;
+    a.bits = bits;
+    a.isSigned = isSigned != 0;
+    a.decimal = decimal != 0;
+    a.timeLabels = timeLabels != 0;
+    a.log = log != 0;
+    a.scale = ToDouble(scale);
+    a.base = ToDouble(offset);
+    a.lines = DATA_GraphRows(w);
+    a.field = std::max(0, w->maxFixedColumns - 1);
+    return a;
+}
+
+void GraphScrollBar(WindowRecord* w, int bits, int isSigned, int log, SoftFloat scale, SoftFloat offset) {
+    UpdateScrollBar(w, GraphAxis(w, bits, isSigned, 0, 0, log, scale, offset));
+}
+
+void GraphScale(WindowRecord* w, int bits, int isSigned, int decimal, int timeLabels, int log, SoftFloat scale, SoftFloat offset, char*) {
+    const Axis a = GraphAxis(w, bits, isSigned, decimal, timeLabels, log, scale, offset);
+    if (a.scale > 0) PaintScale(w, a);
 }
 
 }  // namespace
@@ -323,50 +423,14 @@ int TRACE_PaintChart(WindowRecord* w, int endColumn, int startColumn) {
 }
 
 void TRACE_UpdateValueScrollBar(WindowRecord* w) {
-    const TimingView* v = TRACE_TimingViewOf(w);
-    if (!v || v->valueBits == 0 || v->valueLog) return;
-    constexpr double kTotal = 1000000;
-    const double half = v->valueBits > 64 ? 0 : std::ldexp(1.0, v->valueBits - 1);
-    const double base = v->valueBase + (v->valueSigned ? half : 0);
-    const double range = 2 * half, visible = v->valueScale * Rows(w);
-    if (range <= 0) return;
-    const auto position = static_cast<std::int32_t>(std::max(0.0, kTotal * (range - base - visible) / range));
-    const auto part = static_cast<std::int32_t>(std::max(1.0, std::min(kTotal, kTotal * visible / range)));
-    WIN_SetVScrollRange(static_cast<std::int32_t>(kTotal), position, part);
+    if (const TimingView* v = TRACE_TimingViewOf(w)) UpdateScrollBar(w, AxisOf(w, *v));
 }
 
 void TRACE_PaintValueScale(WindowRecord* w) {
-    const TimingView* v = TRACE_TimingViewOf(w);
-    if (!v) return;
-    const int k = WIN_RowsPerCell(w), rows = Rows(w), header = w->maxHeaderLines;
-    const int lines = std::max(0, w->bufferLines - header);
-    for (int line = 0; line < lines; ++line)
-        for (int c = 0; c < w->maxFixedColumns; ++c)
-            w->cells[static_cast<std::size_t>(header + line) * static_cast<std::size_t>(w->bufferColumns) + static_cast<std::size_t>(c)] = kLabelAttribute | ' ';
-    const double span = 2.0 * k * v->valueScale;
-    double step;
-    if (!v->valueDecimal) {
-        step = std::ldexp(1.0, static_cast<int>(std::floor(std::log2(span)))) * 2;
-    } else {
-        const double p = std::pow(10.0, std::floor(std::log10(span))), r = span / p;
-        step = r > 5 ? p * 10 : r > 2 ? p * 5 : p * 2;
-    }
-    if (v->valueBits && step < 1) step = 1;
-    const double epsilon = step * std::ldexp(1.0, -kExponentLimit);
-    for (double label = std::trunc(v->valueBase / step) * step;; label += step) {
-        const double y = std::floor((label + (label < 0 ? -epsilon : epsilon) - v->valueBase) / v->valueScale);
-        if (y >= rows) break;
-        if (y < 0) continue;
-        const int fromBottom = static_cast<int>(y);
-        const int line = lines - 1 - fromBottom / k, pixel = fromBottom % k;
-        const std::string text = LabelText(*v, label, step);
-        if (text.size() > static_cast<std::size_t>(kLabelField) || line < 0) continue;
-        ScreenCell* row = w->cells + static_cast<std::size_t>(header + line) * static_cast<std::size_t>(w->bufferColumns);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            row[static_cast<std::size_t>(kLabelField) - text.size() + i] = kLabelAttribute | static_cast<std::uint8_t>(text[i]);
-        if (kLabelField < w->maxFixedColumns) row[kLabelField] = kTickAttribute | static_cast<std::uint8_t>(kTickGlyph + k - 1 - pixel);
-    }
+    if (const TimingView* v = TRACE_TimingViewOf(w)) PaintScale(w, AxisOf(w, *v));
 }
+
+void TRACE_FillGraphValueAxis() { DATA_ChartValueAxis() = ChartValueAxisHooks{GraphScrollBar, GraphScale}; }
 
 int TRACE_ChartRows(const WindowRecord* w) { return std::max(0, w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w); }
 

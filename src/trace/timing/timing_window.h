@@ -214,6 +214,8 @@ int TRACE_ValueExponent(double request);
 // The labels of the value scale in the fixed columns, bottom line first.
 void TRACE_PaintValueScale(WindowRecord* w);
 void TRACE_UpdateValueScrollBar(WindowRecord* w);
+// Gives the graph window (Data.DRAW, Var.DRAW) the same value axis.
+void TRACE_FillGraphValueAxis();
 void TRACE_ZoomValueIn(WindowRecord* w);
 void TRACE_ZoomValueOut(WindowRecord* w);
 void TRACE_ZoomValueFull(WindowRecord* w);

@@ -236,17 +236,18 @@ int Redraw(WindowRecord* w) {
     if (it == g_lists.end()) return 0;
     HeapList& l = it->second;
     const bool done = Scan(l);
-    WIN_SelectOutputArea(1);
+    // The fixed header first: its fill reaches to the line's end, under the scrolling header.
+    WIN_SelectOutputArea(0);
     WIN_SetAttribute(0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
+    WIN_PutString("   address   to");
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (const char* t : {"size       ", "min        ", "max        ", "blocks     ", "caller"}) {
         WIN_PutString(t);
         Separator();
     }
-    WIN_FillToEndOfLine(WIN_BlankCell());
-    WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, w->maxHeaderLines - 1);
-    WIN_PutString("   address   to");
     WIN_FillToEndOfLine(WIN_BlankCell());
     if (!l.failure.empty()) {
         WIN_SelectOutputArea(3);

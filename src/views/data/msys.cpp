@@ -98,7 +98,7 @@ void Print(const char* format, ...) {
         const char* end = std::strchr(line, '\n');
         const std::string part(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
         AREA_PrintText(0, part.c_str());   // a line of its own
-        if (!end) break;
+        if (!end || !end[1]) break;        // a text ending in a line end ends there
         line = end + 1;
     }
 }

@@ -372,6 +372,11 @@ void DrawItem(const PerView& v, const PerItem& it, int baseLine, const GroupRead
 }
 
 // The first true branch of an IF statement is drawn; the later ones of the statement vanish.
+// A group's caption line and its header record both point at the group.
+bool IsCaptionOrHeader(const PerItem& r) {
+    return (r.kind & 0xFF) == PER_KIND_GROUP || ((r.kind & 0xFF) == PER_KIND_TEXT && r.help);
+}
+
 bool GroupVisible(PerView& v, const PerDescription& d, const PerGroup& grp) {
     if (grp.condition < 0 || static_cast<std::uint32_t>(grp.condition) >= d.expressionCount) return true;
     PerExprEntry& e = d.expressions[grp.condition];
@@ -385,8 +390,9 @@ bool GroupVisible(PerView& v, const PerDescription& d, const PerGroup& grp) {
             e.value = PAR_Result().value.u != 0;
         }
         if (e.value) {
+            // The later branches vanish: their group headers and the captions above them.
             for (PerItem& r : v.lines) {
-                if ((r.kind & 0xFF) != PER_KIND_GROUP || !(r.kind & PER_SHOWN)) continue;
+                if (!IsCaptionOrHeader(r) || !(r.kind & PER_SHOWN)) continue;
                 const auto* other = static_cast<const PerGroup*>(r.help);
                 if (other->chain == grp.chain && other->condition != grp.condition && other->condition >= 0 &&
                     other->condition > grp.condition) {
@@ -441,6 +447,8 @@ int Redraw(WindowRecord* w) {
     g_pw.drawing = &v;
     for (const PerItem& r : v.lines) {
         if (!r.kind || (r.kind & PER_HIDDEN_TREE) || !(r.kind & PER_SHOWN)) continue;
+        // A caption belongs to its group: a branch whose condition is false shows neither.
+        if ((r.kind & 0xFF) == PER_KIND_TEXT && r.help && !GroupVisible(v, *d, *static_cast<const PerGroup*>(r.help))) continue;
         if (r.extra && (r.kind & 0xFF) != PER_KIND_GROUP) PutAt(HelpColumn(w, r), r.top, "[?]", kPlain);
         switch (r.kind & 0xFF) {
             case PER_KIND_TREE:

@@ -53,7 +53,7 @@ static int job(const char* arguments) {
     }
     if (strcmp(arguments, "PRINT") == 0) {
         print("%s...", "Formatting");
-        print("one\ntwo");
+        print("one\ntwo\n");   /* the line end after the last line opens no empty line */
         return 4;
     }
     if (strcmp(arguments, "LOOP") == 0) {

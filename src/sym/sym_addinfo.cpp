@@ -307,7 +307,7 @@ int ListRedraw(WindowRecord* w) {
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 2, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.AddInfo.List";
     w->checkProc = SYM_RedrawOnSymbolChange;

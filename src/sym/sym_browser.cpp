@@ -462,7 +462,7 @@ const FormField kForm[] = {
 };
 
 void OpenWindow() {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 2, 0, 0, 0);
     if (!w) {
         g_b.matches.clear();
         return;

@@ -330,7 +330,7 @@ int RelocListRedraw(WindowRecord* w) {
 int RelocListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 9, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 9, 2, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.RELOCate.List";
     w->checkProc = SYM_RedrawOnSymbolChange;

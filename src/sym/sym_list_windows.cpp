@@ -606,7 +606,7 @@ int OpenList(CommandValue value) {
     if (!CBF_ExecuteMode()) return 0;
     if (k.row == TreeRow) SYM_TreeInit(&g_tree, 3);
     if (k.row == TypeRow) g_unnamedTypes = unnamed;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 1, static_cast<int>(value), 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 2, static_cast<int>(value), 0, 0);
     if (!w) return 1;
     w->title = k.title;
     w->checkProc = SYM_RedrawOnSymbolChange;

@@ -188,7 +188,7 @@ TEST_F(SymbolCommands, AddInfoRulesAreFoundByNameAndListed) {
     EXPECT_EQ(SYM_FindAddInfoAt(0x200), nullptr);
     WindowRecord* w = Open("sYmbol.AddInfo.List");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(HeaderLine(w, 0).substr(0, 26), std::string("name/address") + std::string(14, ' '));
+    EXPECT_EQ(HeaderLine(w, w->maxHeaderLines - 1).substr(0, 26), std::string("name/address") + std::string(14, ' '));
     const auto row = [&](const std::string& name, const std::string& member, const std::string& info) {
         std::string r = name;
         r.resize(26, ' ');

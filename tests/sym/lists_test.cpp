@@ -64,7 +64,7 @@ TEST_F(SymbolLists, WithoutAProgramOnlyHeadersShow) {
         ASSERT_NE(w, nullptr) << list;
         EXPECT_EQ(w->contentHeight, 0) << list;
         EXPECT_EQ(Line(w, 0, true), "") << list;
-        EXPECT_NE(HeaderLine(w, 0), "") << list;
+        EXPECT_NE(HeaderLine(w, w->maxHeaderLines - 1), "") << list;
     }
 }
 

@@ -114,6 +114,16 @@ TEST_F(SymbolCommands, SourcePathKeepsTheUserEntriesThatStoreWritesAndDoReplays)
     EXPECT_TRUE(Shows("@replayed TRUE")) << out;
 }
 
+// An AutoLoad command that a lookup runs in the middle of an expression leaves that expression to
+// be finished: the command's own expressions do not take over the parser.
+TEST_F(SymbolCommands, AnAutoLoadCommandRunInsideAnExpressionLetsItFinish) {
+    Type("sYmbol.AutoLoad.Create P:0x9000--0x9FFF \"PRINT \"\"@loaded \"\" 1+2\"\n"
+         "PRINT \"@line \" Y.SOURCELINE(P:0x9010)+5 \" end\"\n");
+    const std::size_t loaded = At("@loaded 3");
+    ASSERT_NE(loaded, std::string::npos) << out;
+    EXPECT_NE(At("@line 5 end", loaded), std::string::npos) << out;
+}
+
 #ifdef ZQ7_DEMO_PROGRAM
 // Each symbol window shows its column titles on the line under its title, above the first row.
 TEST(SymbolWindows, ShowTheirColumnTitlesAboveTheRows) {

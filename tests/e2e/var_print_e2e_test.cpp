@@ -98,6 +98,11 @@ const Row kRows[] = {
     // The COFF loader keeps the compiler's names of the variables, and access paths name them so.
     {"!PRINT Y.VARNAME(V.ADDRESS(values)+5)", "_values[2]+0x1", "values[1]+0x1"},
     {"!PRINT Y.VARNAME(V.ADDRESS(n1)+2)", "_n1.next", "n1.val+0x2"},
+    // A typedef and a union tag of the program name their types.
+    {"((node_t *)head)->next->val", "22", nullptr},
+    {"sizeof(union word)", "4", nullptr},
+    {"((union word *)&word)->c[3]", "68", nullptr},
+    {"typed->val", "11", nullptr},
     {"yes", "", "TRUE "},
     {"truth.b", "", "2"},
     // sYmbol.AddInfo rules: a variable's, a member's (the structure named without its compiler's

@@ -36,6 +36,15 @@ VarEntry* Edited() {
 }
 
 void Apply() {
+    if (!g_dlg.entry) {
+        // SETUP.Var's dialog: the switches become the default format (and the all format follows).
+        HLL_NormaliseFormat(&g_dlg.work);
+        VarFormat f = HLL_SwitchesOf(HLL_DefaultFormat());
+        std::memcpy(f.sw, g_dlg.work.sw, sizeof f.sw);
+        HLL_SetDefaultFormat(f);
+        g_dlg.levelsChanged = false;
+        return;
+    }
     VarEntry* e = Edited();
     if (!e) return;
     HLL_NormaliseFormat(&g_dlg.work);
@@ -145,7 +154,7 @@ void HLL_FormatDialog(VarEntry* entry, WindowRecord* owner) {
     g_dlg = Dialog{};
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
     if (!w) return;
-    g_dlg.work = HLL_SwitchesOf(entry->format);
+    g_dlg.work = HLL_SwitchesOf(entry ? entry->format : HLL_DefaultFormat());
     g_dlg.entry = entry;
     g_dlg.owner = owner;
     g_dlg.window = w;

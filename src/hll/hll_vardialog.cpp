@@ -99,10 +99,11 @@ constexpr FormField Check(int column, int line, int sw, const char* label, const
     return FormField{1, -1, -1, static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(line), 12, Field, kSwitch,
                      static_cast<std::uint32_t>(sw), label, nullptr, nullptr, help};
 }
+// A level choice, one line high where it stands.
 constexpr FormField Level(int column, int line, int sw) {
-    return FormField{1, static_cast<std::int16_t>(column + 8), 0, static_cast<std::int16_t>(column + 1),
-                     static_cast<std::int16_t>(line), 20, Field, kLevel, static_cast<std::uint32_t>(sw), kLevels,
-                     nullptr, nullptr, nullptr};
+    return FormField{1, static_cast<std::int16_t>(column + 8), static_cast<std::int16_t>(line),
+                     static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(line), 20, Field, kLevel,
+                     static_cast<std::uint32_t>(sw), kLevels, nullptr, nullptr, nullptr};
 }
 constexpr FormField Button(int column, int line, Role role, const char* label) {
     return FormField{1, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 14, Field, role, 0,

@@ -5,6 +5,8 @@
 // evaluation started from a function handler overwrites the shared state.
 #pragma once
 
+#include <memory>
+
 #include "core/exprvalue.h"
 
 // The result record.
@@ -66,3 +68,18 @@ int PAR_Unvalid_E_AccessMode(std::uint32_t addrtype, std::uint32_t classword);
 
 // Resets every piece of parser state (tests).
 void PAR_Reset();
+
+// Keeps the whole parser state while it lives and puts it back at its end: for a command that
+// runs inside an evaluation (the AutoLoad command of an address an expression function looks up),
+// whose own expressions would otherwise overwrite the evaluation around it.
+struct ParState;
+class ParStateKeeper {
+public:
+    ParStateKeeper();
+    ~ParStateKeeper();
+    ParStateKeeper(const ParStateKeeper&) = delete;
+    ParStateKeeper& operator=(const ParStateKeeper&) = delete;
+
+private:
+    std::unique_ptr<ParState> saved_;
+};

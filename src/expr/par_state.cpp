@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <type_traits>
 
 #include "core/cmd.h"
 #include "core/error.h"
@@ -247,3 +249,7 @@ void PAR_SetRoutineKey(const char* key) {
 const char* PAR_SymbolPath() { return g_par.sympath; }
 void PAR_SetSymbolAddress(const ParAddress& adr) { g_par.symaddr = adr; }
 const char* PAR_AddressText() { return g_par.adrtext; }
+
+static_assert(std::is_trivially_copyable_v<ParState>);
+ParStateKeeper::ParStateKeeper() : saved_(std::make_unique<ParState>(g_par)) {}
+ParStateKeeper::~ParStateKeeper() { g_par = *saved_; }

@@ -280,6 +280,9 @@ int Redraw(WindowRecord* w) {
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kBaseAttribute);
     WIN_ClearArea();
+    // The output position is left where the last drawing ended, in this window or another one: the
+    // frames are counted against the window's bottom from the first line.
+    WIN_SetPosition(0, 0);
     const SymRegisterBlock* current = SYM_TargetAccess().currentRegisters();
     if (!current || !current->valid) {
         EMU_SetError(current && current->lastStatus ? current->lastStatus : EMU_ERR_NOTDEF);

@@ -4,6 +4,7 @@
 #include "hll/hll_print.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "hll/hll_frame.h"
 #include "platform/clock.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
 #include "sym/sym_frame.h"
 #include "win/numprint.h"
 #include "win/output.h"
@@ -236,8 +238,11 @@ void PrintQuotedChar(std::uint8_t c) {
 }
 
 // Decimal, hex, ascii and binary as switched (or as the line's radix override), then DUMP.
+void PrintScaled(SoftFloat value, int size);
+SoftFloat AsFloat(std::uint64_t v, bool isSigned);
+
 void PrintRepresentations(std::uint64_t v, bool isSigned, int size, std::uint8_t radix, const std::uint8_t* bytes,
-                          bool printedBefore) {
+                          bool printedBefore, std::uint32_t mode = 0) {
     const bool fixed = Sw(VF_FIXED) != 0;
     bool any = printedBefore;
     auto sep = [&] {
@@ -281,6 +286,10 @@ void PrintRepresentations(std::uint64_t v, bool isSigned, int size, std::uint8_t
             if (i) Char('.');
         }
     }
+    if (Sw(VF_SCALED) && (mode & HLL_MODE_SCALED)) {
+        sep();
+        PrintScaled(AsFloat(v, isSigned), size);
+    }
     if (Sw(VF_DUMP) && bytes) {
         sep();
         PrintDump(bytes, size);
@@ -300,6 +309,56 @@ void PrintUnsignedNatural(std::uint64_t v, int size) {
     Text(b);
 }
 
+// The physical value of a number under the scaled rule: value x factor + offset, in the rule's
+// format text (a prefix, a % with the width and the precision, a suffix; a text without such a
+// number is all suffix).
+void PrintScaled(SoftFloat value, int size) {
+    const HllScaledRule& rule = HLL_ScaledRule();
+    const SoftFloat physical = FLOAT_Add(FLOAT_Multiply(value, rule.factor), rule.offset);
+    const std::string& f = rule.format;
+    std::size_t percent = std::string::npos;
+    for (std::size_t i = 0; i + 1 < f.size() && percent == std::string::npos; ++i)
+        if (f[i] == '%' && std::isdigit(static_cast<unsigned char>(f[i + 1]))) percent = i;
+    std::string prefix, suffix = f;
+    int width = -1, precision = -1;
+    if (percent != std::string::npos) {
+        prefix = f.substr(0, percent);
+        std::size_t i = percent + 1;
+        width = 0;
+        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) width = width * 10 + (f[i++] - '0');
+        if (i < f.size() && f[i] == '.') {
+            precision = 0;
+            for (++i; i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]));) precision = precision * 10 + (f[i++] - '0');
+        }
+        suffix = f.substr(i);
+    }
+    const bool fixed = Sw(VF_FIXED) != 0;
+    Text(prefix.c_str());
+    char b[FLOAT_FORMAT_MAX + 24];
+    int n = 0;
+    if (width >= 1 && precision == 0) {
+        n = std::snprintf(b, sizeof b, "%*lld", fixed ? 21 : 0, static_cast<long long>(FLOAT_ToInt64Saturated(physical)));
+    } else {
+        n = FLOAT_Format(b, physical, width >= 1 ? width : 3 * size, precision > 0 ? precision : 0);
+        b[n] = 0;
+    }
+    const char* shown = b;
+    if (!fixed)
+        while (*shown == ' ') ++shown;
+    Text(shown);
+    Text(suffix.c_str());
+}
+
+// The physical value after a number when SCALED is on and a Scaled rule applies to it.
+void PrintScaledIfRuled(SoftFloat value, int size, std::uint32_t mode) {
+    if (!Sw(VF_SCALED) || !(mode & HLL_MODE_SCALED)) return;
+    Separator();
+    PrintScaled(value, size);
+}
+SoftFloat AsFloat(std::uint64_t v, bool isSigned) {
+    return isSigned ? FLOAT_FromInt64(static_cast<std::int64_t>(v)) : FLOAT_FromUnsigned64(v);
+}
+
 // The number of an integer-like type from its bytes (signed kinds sign-extended).
 std::uint64_t Number(const HllType* t, const std::uint8_t* bytes, int little) {
     if (t->size <= 4) {
@@ -309,30 +368,34 @@ std::uint64_t Number(const HllType* t, const std::uint8_t* bytes, int little) {
     return static_cast<std::uint64_t>(HLL_ValueToInteger64(t, bytes, little));
 }
 
-void PrintInteger(HllType* t, std::uint64_t v, int open, std::uint8_t radix, const std::uint8_t* bytes) {
+void PrintInteger(HllType* t, std::uint64_t v, int open, std::uint8_t radix, const std::uint8_t* bytes,
+                  std::uint32_t mode = 0) {
     const int size = static_cast<int>(t->size);
+    const bool isSigned = t->typeKind != HK_UNSIGNED;
     Track(v, open, size > 4);
     if (Sw(VF_AUTO) && !radix) {
         if (t->typeKind == HK_CHAR) PrintQuotedChar(static_cast<std::uint8_t>(v));
         else if (t->typeKind == HK_UNSIGNED) PrintUnsignedNatural(v, size);
         else PrintSignedNatural(v, size);
+        PrintScaledIfRuled(AsFloat(v, isSigned), size, mode);
         if (Sw(VF_DUMP) && bytes) {
             Separator();
             PrintDump(bytes, size);
         }
         return;
     }
-    PrintRepresentations(v, t->typeKind != HK_UNSIGNED, size, radix, bytes, false);
+    PrintRepresentations(v, isSigned, size, radix, bytes, false, mode);
 }
 
-void PrintEnum(HllType* t, std::uint64_t v, int open, std::uint8_t radix, const std::uint8_t* bytes) {
+void PrintEnum(HllType* t, std::uint64_t v, int open, std::uint8_t radix, const std::uint8_t* bytes,
+               std::uint32_t mode = 0) {
     const int size = static_cast<int>(t->size);
     Track(v, open, false);
     const HllEnumConstant* c = HLL_FindEnumConstant(t, static_cast<std::int32_t>(v));
     if (!c) {
         g_pr.flags |= HLL_ATTR_ERROR;
         if (Sw(VF_AUTO) && !radix) PrintSignedNatural(v, size);
-        PrintRepresentations(v, true, size, radix, bytes, Sw(VF_AUTO) && !radix);
+        PrintRepresentations(v, true, size, radix, bytes, Sw(VF_AUTO) && !radix, mode);
         return;
     }
     const auto* all = static_cast<const HllEnumConstant*>(t->kindData);
@@ -341,7 +404,7 @@ void PrintEnum(HllType* t, std::uint64_t v, int open, std::uint8_t radix, const 
         if (k != c) Separator();
         Chars(k->name, k->nameLength);
     }
-    PrintRepresentations(v, true, size, radix, bytes, true);
+    PrintRepresentations(v, true, size, radix, bytes, true, mode);
 }
 
 void PrintBool(std::uint64_t v, int size, int open) {
@@ -354,7 +417,7 @@ void PrintBool(std::uint64_t v, int size, int open) {
     }
 }
 
-void PrintReal(HllType* t, const std::uint8_t* bytes, int little, int open, std::uint8_t radix) {
+void PrintReal(HllType* t, const std::uint8_t* bytes, int little, int open, std::uint8_t radix, std::uint32_t mode) {
     const SoftFloat f = HLL_BytesToFloat(t, bytes, little);
     std::uint64_t digest = 0;
     for (int i = 0; i < static_cast<int>(t->size) && i < 16; ++i) digest = digest * 131 + bytes[i];
@@ -363,6 +426,7 @@ void PrintReal(HllType* t, const std::uint8_t* bytes, int little, int open, std:
     WIN_SetAttribute(Attribute());
     WIN_PrintFloat(f);
     if (Sw(VF_FIXED)) WIN_SetPosition(start + 3 * static_cast<int>(t->size) + 5, Line());
+    PrintScaledIfRuled(f, static_cast<int>(t->size), mode);
     if (Sw(VF_DUMP) || radix == VL_HEX) {
         Separator();
         PrintDump(bytes, static_cast<int>(t->size));
@@ -768,7 +832,8 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
         }
         if ((m.attributes & 0x10) && !Sw(VF_HIDDEN)) continue;
         // A member on a line of its own draws its own markers.
-        const std::uint32_t memberMode = level >= 0 && (!first || Sw(VF_COMPACT)) ? mode & ~HLL_MODE_MARKED : mode;
+        const std::uint32_t memberMode = (level >= 0 && (!first || Sw(VF_COMPACT)) ? mode & ~HLL_MODE_MARKED : mode) |
+                                         HLL_AddInfoMode(HLL_MemberRule(s, m.name, m.nameLength));
         between(level);
         if (PastBottom() || (level < 0 && PastRight())) break;
         if (Sw(VF_TYPE)) PrintMemberNote(m);
@@ -943,12 +1008,18 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
             return;
         }
     }
+    // An address rule scales the number stored where it applies.
+    std::uint32_t numberMode = mode;
+    if (v->storage == HLL_STORE_MEMORY && NeedsBytes(k))
+        if (const AddInfoEntry* rule = SYM_FindAddInfoAt(v->address + static_cast<std::uint32_t>(v->offset + offset));
+            rule && SYM_AddInfoRuleOf(*rule) == SYM_AI_SCALED)
+            numberMode |= HLL_AddInfoMode(rule);
     switch (k) {
     case HK_SIGNED: case HK_CHAR: case HK_UNSIGNED:
-        PrintInteger(t, Number(t, bytes, v->little), open, radix, bytes);
+        PrintInteger(t, Number(t, bytes, v->little), open, radix, bytes, numberMode);
         break;
     case HK_ENUM:
-        PrintEnum(t, Number(t, bytes, v->little), open, radix, bytes);
+        PrintEnum(t, Number(t, bytes, v->little), open, radix, bytes, numberMode);
         break;
     case HK_BOOL:
         PrintBool(Number(t, bytes, v->little), static_cast<int>(t->size), open);
@@ -962,21 +1033,21 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
                                            static_cast<std::uint32_t>(n) > static_cast<std::uint32_t>(r->upper))
                                         : (static_cast<std::int64_t>(n) < r->lower || static_cast<std::int64_t>(n) > r->upper);
         if (outside) g_pr.flags |= HLL_ATTR_ERROR;
-        if (base && base->typeKind == HK_ENUM) PrintEnum(base, n, open, radix, bytes);
+        if (base && base->typeKind == HK_ENUM) PrintEnum(base, n, open, radix, bytes, numberMode);
         else if (base && base->typeKind != HK_SIGNED && base->typeKind != HK_UNSIGNED && base->typeKind != HK_CHAR)
             PrintValueOf(v, base, offset, open, recursive, mode | HLL_MODE_MARKED);
-        else PrintInteger(base ? base : t, n, open, radix, bytes);
+        else PrintInteger(base ? base : t, n, open, radix, bytes, numberMode);
         break;
     }
     case HK_BIT: {
         HllType* base = t->kindData ? HLL_Resolve(static_cast<HllType*>(t->kindData)) : nullptr;
         const std::uint64_t n = Number(t, bytes, v->little);
-        if (base && base->typeKind == HK_ENUM) PrintEnum(base, n, open, radix, bytes);
-        else PrintInteger(base ? base : t, n, open, radix, bytes);
+        if (base && base->typeKind == HK_ENUM) PrintEnum(base, n, open, radix, bytes, numberMode);
+        else PrintInteger(base ? base : t, n, open, radix, bytes, numberMode);
         break;
     }
     case HK_REAL:
-        PrintReal(t, bytes, v->little, open, radix);
+        PrintReal(t, bytes, v->little, open, radix, numberMode);
         break;
     case HK_SET:
         PrintSet(t, bytes, mode);
@@ -1135,7 +1206,7 @@ void HLL_BeginValueLine() {
 }
 
 void HLL_PrintFormattedValue(HllValue* value) {
-    HLL_PrintValue(value, 0, Sw(VF_OPEN), Sw(VF_RECURSIVE), Sw(VF_INHERITED) ? HLL_MODE_BASES : 0u);
+    HLL_PrintValue(value, 0, Sw(VF_OPEN), Sw(VF_RECURSIVE), (Sw(VF_INHERITED) ? HLL_MODE_BASES : 0u) | value->flags);
     NoteWidest();
 }
 

@@ -33,8 +33,8 @@ inline constexpr std::uint8_t HLL_TREE_TAG = 255;
 
 // Mode flags passed down the recursion.
 enum : std::uint32_t {
-    HLL_MODE_BASES = 0x001, HLL_MODE_REFERENCE = 0x002, HLL_MODE_DESCRIPTOR = 0x004, HLL_MODE_ZSTRING = 0x008,
-    HLL_MODE_DERIVED = 0x010, HLL_MODE_SCALED = 0x020, HLL_MODE_MARKED = 0x100
+    HLL_MODE_BASES = 0x001, HLL_MODE_REFERENCE = 0x002, HLL_MODE_DESCRIPTOR = 0x004, HLL_MODE_ZSTRING = HLL_VALUE_ZSTRING,
+    HLL_MODE_DERIVED = 0x010, HLL_MODE_SCALED = HLL_VALUE_SCALED, HLL_MODE_MARKED = 0x100
 };
 
 // Prints the object of the value's type at `offset` inside the value.

@@ -2,6 +2,7 @@
 // structures and unions (access labels, bit-field widths), on one line or one member a line.
 #include "hll/hll_typeprint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -143,4 +144,18 @@ int HLL_PrintType(HllType* type, int limit, int depth) {
     default: Put(Num(t->typeKind) + "?"); break;
     }
     return WIN_Output().column;
+}
+
+std::string HLL_TypeDescription(HllType* type) {
+    constexpr int kWidth = 4096;
+    static char text[kWidth + 1];
+    const OutputDevice saved = WIN_Output();
+    const VarFormat format = HLL_SwitchesOf(HLL_CurrentFormat());
+    HLL_ResetFormat();
+    WIN_OutputToText(text, kWidth);
+    HLL_PrintType(type, kWidth - 1, 0);
+    text[std::min(std::max(WIN_Output().column, 0), kWidth)] = 0;
+    WIN_Output() = saved;
+    HLL_CurrentFormat() = format;
+    return text;
 }

@@ -8,6 +8,7 @@
 #include "debug/address.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_varnew.h"
+#include "sym/sym_addinfo.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_target.h"
 
@@ -182,6 +183,7 @@ HllValue* HLL_NewAddressValue(HllType* type, std::uint32_t address, std::uint32_
 namespace {
 
 void Locate(SymbolItem* item, HllValue* v) {
+    if (item->name) v->flags |= HLL_AddInfoMode(HLL_VariableRule(item->name));
     const SymRegisterBlock* set = MainRegisters();
     if (item->kind != SYM_KIND_VARIABLE && item->kind != SYM_KIND_FUNCTION) {
         v->storage = HLL_STORE_MEMORY;
@@ -241,6 +243,45 @@ void Locate(SymbolItem* item, HllValue* v) {
 }
 
 }  // namespace
+
+namespace {
+HllScaledRule g_scaled;
+
+// A rule found by the name as given, else by its shown form when the compiler's prefix differs.
+template <class Find>
+const AddInfoEntry* ByName(const char* name, Find&& find) {
+    if (const AddInfoEntry* rule = find(name)) return rule;
+    char shown[260];
+    SYM_DisplayName(shown, name);
+    return std::strcmp(shown, name) != 0 ? find(shown) : nullptr;
+}
+}  // namespace
+
+const HllScaledRule& HLL_ScaledRule() { return g_scaled; }
+
+std::uint8_t HLL_AddInfoMode(const AddInfoEntry* rule) {
+    if (!rule) return 0;
+    switch (SYM_AddInfoRuleOf(*rule)) {
+        case SYM_AI_ZSTRING: return HLL_VALUE_ZSTRING;
+        case SYM_AI_SCALED:
+            g_scaled = HllScaledRule{rule->factor, rule->offset, rule->text1};
+            return HLL_VALUE_SCALED;
+        default: return 0;
+    }
+}
+
+const AddInfoEntry* HLL_VariableRule(const char* name) { return ByName(name, SYM_FindVariableAddInfo); }
+
+const AddInfoEntry* HLL_MemberRule(const HllType* aggregate, const char* member, int length) {
+    if (!aggregate || !aggregate->name || !aggregate->nameLength || !member) return nullptr;
+    const std::string m(member, static_cast<std::size_t>(length));
+    const auto find = [&](const char* type) { return SYM_FindMemberAddInfo(type, m.c_str()); };
+    const std::string full(aggregate->name, aggregate->nameLength);
+    // "struct point" is named point in a rule as well.
+    if (const AddInfoEntry* rule = ByName(full.c_str(), find)) return rule;
+    const char* base = HLL_TypeBaseName(aggregate);
+    return base && full != base ? ByName(base, find) : nullptr;
+}
 
 HllValue* HLL_SymbolValue(SymbolItem* item) {
     HllValue* v = HLL_NewValue(HLL_SymbolType(item));

@@ -3,11 +3,32 @@
 // types and the C operators on such values.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/softfloat.h"
 #include "sym/sym.h"
 
+struct AddInfoEntry;
+
 inline constexpr int HLL_CACHE_SIZE = 128;
+
+// Display bits of a value that a sYmbol.AddInfo rule gives it, with the numbers of the value
+// printer's mode bits: a character pointer or array shown as a string, a number followed by its
+// physical value.
+inline constexpr std::uint8_t HLL_VALUE_ZSTRING = 0x08, HLL_VALUE_SCALED = 0x20;
+// The scaling the printer applies while its mode has the Scaled bit: the last Scaled rule taken.
+struct HllScaledRule {
+    SoftFloat factor = FLOAT_ONE, offset = FLOAT_ZERO;
+    std::string format;  // the unit, or a text with a %width.precision number in it
+};
+const HllScaledRule& HLL_ScaledRule();
+// The display bits of a rule (0 for none and for the rules that are no display bit); a Scaled
+// rule becomes the scaled rule.
+std::uint8_t HLL_AddInfoMode(const AddInfoEntry* rule);
+// The rule of a variable, or of a member of a structure, union or class, found by the name as
+// stored or as shown (without the compiler's prefix); null when none.
+const AddInfoEntry* HLL_VariableRule(const char* name);
+const AddInfoEntry* HLL_MemberRule(const HllType* aggregate, const char* member, int length);
 
 enum HllStorage : std::int32_t { HLL_STORE_NONE = 0, HLL_STORE_MEMORY, HLL_STORE_REGISTER, HLL_STORE_HOST };
 

@@ -18,6 +18,7 @@
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
 #include "hll/hll_varbreak.h"
+#include "hll/hll_vardialog.h"
 #include "hll/hll_vardraw.h"
 #include "hll/hll_varlog.h"
 #include "hll/hll_varnew.h"
@@ -176,13 +177,14 @@ int CmdIfWhile(CommandValue loop) {
     return 0;
 }
 
-// SETUP.Var: the switches become the default format.
+// SETUP.Var: the switches become the default format; without any, the format dialog edits it.
 int SetupVar(CommandValue) {
     HLL_ResetFormat();
     const int any = HLL_ReadFormatArgs(1);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (any) HLL_SetDefaultFormat(HLL_CurrentFormat());
+    else HLL_FormatDialog(nullptr, nullptr);
     return 0;
 }
 

@@ -36,6 +36,15 @@ VarEntry* Edited() {
 }
 
 void Apply() {
+    if (!g_dlg.entry) {
+        // SETUP.Var's dialog: the switches become the default format (and the all format follows).
+        HLL_NormaliseFormat(&g_dlg.work);
+        VarFormat f = HLL_SwitchesOf(HLL_DefaultFormat());
+        std::memcpy(f.sw, g_dlg.work.sw, sizeof f.sw);
+        HLL_SetDefaultFormat(f);
+        g_dlg.levelsChanged = false;
+        return;
+    }
     VarEntry* e = Edited();
     if (!e) return;
     HLL_NormaliseFormat(&g_dlg.work);
@@ -90,10 +99,11 @@ constexpr FormField Check(int column, int line, int sw, const char* label, const
     return FormField{1, -1, -1, static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(line), 12, Field, kSwitch,
                      static_cast<std::uint32_t>(sw), label, nullptr, nullptr, help};
 }
+// A level choice, one line high where it stands.
 constexpr FormField Level(int column, int line, int sw) {
-    return FormField{1, static_cast<std::int16_t>(column + 8), 0, static_cast<std::int16_t>(column + 1),
-                     static_cast<std::int16_t>(line), 20, Field, kLevel, static_cast<std::uint32_t>(sw), kLevels,
-                     nullptr, nullptr, nullptr};
+    return FormField{1, static_cast<std::int16_t>(column + 8), static_cast<std::int16_t>(line),
+                     static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(line), 20, Field, kLevel,
+                     static_cast<std::uint32_t>(sw), kLevels, nullptr, nullptr, nullptr};
 }
 constexpr FormField Button(int column, int line, Role role, const char* label) {
     return FormField{1, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 14, Field, role, 0,
@@ -145,7 +155,7 @@ void HLL_FormatDialog(VarEntry* entry, WindowRecord* owner) {
     g_dlg = Dialog{};
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
     if (!w) return;
-    g_dlg.work = HLL_SwitchesOf(entry->format);
+    g_dlg.work = HLL_SwitchesOf(entry ? entry->format : HLL_DefaultFormat());
     g_dlg.entry = entry;
     g_dlg.owner = owner;
     g_dlg.window = w;

@@ -11,6 +11,7 @@
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
 #include "hll/hll_subobjects.h"
+#include "hll/hll_typeprint.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varlog.h"
@@ -41,6 +42,7 @@ void HLL_InstallSymbolHooks() {
     h.mangleName = HLL_ManglePatterns;
     h.mangleQualifiedType = HLL_MangleQualifiedType;
     SYM_SetSubObjectLister(HLL_ListSubObjects);
+    SYM_SetTypeDescriber(HLL_TypeDescription);
     SymHllSelection& selection = SYM_HllSelection();
     selection.select = [](const char* expression) { HLL_SelectExpression(expression); };
     selection.variableMenu = HLL_PrepareVariableMenu;

@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 
 struct SymbolItem;
+struct HllType;
 
 // The group's table record (one CMD_GROUP entry and the end) for the debugger's command table.
 CommandEntry* SYM_CommandGroup();
@@ -31,6 +32,12 @@ inline constexpr int SYM_SUBOBJECT_MEMBERS = 1, SYM_SUBOBJECT_POINTERS = 2, SYM_
 using SymSubObjectLister = void (*)(const SymbolItem* variable, const std::string& expression, int kinds,
                                     std::vector<std::string>* out);
 void SYM_SetSubObjectLister(SymSubObjectLister lister);
+// The type printer of the HLL layer: the description that follows a type's name (a structure's
+// members, an enumeration's constants) under the default display format, on one line; without it
+// none.
+using SymTypeDescriber = std::string (*)(HllType* type);
+void SYM_SetTypeDescriber(SymTypeDescriber describer);
+std::string SYM_DescribeType(HllType* type);
 // A module or program argument (the prompt " <modul> "): the item its path names; the resolver's
 // message at the argument when it names nothing.
 SymbolItem* SYM_ReadModuleArg();

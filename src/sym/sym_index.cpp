@@ -140,15 +140,20 @@ struct KeyedName {
 
 constexpr std::uint32_t kWholeName = 0x80000000u;
 
-// The first twelve folded characters of the name as the index orders it, for the sort. A name of
-// at most twelve characters is wholly in the key together with its length, which of its letters
-// are capitals and which prefix or postfix was taken off: two such names of equal keys and equal
-// whole words are the same name.
-void SortKey(const char* name, int length, KeyedName& k) {
-    SYM_NameKey(name, length, &k.hi);
-    SYM_NameKeyTail(name, length, &k.lo);
-    int rank;
-    SYM_EffectiveName(name, length, rank);
+// The first twelve folded characters of the name as the index orders it, for the sort: the name
+// index and the sources without the PREFIX or POSTFIX character (`effective`), the types and
+// macros as stored, as their lookups compare them. A name of at most twelve characters is wholly
+// in the key together with its length, which of its letters are capitals and which prefix or
+// postfix was taken off: two such names of equal keys and equal whole words are the same name.
+void SortKey(const char* name, int length, KeyedName& k, bool effective) {
+    int rank = 0;
+    if (effective) SYM_EffectiveName(name, length, rank);
+    const std::uint8_t* fold = SYM_FoldRanks();
+    const auto folded = [&](int i) -> std::uint64_t { return i < length ? fold[static_cast<std::uint8_t>(name[i])] : 0; };
+    k.hi = 0;
+    for (int i = 0; i < 8; ++i) k.hi = (k.hi << 8) | folded(i);
+    k.lo = 0;
+    for (int i = 8; i < 12; ++i) k.lo = (k.lo << 8) | static_cast<std::uint32_t>(folded(i));
     k.whole = 0;
     if (length > 12) return;
     std::uint32_t capitals = 0;
@@ -171,7 +176,7 @@ void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameO
         const char* name;
         int length;
         nameOf(items[i], name, length);
-        SortKey(name, length, k);
+        SortKey(name, length, k, full == SYM_NameIndexCompare);
         k.tie = tieOf(items[i]);
         k.item = items[i];
     }

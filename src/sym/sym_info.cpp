@@ -87,6 +87,61 @@ void AppendLocationList(std::vector<std::string>& out, const SymbolItem* item) {
     }
 }
 
+SymTypeDescriber g_describer = nullptr;
+
+// A typedef or modifier stands for the type it names.
+const HllType* Named(const HllType* t) {
+    for (int depth = 0; t && (t->typeKind == HK_TYPEDEF || t->typeKind == HK_MODIFIER) && depth < 32; ++depth)
+        t = static_cast<const HllType*>(t->kindData);
+    return t;
+}
+
+bool SameAggregate(const HllType* a, const HllType* b) {
+    return a == b || (a->typeKind == b->typeKind && a->size == b->size && a->count == b->count &&
+                      a->nameLength == b->nameLength && std::equal(a->name, a->name + a->nameLength, b->name));
+}
+
+// The structures, unions and classes a type refers to, directly or through pointers, arrays,
+// functions and members, each once, at most 500.
+void CollectAggregates(const HllType* type, std::vector<const HllType*>& seen, std::vector<const HllType*>& out) {
+    constexpr std::size_t kMost = 500;
+    std::vector<const HllType*> pending{type};
+    while (!pending.empty() && out.size() < kMost) {
+        const HllType* t = Named(pending.back());
+        pending.pop_back();
+        if (!t) continue;
+        switch (t->typeKind) {
+            case HK_POINTER: case HK_REFERENCE: case HK_FUNCTION:
+                pending.push_back(static_cast<const HllType*>(t->kindData));
+                break;
+            case HK_ARRAY: case HK_PACKED:
+                if (t->kindData) pending.push_back(static_cast<const HllArrayBounds*>(t->kindData)->element);
+                break;
+            case HK_STRUCT: case HK_UNION: {
+                if (std::any_of(seen.begin(), seen.end(), [&](const HllType* s) { return SameAggregate(s, t); })) break;
+                seen.push_back(t);
+                if (t != type) out.push_back(t);
+                const auto* members = static_cast<const HllMember*>(t->kindData);
+                // Members in their order: the last pushed is walked first.
+                for (int i = static_cast<int>(t->count & 0xFFFF) - 1; members && i >= 0; --i) pending.push_back(members[i].type);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+// The type's name with its description, then the aggregates it refers to with theirs.
+void AppendType(std::vector<std::string>& out, HllType* type, const std::string& name) {
+    out.push_back(name + SYM_DescribeType(type));
+    std::vector<const HllType*> seen, referred;
+    CollectAggregates(type, seen, referred);
+    if (referred.empty()) return;
+    out.push_back(Rule(kRule));
+    for (const HllType* t : referred)
+        out.push_back("(" + std::string(t->name ? t->name : "", t->nameLength) + ")" + SYM_DescribeType(const_cast<HllType*>(t)));
+}
+
 std::string TypeName(const HllType* t) {
     if (!t) return "";
     if (t->name && t->nameLength) return std::string(t->name, t->nameLength);
@@ -145,10 +200,15 @@ std::vector<std::string> SYM_SymbolInfoLines(const char* typed, SymbolItem* item
                 out.push_back(s);
                 out.push_back(Rule(kRule));
             }
-            out.push_back(TypeName(static_cast<const SymbolTyped*>(item)->type));
+            HllType* type = static_cast<const SymbolTyped*>(item)->type;
+            AppendType(out, type, TypeName(type));
             break;
         }
-        case SYM_KIND_VARIABLE: out.push_back(TypeName(static_cast<const SymbolTyped*>(item)->type)); break;
+        case SYM_KIND_VARIABLE: {
+            HllType* type = static_cast<const SymbolTyped*>(item)->type;
+            AppendType(out, type, TypeName(type));
+            break;
+        }
         case SYM_KIND_INC_MODULE: out.push_back("INC-MODULE"); break;
         case SYM_KIND_PROGRAM: out.push_back("PROGRAM"); break;
         default: break;
@@ -310,3 +370,6 @@ CommandEntry SYM_InfoCommands[] = {
     {CMD_SUBCOMMAND, "V", "VIEW", nullptr, 0, InfoCommand, "emu:y.info"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+void SYM_SetTypeDescriber(SymTypeDescriber describer) { g_describer = describer; }
+std::string SYM_DescribeType(HllType* type) { return g_describer && type ? g_describer(type) : std::string(); }

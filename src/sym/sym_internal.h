@@ -101,10 +101,6 @@ void SYM_DropLocals(const std::function<bool(const SymbolItem*)>& drop);
 // define again.
 void SYM_IndexRemoveRedefined(SymbolProgram* program);
 std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
-// The first eight folded characters of the name as the name index orders it, big-endian; the tail
-// gives characters 9 to 12.
-void SYM_NameKey(const char* name, int length, std::uint64_t* key);
-void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail);
 // The hash of a name's folded characters (the caller strips what the index order strips).
 std::uint64_t SYM_FoldedNameHash(const char* name, int length);
 // Equal folded characters.

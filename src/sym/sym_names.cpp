@@ -115,23 +115,6 @@ int SYM_StaticAddressTieBreak(const void* pa, const void* pb) {
     return 0;
 }
 
-// The folded characters of the effective name, big-endian, zero-filled.
-void SYM_NameKey(const char* name, int length, std::uint64_t* key) {
-    int rank;
-    SYM_EffectiveName(name, length, rank);
-    std::uint64_t h = 0;
-    for (int i = 0; i < 8; ++i) h = (h << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
-    *key = h;
-}
-
-void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
-    int rank;
-    SYM_EffectiveName(name, length, rank);
-    std::uint32_t l = 0;
-    for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
-    *tail = l;
-}
-
 namespace {
 
 // Eight characters as the hash takes them: with the 0x20 bit set in each, so that the capital and

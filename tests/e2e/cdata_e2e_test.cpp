@@ -230,15 +230,27 @@ TEST(CDataE2e, BrowsePatternsMatchEveryLevel) {
     }
 }
 
-// Var.INFO of a symbol shows its path, range, storage class and type.
+// Var.INFO of a symbol shows its path, range, storage class and type, the type with its members,
+// then the structures it refers to with theirs.
 TEST(CDataE2e, VarInfoShowsTheSymbolsInformation) {
     Dir dir;
     const Session s = RunHl(dir, kCpus[2], "Var.INFO g_out\n");
     const std::vector<std::string> rows = WindowRows(s.screen, "Var.INFO g_out");
-    ASSERT_GE(rows.size(), 5u) << s.screen;
+    ASSERT_GE(rows.size(), 7u) << s.screen;
     EXPECT_EQ(rows[0], "\\\\hl-h8300s\\Global\\g_out") << s.screen;
     EXPECT_EQ(rows[2], "  D:000212--000225     global static") << s.screen;
-    EXPECT_EQ(rows[4], "_outer") << s.screen;
+    EXPECT_EQ(rows[4].rfind("_outer struct(long id, _inner in, _color col, ", 0), 0u) << s.screen;
+    EXPECT_EQ(rows[6], "(_inner) struct(short s, char [6] tag)") << s.screen;
+}
+
+// The type list shows each named type with its definition.
+TEST(CDataE2e, TypeListShowsTheDefinitions) {
+    Dir dir;
+    const Session s = RunHl(dir, kCpus[2], "WinPOS 0. 0. 78. 20.\nsYmbol.List.Type\n");
+    bool found = false;
+    for (const std::string& row : WindowRows(s.screen, "sYmbol.List.Type"))
+        found = found || row == "_inner                   . struct(short s, char [6] tag)";
+    EXPECT_TRUE(found) << s.screen;
 }
 #endif
 

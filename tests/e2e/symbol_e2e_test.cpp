@@ -135,4 +135,50 @@ TEST(SymbolFileE2e, TheLineFileTextIsTheModulesSource) {
     EXPECT_EQ(text, (std::vector<std::string>{"int main(void)", "{", "  return 0;", "}"}));
 }
 
+// An AutoLoad command that a lookup runs in the middle of an expression leaves that expression to
+// be finished: the command's own expressions do not take over the parser.
+TEST_F(SymbolCommands, AnAutoLoadCommandRunInsideAnExpressionLetsItFinish) {
+    Type("sYmbol.AutoLoad.Create P:0x9000--0x9FFF \"PRINT \"\"@loaded \"\" 1+2\"\n"
+         "PRINT \"@line \" Y.SOURCELINE(P:0x9010)+5 \" end\"\n");
+    const std::size_t loaded = At("@loaded 3");
+    ASSERT_NE(loaded, std::string::npos) << out;
+    EXPECT_NE(At("@line 5 end", loaded), std::string::npos) << out;
+}
+
+#ifdef ZQ7_DEMO_PROGRAM
+// Each symbol window shows its column titles on the line under its title, above the first row.
+TEST(SymbolWindows, ShowTheirColumnTitlesAboveTheRows) {
+    Dir dir;
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    std::string typed = std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM + "\n" +
+                        "sYmbol.SourcePATH.Set " + dir.path.string() + "\nsYmbol.AddInfo.Var total ZSTRING\n" +
+                        "sYmbol.AutoLoad.Create P:0x8000--0x8FFF \"PRINT 1\"\n";
+    struct Window {
+        const char* command;
+        const char* title;
+        const char* header;
+    };
+    const Window windows[] = {
+        {"sYmbol.List.Module", "sYmbol.List.Module", "   address   to   .path\\module"},
+        {"sYmbol.List.Function", "sYmbol.List.Function", "   address   to   .path\\symbol"},
+        {"sYmbol.SourcePATH.List", "Source Path", "dir  base cach rec  dyn  hit  directory"},
+        {"sYmbol.AddInfo.List", "sYmbol.AddInfo.List", "name/address              member"},
+        {"sYmbol.AutoLoad.List", "sYmbol.AutoLoad.List", "         address        state cmd"},
+        {"sYmbol.RELOCate.List", "sYmbol.RELOCate.List", "   magic   prog     data  active name"},
+        {"sYmbol.Browse.Function s*", "sYmbol.Browse", "                          path symbol"},
+    };
+    for (const Window& w : windows) typed += std::string("WinPOS 0. 0. 78. 4.\n") + w.command + "\n";
+    Result r = RunZq7(dir, {"-c", "s.zq7"}, typed + "QUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    for (const Window& w : windows) {
+        std::vector<std::string> rows = WindowRows(screen, w.title);
+        // The browser's form comes first.
+        if (!rows.empty() && rows.front().rfind("form: ", 0) == 0) rows.erase(rows.begin());
+        ASSERT_GE(rows.size(), 2u) << w.command << "\n" << screen;
+        EXPECT_EQ(rows[0].substr(0, std::string(w.header).size()), w.header) << w.command << "\n" << screen;
+    }
+}
+#endif
+
 }  // namespace

@@ -19,12 +19,13 @@ struct Cpu {
 };
 const Cpu kCpus[] = {{"h8300", "H8300"}, {"h8300h", "H83048"}, {"h8300s", "H8S2377"}};
 
-std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands) {
+// `typed` follows the script at the prompt, each command with its own window update.
+std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands, const std::string& typed = "") {
     dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
     dir.Write("run.cmm", std::string("SYStem.CPU ") + c.cpu + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
                              "/frames-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set done\nGo\n"
                              "WAIT !STATE.RUN() 2.s\n" + commands);
-    Result r = RunZq7(dir, {"-c", "s.zq7"}, "DO run.cmm\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "s.zq7"}, "DO run.cmm\n" + typed + "QUIT\n");
     EXPECT_EQ(r.code, 0) << r.err;
     return Read(dir.path / "screen.txt");
 }
@@ -69,6 +70,20 @@ TEST(VarFrameE2e, ValuesStayInlineBehindTheirNames) {
     const std::vector<std::string> frames = WindowRows(screen, "Var.Frame");
     ASSERT_GE(frames.size(), 3u) << screen;
     EXPECT_EQ(frames[2], "-001 inner(x=14, y=5)") << screen;
+}
+
+// A frame window too low for its frames and calling lines keeps showing those that fit at every
+// update, and the frame windows drawn after it start at their own first line.
+TEST(VarFrameE2e, AnOverflowingWindowShowsItsFirstFrames) {
+    const std::string spath = std::string("sYmbol.SourcePATH.Set ") + ZQ7_SOURCE_DIR + "/tests/e2e/programs\n";
+    Dir dir;
+    const std::string screen = StoppedInDone(dir, kCpus[2], spath,
+                                             "WinPOS 0. 0. 60. 3.\nVar.Frame /Caller\nWinPOS 0. 10. 60. 3.\nVar.Local\n");
+    EXPECT_EQ(WindowRows(screen, "Var.Frame /CALLER"),
+              (std::vector<std::string>{"form: [Up] [Down] [x] Args [ ] Locals [x] Caller", "-000 done()",
+                                        "-001 inner(x=14, y=5)", "-001"}))
+        << screen;
+    EXPECT_EQ(WindowRows(screen, "Var.Local"), (std::vector<std::string>{"     done()"})) << screen;
 }
 
 // A frame window with its form bar prints its frames.

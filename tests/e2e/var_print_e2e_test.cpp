@@ -95,11 +95,30 @@ const Row kRows[] = {
     {"!Var.SHADOW nosuch", "symbol not found", nullptr},
     {"total", "6", nullptr},
     {"!PRINT V.STRING(text)", "hi you", nullptr},
-    // The COFF loader keeps the compiler's names of the variables.
+    // The COFF loader keeps the compiler's names of the variables, and access paths name them so.
     {"!PRINT Y.VARNAME(V.ADDRESS(values)+5)", "_values[2]+0x1", "values[1]+0x1"},
     {"!PRINT Y.VARNAME(V.ADDRESS(n1)+2)", "_n1.next", "n1.val+0x2"},
+    // A typedef and a union tag of the program name their types.
+    {"((node_t *)head)->next->val", "22", nullptr},
+    {"sizeof(union word)", "4", nullptr},
+    {"((union word *)&word)->c[3]", "68", nullptr},
+    {"typed->val", "11", nullptr},
     {"yes", "", "TRUE "},
     {"truth.b", "", "2"},
+    // sYmbol.AddInfo rules: a variable's, a member's (the structure named without its compiler's
+    // prefix or "struct"), an address range's, and a character pointer shown as its text.
+    {"!sYmbol.AddInfo.Var total Scaled 2. 1. \"mV\"", "-", nullptr},
+    {"total", "6 = 13.0mV", nullptr},
+    {"%SCALED.OFF total", "6", nullptr},
+    {"!sYmbol.AddInfo.Member node val Scaled 0.5", "-", nullptr},
+    {"n1", "(val = 11 = 5.5, next = 0x{n2})", nullptr},
+    {"!sYmbol.AddInfo.Address V.RANGE(values) Scaled 10. 0. \"%8.0 u\"", "-", nullptr},
+    {"values[2]", "4 = 40 u", nullptr},
+    {"!SETUP.VarPtr 0--0xFFFFFF", nullptr, nullptr},
+    {"!sYmbol.AddInfo.Var name ZSTRING", "-", nullptr},
+    {"name", "0x{name} -> \"zq7\"", nullptr},
+    {"!sYmbol.AddInfo.RESet", "-", nullptr},
+    {"total", "6", nullptr},
 };
 
 // The cells of the separator and the arrow as the listings write them.

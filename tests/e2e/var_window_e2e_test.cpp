@@ -42,6 +42,16 @@ TEST(VarWindowE2e, ViewLinesAndTheTree) {
         << screen;
 }
 
+// SETUP.Var without switches opens the format dialog on the default format.
+TEST(VarWindowE2e, SetupVarAloneOpensTheFormatDialogOnTheDefault) {
+    Dir dir;
+    const std::string screen = RunScreen(dir, "SETUP.Var %Hex\nSETUP.Var\n");
+    const std::vector<std::string> rows = WindowRows(screen, "Change Variable Format");
+    ASSERT_GE(rows.size(), 2u) << screen;
+    EXPECT_EQ(rows[0].rfind("form: [ ] Decimal [x] Compact", 0), 0u) << screen;
+    EXPECT_EQ(rows[1].rfind("form: [x] Hex", 0), 0u) << screen;
+}
+
 // One row per element with its index before the separator cell; the marker cells and the text of
 // a pointer that designates the element behind it.
 TEST(VarWindowE2e, TableAndChainRows) {

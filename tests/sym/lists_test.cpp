@@ -18,6 +18,7 @@
 #include "hll/hll_varcmds.h"
 #include "win/form.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 #include "support/tool_output.h"
 #include "support/tool_rows.h"
 
@@ -766,13 +767,19 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
     pointer.kindData = named;
     SYM_AddType(&pointer);
     b.Finish();
+    // The physical column is the type printer's description (here one naming the pointed type).
+    SYM_SetTypeDescriber([](HllType* t) {
+        const auto* target = t->typeKind == 1 ? static_cast<const HllType*>(t->kindData) : nullptr;
+        return target ? " -> " + std::string(target->name, target->nameLength) : std::string();
+    });
     const std::vector<Row> shown = Rows("sYmbol.List.Type");
     const std::vector<Row> all = Rows("sYmbol.List.Type /Unnamed");
+    SYM_SetTypeDescriber(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.rfind("counter_t", 0), 0u) << shown[0].text;
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].text.front(), ' ') << all[1].text;
-    EXPECT_NE(all[1].text.find("counter_t"), std::string::npos) << all[1].text;
+    EXPECT_NE(all[1].text.find(" -> counter_t"), std::string::npos) << all[1].text;
 }
 
 }  // namespace

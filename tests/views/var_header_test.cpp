@@ -489,6 +489,26 @@ TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
     EXPECT_EQ(rows()[1], "  ( 0x3,");
 }
 
+// SETUP.Var alone opens the dialog on the default format: its Ok makes the switches the default
+// that every later Var command starts from.
+TEST_F(VarHeader, SetupVarsDialogChangesTheDefaultFormat) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("SETUP.Var"), "");
+    ASSERT_EQ(WIN_WindowCount(), 1);
+    WindowRecord* dialog = WIN_WindowAt(0);
+    EXPECT_EQ(dialog->title, "Change Variable Format");
+    Activate(dialog, "   Hex   ");
+    Activate(dialog, "   Ok    ");
+    EXPECT_EQ(WIN_WindowCount(), 0);
+    ASSERT_EQ(Run("Var.View total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    std::string r = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+    r.erase(r.find_last_not_of(' ') + 1);
+    EXPECT_EQ(r, "( total = 0x0E");
+    ASSERT_EQ(Run("SETUP.Var %Hex.OFF"), "");
+}
+
 // The local menu on a node line's markers is the format menu: the views the line offers, String
 // twice back to what it was; a leaf takes a radix.
 TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {

@@ -42,6 +42,10 @@ int many[10000];
 double half = 0.5;
 char big128[128];
 char big129[129];
+/* A typedef and a named union, looked up by their names as a cast or sizeof writes them. */
+typedef struct node node_t;
+union word { long l; unsigned char c[4]; } word = {0x41424344L};
+node_t *typed = &n1;
 #ifdef __m68k__
 union {
     _Bool b;

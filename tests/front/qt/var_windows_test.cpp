@@ -1,6 +1,7 @@
 // The Var windows in the Qt front end with the program behind them: the watch window's header,
 // the Variable menu and the format dialog as Qt widgets.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -112,6 +113,34 @@ TEST_F(Session, TheFormatDialogAppliesItsSwitchesToTheEntry) {
     Control(dialog, "Ok")->click();
     Events();
     EXPECT_EQ(WIN_WindowCount(), 1);
+}
+
+// SETUP.Var's dialog on the default format shows the Open and Recursive level choices as drop-down
+// lists under the check boxes of their groups, each one line high.
+TEST_F(Session, TheFormatDialogShowsItsLevelChoices) {
+    Demo();
+    Type("B::");
+    Type("SETUP.Var");
+    Events();
+    ASSERT_EQ(WIN_WindowCount(), 1);
+    WindowRecord* dialog = WIN_WindowAt(0);
+    ASSERT_EQ(dialog->title, "Change Variable Format");
+    const qtfe::GuiSlot* s = qtfe::GUI_Slot(dialog->slotId);
+    ASSERT_TRUE(s && s->controlParent);
+    const QList<QComboBox*> levels = s->controlParent->findChildren<QComboBox*>();
+    ASSERT_EQ(levels.size(), 2);
+    QAbstractButton* tree = Control(dialog, "TREE");
+    QAbstractButton* pdump = Control(dialog, "PDUMP");
+    ASSERT_TRUE(tree && pdump);
+    for (QComboBox* level : levels) {
+        EXPECT_TRUE(level->isVisible());
+        EXPECT_GE(level->height(), tree->height() / 2);
+        EXPECT_EQ(level->currentText(), "OFF");
+    }
+    const int below = std::min(levels[0]->y(), levels[1]->y());
+    EXPECT_GT(below, std::min(tree->y(), pdump->y()));
+    Control(dialog, "Cancel")->click();
+    Events();
 }
 
 // The local menu of a Var window is a Qt pop-up of the Variable menu; its Add to Watch Window

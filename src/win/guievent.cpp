@@ -376,7 +376,9 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
                 int columns = word(2), lines = word(3);
                 if (w->maxWidth > 0 && columns > w->maxWidth) columns = w->maxWidth;
                 if (w->maxHeight > 0 && lines > w->maxHeight) lines = w->maxHeight;
-                if (columns > w->geometry.width || lines > w->geometry.height) w->needsFullSend = 1;
+                // A grown window gets every cell sent again (the invalidation below); it is not
+                // marked as waiting for its create request, which only a re-creation would send, so
+                // that the update would leave it as it was for good.
                 w->geometry.width = static_cast<std::int16_t>(columns);
                 w->geometry.height = static_cast<std::int16_t>(lines);
                 WIN_InvalidateWindowCells(w);

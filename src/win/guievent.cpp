@@ -287,15 +287,21 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
             Send(w, 7);
             return;
         case 9:
+            // The display keeps the window; it only gets no updates while it is hidden.
             w->maximised = 0;
             WIN_HideWindow(w);
-            w->needsFullSend = 1;
             Send(w, 9);
             return;
         case 10:
         case 11:
+            // The display has put the window where the user wanted it: it goes to the front of the
+            // list without a raise sent back, which in an MDI frame with a maximised window would
+            // move the maximised state on and come back as the next event, for ever. What changed
+            // while it was minimised is sent again.
             w->maximised = kind == 10;
-            WIN_RestoreWindow(w);
+            if (w->visibility) WIN_InvalidateWindowCells(w);
+            w->visibility = 0;
+            WIN_MoveToFront(w);
             Send(w, kind);
             return;
         case 1:

@@ -16,6 +16,7 @@ struct ConfigState {
     std::string tempDir;
     std::string instanceId = "zq7";
     std::string givenName;              // -c or ZQ7CONFIG, with ",script"
+    std::string path;                   // the file that was read
     std::string args[HOST_MAX_ARGS];
     int argCount = 1;
     int remoteControlCount = 0;
@@ -204,6 +205,7 @@ void RemoteFileWrapper(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
 
 void HOST_SetCommandLine(const char* configName, const char* const* args, int count) {
     g_cfg.givenName = configName ? configName : "";
+    g_cfg.path = g_cfg.givenName.substr(0, g_cfg.givenName.find(','));
     if (count > HOST_MAX_ARGS) count = HOST_MAX_ARGS;
     if (count < 1) count = 1;
     g_cfg.argCount = count;
@@ -249,6 +251,7 @@ int HOST_FindConfigFile() {
         }
     }
     if (!file) NotFound(path);
+    g_cfg.path = path;
     HOST_ReadConfigFile(file);
     if (g_cfg.remoteSlot) {
         HOST_SetRemoteSlot(g_cfg.remoteSlot);
@@ -335,6 +338,7 @@ void HOST_SetSystemDir(const char* dir) { g_cfg.systemDir = WithSlash(dir); }
 void HOST_SetTempDir(const char* dir) { g_cfg.tempDir = WithSlash(dir); }
 void HOST_SetInstanceId(const char* id) { g_cfg.instanceId = std::string(id).substr(0, HOST_ID_LIMIT); }
 const char* HOST_ConfigName() { return g_cfg.givenName.c_str(); }
+const char* HOST_ConfigPath() { return g_cfg.path.c_str(); }
 const char* HOST_StartScriptName() {
     std::size_t comma = g_cfg.givenName.find(',');
     return comma == std::string::npos ? "" : g_cfg.givenName.c_str() + comma + 1;

@@ -26,5 +26,6 @@ void HOST_SetSystemDir(const char* dir);  // appends '/' when missing
 void HOST_SetTempDir(const char* dir);
 void HOST_SetInstanceId(const char* id);
 const char* HOST_ConfigName();            // as given, including ",script"
+const char* HOST_ConfigPath();            // the configuration file read (as given, without ",script")
 const char* HOST_StartScriptName();       // the part behind the ',' or empty
 void HOST_ResetConfig();                  // tests

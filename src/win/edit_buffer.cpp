@@ -254,11 +254,17 @@ void EDIT_TakeTextFromGui(EditBuffer* b) {
     g_pool.receiving = false;
 }
 
+// The end of a transfer at this position: the GUI's copy was not changed, the buffer keeps its text.
+constexpr std::uint32_t kTextUnchanged = 0xFFFFFFFFu;
+
 void EDIT_ReceiveText(WindowRecord* w, const char* chunk, std::uint32_t position, int count) {
     EditBuffer* b = EDIT_WindowBuffer(w);
     if (!b) return;
     std::string& t = g_pool.transfer;
-    if (count == 0) {
+    if (count == 0 && position == kTextUnchanged) {
+        t.clear();
+        g_pool.receiving = false;
+    } else if (count == 0) {
         t.resize(position);
         if (t.empty() || t.back() != '\n') t += '\n';
         // The GUI sends its whole copy: only a text that differs is a change (a text taken back

@@ -135,6 +135,7 @@ void WIN_ContinueControlStream(std::size_t needed);
 void WIN_ContinueControlStreamCreate(std::size_t needed);
 // Icons in labels go to displays from version 48 while this is on.
 void WIN_SetFormIcons(bool on);
+bool WIN_FormIcons();
 // The state buffers of a window: current and previous stream (null when there are none).
 std::uint8_t* WIN_FormStateStream(WindowRecord* window);
 std::uint8_t* WIN_FormPreviousStream(WindowRecord* window);

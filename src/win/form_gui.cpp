@@ -274,6 +274,7 @@ int Byte(int v) { return v < 0 ? 255 : std::min(v, 254); }
 
 void FORM_ResetGuiState() { g_gui = GuiState{}; }
 void WIN_SetFormIcons(bool on) { g_gui.icons = on; }
+bool WIN_FormIcons() { return g_gui.icons; }
 
 std::uint8_t* WIN_FormStateStream(WindowRecord* w) {
     if (!w) return nullptr;

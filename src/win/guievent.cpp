@@ -287,15 +287,21 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
             Send(w, 7);
             return;
         case 9:
+            // The display keeps the window; it only gets no updates while it is hidden.
             w->maximised = 0;
             WIN_HideWindow(w);
-            w->needsFullSend = 1;
             Send(w, 9);
             return;
         case 10:
         case 11:
+            // The display has put the window where the user wanted it: it goes to the front of the
+            // list without a raise sent back, which in an MDI frame with a maximised window would
+            // move the maximised state on and come back as the next event, for ever. What changed
+            // while it was minimised is sent again.
             w->maximised = kind == 10;
-            WIN_RestoreWindow(w);
+            if (w->visibility) WIN_InvalidateWindowCells(w);
+            w->visibility = 0;
+            WIN_MoveToFront(w);
             Send(w, kind);
             return;
         case 1:
@@ -376,7 +382,9 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
                 int columns = word(2), lines = word(3);
                 if (w->maxWidth > 0 && columns > w->maxWidth) columns = w->maxWidth;
                 if (w->maxHeight > 0 && lines > w->maxHeight) lines = w->maxHeight;
-                if (columns > w->geometry.width || lines > w->geometry.height) w->needsFullSend = 1;
+                // A grown window gets every cell sent again (the invalidation below); it is not
+                // marked as waiting for its create request, which only a re-creation would send, so
+                // that the update would leave it as it was for good.
                 w->geometry.width = static_cast<std::int16_t>(columns);
                 w->geometry.height = static_cast<std::int16_t>(lines);
                 WIN_InvalidateWindowCells(w);

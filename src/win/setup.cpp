@@ -16,6 +16,7 @@
 #include "expr/expr.h"
 #include "win/display/update.h"
 #include "win/edit_buffer.h"
+#include "win/form.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -112,6 +113,17 @@ int SetupBackup(CommandValue) {
     return 1;
 }
 
+// Dialog buttons and labels keep the icons in front of their texts for the display.
+int SetupIcons(CommandValue) {
+    std::uint8_t on = WIN_FormIcons() ? 1 : 0;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_SetFormIcons(on != 0);
+    ShowOnOff("icons: ", on != 0);
+    return 1;
+}
+
 std::int64_t ReadBounded(std::int64_t lower, std::int64_t upper, bool* given) {
     const std::uint32_t type = CBF_ReadOptionalNumber(nullptr, nullptr);
     *given = !(type & PAR_BIT_EMPTY);
@@ -201,6 +213,7 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "COLOR", nullptr, "  COLOR  ", 0, SetupColor, ":setup.color"},
     {CMD_SUBCOMMAND, "TS", "TABSIZE", " TabSize ", 0, SetupTabSize, ":setup.ts"},
     {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
+    {CMD_SUBCOMMAND, "ICONS", nullptr, "  ICONS  ", 0, SetupIcons, ":setup.icons"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

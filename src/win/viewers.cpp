@@ -131,6 +131,8 @@ int TypeRedraw(WindowRecord* w) {
     CountLines(*v);
     w->contentHeight = v->countPosition < 0 ? v->lines : WIN_UNKNOWN_SIZE;
     WIN_SelectOutputArea(3);
+    // The attribute is whatever the last printer left (the message line's, a list's PC row).
+    WIN_SetAttribute(0);
     const OutputDevice& out = WIN_Output();
     const int first = std::max(0, out.clipTop), last = out.clipBottom;
     // From the last redraw's first line when this one starts at or below it.
@@ -446,11 +448,12 @@ int DumpRedraw(WindowRecord* w) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     FILE_Seek(v->file, start);
     const int got = start < size ? std::max(0, FILE_Read(v->file, bytes.data(), count)) : 0;
-    const std::uint32_t plain = out.attribute;
+    constexpr std::uint32_t plain = 0;   // normal text, not the attribute the last printer left
     for (int l = first; l <= last; ++l) {
         const std::int64_t lineOffset = static_cast<std::int64_t>(l) * bpl;
         // The fixed part: the offset in decimal and in hexadecimal.
         WIN_SelectOutputArea(2);
+        WIN_SetAttribute(plain);
         char fixed[32];
         std::snprintf(fixed, sizeof fixed, "%10lld./%08llX ", static_cast<long long>(lineOffset),
                       static_cast<unsigned long long>(lineOffset) & 0xFFFFFFFFull);

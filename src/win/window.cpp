@@ -390,11 +390,16 @@ WindowRecord* WIN_DestroyWindow(WindowRecord* w) {
     return g_win.current;
 }
 
-void WIN_BringToFront(WindowRecord* w) {
+void WIN_MoveToFront(WindowRecord* w) {
     if (!w || w->listPosition < 0) return;
     RemoveFromList(w);
     InsertInList(w, 0);
     g_win.redrawFlags |= WIN_RF_LIST;
+}
+
+void WIN_BringToFront(WindowRecord* w) {
+    if (!w || w->listPosition < 0) return;
+    WIN_MoveToFront(w);
     if (WIN_DisplayGui() && w->stage == 2) WIN_SendRaiseWindow(w);
 }
 

@@ -259,6 +259,8 @@ void WIN_BuildTitle(WindowRecord* window);
 void WIN_SetFontClass(WindowRecord* window, int fontClass);
 
 // ---- Z-order -------------------------------------------------------------------------------
+// To the front of the window list only: the display is not asked to raise it.
+void WIN_MoveToFront(WindowRecord* window);
 void WIN_BringToFront(WindowRecord* window);
 void WIN_SendToBack(WindowRecord* window);
 void WIN_HideWindow(WindowRecord* window);

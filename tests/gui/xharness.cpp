@@ -254,6 +254,18 @@ void Session::Wheel(QPoint p, bool down, int notches) {
     X("click --repeat " + std::to_string(notches) + " --delay 60 " + std::string(down ? "5" : "4"));
 }
 
+void Session::Drag(QPoint from, QPoint to) {
+    MoveTo(from);
+    X("mousedown 1");
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        MoveTo(from + (to - from) * i / kSteps);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    X("mouseup 1");
+}
+
 QRect Session::WindowRect(const std::string& id) const {
     std::istringstream in(Output("DISPLAY=" + display_ + " xwininfo -id " + id + " 2>/dev/null"));
     int x = 0, y = 0, w = 0, h = 0;

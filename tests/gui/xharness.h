@@ -56,6 +56,8 @@ public:
     void Click(QPoint p, int button = 1);
     void DoubleClick(QPoint p);
     void Wheel(QPoint p, bool down, int notches = 1);
+    // The first button pressed at `from`, the mouse moved in a few steps to `to` and released.
+    void Drag(QPoint from, QPoint to);
     // A command typed on the command line and ended with Enter.
     void Command(const std::string& line);
 

@@ -6,6 +6,7 @@
 #include "win/display/graphic.h"
 #include "win/display/protocol.h"
 #include "win/display/startup.h"
+#include "win/mouse_event.h"
 #include "win/msgline.h"
 #include "win/winmgr.h"
 #include "win_support.h"
@@ -147,6 +148,31 @@ TEST_F(ScreenUpdateTest, HiddenAndUnmarkedWindowsAreSkipped) {
     Sent().clear();
     Update();
     EXPECT_EQ(Sent()[0], L({2, 0, 0, 35}));
+}
+
+// A window the user minimised and restored (or maximised) in the Qt frame is updated again, and its
+// state change is not answered with a raise: in an MDI frame with a maximised window that raise
+// moved the maximised state on, which came back as the next event, for ever.
+TEST_F(ScreenUpdateTest, AWindowMinimisedAndRestoredByTheUserIsUpdatedAgain) {
+    auto raised = [&] {
+        for (const Bytes& l : Sent())
+            for (std::size_t i = 0; i + 1 < l.size(); ++i)
+                if (l[i] == DL_WINDOW_STATE && l[i + 1] == w->slotId) return true;
+        return false;
+    };
+    WIN_HandleMouseEvent(w->slotId, 9, 0, 0);
+    Print(0, 0, "Q");
+    Update();
+    for (const int kind : {11, 10, 11}) {
+        Sent().clear();
+        WIN_HandleMouseEvent(w->slotId, kind, 0, 0);
+        EXPECT_FALSE(raised()) << "kind " << kind;
+        Print(0, 0, kind == 10 ? "M" : "R");
+        Update();
+        ASSERT_FALSE(Sent().empty());
+        const Bytes& l = Sent().back();
+        EXPECT_NE(std::find(l.begin(), l.end(), static_cast<std::uint8_t>(kind == 10 ? 'M' : 'R')), l.end()) << "kind " << kind;
+    }
 }
 
 TEST_F(ScreenUpdateTest, OverflowContinuesTheWindowInTheNextList) {

@@ -67,6 +67,22 @@ TEST_F(Viewers, TypeShowsTheRightLinesScrollingDownUpAndAfterAChange) {
     EXPECT_EQ(BodyLine(w, 0), "line 298");
 }
 
+// The viewers print in normal text whatever attribute the printer before them left (the message
+// line's, a code list's PC row): every cell of their bodies and fixed parts.
+TEST_F(Viewers, TypeAndDumpPrintInNormalTextAfterAnyOtherPrinter) {
+    WriteFile(Path("a.txt"), "first\nsecond\n");
+    for (const char* command : {"TYPE ", "DUMP "}) {
+        ASSERT_EQ(Run(command + Path("a.txt")), "") << command;
+        WindowRecord* w = WIN_CurrentWindow();
+        WIN_SetAttribute(0x8000);
+        Draw(w);
+        int other = 0;
+        for (int l = 0; l < 2; ++l)
+            for (int c = -w->maxFixedColumns; c < 20; ++c) other += ((w->bodyOrigin[l * w->bufferColumns + c] >> 8) & 0xFF) != 0;
+        EXPECT_EQ(other, 0) << command << "cells in another attribute";
+    }
+}
+
 // The bytes of the hex column, line after line, as one hexadecimal text.
 std::string DumpedHex(const WindowRecord* w, int lines, int bytesPerLine) {
     std::string hex;

@@ -45,7 +45,9 @@ const MenuEntry kSystemEntries[] = {{nullptr, 0},          {"Command &Line", 224
                                     {"Small Font", 227},   {"Medium Font", 228},   {"Large Font", 229},
                                     {nullptr, 0},          {"&Print", 226},        {"To Clipboard", 230}};
 
-void AddSystemEntries(QMenu* menu, int slot) {
+}  // namespace
+
+void GUI_AddSystemEntries(QMenu* menu, int slot) {
     for (const MenuEntry& e : kSystemEntries) {
         if (!e.text) {
             menu->addSeparator();
@@ -57,6 +59,8 @@ void AddSystemEntries(QMenu* menu, int slot) {
         QObject::connect(a, &QAction::triggered, a, [slot, command] { GUI_ChildSystemCommand(slot, command); });
     }
 }
+
+namespace {
 
 QSize Area() {
     FrameWindow* f = GUI_Frame();
@@ -245,6 +249,24 @@ void GUI_LayoutChildWindow(int slot) {
 
 // ---- Creation and destruction ---------------------------------------------------------------
 
+QPoint GUI_CellWindowPosition(const DlChildWindow& c, QSize window) {
+    const QSize area = Area();
+    const int placement = c.Field(DL_CHILD_PLACEMENT);
+    const int gx = static_cast<std::int16_t>(c.Field16(DL_CHILD_X)), gy = static_cast<std::int16_t>(c.Field16(DL_CHILD_Y));
+    const QPoint cascade = GUI_CascadePosition(window, area);
+    QPoint at(placement & 1 ? gx : cascade.x(), placement & 2 ? gy : cascade.y());
+    const FrameWindow* f = GUI_Frame();
+    if (!Mdi() && f && !(placement & 1)) {
+        const QRect fr = f->geometry();
+        at.setX(Clamp(fr.left() < area.width() / 2 ? fr.left() + cascade.x() : cascade.x() + 20, window.width(), area.width()));
+    }
+    if (!Mdi() && f && !(placement & 2)) {
+        const QRect fr = f->geometry();
+        at.setY(Clamp(cascade.y() + (fr.top() < area.height() / 3 ? fr.bottom() + 30 : 20), window.height(), area.height()));
+    }
+    return at;
+}
+
 void GUI_CreateChildWindow(const DlChildWindow& c) {
     FrameWindow* f = GUI_Frame();
     if (c.slot < 0 || c.slot >= kSlotCount) {
@@ -309,16 +331,7 @@ void GUI_CreateChildWindow(const DlChildWindow& c) {
         at.setY(centre(placement & 2, gy, h, area.height()));
         size = QSize(w, h);
     } else {
-        const QPoint cascade = GUI_CascadePosition(window, area);
-        at = QPoint(placement & 1 ? gx : cascade.x(), placement & 2 ? gy : cascade.y());
-        if (!Mdi() && f && !(placement & 1)) {
-            const QRect fr = f->geometry();
-            at.setX(Clamp(fr.left() < area.width() / 2 ? fr.left() + cascade.x() : cascade.x() + 20, size.width(), area.width()));
-        }
-        if (!Mdi() && f && !(placement & 2)) {
-            const QRect fr = f->geometry();
-            at.setY(Clamp(cascade.y() + (fr.top() < area.height() / 3 ? fr.bottom() + 30 : 20), size.height(), area.height()));
-        }
+        at = GUI_CellWindowPosition(c, window);
     }
 
     S().creating = c.slot;
@@ -337,7 +350,7 @@ void GUI_CreateChildWindow(const DlChildWindow& c) {
         sub->setWindowTitle(title);
         sub->resize(sub->sizeHint());
         sub->move(at);
-        if (s.IsChild()) AddSystemEntries(sub->systemMenu(), c.slot);
+        if (s.IsChild()) GUI_AddSystemEntries(sub->systemMenu(), c.slot);
         top = sub;
     } else {
         client->setParent(f, Qt::Window);
@@ -532,7 +545,16 @@ void GUI_ChildSystemCommand(int slot, int command) {
             GUI_PostWords({0x6208, static_cast<std::uint16_t>(slot), static_cast<std::uint16_t>(253 - (command - 227))});
             break;
         }
-        case 230: GUI_PostWords({0x6208, static_cast<std::uint16_t>(slot), static_cast<std::uint16_t>(-6)}); break;
+        case 230:
+            // An edit child has its text itself; the core copies the contents of the other windows.
+            if (GUI_HasEditChild(slot)) {
+                std::string text;
+                for (const char ch : GUI_GetEditText(slot)) text += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+                GUI_CopyToClipboard(text);
+            } else {
+                GUI_PostWords({0x6208, static_cast<std::uint16_t>(slot), static_cast<std::uint16_t>(-6)});
+            }
+            break;
         case 231: GUI_PostWords({0x6208, static_cast<std::uint16_t>(slot), static_cast<std::uint16_t>(-7)}); break;
         case 232:
             if (!s || !s->IsEditChild()) GUI_PostKeyFind(slot, 8, "", "");

@@ -66,7 +66,7 @@ void GUI_SetBoxHook(std::function<int(const std::string&, BoxKind)> hook) { g_dr
 int GUI_WarningBox(const char* text) { return Box(text ? text : "", BoxKind::Warning); }
 
 void GUI_ConfigErrorBox(const char* text) {
-    std::string shown = std::string(text ? text : "") + "\nCONFIG: " + HOST_ConfigName();
+    std::string shown = std::string(text ? text : "") + "\nCONFIG: " + HOST_ConfigPath();
     if (!g_drivers.configLine.empty() && shown.find(g_drivers.configLine) == std::string::npos)
         shown += "\n" + g_drivers.configLine;
     Box(shown.substr(0, 4095), BoxKind::Warning);

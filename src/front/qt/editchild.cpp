@@ -238,10 +238,12 @@ void GUI_CreateEditChild(const DlChildWindow& c) {
         sub->setWindowTitle(QString::fromStdString(c.title));
         sub->setObjectName(QString("slot%1").arg(c.slot));
         sub->resize(sub->sizeHint());
+        GUI_AddSystemEntries(sub->systemMenu(), c.slot);
         outer = sub;
     } else {
         child->setWindowTitle(QString::fromStdString(c.title));
     }
+    outer->move(GUI_CellWindowPosition(c, outer->size()));
     g_edit.children[static_cast<std::size_t>(c.slot)] = child;
     const GuiSlot* gs = GUI_Slot(c.slot);
     GUI_SetEditChildFont(c.slot, gs ? gs->cellHeight : s.normalHeight);

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -109,6 +110,9 @@ QSize GUI_ChildWindowSize(const GuiSlot& s, int widthCells, int heightCells);
 QSize GUI_ResizedWindowSize(const GuiSlot& s);
 // The cascade position of a window of that size in an area (MDI mode); the offset moves on.
 QPoint GUI_CascadePosition(QSize window, QSize area);
+// Where a cell window (a child or an edit child) of that size goes: its given coordinates, else the
+// cascade (beside the frame in MWI mode).
+QPoint GUI_CellWindowPosition(const DlChildWindow& c, QSize window);
 // The title op 44 gives: with brackets asked for, "[title]"; without, brackets taken off.
 std::string GUI_BracketTitle(const std::string& title, bool brackets);
 // Scroll-button trio over a length a with buttons of c: {button, drag box, button, scroll bar}.
@@ -128,6 +132,8 @@ void GUI_OwnerStateChanged(bool minimised);
 void GUI_ReportActivation(int slot, bool active);
 // A system-menu command of a cell window (224..232).
 void GUI_ChildSystemCommand(int slot, int command);
+// The commands of a cell window's system menu (Command Line, Freeze, the fonts, ...) appended to it.
+void GUI_AddSystemEntries(QMenu* menu, int slot);
 bool GUI_TakeHelpClick(int helpId);       // context-help mode takes the click: true
 bool GUI_LeaveHelpMode();                 // ends context-help mode; whether it was on
 QWidget* GUI_LastActivated();

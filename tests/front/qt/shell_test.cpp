@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/config.h"
 #include "posted_events.h"
 #include "front/qt/desktop.h"
 #include "gui_fixture.h"
@@ -106,6 +107,14 @@ TEST_F(QtFront, WithoutAViewerTheUserIsTold) {
     FakeViewer none(false);
     Run(Pdf("[DocOpen(\"/m/manual.pdf\")]"));
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"No PDF Viewer installed"});
+}
+
+// A configuration error names the file that was read, not the start script given after its comma.
+TEST_F(QtFront, AConfigurationErrorNamesTheConfigurationFile) {
+    HOST_SetCommandLine("/cfg dir/c.zq7,start.cmm", nullptr, 1);
+    qtfe::GUI_ConfigErrorBox("PALETTE 48 = 1 2 3 (error:syntax error)");
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"PALETTE 48 = 1 2 3 (error:syntax error)\nCONFIG: /cfg dir/c.zq7"});
+    HOST_ResetConfig();
 }
 
 TEST_F(QtGui, HelpPdfReachesTheViewerOnceAsOneArgument) {

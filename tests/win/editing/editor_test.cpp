@@ -55,6 +55,20 @@ TEST_F(Editor, TextRoundTripThroughTheGui) {
     ASSERT_TRUE(Cmd("EDIT.List"));
 }
 
+// The GUI answers a text request for a window the user did not change with the end of a transfer
+// at offset -1: the buffer keeps its text and stays unchanged (it used to become 4 GB of zeros).
+TEST_F(Editor, AnUnchangedTextFromTheGuiLeavesTheBufferAsItWas) {
+    Write("u.txt", "one\ntwo\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("u.txt")));
+    const std::uint16_t unchanged[] = {0x620D, static_cast<std::uint16_t>(Slot()), 0xFFFF, 0xFFFF, 0};
+    HOST_PutGuiEvent(unchanged, 5);
+    Events();
+    const EditBuffer* b = EDIT_FindBuffer(Path("u.txt").c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text, "one\ntwo\n");
+    EXPECT_FALSE(b->flags & EDIT_EDITED);
+}
+
 TEST_F(Editor, BackupKeptAndFailedWriteLeavesTheOldFile) {
     Write("b.txt", "old\n");
     COM_SetBackupFiles(true);

@@ -94,6 +94,19 @@ TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     EXPECT_EQ(windowLines(Read(dir.path / "st2.cmm")), windowLines(first));
 }
 
+// The debugger's settings stored on the simulator replay there: no stored line names a command
+// that the simulator locks (the port analyzer's mode, rate and trigger set-up among them).
+TEST(StoreE2e, TheDebuggersSettingsReplayOnTheSimulator) {
+    Dir dir;
+    dir.Write("c.zq7", "RXN=SIM\n\n");
+    dir.Write("job.cmm",
+              "SYStem.Up\nSTOre d.cmm\nSTOre a.cmm ALL\nDO d.cmm\nDO a.cmm\nPRINT \"replayed\"\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "replayed")) << r.out;
+    EXPECT_TRUE(Has(Read(dir.path / "d.cmm"), "\n PORT.RESET\n")) << Read(dir.path / "d.cmm");
+}
+
 // Text windows stored and replayed start where they were: at the line their command gave, moved
 // on by what was scrolled since, each once.
 TEST(StoreE2e, StoredTextWindowsComeBackAtTheLinesTheyShowed) {

@@ -72,6 +72,20 @@ TEST(StoreE2e, StoreAndLogFilesOfARun) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "zq7.cmm"));
 }
 
+// The command log reaches its file with every command: the LOG window shows what was logged while
+// the log is still open, and a program that is killed loses nothing of it.
+TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nPRINT 1\nPRINT 2\nLOG\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "session.log\"");
+    ASSERT_GE(rows.size(), 4u) << Read(dir.path / "screen.txt");
+    EXPECT_EQ(rows[0].rfind("// zq7 ", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[2], " B::PRINT 1");
+    EXPECT_EQ(rows[3], " B::PRINT 2");
+}
+
 // Every item STOre can write replays without an error, and the replay stores the same lines again.
 TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     Dir dir;

@@ -29,10 +29,15 @@ TEST(StoreE2e, AutoStoreIsWrittenAtQuitAndReplayedAtTheNextStart) {
     EXPECT_EQ(stored.substr(stored.size() - 7), " ENDDO\n") << stored;
 
     // The second run arms the same file: what the first run stored comes back at once.
-    Result second = RunZq7(dir, {"-c", "c.zq7"}, "ASTO HIST\nHIST.SAVE replay\nQUIT\n", env);
+    Result second = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nASTO HIST\nHIST.SAVE replay\nQUIT\n", env);
     ASSERT_EQ(second.code, 0) << second.out << second.err;
     std::string saved = Read(dir.path / "replay.log");
     EXPECT_TRUE(Has(saved, "\n Data.dump 0x100\n")) << saved << second.out;
+    // The log holds the AutoSTOre (a comment) and the replayed lines, but no DO of its own: a
+    // replayed log does not run the stored file twice.
+    const std::string log = Read(dir.path / "session.log");
+    EXPECT_TRUE(Has(log, "\n// B::ASTO HIST\n")) << log;
+    EXPECT_FALSE(Has(log, "DO ")) << log;
 }
 
 TEST(StoreE2e, WithoutATemporaryDirectoryAutoStoreUsesAPrivateOne) {

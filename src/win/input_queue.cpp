@@ -361,7 +361,8 @@ void WIN_BufferTypeAhead() {
     if (WIN_DisplayGui() || g_q.fill <= 4) return;
     static std::uint16_t kept[WIN_QUEUE_WORDS];
     int n = 0;
-    const bool brk = g_q.breakFlag;
+    // Moving the events is no new break: both flags stay as they were.
+    const bool brk = g_q.breakFlag, pending = HOST_BreakPending();
     while (Pending() > 0) {
         const std::uint16_t code = WIN_GetInputEvent();
         if (code < 0xC000 && code != WIN_EV_NONE) kept[n++] = code;
@@ -369,6 +370,7 @@ void WIN_BufferTypeAhead() {
     g_q.fill = 2;
     Append(kept, n);
     g_q.breakFlag = brk;
+    HOST_SetBreakPending(pending);
 }
 
 void WIN_TrimEventQueue() {

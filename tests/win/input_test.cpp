@@ -243,6 +243,15 @@ TEST_F(InputQueueTest, CharacterModeTypeAheadKeepsKeysAndDropsPointerMoves) {
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
     EXPECT_EQ(WIN_PeekQueue(1), 0x0042);
     EXPECT_EQ(WIN_PeekQueue(2), WIN_EV_BREAK);
+    // A break posted as its own event is taken once; moving it with the keys raises no second one.
+    WIN_ResetEventQueue();
+    Post({WIN_EV_BREAK});
+    Post({0x0041});
+    Post({0x0042});
+    EXPECT_EQ(HOST_CheckBreak(0), 1);
+    WIN_BufferTypeAhead();
+    EXPECT_EQ(WIN_QueueLength(), 3);
+    EXPECT_FALSE(HOST_BreakPending());
 }
 
 TEST_F(InputQueueTest, HeldGuiEventsAreOnlyQueuedAndEarlyEventsBecomePlaceholders) {

@@ -158,7 +158,9 @@ void HOST_MainLoopIteration() {
     }
     WIN_WaitForDisplay();
     if (NoInputWaiting()) {
-        if (VLQ_TriggerEvent("ALWAYS")) return;
+        // ALWAYS belongs to the idle rounds of a halted script. A script that waits (WAIT, INKEY)
+        // passes through here as well; its handler would clear the WAIT's deadline each round.
+        if (!VLQ_ScriptRunning() && VLQ_TriggerEvent("ALWAYS")) return;
         if (HOST_OnTimeDeadline() && static_cast<std::int32_t>(Now() - HOST_OnTimeDeadline()) >= 0) {
             if (VLQ_TriggerEvent("TIME")) {
                 VLQ_RemoveTimeEvent();

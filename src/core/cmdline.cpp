@@ -96,7 +96,9 @@ void CBF_ShowPrompt() { HOST_Display().sendCommandLine(1, CBF_PromptBuffer(), ""
 
 void CBF_RedrawInput() {
     if (CBF_InputContextKind() != CBF_INPUT_COMMANDLINE) return;
-    HOST_Display().sendCommandLine(6, CBF_PromptBuffer(), CBF_CommandLineText(), CBF_GetCursorColumn());
+    // The edit field holds the text without the prompt; its caret counts from the text's start,
+    // as the cursor columns it reports do.
+    HOST_Display().sendCommandLine(6, CBF_PromptBuffer(), CBF_CommandLineText(), CBF_CommandLineCursor());
     HOST_Display().redrawPrompt();
 }
 

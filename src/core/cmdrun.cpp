@@ -319,7 +319,9 @@ void CBF_EndCommand(int result) {
         bool marks = key && key[0] == '#' && key[1] == '#';
         s.cmdlineCursor = (marks && CBF_CommandLineErrorColumn() >= 0 && col >= 0 && col <= len) ? col : len;
         CBF_HandOverArguments();
-        HOST_Display().redrawPrompt();
+        // The front end's edit field emptied itself when it handed the line over: the text comes
+        // back with the cursor on the failing argument.
+        CBF_RedrawInput();
     } else if (!typed && !CBF_OutsideScript()) {
         HOST_Script().onCommandFailed();
     }

@@ -48,6 +48,7 @@ int LogOpen(CommandValue) {
     CBF_SuppressLogging(true);
     g_log.suspension = 0;
     HOST_WriteHeaderLine(f);
+    FILE_Flush(f);
     return 1;
 }
 
@@ -96,6 +97,9 @@ void COM_LogCommand(const char* line) {
     if (!g_log.file || g_log.suspension != 0) return;
     std::string text = std::string(comment ? "//" : "") + " " + line;
     FILE_WriteLine(g_log.file, text.c_str());
+    // Each line reaches the file at once: the LOG window reads it from there, and a program that
+    // ends without closing the log keeps what it logged.
+    FILE_Flush(g_log.file);
 }
 
 void COM_LogAsComment() { g_log.comment = true; }

@@ -13,6 +13,7 @@
 #include "expr/expr.h"
 #include "script/vlq.h"
 #include "win/msgline.h"
+#include "win/setup.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ CommandEntry kSetupTable[] = {
     {S, "PF", "PREFETCH", " PreFetch", 0, PrefetchCommand, "emu:setup.prefetc"},
     {S, "TIMEOUT", nullptr, " TIMEOUT ", 0, TimeoutCommand, "emu:setup.timeout"},
     {S, "LISTCLICK", nullptr, "LISTCLICK", 0, ListClickCommand, "emu:setup.listcli"},
+    // The general SETUP commands (QUITDO, BAKfile, TabSize ...) behind the debugger's prompt too.
+    {CMD_INCLUDE, nullptr, nullptr, "  other  ", CBF_TableValue(SETUP_GroupTable()), nullptr, ":setup"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -123,8 +123,7 @@ bool FindItem(const std::string& item) {
 
 // The key and " (not in help database)" as a fatal message; the command ends with an error.
 [[noreturn]] void NotFound(const std::string& key) {
-    HELP_SetCurrentKey(key.c_str());
-    HELP_FindKey();
+    WIN_ShowFatalError((key + " (not in help database)").c_str());
     CBF_SetFailed(true);
     CBF_RaiseError(nullptr);
 }

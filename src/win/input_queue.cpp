@@ -39,8 +39,16 @@ void Terminate() { g_q.w[g_q.fill] = 0; }
 
 // A record that did not fit: the overflow marker in its place. After any record that fitted the
 // fill count is at most QUEUE_WORDS - 1, so the first marker fits; a full queue already ends with one.
+// A break event also raises the core's break flag, which long operations and the script runner
+// poll; taking the event out of the queue hands it to the dispatcher instead.
+void NoteBreak(const std::uint16_t* words) {
+    if (words[0] != WIN_EV_BREAK) return;
+    g_q.breakFlag = true;
+    HOST_SetBreakPending(true);
+}
+
 void MarkOverflow(const std::uint16_t* words) {
-    if (words[0] == WIN_EV_BREAK) g_q.breakFlag = true;
+    NoteBreak(words);
     if (g_q.fill < WIN_QUEUE_WORDS) g_q.w[g_q.fill++] = WIN_EV_OVERFLOW;
     Terminate();
 }
@@ -52,7 +60,7 @@ bool Append(const std::uint16_t* words, int count) {
         MarkOverflow(words);
         return false;
     }
-    if (words[0] == WIN_EV_BREAK) g_q.breakFlag = true;
+    NoteBreak(words);
     std::memcpy(g_q.w + g_q.fill, words, static_cast<std::size_t>(count) * 2);
     g_q.fill += count;
     Terminate();
@@ -248,6 +256,7 @@ std::uint16_t WIN_GetInputEvent() {
         }
         break;
     }
+    if (g_q.w[1] == WIN_EV_BREAK) HOST_SetBreakPending(false);
     if (g_q.w[1] == WIN_EV_NONE) g_q.nothingTyped = true;
     else if (g_eventObserver) g_eventObserver(g_q.w[1]);
     if (moveTime > 0) {
@@ -323,6 +332,7 @@ void WIN_ResetEventQueue() {
     g_q.w[0] = g_q.w[1] = WIN_EV_NONE;
     g_q.fill = 2;
     g_q.breakFlag = false;
+    HOST_SetBreakPending(false);
     g_q.moveColumns = g_q.moveLines = 0;
     g_q.alternate[0] = alternate0;
     g_q.alternate[1] = alternate1;
@@ -351,7 +361,8 @@ void WIN_BufferTypeAhead() {
     if (WIN_DisplayGui() || g_q.fill <= 4) return;
     static std::uint16_t kept[WIN_QUEUE_WORDS];
     int n = 0;
-    const bool brk = g_q.breakFlag;
+    // Moving the events is no new break: both flags stay as they were.
+    const bool brk = g_q.breakFlag, pending = HOST_BreakPending();
     while (Pending() > 0) {
         const std::uint16_t code = WIN_GetInputEvent();
         if (code < 0xC000 && code != WIN_EV_NONE) kept[n++] = code;
@@ -359,6 +370,7 @@ void WIN_BufferTypeAhead() {
     g_q.fill = 2;
     Append(kept, n);
     g_q.breakFlag = brk;
+    HOST_SetBreakPending(pending);
 }
 
 void WIN_TrimEventQueue() {

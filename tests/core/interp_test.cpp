@@ -9,6 +9,7 @@
 #include "core/driver.h"
 #include "front/headless/gui.h"
 #include "core/general.h"
+#include "core/services.h"
 #include "support/recorder.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
@@ -316,15 +317,32 @@ TEST_F(Interp, NestedErrorReturnsZeroAndTheOuterLineGoesOn) {
     EXPECT_EQ(logged.back(), " T::NEST");
 }
 
+// The text and caret last sent to the front end's command line (which empties its edit field when
+// it hands a typed line over).
+std::string g_shownLine;
+int g_shownCaret = -1;
+void RecordShownLine(int flags, const char*, const char* text, int caret) {
+    if (flags & 2) g_shownLine = text;
+    if (flags & 4) g_shownCaret = caret;
+}
+
 TEST_F(Interp, TypedErrorsPlaceTheCursor) {
-    // "##": the command line keeps its text and the cursor goes to the failing word.
+    HostDisplayServices& display = HOST_Display();
+    const HostDisplayServices saved = display;
+    display.sendCommandLine = RecordShownLine;
+    // "##": the command line keeps its text and the cursor goes to the failing word, also in the
+    // front end's edit field.
     EXPECT_EQ(CBF_ExecuteWithPrompt("NOH.FOO"), 0);
     EXPECT_STREQ(CBF_CommandLineText(), "NOH.FOO");
     EXPECT_EQ(CBF_CommandLineCursor(), 4);
     EXPECT_EQ(CBF_ErrorColumn(), 7);   // behind the prompt "T::"
+    EXPECT_EQ(g_shownLine, "NOH.FOO");
+    EXPECT_EQ(g_shownCaret, 4);   // in the edit field's text, which holds no prompt
     // "#": the cursor goes to the end of the text.
     EXPECT_EQ(CBF_ExecuteWithPrompt("MSG"), 0);
     EXPECT_EQ(CBF_CommandLineCursor(), 3);
+    EXPECT_EQ(g_shownLine, "MSG");
+    display = saved;
     // A script line has no error column.
     EXPECT_EQ(CBF_CheckCommandLine("NOH.FOO"), 0);
     EXPECT_EQ(CBF_ErrorColumn(), -1);

@@ -180,10 +180,10 @@ TEST_F(Store, AutoStoreArmsTheFileAndReplaysAnExistingOne) {
     EXPECT_EQ(std::string(COM_ArmedAutoStoreName()), dir / "mine.cmm");
     ASSERT_EQ(CBF_ExecuteCommand("ASTO HIST"), 1);
     std::vector<std::string> logged = LoggedLines();
-    ASSERT_EQ(logged.size(), 5u);
+    // The replay it ran is part of the command: its DO is not logged.
+    ASSERT_EQ(logged.size(), 4u);
     EXPECT_EQ(logged[2], " T::ASTO " + (dir / "mine") + " HIST");
-    EXPECT_EQ(logged[3], " T::DO \"" + name + "\"");   // the replay it ran
-    EXPECT_EQ(logged[4], "// T::ASTO HIST");
+    EXPECT_EQ(logged[3], "// T::ASTO HIST");
 }
 
 TEST_F(Store, DefaultAutoStoreDirectoryIsPrivate) {

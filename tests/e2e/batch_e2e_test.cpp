@@ -180,13 +180,17 @@ TEST(BatchE2e, AJobGoesOnWithTheAnswersOfItsMessageBoxes) {
     EXPECT_TRUE(Has(r.out, "answers 1==0 1==1")) << r.out;
 }
 
-// SETUP.QUITDO names a script that QUIT runs once before the program ends.
+// SETUP.QUITDO names a script that QUIT runs once before the program ends; the debugger's SETUP
+// group offers the general SETUP commands too, so it is found behind either prompt.
 TEST(BatchE2e, TheQuitScriptRunsAtQuit) {
-    Dir dir;
-    dir.Write("c.zq7", "");
-    dir.Write("bye.cmm", "PRINT \"bye from the quit script\"\nQUIT\n");
-    Result r = RunZq7(dir, {"-c", "c.zq7"}, "::\nSETUP.QUITDO bye.cmm\nPRINT \"set\"\nQUIT\n");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "set\n")) << r.out;
-    EXPECT_TRUE(Has(r.out, "bye from the quit script")) << r.out;
+    for (const char* prompt : {"::", "B::"}) {
+        Dir dir;
+        dir.Write("c.zq7", "");
+        dir.Write("bye.cmm", "PRINT \"bye from the quit script\"\nQUIT\n");
+        Result r = RunZq7(dir, {"-c", "c.zq7"},
+                          std::string(prompt) + "\nSETUP.QUITDO bye.cmm\nPRINT \"set\"\nQUIT\n");
+        EXPECT_EQ(r.code, 0) << prompt << r.out << r.err;
+        EXPECT_TRUE(Has(r.out, "set\n")) << prompt << r.out;
+        EXPECT_TRUE(Has(r.out, "bye from the quit script")) << prompt << r.out;
+    }
 }

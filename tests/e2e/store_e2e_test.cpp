@@ -29,10 +29,15 @@ TEST(StoreE2e, AutoStoreIsWrittenAtQuitAndReplayedAtTheNextStart) {
     EXPECT_EQ(stored.substr(stored.size() - 7), " ENDDO\n") << stored;
 
     // The second run arms the same file: what the first run stored comes back at once.
-    Result second = RunZq7(dir, {"-c", "c.zq7"}, "ASTO HIST\nHIST.SAVE replay\nQUIT\n", env);
+    Result second = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nASTO HIST\nHIST.SAVE replay\nQUIT\n", env);
     ASSERT_EQ(second.code, 0) << second.out << second.err;
     std::string saved = Read(dir.path / "replay.log");
     EXPECT_TRUE(Has(saved, "\n Data.dump 0x100\n")) << saved << second.out;
+    // The log holds the AutoSTOre (a comment) and the replayed lines, but no DO of its own: a
+    // replayed log does not run the stored file twice.
+    const std::string log = Read(dir.path / "session.log");
+    EXPECT_TRUE(Has(log, "\n// B::ASTO HIST\n")) << log;
+    EXPECT_FALSE(Has(log, "DO ")) << log;
 }
 
 TEST(StoreE2e, WithoutATemporaryDirectoryAutoStoreUsesAPrivateOne) {
@@ -72,6 +77,20 @@ TEST(StoreE2e, StoreAndLogFilesOfARun) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "zq7.cmm"));
 }
 
+// The command log reaches its file with every command: the LOG window shows what was logged while
+// the log is still open, and a program that is killed loses nothing of it.
+TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nPRINT 1\nPRINT 2\nLOG\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "session.log\"");
+    ASSERT_GE(rows.size(), 4u) << Read(dir.path / "screen.txt");
+    EXPECT_EQ(rows[0].rfind("// zq7 ", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[2], " B::PRINT 1");
+    EXPECT_EQ(rows[3], " B::PRINT 2");
+}
+
 // Every item STOre can write replays without an error, and the replay stores the same lines again.
 TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     Dir dir;
@@ -92,6 +111,19 @@ TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
         return from.substr(0, from.find(" WINPAGE.SELECT"));
     };
     EXPECT_EQ(windowLines(Read(dir.path / "st2.cmm")), windowLines(first));
+}
+
+// The debugger's settings stored on the simulator replay there: no stored line names a command
+// that the simulator locks (the port analyzer's mode, rate and trigger set-up among them).
+TEST(StoreE2e, TheDebuggersSettingsReplayOnTheSimulator) {
+    Dir dir;
+    dir.Write("c.zq7", "RXN=SIM\n\n");
+    dir.Write("job.cmm",
+              "SYStem.Up\nSTOre d.cmm\nSTOre a.cmm ALL\nDO d.cmm\nDO a.cmm\nPRINT \"replayed\"\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "replayed")) << r.out;
+    EXPECT_TRUE(Has(Read(dir.path / "d.cmm"), "\n PORT.RESET\n")) << Read(dir.path / "d.cmm");
 }
 
 // Text windows stored and replayed start where they were: at the line their command gave, moved

@@ -68,6 +68,28 @@ TEST_F(Events, OnTimeFiresOnceAfterItsDeadline) {
     EXPECT_GE(clock.TickMs(), 15000u);
 }
 
+// ALWAYS runs in the idle rounds of a halted script, not while a script waits: its handler would
+// clear the WAIT's deadline in every round, and the WAIT would never end.
+TEST_F(Events, AnAlwaysHandlerWaitsUntilTheScriptHalts) {
+    Write("a.cmm",
+          "ON ALWAYS GOSUB tick\n"
+          "WAIT 2.s\n"
+          "PRINT \"waited\"\n"
+          "STOP\n"
+          "ENDDO\n"
+          "tick:\n"
+          "PRINT \"always\"\n"
+          "END\n");
+    CBF_ExecuteCommand(("DO " + (dir / "a.cmm")).c_str());
+    for (int i = 0; i < 20000 && VLQ_ScriptLoaded(); ++i) {
+        HOST_MainLoopSteps(1);
+        clock.AdvanceMs(1);
+    }
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"waited", "always"}));
+    EXPECT_GE(clock.TickMs(), 2000u);
+}
+
 TEST_F(Events, OnCmdAddsAndRemovesCommands) {
     static const char text[] = "STOP\0ENTRY &p\0PRINT \"called \" \"&p\"\0RETURN\0";
     VLQ_RunText(text, 5, sizeof text - 1);

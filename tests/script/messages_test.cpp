@@ -69,6 +69,19 @@ TEST_F(Messages, ParseErrorsShowTheirTexts) {
         {"PRINT \"a\"&1", "& with a left operand"},
         {"PRINT 1|\"a\"", "| with a right operand"},
         {"PRINT STRING.LEN(1)", "STRING expected"},
+        {"PRINT 5/0", "division by zero"},
+        {"PRINT 5%0", "division by zero"},
+        {"PRINT STRING.CUT(\"a\")", "too few arguments"},
+        {"PRINT STRING.CUT(\"a\",1,2)", "too many arguments"},
+        {"PRINT STRING.CUT()", "has no arguments"},
+        {"PRINT RANDOM(1)", "function without arguments"},
+        {"PRINT \"abc\"+0", "+ of a text"},
+        {"PRINT (1--2)&&(5--9)", "range is empty"},
+        {"PRINT 0x3X<0x45", "only be compared with == or !="},
+        {"PRINT (1==1)==(1==1)", "boolean or empty value cannot be compared"},
+        {"PRINT 0x1FFFFFFFFFFFFFFFF", "too many digits"},
+        {"PRINT 1<<3000000000.0", "float above the signed 32-bit range"},
+        {"PRINT (1+2))", "closing parenthesis without"},
     };
     for (const Case& c : cases) {
         std::string shown = Shown(c.text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/timing.h"
 #include "input_support.h"
 
 namespace {
@@ -48,6 +49,18 @@ TEST_F(InputQueueTest, BreakSetsItsFlagEvenWhenItOverflows) {
     // Reading clears it.
     WIN_GetInputEvent();
     EXPECT_FALSE(WIN_BreakFlag());
+}
+
+// The user's break (the toolbar's or menu's STOP) reaches the long operations and the script
+// runner, which poll the core's break flag, once; the queue's reset forgets it.
+TEST_F(InputQueueTest, ABreakEventReachesTheOperationsThatPollForIt) {
+    Post({WIN_EV_BREAK});
+    EXPECT_TRUE(HOST_BreakPending());
+    EXPECT_EQ(HOST_CheckBreak(0), 1);
+    EXPECT_EQ(HOST_CheckBreak(0), 0);
+    Post({WIN_EV_BREAK});
+    WIN_ResetEventQueue();
+    EXPECT_FALSE(HOST_BreakPending());
 }
 
 TEST_F(InputQueueTest, ReadingAnEmptyQueueYieldsNoEventAndKeepsThePrevious) {
@@ -230,6 +243,15 @@ TEST_F(InputQueueTest, CharacterModeTypeAheadKeepsKeysAndDropsPointerMoves) {
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
     EXPECT_EQ(WIN_PeekQueue(1), 0x0042);
     EXPECT_EQ(WIN_PeekQueue(2), WIN_EV_BREAK);
+    // A break posted as its own event is taken once; moving it with the keys raises no second one.
+    WIN_ResetEventQueue();
+    Post({WIN_EV_BREAK});
+    Post({0x0041});
+    Post({0x0042});
+    EXPECT_EQ(HOST_CheckBreak(0), 1);
+    WIN_BufferTypeAhead();
+    EXPECT_EQ(WIN_QueueLength(), 3);
+    EXPECT_FALSE(HOST_BreakPending());
 }
 
 TEST_F(InputQueueTest, HeldGuiEventsAreOnlyQueuedAndEarlyEventsBecomePlaceholders) {

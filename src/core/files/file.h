@@ -74,6 +74,9 @@ int FILE_WriteChar(FileObject* file, int c);
 int FILE_WriteLine(FileObject* file, const char* text);
 int FILE_WriteLineN(FileObject* file, const char* text, int n);
 void FILE_MarkDirty(FileObject* file);
+// Writes the changed block back to the host file now; the object stays open. 0, or -1 for an object
+// that is not open.
+int FILE_Flush(FileObject* file);
 
 // Position and properties.
 std::int32_t FILE_Seek(FileObject* file, std::int64_t position);  // clamped to 0..size

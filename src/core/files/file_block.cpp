@@ -238,6 +238,12 @@ int FILE_WriteChar(FileObject* file, int c) {
     return FILE_Write(file, &byte, 1) == 1 ? byte : -1;
 }
 
+int FILE_Flush(FileObject* file) {
+    if (!FILE_CheckObject(file)) return -1;
+    FILE_WriteBack(file);
+    return 0;
+}
+
 void FILE_MarkDirty(FileObject* file) {
     if (FILE_CheckObject(file)) MarkChanged(file);
 }

@@ -110,6 +110,12 @@ TEST_F(Session, TheMessageLineShowsTheTypedCommandsOwnResult) {
     Type("Break.Set summ");
     EXPECT_TRUE(WIN_MessageLineFlags() & WIN_ML_ERROR);
     EXPECT_EQ(WIN_MessageHelpKey(), "##sym_notfnd");
+    // The failed line stays in the edit field, the caret on the name that failed.
+    EXPECT_EQ(Line()->text().toStdString(), "Break.Set summ");
+    EXPECT_EQ(Line()->cursorPosition(), 10);
+    Line()->selectAll();
+    QTest::keyClick(Line(), Qt::Key_Backspace);
+    Events();
     Type("PRINT 1+1");
     EXPECT_EQ(MessageLine(), "2");
 }

@@ -8,6 +8,7 @@
 #include "win/editing/edit_fixture.h"
 #include "win/help_window.h"
 #include "win/menu.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(Help, TopicsByKeyNumberAndDefault) {
 
 TEST_F(Help, SearchesAndMissingKeys) {
     EXPECT_FALSE(Cmd("HELP nosuchkey"));
-    EXPECT_EQ(HELP_LastFatalText(), "nosuchkey (not in help database)");
+    EXPECT_EQ(WIN_MessageLineText(), "nosuchkey (not in help database)");
     EXPECT_EQ(WIN_WindowCount(), 0);
     // The manual built from the repository's source has no keyword index and no listings.
     EXPECT_FALSE(Cmd("HELP.About map rom"));

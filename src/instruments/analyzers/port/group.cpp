@@ -500,8 +500,9 @@ int PORT_StoreSettings(CommandValue) {
         if (s.rateKind == PORT_RATE_TRANSIENT) COM_StoreLine("PORT.RATE TRANSIENT");
         if (s.rateKind == PORT_RATE_MUX) COM_StoreLine("PORT.RATE MUX");
     }
-    COM_StoreLine(m.stack ? "PORT.MODE STACK" : "PORT.MODE FIFO");
     if (!Simulator()) {
+        // The simulator locks the mode commands: a stored mode line would fail when replayed.
+        COM_StoreLine(m.stack ? "PORT.MODE STACK" : "PORT.MODE FIFO");
         COM_StoreOnOff("PORT.MODE.100MHZ", s.mhz100);
         COM_StoreOnOff("PORT.MODE.LATCH", s.latch);
         COM_StoreLine((std::string("PORT.ENABLE ") + kEnableNames[s.enable & 1]).c_str());

@@ -315,6 +315,25 @@ TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
     EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
 }
 
+// A recording of the idle program: 100 samples at 10 MHz, stopped, then the screen model.
+std::string ListedScreen(const Dir& dir, const std::string& commands) {
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H8S2377\nSYStem.Up\nData.Assemble 0x1000 bra 0x1000\nRegister.Set PC 0x1000\n"
+                            "ZB::\nAnalyzer.Rate 10000000.\nAnalyzer.SIZE 100.\nAnalyzer.Arm\nB::Go\nWAIT 10.ms\n"
+                            "B::Break\nZB::\nAnalyzer.Break\n" + commands + "QUIT\n",
+                            {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return Read(dir.path / "screen.txt") + r.out;
+}
+
+// The lines of a list below the recording's last record say that they lie past its end.
+TEST(ProbeE2e, TheListMarksTheLinesPastTheRecording) {
+    Dir dir;
+    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.3 -10.--1.\n");
+    EXPECT_NE(screen.find("\n-00000002\n-00000001\n+********\n+********\n"), std::string::npos) << screen;
+}
+
 // The pattern generator's steps have the probe's timing display, in its long and short form.
 TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
     Dir dir;

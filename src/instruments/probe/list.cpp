@@ -129,7 +129,9 @@ int Redraw(WindowRecord* w) {
         WIN_PutText(ZB_RecordLine(lw.items, lw.source, from + line - 1));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    w->contentHeight = std::max(1, to - from + 2);
+    // A window's height more than the range, so that the lines below its end show that they lie
+    // past the recording's end.
+    w->contentHeight = std::max(1, to - from + 2) + std::max(0, w->geometry.height - 2);
     w->contentWidth = 120;
     return 1;
 }

@@ -315,11 +315,15 @@ TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
     EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
 }
 
-// A recording of the idle program: 100 samples at 10 MHz, stopped, then the screen model.
+// A recording of 100 samples at 10 MHz of port pin 3, which the timer model toggles every 10
+// cycles (1 us) once the program has started it; stopped, then the commands; the screen model and
+// the output.
 std::string ListedScreen(const Dir& dir, const std::string& commands) {
     dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"},
-                            "SYStem.CPU H8S2377\nSYStem.Up\nData.Assemble 0x1000 bra 0x1000\nRegister.Set PC 0x1000\n"
+                            "SYStem.CPU H8S2377\nSYStem.Up\nData.Assemble 0x1000 mov.l #0x400004,er1\n"
+                            "Data.Assemble , mov.l #1,er0\nData.Assemble , mov.l er0,@er1\nData.Assemble , bra $\n"
+                            "Register.Set PC 0x1000\nSIM.LOAD " + std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so 0x400000 10. 3\n"
                             "ZB::\nAnalyzer.Rate 10000000.\nAnalyzer.SIZE 100.\nAnalyzer.Arm\nB::Go\nWAIT 10.ms\n"
                             "B::Break\nZB::\nAnalyzer.Break\n" + commands + "QUIT\n",
                             {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
@@ -330,8 +334,24 @@ std::string ListedScreen(const Dir& dir, const std::string& commands) {
 // The lines of a list below the recording's last record say that they lie past its end.
 TEST(ProbeE2e, TheListMarksTheLinesPastTheRecording) {
     Dir dir;
-    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.3 -10.--1.\n");
+    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.5 -10.--1.\n");
     EXPECT_NE(screen.find("\n-00000002\n-00000001\n+********\n+********\n"), std::string::npos) << screen;
+}
+
+// Get shows the probe's live levels; the PROtocol group and Chart.Protocol decode its recording.
+TEST(ProbeE2e, GetAndTheProtocolCommandsReachTheProbe) {
+    Dir dir;
+    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so x.3 ";
+    const std::string screen = ListedScreen(dir, "Analyzer.Get x.5 x.3\nAnalyzer.PROtocol.List " + edges +
+                                                     "\nAnalyzer.PROtocol.Find " + edges + "0. RISE\n"
+                                                     "Analyzer.PROtocol.EXPORT " + edges + "0. e.txt\n"
+                                                     "Analyzer.Chart.Protocol " + edges + "\n");
+    EXPECT_EQ(screen.find("unknown command"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(": Trace.Get\ndirect   x.5 x.3\ndirect"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("       -99 fall after 0\n       -89 rise after 12800\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("found in (-100.)--(-1.) at -89."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("protocol"), std::string::npos) << screen;
+    EXPECT_NE(Read(dir.path / "e.txt").find(",1\n"), std::string::npos) << screen;
 }
 
 // The pattern generator's steps have the probe's timing display, in its long and short form.

@@ -75,6 +75,14 @@ std::string Header(const std::vector<TraceItem>& items) {
     return h;
 }
 
+// The item columns of a record, each behind a blank.
+std::string Columns(const std::vector<TraceItem>& items, const ItemRow& row) {
+    std::string text;
+    for (const TraceItem& item : items)
+        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
+    return text;
+}
+
 }  // namespace
 
 std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n) {
@@ -97,10 +105,22 @@ std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, s
         return out;
     };
     const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
-    std::string text = ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS));
-    for (const TraceItem& item : items)
-        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
-    return text;
+    return ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS)) + Columns(items, row);
+}
+
+bool ZB_LiveColumns(const std::vector<TraceItem>& items, std::string* out) {
+    std::uint64_t levels = 0;
+    if (!ZB_ReadLiveInputs(&levels)) return false;
+    ProbeRecord r{};
+    r.data[0] = static_cast<std::uint32_t>(levels);
+    r.data[1] = static_cast<std::uint32_t>(levels >> 32);
+    r.time = ZB_NO_TIME;
+    r.flags = ZB_REC_SAMPLE | ZB_REC_LIVE;
+    ProbeSource* s = ZB_LiveSource();
+    TraceRecord record{};
+    ZB_ToTraceRecord(r, ZB_NOT_GIVEN, s, &record);
+    *out = Columns(items, ItemRow{ZB_TraceSourceOf(s), ZB_NOT_GIVEN, &record, nullptr, nullptr});
+    return true;
 }
 
 namespace {

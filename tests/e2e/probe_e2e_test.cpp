@@ -354,6 +354,20 @@ TEST(ProbeE2e, GetAndTheProtocolCommandsReachTheProbe) {
     EXPECT_NE(Read(dir.path / "e.txt").find(",1\n"), std::string::npos) << screen;
 }
 
+// The port analyzer's STATE opens its state window, with the common commands and no AutoInit
+// (which the port analyzer lacks); the probe's statistics take LISTCONFIG.
+TEST(ProbeE2e, ThePortStateWindowAndTheStatisticListConfigAreThere) {
+    Dir dir;
+    const std::string screen = ListedScreen(dir, "Analyzer.STATistic.DistriB x.3\nAnalyzer.STATistic.LISTCONFIG count ratio\n"
+                                                 "B::Port.STATE\n");
+    EXPECT_EQ(screen.find("unknown command"), std::string::npos) << screen;
+    const std::size_t at = screen.find(": Port\nform: ( ) OFF [RESet]");
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::string form = screen.substr(at, screen.find("\nwindow", at) - at);
+    EXPECT_NE(form.find("[ ] AutoTEST"), std::string::npos) << form;
+    EXPECT_EQ(form.find("AutoInit"), std::string::npos) << form;
+}
+
 // The pattern generator's steps have the probe's timing display, in its long and short form.
 TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
     Dir dir;

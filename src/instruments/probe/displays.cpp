@@ -166,6 +166,7 @@ CommandEntry kStatTable[] = {
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
     {S, "P", "PROTOCOL", "Protocol ", 0, ProtocolStatistic, "zb:a.stat.p"},
     {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
+    {S, "LISTCONFIG", nullptr, nullptr, 0, TRACE_ListConfigCommand, "zb:a.stat.listconfig"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int StatisticTable(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kStatTable)); }

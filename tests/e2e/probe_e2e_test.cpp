@@ -368,6 +368,23 @@ TEST(ProbeE2e, ThePortStateWindowAndTheStatisticListConfigAreThere) {
     EXPECT_EQ(form.find("AutoInit"), std::string::npos) << form;
 }
 
+// The pattern generator's compiled steps are listed with its own lines, their values the steps'
+// bits, and FindAll finds steps by a line's level.
+TEST(ProbeE2e, ThePatternGeneratorsStepsAreListedWithItsLines) {
+    Dir dir;
+    dir.Write("p.pat", "Set 0 1\nSet 1 1\nSet 0 0\nSTOP\n");
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "ZB::\nPattern.ReProgram p.pat\nWinPOS 0. 0. 60. 8.\nPattern.List p.0 p.1\n"
+                            "WinPOS 0. 0. 60. 8.\nPattern.FindAll p.1 1\nQUIT\n",
+                            {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find(": ZB::Pattern.List\n   record p.0 p.1\nT00000000 p.0\n+00000001 p.0 p.1\n+00000002     p.1\n"),
+              std::string::npos) << screen << r.out;
+    EXPECT_NE(screen.find("found: 3.\n+00000001 p.0 p.1 "), std::string::npos) << screen;
+}
+
 // The pattern generator's steps have the probe's timing display, in its long and short form.
 TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
     Dir dir;

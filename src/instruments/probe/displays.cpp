@@ -136,9 +136,10 @@ void ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time,
     for (std::size_t i = 0; i < c->lines.size(); ++i) levels[i] = ZB_LineValue(r, c->lines[i]) == 1 ? 1 : 0;
 }
 
-// A trace display command in this device's scope, over its live recording unless FILE is given.
+// A trace display command in this device's scope, over its group's source (the live recording,
+// or the pattern generator's steps) unless FILE is given.
 int Run(int (*command)(CommandValue), CommandValue v) {
-    ZB_CurrentSource() = ZB_LiveSource();
+    ZB_CurrentSource() = ZB_GroupSource();
     ZbItemScope items;
     TimingInstrumentScope timing(&kProbe);
     SearchInstrumentScope search(&kSearch);

@@ -11,6 +11,7 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
+#include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/list.h"
@@ -306,7 +307,8 @@ int ZB_ListCommand(CommandValue) {
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
     lw.source->state(1);
-    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed, kButtons)) {
+    const char* title = lw.source == ZB_PatternSource() ? "ZB::Pattern.List" : "ZB::Analyzer.List";
+    if (WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed, kButtons)) {
         g_lists[w] = lw;
         w->windowProc = ListProc;
     }

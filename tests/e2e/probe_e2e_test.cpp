@@ -315,16 +315,17 @@ TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
     EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
 }
 
-// A recording of 100 samples at 10 MHz of port pin 3, which the timer model toggles every 10
-// cycles (1 us) once the program has started it; stopped, then the commands; the screen model and
-// the output.
+// A recording of the first 100 samples (Stack: records 1 to 100) at 10 MHz of port pin 3, which
+// the timer model toggles every 10 cycles (1 us) once the program has started it; then the
+// commands; the screen model and the output.
 std::string ListedScreen(const Dir& dir, const std::string& commands) {
     dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"},
                             "SYStem.CPU H8S2377\nSYStem.Up\nData.Assemble 0x1000 mov.l #0x400004,er1\n"
                             "Data.Assemble , mov.l #1,er0\nData.Assemble , mov.l er0,@er1\nData.Assemble , bra $\n"
                             "Register.Set PC 0x1000\nSIM.LOAD " + std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so 0x400000 10. 3\n"
-                            "ZB::\nAnalyzer.Rate 10000000.\nAnalyzer.SIZE 100.\nAnalyzer.Arm\nB::Go\nWAIT 10.ms\n"
+                            "ZB::\nAnalyzer.Rate 10000000.\nAnalyzer.SIZE 100.\nAnalyzer.Mode Stack\nAnalyzer.Arm\nB::Go\nZB::\n"
+                            "WAIT A.RECORDS()>=100. 20.s\n"
                             "B::Break\nZB::\nAnalyzer.Break\n" + commands + "QUIT\n",
                             {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -334,8 +335,8 @@ std::string ListedScreen(const Dir& dir, const std::string& commands) {
 // The lines of a list below the recording's last record say that they lie past its end.
 TEST(ProbeE2e, TheListMarksTheLinesPastTheRecording) {
     Dir dir;
-    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.5 -10.--1.\n");
-    EXPECT_NE(screen.find("\n-00000002\n-00000001\n+********\n+********\n"), std::string::npos) << screen;
+    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.5 91.--100.\n");
+    EXPECT_NE(screen.find("\n+00000099\n+00000100\n+********\n+********\n"), std::string::npos) << screen;
 }
 
 // Get shows the probe's live levels; the PROtocol group and Chart.Protocol decode its recording.
@@ -348,8 +349,8 @@ TEST(ProbeE2e, GetAndTheProtocolCommandsReachTheProbe) {
                                                      "Analyzer.Chart.Protocol " + edges + "\n");
     EXPECT_EQ(screen.find("unknown command"), std::string::npos) << screen;
     EXPECT_NE(screen.find(": Trace.Get\ndirect   x.5 x.3\ndirect"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("       -99 fall after 0\n       -89 rise after 12800\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("found in (-100.)--(-1.) at -89."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("        20 rise after 0\n        30 fall after 12800\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("found in (1.)--(100.) at 20."), std::string::npos) << screen;
     EXPECT_NE(screen.find("protocol"), std::string::npos) << screen;
     EXPECT_NE(Read(dir.path / "e.txt").find(",1\n"), std::string::npos) << screen;
 }

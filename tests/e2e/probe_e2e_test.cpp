@@ -315,6 +315,77 @@ TEST(ProbeE2e, RateTakesFrequenciesAndTimes) {
     EXPECT_EQ(r.out.find("time unit letter"), std::string::npos) << r.out;
 }
 
+// A recording of the first 100 samples (Stack: records 1 to 100) at 10 MHz of port pin 3, which
+// the timer model toggles every 10 cycles (1 us) once the program has started it; then the
+// commands; the screen model and the output.
+std::string ListedScreen(const Dir& dir, const std::string& commands) {
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H8S2377\nSYStem.Up\nData.Assemble 0x1000 mov.l #0x400004,er1\n"
+                            "Data.Assemble , mov.l #1,er0\nData.Assemble , mov.l er0,@er1\nData.Assemble , bra $\n"
+                            "Register.Set PC 0x1000\nSIM.LOAD " + std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so 0x400000 10. 3\n"
+                            "ZB::\nAnalyzer.Rate 10000000.\nAnalyzer.SIZE 100.\nAnalyzer.Mode Stack\nAnalyzer.Arm\nB::Go\nZB::\n"
+                            "WAIT A.RECORDS()>=100. 20.s\n"
+                            "B::Break\nZB::\nAnalyzer.Break\n" + commands + "QUIT\n",
+                            {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return Read(dir.path / "screen.txt") + r.out;
+}
+
+// The lines of a list below the recording's last record say that they lie past its end.
+TEST(ProbeE2e, TheListMarksTheLinesPastTheRecording) {
+    Dir dir;
+    const std::string screen = ListedScreen(dir, "WinPOS 0. 0. 40. 16.\nAnalyzer.List x.5 91.--100.\n");
+    EXPECT_NE(screen.find("\n+00000099\n+00000100\n+********\n+********\n"), std::string::npos) << screen;
+}
+
+// Get shows the probe's live levels; the PROtocol group and Chart.Protocol decode its recording.
+TEST(ProbeE2e, GetAndTheProtocolCommandsReachTheProbe) {
+    Dir dir;
+    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so x.3 ";
+    const std::string screen = ListedScreen(dir, "Analyzer.Get x.5 x.3\nAnalyzer.PROtocol.List " + edges +
+                                                     "\nAnalyzer.PROtocol.Find " + edges + "0. RISE\n"
+                                                     "Analyzer.PROtocol.EXPORT " + edges + "0. e.txt\n"
+                                                     "Analyzer.Chart.Protocol " + edges + "\n");
+    EXPECT_EQ(screen.find("unknown command"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(": Trace.Get\ndirect   x.5 x.3\ndirect"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("        20 rise after 0\n        30 fall after 12800\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("found in (1.)--(100.) at 20."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("protocol"), std::string::npos) << screen;
+    EXPECT_NE(Read(dir.path / "e.txt").find(",1\n"), std::string::npos) << screen;
+}
+
+// The port analyzer's STATE opens its state window, with the common commands and no AutoInit
+// (which the port analyzer lacks); the probe's statistics take LISTCONFIG.
+TEST(ProbeE2e, ThePortStateWindowAndTheStatisticListConfigAreThere) {
+    Dir dir;
+    const std::string screen = ListedScreen(dir, "Analyzer.STATistic.DistriB x.3\nAnalyzer.STATistic.LISTCONFIG count ratio\n"
+                                                 "B::Port.STATE\n");
+    EXPECT_EQ(screen.find("unknown command"), std::string::npos) << screen;
+    const std::size_t at = screen.find(": Port\nform: ( ) OFF [RESet]");
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::string form = screen.substr(at, screen.find("\nwindow", at) - at);
+    EXPECT_NE(form.find("[ ] AutoTEST"), std::string::npos) << form;
+    EXPECT_EQ(form.find("AutoInit"), std::string::npos) << form;
+}
+
+// The pattern generator's compiled steps are listed with its own lines, their values the steps'
+// bits, and FindAll finds steps by a line's level.
+TEST(ProbeE2e, ThePatternGeneratorsStepsAreListedWithItsLines) {
+    Dir dir;
+    dir.Write("p.pat", "Set 0 1\nSet 1 1\nSet 0 0\nSTOP\n");
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80:256K:LARGE:SOC\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "ZB::\nPattern.ReProgram p.pat\nWinPOS 0. 0. 60. 8.\nPattern.List p.0 p.1\n"
+                            "WinPOS 0. 0. 60. 8.\nPattern.FindAll p.1 1\nQUIT\n",
+                            {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find(": ZB::Pattern.List\n   record p.0 p.1\nT00000000 p.0\n+00000001 p.0 p.1\n+00000002     p.1\n"),
+              std::string::npos) << screen << r.out;
+    EXPECT_NE(screen.find("found: 3.\n+00000001 p.0 p.1 "), std::string::npos) << screen;
+}
+
 // The pattern generator's steps have the probe's timing display, in its long and short form.
 TEST(ProbeE2e, ThePatternGeneratorHasTheTimingDisplay) {
     Dir dir;

@@ -60,6 +60,28 @@ TEST_F(ProbePulseStore, SingleSendsOnePulseEachUnlessAPeriodRuns) {
     EXPECT_EQ(LINK_ProbeModelLog().pulses.size(), before);
 }
 
+// Pulse reads a polarity or a width, then a polarity or a period (ON, OFF or a time), then a
+// polarity; STOre writes what it set.
+TEST_F(ProbePulseStore, PulseTakesItsArgumentsAfterAPolarityToo) {
+    struct Row {
+        const char* arguments;
+        const char* stored;
+    };
+    for (const Row& r : {Row{"1us 10us +", "PULSE.PULSE 1.000us 10.000us +"}, Row{"+ 10us", "PULSE.PULSE 1.000us 10.000us +"},
+                         Row{"2us +", "PULSE.PULSE 2.000us +"}, Row{"- 5us", "PULSE.PULSE 1.000us 5.000us -"},
+                         Row{"+", "PULSE.PULSE 1.000us +"}, Row{"3us OFF +", "PULSE.PULSE 3.000us +"}}) {
+        ASSERT_EQ(Run("PULSE.RESet"), "");
+        ASSERT_EQ(Run(std::string("PULSE.Pulse ") + r.arguments), "") << r.arguments;
+        const std::vector<std::string> lines = Stored("PULSE");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), r.stored), lines.end()) << r.arguments << ": " << lines[1];
+    }
+    ASSERT_EQ(Run("PULSE.PERiod 10us"), "");
+    EXPECT_EQ(Run("PULSE.Pulse 2us OFF -"), "");
+    const std::vector<std::string> off = Stored("PULSE");
+    EXPECT_NE(std::find(off.begin(), off.end(), "PULSE.PULSE 2.000us -"), off.end()) << off[1];
+    EXPECT_EQ(Run("PULSE.Pulse + 1us 2us"), "##cbf_nomorearg");
+}
+
 TEST_F(ProbePulseStore, PodLevelsStepBetweenTwoThresholds) {
     struct Row {
         const char* volts;

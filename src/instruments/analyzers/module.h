@@ -162,6 +162,7 @@ struct AmodWindow {
     const char* prefix;
     std::vector<FormField> (*memberFields)(int column);   // null: none
     void (*refresh)();                                     // the member's shown values; null: none
+    bool autoInit = true;                                  // the member has the AutoInit switch
 };
 int AMOD_OpenStateWindow(AmodModule& m, const AmodWindow& window);
 

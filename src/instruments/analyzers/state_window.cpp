@@ -61,8 +61,8 @@ void Build(Form& form, AmodModule& m, const AmodWindow& w) {
     f.push_back(TRACE_FormField(15, 3, TRACE_FORM_BUTTON, "TEST", Command(form, w.prefix, "TEST")));
     f.push_back(TRACE_FormField(15, 4, TRACE_FORM_BUTTON, "List", Command(form, w.prefix, "List")));
     f.push_back(TRACE_FormField(15, 5, TRACE_FORM_FLAG, "AutoArm", Command(form, w.prefix, "AA"), &m.autoArm, 1));
-    f.push_back(TRACE_FormField(15, 6, TRACE_FORM_FLAG, "AutoInit", Command(form, w.prefix, "AI"), &m.autoInit, 1));
-    f.push_back(TRACE_FormField(15, 7, TRACE_FORM_FLAG, "AutoTEST", Command(form, w.prefix, "ATEST"), &m.autoTest, 1));
+    if (w.autoInit) f.push_back(TRACE_FormField(15, 6, TRACE_FORM_FLAG, "AutoInit", Command(form, w.prefix, "AI"), &m.autoInit, 1));
+    f.push_back(TRACE_FormField(15, w.autoInit ? 7 : 6, TRACE_FORM_FLAG, "AutoTEST", Command(form, w.prefix, "ATEST"), &m.autoTest, 1));
     f.push_back(TRACE_FormGroup(29, 0, 26, 4, "used"));
     f.push_back(TRACE_FormField(30, 1, TRACE_FORM_GAUGE, "", nullptr, &form, 0, Gauge));
     f.push_back(TRACE_FormSized(TRACE_FormField(42, 1, TRACE_FORM_PLAIN, "", nullptr, &form.used, 0, WIN_FieldDecimalText), 12));

@@ -124,6 +124,7 @@ CommandEntry kTable[] = {
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {SC, "REF", nullptr, "   REF   ", 0, ZB_RefCommand, "zb:p.ref"},
     {SC, "F", "FIND", "  Find   ", 0, ZB_FindCommand, "zb:a.f"},
+    {SC, "FA", "FINDALL", " FindAll ", 0, ZB_FindAllCommand, "zb:a.fa"},
     {SC, "GOTO", nullptr, "  GOTO   ", 0, ZB_GotoCommand, "zb:p.goto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -133,7 +134,7 @@ CommandEntry kTable[] = {
 
 int ZB_PatternGroup(CommandValue) {
     kTable[4].value = CBF_TableValue(PAT_CommonCommands());
-    kTable[8].value = CBF_TableValue(PAT_ResetCommand());
+    kTable[9].value = CBF_TableValue(PAT_ResetCommand());
     g_generator.kind = &kProbeKind;
     PAT_Current() = &g_generator;
     ZB_CurrentSource() = ZB_GroupSource() = &g_source;

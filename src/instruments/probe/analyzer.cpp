@@ -14,6 +14,7 @@
 #include "instruments/probe/views.h"
 #include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"
+#include "trace/display/view.h"
 #include "trigger/timing.h"
 #include "win/msgline.h"
 
@@ -514,6 +515,8 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "T", "TIMING", " Timing  ", 0, ZB_TimingCommand, "zb:a.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, ZB_ChartGroup, "zb:a.c"},
     {S_, "STAT", "STATISTIC", "STATistic", 0, ZB_StatisticGroup, "zb:a.c"},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, ZB_ProtocolGroup, "zb:a.proto"},
+    {S_, "G", "GET", "   Get   ", TRACE_LIVE_PROBE, ZB_GetCommand, "zb:a.g"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "zb:a.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "zb:a.m"},
     {S_, "SEL", "SELECT", " SELect  ", 0, SelectCommand, "zb:a.sel"},

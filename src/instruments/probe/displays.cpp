@@ -89,7 +89,7 @@ std::string ViewValues(TraceSource* s, std::int32_t n, const std::vector<TraceIt
     const std::string line = ZB_RecordLine(items, ZB_ProbeSourceOf(s), n);
     return line.size() > ZB_NUMBER_COLUMNS ? line.substr(ZB_NUMBER_COLUMNS + 1) : "";
 }
-const ViewInstrument kView = {Present, ViewHeader, ViewValues};
+const ViewInstrument kView = {Present, ViewHeader, ViewValues, ZB_LiveColumns};
 
 // DistriB classes by the display items; a line's width field is 0, a word's its bytes.
 void ReadStatItems(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths) {
@@ -109,17 +109,6 @@ bool StatFits(std::uint32_t v, std::uint8_t width) {
 }
 StatSettings g_sort;   // the device's own statistic sort
 const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits, &g_sort, "ZB::Analyzer"};
-
-// A trace display command in this device's scope, over its live recording unless FILE is given.
-int Run(int (*command)(CommandValue), CommandValue v) {
-    ZB_CurrentSource() = ZB_LiveSource();
-    ZbItemScope items;
-    TimingInstrumentScope timing(&kProbe);
-    SearchInstrumentScope search(&kSearch);
-    ViewInstrumentScope view(&kView);
-    StatInstrumentScope stat(&kStat);
-    return command(v);
-}
 
 // The protocol decoders read the probe's lines ("x.8", a user's name) through the line map of the
 // source decoded.
@@ -147,10 +136,23 @@ void ReadProtocolSample(ProtoContext* h, std::int32_t index, std::int64_t* time,
     for (std::size_t i = 0; i < c->lines.size(); ++i) levels[i] = ZB_LineValue(r, c->lines[i]) == 1 ? 1 : 0;
 }
 
+// A trace display command in this device's scope, over its group's source (the live recording,
+// or the pattern generator's steps) unless FILE is given.
+int Run(int (*command)(CommandValue), CommandValue v) {
+    ZB_CurrentSource() = ZB_GroupSource();
+    ZbItemScope items;
+    TimingInstrumentScope timing(&kProbe);
+    SearchInstrumentScope search(&kSearch);
+    ViewInstrumentScope view(&kView);
+    StatInstrumentScope stat(&kStat);
+    ProtoReadersScope protocol(ReadProtocolLine, ReadProtocolSample);
+    return command(v);
+}
+
 // STATistic.Protocol: the classes are the texts of the items the protocol decodes.
 int ProtocolStatistic(CommandValue) {
     std::int32_t first = 0, last = 0;
-    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last, ReadProtocolLine, ReadProtocolSample);
+    auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
     if (!c) return 0;
     TRACE_OpenProtocolStatistic(std::move(c));
     return 1;
@@ -165,6 +167,7 @@ CommandEntry kStatTable[] = {
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
     {S, "P", "PROTOCOL", "Protocol ", 0, ProtocolStatistic, "zb:a.stat.p"},
     {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
+    {S, "LISTCONFIG", nullptr, nullptr, 0, TRACE_ListConfigCommand, "zb:a.stat.listconfig"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int StatisticTable(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kStatTable)); }
@@ -176,6 +179,8 @@ int ZB_ChartGroup(CommandValue v) { return Run(TRACE_ChartCommand, v); }
 int ZB_FindAllCommand(CommandValue v) { return Run(TRACE_FindAllCommand, v); }
 int ZB_CompareCommand(CommandValue v) { return Run(TRACE_CompareCommand, v); }
 int ZB_ViewCommand(CommandValue v) { return Run(TRACE_ViewCommand, v); }
+int ZB_GetCommand(CommandValue v) { return Run(TRACE_GetCommand, v); }
+int ZB_ProtocolGroup(CommandValue v) { return Run(PROTO_Group, v); }
 int ZB_StatisticGroup(CommandValue v) { return Run(StatisticTable, v); }
 
 void ZB_StoreStatSort() {

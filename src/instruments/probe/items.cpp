@@ -12,6 +12,7 @@
 #include "core/exprvalue.h"
 #include "core/numformat.h"
 #include "core/services.h"
+#include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
 #include "trace/item_ops.h"
 #include "trace/names.h"
@@ -46,7 +47,16 @@ struct RecordUser {
     explicit RecordUser(const TraceRecord& r) : scope(r.work[kUser]) {}
     ZbUserScope scope;
 };
-const ProbeSource* SourceOf(const TraceRecord& r) { return r.work[kFromFile] ? ZB_FileSource() : ZB_LiveSource(); }
+// work[kFromFile]: which of the device's sources the record comes from.
+enum : std::uint8_t { kFromLive, kFromLoadedFile, kFromPattern };
+const ProbeSource* SourceOf(const TraceRecord& r) {
+    switch (r.work[kFromFile]) {
+        case kFromLoadedFile: return ZB_FileSource();
+        case kFromPattern: return ZB_PatternSource();
+        default: return ZB_LiveSource();
+    }
+}
+bool PatternShown() { return ZB_CurrentSource() == ZB_PatternSource(); }
 
 void Convert(const ProbeRecord& p, TraceRecord* out) {
     std::memcpy(out->raw, p.data, kRawBytes);
@@ -58,8 +68,10 @@ void Convert(const ProbeRecord& p, TraceRecord* out) {
 
 void ReadLive(std::int32_t n, TraceRecord* out);
 void ReadFile(std::int32_t n, TraceRecord* out);
+void ReadPattern(std::int32_t n, TraceRecord* out);
 int StateLive(int mode) { return ZB_LiveSource()->state(mode); }
 int StateFile(int mode) { return ZB_FileSource()->state(mode); }
+int StatePattern(int mode) { return ZB_PatternSource()->state(mode); }
 
 TraceSource MakeTrace(ProbeSource* s, TraceReadRecord read, TraceQueryState state) {
     TraceSource t{};
@@ -86,6 +98,10 @@ TraceSource& FileTrace() {
     static TraceSource t = MakeTrace(ZB_FileSource(), ReadFile, StateFile);
     return t;
 }
+TraceSource& PatternTrace() {
+    static TraceSource t = MakeTrace(ZB_PatternSource(), ReadPattern, StatePattern);
+    return t;
+}
 
 void Read(const ProbeSource* s, std::int32_t n, TraceRecord* out) {
     ProbeRecord r{};
@@ -95,10 +111,13 @@ void Read(const ProbeSource* s, std::int32_t n, TraceRecord* out) {
 }
 void ReadLive(std::int32_t n, TraceRecord* out) { Read(ZB_LiveSource(), n, out); }
 void ReadFile(std::int32_t n, TraceRecord* out) { Read(ZB_FileSource(), n, out); }
+void ReadPattern(std::int32_t n, TraceRecord* out) { Read(ZB_PatternSource(), n, out); }
 
 // ---- line, word and time operations -------------------------------------------------------------
 
 int Level(const TraceItem& item, const TraceRecord& r) {
+    // A pattern step holds the pattern lines as its value's bits.
+    if ((item.flags & kPatternLine) && r.work[kFromFile] == kFromPattern) return (r.raw[item.line / 8] >> (item.line & 7)) & 1;
     if (item.flags & kPatternLine) return (r.aux[kPatternByte + static_cast<std::size_t>(item.line / 8)] >> (item.line & 7)) & 1;
     const RecordUser user(r);
     const std::int32_t entry = ZB_SourceMap(SourceOf(r))[static_cast<std::size_t>(item.line)];
@@ -302,8 +321,11 @@ TraceItem* Root() {
 bool Recorded(int line) { return line >= 0 && line < ZB_LINES && ZB().d.lineMap[static_cast<std::size_t>(line)] >= 0; }
 
 // A line the probe's layout records: a probe line below its count of direct lines, a SOC line of
-// a multiplexed probe. The pattern lines wait for the pattern generator's own list.
+// a multiplexed probe; on the pattern generator's steps its own lines, and the probe lines of the
+// steps' value bits.
 bool LineAvailable(const TraceItem& d) {
+    if (PatternShown())
+        return (d.flags & kPatternLine) || ((d.flags & kExtLine) && ZB_SourceMap(ZB_PatternSource())[static_cast<std::size_t>(d.line)] >= 0);
     if (d.flags & kExtLine) return d.line < (ZB().d.directLines >> ZB().d.shift) && Recorded(d.line);
     if (d.flags & kSocLine) return ZB().id.soc && Recorded(d.line);
     return false;
@@ -375,6 +397,13 @@ void Defaults(int set, std::vector<const TraceItem*>* out) {
     Root();
     std::vector<int> covered;
     const TraceItem* const timeItems[] = {&g_time[1], &g_time[2]};
+    // The pattern generator's steps: its lines, then the times.
+    if (PatternShown()) {
+        for (const TraceItem& i : g_pattern)
+            if (i.flags) out->push_back(&i);
+        out->insert(out->end(), std::begin(timeItems), std::end(timeItems));
+        return;
+    }
     if (set == 1) {
         for (const auto* table : {&g_ext, &g_soc})
             for (const TraceItem& i : *table)
@@ -436,7 +465,8 @@ TraceItemSet* Set() {
 
 TraceItemSet* ZB_ItemSet() { return Set(); }
 
-ZbItemScope::ZbItemScope() : items(Set()), source(ZB_CurrentSource() == ZB_FileSource() ? &FileTrace() : &LiveTrace()) {
+ZbItemScope::ZbItemScope()
+    : items(Set()), source(ZB_CurrentSource() == ZB_FileSource() ? &FileTrace() : PatternShown() ? &PatternTrace() : &LiveTrace()) {
     if (ZB_TakeNamesChanged()) TRACE_RefreshSetNames();
     saved = TRACE_CurrentSource();
     savedFile = TRACE_MethodFileSource();
@@ -486,15 +516,19 @@ std::vector<TraceItem> ZB_DefaultItems(std::uint32_t purpose) {
     return WithList(purpose, nullptr, [] { TRACE_DefaultItemList(); });
 }
 
-ProbeSource* ZB_ProbeSourceOf(const TraceSource* t) { return t == &FileTrace() ? ZB_FileSource() : ZB_LiveSource(); }
+ProbeSource* ZB_ProbeSourceOf(const TraceSource* t) {
+    return t == &FileTrace() ? ZB_FileSource() : t == &PatternTrace() ? ZB_PatternSource() : ZB_LiveSource();
+}
 
-const TraceSource* ZB_TraceSourceOf(const ProbeSource* s) { return s == ZB_FileSource() ? &FileTrace() : &LiveTrace(); }
+const TraceSource* ZB_TraceSourceOf(const ProbeSource* s) {
+    return s == ZB_FileSource() ? &FileTrace() : s == ZB_PatternSource() ? &PatternTrace() : &LiveTrace();
+}
 
 void ZB_ToTraceRecord(const ProbeRecord& p, std::int32_t n, const ProbeSource* s, TraceRecord* out) {
     *out = TraceRecord{};
     Convert(p, out);
     std::memcpy(out->work + kNumber, &n, sizeof n);
-    out->work[kFromFile] = s == ZB_FileSource() ? 1 : 0;
+    out->work[kFromFile] = s == ZB_FileSource() ? kFromLoadedFile : s == ZB_PatternSource() ? kFromPattern : kFromLive;
     out->work[kUser] = static_cast<std::uint8_t>(ZB_User());
 }
 

@@ -47,3 +47,6 @@ std::string ZB_ItemTitle(const TraceItem& item);
 // the items' columns.
 inline constexpr std::size_t ZB_NUMBER_COLUMNS = 9;
 std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n);
+// The item columns of the probe's live line levels (as a record line shows them behind its number);
+// false when they cannot be read.
+bool ZB_LiveColumns(const std::vector<TraceItem>& items, std::string* out);

@@ -11,6 +11,7 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
+#include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/list.h"
@@ -75,6 +76,14 @@ std::string Header(const std::vector<TraceItem>& items) {
     return h;
 }
 
+// The item columns of a record, each behind a blank.
+std::string Columns(const std::vector<TraceItem>& items, const ItemRow& row) {
+    std::string text;
+    for (const TraceItem& item : items)
+        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
+    return text;
+}
+
 }  // namespace
 
 std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n) {
@@ -97,10 +106,22 @@ std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, s
         return out;
     };
     const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
-    std::string text = ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS));
-    for (const TraceItem& item : items)
-        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
-    return text;
+    return ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS)) + Columns(items, row);
+}
+
+bool ZB_LiveColumns(const std::vector<TraceItem>& items, std::string* out) {
+    std::uint64_t levels = 0;
+    if (!ZB_ReadLiveInputs(&levels)) return false;
+    ProbeRecord r{};
+    r.data[0] = static_cast<std::uint32_t>(levels);
+    r.data[1] = static_cast<std::uint32_t>(levels >> 32);
+    r.time = ZB_NO_TIME;
+    r.flags = ZB_REC_SAMPLE | ZB_REC_LIVE;
+    ProbeSource* s = ZB_LiveSource();
+    TraceRecord record{};
+    ZB_ToTraceRecord(r, ZB_NOT_GIVEN, s, &record);
+    *out = Columns(items, ItemRow{ZB_TraceSourceOf(s), ZB_NOT_GIVEN, &record, nullptr, nullptr});
+    return true;
 }
 
 namespace {
@@ -129,7 +150,9 @@ int Redraw(WindowRecord* w) {
         WIN_PutText(ZB_RecordLine(lw.items, lw.source, from + line - 1));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    w->contentHeight = std::max(1, to - from + 2);
+    // A window's height more than the range, so that the lines below its end show that they lie
+    // past the recording's end.
+    w->contentHeight = std::max(1, to - from + 2) + std::max(0, w->geometry.height - 2);
     w->contentWidth = 120;
     return 1;
 }
@@ -284,7 +307,8 @@ int ZB_ListCommand(CommandValue) {
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
     lw.source->state(1);
-    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed, kButtons)) {
+    const char* title = lw.source == ZB_PatternSource() ? "ZB::Pattern.List" : "ZB::Analyzer.List";
+    if (WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed, kButtons)) {
         g_lists[w] = lw;
         w->windowProc = ListProc;
     }

@@ -288,6 +288,9 @@ int ZB_ChartGroup(CommandValue);
 int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
 int ZB_ViewCommand(CommandValue);
+// Get: the live levels of the probe's lines.
+int ZB_GetCommand(CommandValue);
+int ZB_ProtocolGroup(CommandValue);
 int ZB_StatisticGroup(CommandValue);
 // The statistics' own sort setting: its STOre line and its reset.
 void ZB_StoreStatSort();

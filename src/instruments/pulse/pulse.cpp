@@ -145,16 +145,16 @@ int PeriodCommand(CommandValue) {
     return Apply(next);
 }
 
-// [width] [period] [polarity]; a text that begins with a polarity has only the polarity.
+// A polarity or a width, then a polarity or a period (ON, OFF or a time), then a polarity.
 int PulseCommand(CommandValue) {
     PulseState next = Cur().s;
     std::int64_t t = 0;
-    if (!TryPolarity(next) && ReadTime(&t)) {
-        TakeWidth(next, t);
-        if (!TryPolarity(next) && (Cur().kind->has & PULSE_HAS_PERIOD) && ReadTime(&t)) {
-            TakePeriod(next, t);
-            TryPolarity(next);
-        }
+    if (!TryPolarity(next) && ReadTime(&t)) TakeWidth(next, t);
+    if (!TryPolarity(next) && (Cur().kind->has & PULSE_HAS_PERIOD)) {
+        CBF_SkipBlanks();
+        if (CBF_TryKeyword(kPeriodWords)) next.periodOn = static_cast<std::uint8_t>(CBF_LastKeyword()->value);
+        else if (ReadTime(&t)) TakePeriod(next, t);
+        TryPolarity(next);
     }
     return Apply(next);
 }

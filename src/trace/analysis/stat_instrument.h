@@ -38,4 +38,6 @@ std::string TRACE_StatWindowTitle(const char* title);
 // Sort: the sort setting of the instrument in scope (the trace's outside one), and its windows
 // sorted anew.
 int TRACE_StatSortCommand(CommandValue);
+// LISTCONFIG: the columns of the window the list-config dialog belongs to.
+int TRACE_ListConfigCommand(CommandValue);
 void TRACE_StopStatAutoTest();

@@ -619,8 +619,9 @@ int MarkCommand(CommandValue set) {
     return 1;
 }
 
-// The columns of the window the list-config dialog belongs to.
-int ListConfigCommand(CommandValue) {
+}  // namespace
+
+int TRACE_ListConfigCommand(CommandValue) {
     ResetOptions();
     StatView* v = TRACE_ListConfigView();
     ReadColumns(v && v->ctx.kind == STAT_TREE ? ColumnSet::kTree : ColumnSet::kFunctions);
@@ -631,6 +632,8 @@ int ListConfigCommand(CommandValue) {
     MarkWindows(0x1000);
     return 1;
 }
+
+namespace {
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kStatTable[] = {
@@ -652,7 +655,7 @@ CommandEntry kStatTable[] = {
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
     {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},
-    {S, "LISTCONFIG", nullptr, nullptr, 0, ListConfigCommand, "emu:a.stat.listconfig"},
+    {S, "LISTCONFIG", nullptr, nullptr, 0, TRACE_ListConfigCommand, "emu:a.stat.listconfig"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

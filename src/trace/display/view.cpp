@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "core/args.h"
@@ -76,7 +77,11 @@ std::string Columns(const std::vector<TraceItem>& items, const ItemRow& row) {
 
 // The labels over the columns, behind the record column's title.
 std::string Header(const ViewWindow& v) {
-    if (v.instrument) return v.instrument->header(v.items);
+    if (v.instrument) {
+        std::string h = v.instrument->header(v.items);
+        if (v.liveKind && h.starts_with(kRecordTitle)) h.replace(0, std::strlen(kRecordTitle), kLiveTitle);
+        return h;
+    }
     const std::string labels = TRACE_ListHeader(v.items);
     return std::string(v.liveKind ? kLiveTitle : kRecordTitle) +
            (labels.size() > TRACE_RECORD_COLUMNS ? labels.substr(TRACE_RECORD_COLUMNS) : "");
@@ -93,6 +98,11 @@ bool ReadLive(int kind, TraceRecord* out) {
 }
 
 std::vector<std::string> LiveLines(const ViewWindow& v) {
+    if (v.instrument && v.instrument->live) {
+        std::string columns;
+        if (!v.instrument->live(v.items, &columns)) return {};
+        return {Header(v), kLiveTitle + columns};
+    }
     TraceRecord r{};
     if (!ReadLive(v.liveKind, &r)) return {};
     const ItemRow row{v.source, TRACE_NOT_GIVEN, &r, nullptr, nullptr};
@@ -226,6 +236,7 @@ int TRACE_GetCommand(CommandValue liveKind) {
     if (!CBF_ExecuteMode()) return 0;
     v.source = TRACE_CurrentSource();
     v.liveKind = static_cast<int>(liveKind);
+    v.instrument = g_instrument;
     Open(std::move(v), "Trace.Get");
     return 1;
 }

@@ -18,6 +18,8 @@ struct ViewInstrument {
     bool (*present)();
     std::string (*header)(const std::vector<TraceItem>& items);
     std::string (*values)(TraceSource* s, std::int32_t n, const std::vector<TraceItem>& items);
+    // Get: the columns of the live levels of its inputs; false when they cannot be read.
+    bool (*live)(const std::vector<TraceItem>& items, std::string* columns);
 };
 struct ViewInstrumentScope {
     explicit ViewInstrumentScope(const ViewInstrument* instrument);

@@ -32,7 +32,19 @@ const CommandEntry kOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+ProtoLineReader g_lines = PROTO_ReadTraceLine;
+ProtoSampleReader g_samples = PROTO_ReadTraceSample;
+
 }  // namespace
+
+ProtoReadersScope::ProtoReadersScope(ProtoLineReader l, ProtoSampleReader s) : lines(g_lines), samples(g_samples) {
+    g_lines = l;
+    g_samples = s;
+}
+ProtoReadersScope::~ProtoReadersScope() {
+    g_lines = lines;
+    g_samples = samples;
+}
 
 void PROTO_DecodeCurrentSource(ProtocolContext* c, std::int32_t first, std::int32_t last, std::int64_t margin) {
     TraceSource* s = TRACE_CurrentSource();
@@ -43,9 +55,8 @@ void PROTO_DecodeCurrentSource(ProtocolContext* c, std::int32_t first, std::int3
     if (result < 0) CBF_StopQuietly();
 }
 
-std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last,
-                                                      ProtoLineReader lines, ProtoSampleReader samples) {
-    auto c = PROTO_Setup(lines, samples, mode);
+std::unique_ptr<ProtocolContext> PROTO_SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last) {
+    auto c = PROTO_Setup(g_lines, g_samples, mode);
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return nullptr;
@@ -229,8 +240,9 @@ int StatisticCommand(CommandValue) {
     return 1;
 }
 
-// The chart of the items' texts over time, one line per text.
-int ChartCommand(CommandValue) {
+}  // namespace
+
+int PROTO_ChartCommand(CommandValue) {
     std::int32_t first = 0, last = 0;
     auto c = PROTO_SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
     if (!c) return 0;
@@ -238,14 +250,16 @@ int ChartCommand(CommandValue) {
     return 1;
 }
 
+namespace {
+
 // ---- Find and EXPORT ----------------------------------------------------------------------
 
 int FindCommand(CommandValue) {
-    return TRACE_SetupProtocolFind(PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, PROTO_MODE_FIND));
+    return TRACE_SetupProtocolFind(PROTO_Setup(g_lines, g_samples, PROTO_MODE_FIND));
 }
 
 int ExportCommand(CommandValue) {
-    auto c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, PROTO_MODE_EXPORT);
+    auto c = PROTO_Setup(g_lines, g_samples, PROTO_MODE_EXPORT);
     char name[4096] = {};
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
@@ -274,7 +288,7 @@ CommandEntry kProtocolTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:a.proto.l"},
     {S, "STAT", "STATISTIC", "STATistic", 0, StatisticCommand, "emu:a.proto.stat"},
-    {S, "C", "CHART", "  Chart  ", 0, ChartCommand, "emu:a.proto.c"},
+    {S, "C", "CHART", "  Chart  ", 0, PROTO_ChartCommand, "emu:a.proto.c"},
     {S, "F", "FIND", "  Find   ", 0, FindCommand, "emu:a.proto.f"},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ExportCommand, "emu:a.proto.export"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -8,6 +8,7 @@
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/statistic.h"
 #include "trace/analysis/task_states.h"
+#include "trace/protocol/commands.h"
 #include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 
@@ -42,8 +43,10 @@ CommandEntry kModes[] = {
     {S, "VS", "VARSTATE", "VarState ", STATCHART_VARSTATE, ModeCommand, "emu:a.c.vs"},
     kRate, kDistance, kDuration, kEnd,
 };
-// An instrument's records carry no program flow: it charts its items' values, DistriB first.
-const CommandEntry kInstrumentModes[] = {kHeader, kDistrib, kDraw, kRate, kDistance, kDuration, kEnd};
+// An instrument's records carry no program flow: it charts its items' values, DistriB first, and
+// the items its lines decode to.
+constexpr CommandEntry kProtocol = {S, "P", "PROTOCOL", "Protocol ", 0, PROTO_ChartCommand, "emu:a.c.p"};
+const CommandEntry kInstrumentModes[] = {kHeader, kDistrib, kDraw, kRate, kDistance, kDuration, kProtocol, kEnd};
 
 // The options each mode takes besides the source options, CTS, Track and the x scales.
 std::vector<const char*> ModeOptions(std::intptr_t mode) {

@@ -306,6 +306,7 @@ const AmodDisplayTable kDisplays{AmodDisplays{"emu:p.", TRACE_LIVE_PORT, nullptr
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    {S_, "STATE", nullptr, "  STATE  ", 0, PORT_StateCommand, "emu:p.state"},
     kDisplays.include(),
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:p.size"},
     {CMD_GROUP | CMD_LOCKGROUP1, "M", "MODE", "  Mode   ", 0, ModeGroup, "emu:p.m"},

@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint32_t K = CMD_KEYWORD, S_ = CMD_SUBCOMMAND;
 constexpr std::size_t kMaxSelect = PORT_SLOTS;
 constexpr int kAsyncBits = 8;
+constexpr std::uint32_t kStateWindowId = 0x7A510B01u;
 constexpr std::uint32_t kTViewWindowId = 0x7A510B02u;
 constexpr std::uint32_t kAsyncWindowId = 0x7A510B03u;
 
@@ -263,6 +264,13 @@ int PORT_CountCommand(CommandValue) { return AMOD_SetupValue(AMOD_ReadCount, S()
 
 int PORT_TsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTsyncTable)); }
 int PORT_AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTable)); }
+
+int PORT_StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    static const AmodWindow kStateWindow = {"Port", kStateWindowId, "PORT.", nullptr, nullptr, false};
+    return AMOD_OpenStateWindow(PORT_Module(), kStateWindow);
+}
 
 int PORT_TriggerViewCommand(CommandValue) {
     CBF_EndOfArguments();

@@ -12,6 +12,7 @@ int PORT_WidthCommand(CommandValue);
 int PORT_CountCommand(CommandValue);
 int PORT_TsyncGroup(CommandValue);
 int PORT_AsyncGroup(CommandValue);
+int PORT_StateCommand(CommandValue);
 int PORT_TriggerViewCommand(CommandValue);
 // The set-up sub-groups' commands locked (on the simulator) or usable.
 void PORT_LockSetup(bool locked);

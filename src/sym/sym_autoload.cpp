@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/services.h"
 #include "debug/address.h"
+#include "expr/expr.h"
 #include "sym/sym.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_pattern.h"
@@ -76,6 +77,8 @@ int Run(AutoLoadRange* r) {
     r->done = true;
     SYM_InvalidateCaches();
     const std::string command = r->command;
+    // A lookup of an expression function (Y.SOURCELINE of an address) may run it mid-evaluation.
+    const ParStateKeeper keep;
     CBF_ExecuteCommand(command.c_str());
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "debug/address.h"
 #include "debug/popup.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
 #include "sym/sym_tree.h"
@@ -241,9 +242,8 @@ bool g_unnamedTypes = false;
 std::string TypeHeader() { return Field("type", NameWidth()) + Sep() + "physical"; }
 std::string TypeText(const HllType* t) {
     if (!t) return "";
-    char text[4096] = {};
-    SYM_TypeCanonicalText(const_cast<HllType*>(t), text);
-    return Field(t->name ? std::string(t->name, t->nameLength) : std::string(), NameWidth()) + Sep() + text;
+    return Field(t->name ? std::string(t->name, t->nameLength) : std::string(), NameWidth()) + Sep() +
+           SYM_DescribeType(const_cast<HllType*>(t));
 }
 int TypeCount() { return static_cast<int>(g_unnamedTypes ? SYM_GetIndex(SYM_IX_TYPES).count : SYM_NamedTypeCount()); }
 Row TypeRow(int line) {

@@ -1,6 +1,6 @@
 /* A program whose trace the views are compared on: a CRC-16 over a buffer, and a routine copied
-   into a data buffer and run from there, overwritten by another routine the next round, so that
-   code the processor ran changes under it while the trace records. */
+   into a data buffer and run from there, then overwritten by another routine and run again, so
+   that code the processor ran changes under it while the trace records. */
 
 unsigned char data[64];
 unsigned short code[32];
@@ -40,11 +40,11 @@ int main(void)
     for (round = 0; round < 6; round++) {
         crc = crc16(data, 64);
         data[round] ^= (unsigned char)crc;
-        if (round & 1)
-            place(add3, routines_end);
-        else
-            place(add1, add3);
-        for (k = 0; k < 4; k++)
+        place(add1, add3);
+        for (k = 0; k < 2; k++)
+            sum = run(sum);
+        place(add3, routines_end);
+        for (k = 0; k < 2; k++)
             sum = run(sum);
     }
     return sum;

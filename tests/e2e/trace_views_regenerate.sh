@@ -18,6 +18,6 @@ for row in h8300:H8300 h8300h:H83048 h8300s:H8S2377; do
     printf 'SCREEN=\n\nKEY=\n\nRXN=SIM\n\n' > "$work/$cls/c.zq7"
     printf 'SYStem.CPU %s\nSYStem.Up\nData.LOAD.COFF tracerun.coff\nDO trace_views_job.cmm\n' "${row#*:}" \
         | (cd "$work/$cls" && ZQ7FRONT=headless ZQ7SYS="$build" "$build/zq7" -c c.zq7 > /dev/null)
-    (cd "$work/$cls" && echo "$cls" && sha256sum -- *.lst run.ad run.ax) >> "$work/all"
+    (cd "$work/$cls" && echo "$cls" && sha256sum -- *.lst *.ad run.ax) >> "$work/all"
 done
 cp "$work/all" "$out"

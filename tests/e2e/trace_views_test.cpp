@@ -1,6 +1,7 @@
 // Every trace view of a recorded run against the digests trace_views_regenerate.sh keeps: on each
 // CPU class the program's CRC loop wraps the ring many times and the routine it copies into a
-// buffer, runs, and overwrites with another one is still in it. Any change of how the simulator
+// buffer, runs, and overwrites with another one is still in it; the same run into a ring that
+// stops when full keeps its first cycles. Any change of how the simulator
 // records its bus cycles must leave every byte of the lists, statistics, charts, the search, the
 // CTS list and both trace files as they were.
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 #ifdef ZQ7_E2E_PROGRAMS
 // The SHA-256 lines of the job's files in the directory, as sha256sum prints them.
 std::string Digests(const std::filesystem::path& dir) {
-    const std::string command = "cd '" + dir.string() + "' && sha256sum -- *.lst run.ad run.ax";
+    const std::string command = "cd '" + dir.string() + "' && sha256sum -- *.lst *.ad run.ax";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -52,6 +53,8 @@ TEST(TraceViewsE2e, EveryViewOfAWrappedRingWithRewrittenCodeStaysAsItWas) {
         const std::string found = Read(dir.path / "findall.lst");
         EXPECT_NE(found.find("wr-word"), std::string::npos) << found;
         EXPECT_NE(found.find("fetch"), std::string::npos) << found;
+        // The ring that stops when full holds the run's first cycles, from the start-up's first fetch.
+        EXPECT_NE(Read(dir.path / "stack.lst").find("+0000001500 "), std::string::npos);
         all += std::string(c.suffix) + "\n" + Digests(dir.path);
     }
     EXPECT_EQ(all, Read(e2eDir / "trace_views.expected"));

@@ -57,12 +57,13 @@ void Skip(IssRecorder& r, std::uint64_t n) {
 class Items {
 public:
     explicit Items(const IssRecorder& r) : r_(r) {
-        if (r.log_lapped) {
+        // The newer lap may have gone past where the older one ended: nothing of it is left then.
+        if (r.log_lapped && r.log_next < r.log_fill) {
             p_ = r.log_next, end_ = r.log_fill;
             while (p_ != end_ && !IsEntry(*p_)) ++p_;
             Settle();
         } else {
-            p_ = r.log, end_ = r.log_next;
+            p_ = r.log, end_ = r.log_next, second_ = true;
         }
     }
     bool Done() const { return p_ == end_; }
@@ -76,7 +77,7 @@ public:
 private:
     // From the end of the older lap on to the newer one.
     void Settle() {
-        if (p_ == end_ && end_ == r_.log_fill && r_.log_lapped && !second_) p_ = r_.log, end_ = r_.log_next, second_ = true;
+        if (p_ == end_ && !second_) p_ = r_.log, end_ = r_.log_next, second_ = true;
     }
     const IssRecorder& r_;
     const std::uint64_t* p_;

@@ -369,6 +369,7 @@ void SIM_RecordPortEvent() {
 }
 
 void SIM_ResetTraceRingsForTests() {
+    ISS_DropRecords();
     g_rings = Rings{};
     ISS_Context().recorder = nullptr;
 }

@@ -280,6 +280,9 @@ int Redraw(WindowRecord* w) {
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kBaseAttribute);
     WIN_ClearArea();
+    // From the top: the frames are printed only while the output has rows left, and the last draw
+    // left it at the bottom when no other window drew in between.
+    WIN_SetPosition(0, 0);
     const SymRegisterBlock* current = SYM_TargetAccess().currentRegisters();
     if (!current || !current->valid) {
         EMU_SetError(current && current->lastStatus ? current->lastStatus : EMU_ERR_NOTDEF);

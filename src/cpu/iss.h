@@ -83,18 +83,35 @@ struct IssBusCycle {
     std::int32_t portEvent;
 };
 
-// While the simulator's bus cycles are traced, the direct memory records its own accesses here,
-// so that tracing keeps the direct path. The ring's owner keeps time and step in line with the
-// time it grants the direct accesses.
+// While the simulator's bus cycles are traced, the direct memory records its own accesses, so
+// that tracing keeps the direct path. It logs what cannot be worked out again: the decoded
+// instructions where straight-line code begins (their fetches and those of the code behind them
+// follow from their entries) and every other access with its value. The newest items are expanded
+// into bus cycles only when the ring is read (ISS_FlushRecords): an access's time follows from
+// its place, one step behind the one before it, from the time the owner granted direct accesses.
 struct IssRecorder {
-    IssBusCycle* next = nullptr;   // where the next cycle goes
+    IssBusCycle* begin = nullptr;  // the ring's cycles
+    IssBusCycle* next = nullptr;   // where the next expanded cycle goes
     IssBusCycle* end = nullptr;    // reaching it calls wrap
-    std::uint64_t time = 0;        // the end of the last access
+    std::uint64_t time = 0;        // the time the accesses of the current span count from
     std::uint64_t step = 0;        // the time of one direct access
     // The word of a fetch, read and write without their size.
     std::uint32_t fetch = 0, read = 0, write = 0;
     void (*wrap)() = nullptr;
+    // The log: items at [log, log_next), after a lap also the older ones at [log_next, log_fill).
+    // Every round checks for room at log_limit, below the end of its storage by ISS_RECORD_ROOM.
+    std::uint64_t* log = nullptr;
+    std::uint64_t* log_next = nullptr;
+    std::uint64_t* log_limit = nullptr;
+    std::uint64_t* log_fill = nullptr;
+    bool log_lapped = false;
+    // A ring that stops when full keeps its oldest cycles: its log is expanded when it fills.
+    bool keep_oldest = false;
+    std::uint64_t consumed = 0;      // direct accesses of the span before the current grant
+    std::uint32_t grant_left = 0;    // the direct-access count at the current grant
 };
+// Items a round may log at most before it looks for room again.
+inline constexpr std::size_t ISS_RECORD_ROOM = 8192;
 
 struct IssContext {
     IssFetchFn fetch = nullptr;
@@ -191,6 +208,14 @@ void ISS_LoadContext(const std::uint32_t* regs, const std::uint32_t* known, int 
 // debugger's writes) reports them; a change of the memory map drops them all.
 void ISS_CodeWritten(std::uint32_t address, std::uint32_t length);
 void ISS_ForgetDecodes();
+
+// The recorder's log: expanded into its ring of cycles; dropped (the time going on as if it
+// had been expanded); the accesses logged and not yet expanded; and the owner's new grant of
+// direct accesses from a time on, one step each (a change of time or step expands the log).
+void ISS_FlushRecords();
+void ISS_DropRecords();
+std::uint64_t ISS_RecordsPending();
+void ISS_RecorderGrant(std::uint64_t time, std::uint64_t step, std::uint32_t left);
 
 // Flat memory: binds base[0..size) as the whole memory, installing fetch, read and write
 // routines over it. Passing null unbinds it.

@@ -128,9 +128,11 @@ IssContext& ISS_Context() { return Ctx(); }
 std::int32_t ISS_FetchFromBuffer() { return BufferFetchImpl(); }
 
 void ISS_Reset() {
+    IssRecorder* const recorder = Ctx().recorder;
+    SettleRecords(recorder);
     Ctx() = IssContext{};
     SetupFromCpu(Ctx());
-    ISS_ForgetDecodes();
+    ForgetDecodesFor(recorder);
 }
 
 void ISS_EndSlice() { Ctx().keep_going = 0; }

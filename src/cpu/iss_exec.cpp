@@ -638,6 +638,7 @@ ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t left) {
         return kChainEnd;
     }
     c.direct_left = budget;
+    if (c.recorder) [[unlikely]] LogEntry(c, n);
     return n->run(c, n, left - 1);
 }
 
@@ -647,20 +648,6 @@ constexpr bool MayFetch(unsigned hi) {
            hi == 0x6E || hi == 0x6F || (hi >= 0x78 && hi <= 0x7F);
 }
 
-// The first bytes whose instructions work on registers alone: neither they nor a routine can
-// move PC.
-constexpr bool RegistersOnly(unsigned hi) {
-    return hi == 0x00 || (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x50 && hi <= 0x53) || (hi >= 0x60 && hi <= 0x67) ||
-           (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
-}
-
-// The words of a decoded instruction, recorded as the full path's fetches would be while bus
-// cycles are traced (a ring that stops when full may stop in between).
-ISS_HOT void RecordFetches(const IssRun& c, const Decoded* e) {
-    if (!c.recorder) [[likely]] return;
-    for (unsigned k = 0; c.recorder && k < e->count; ++k)
-        Record(c, (e->pc + 2 * k) & c.address_mask, e->words[k], c.recorder->fetch | 2);
-}
 
 // Goes on behind e, an instruction on registers alone, which leaves PC's word where it was: PC
 // is set only where the chain ends, since nothing reads it on the way.
@@ -670,6 +657,7 @@ ISS_HOT int Straight(IssRun& c, const Decoded* e, std::uint32_t left) {
     if (left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
         c.reg[ISS_PC] = e->next;
         c.left = left;
+        if (c.recorder) LogNotRun(c, n);
         return kChainEnd;
     }
     c.direct_left = budget;
@@ -684,13 +672,13 @@ constexpr bool KeepsPc(unsigned hi) { return (hi < 0x40 || hi > 0x5F) && hi != 0
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
 int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
-    RecordFetches(c, e);
     if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     if constexpr (RegistersOnly(HI)) {
         const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
         if (r == 0) return Straight(c, e, left);
         c.reg[ISS_PC] = e->next;
         c.left = left;
+        if (c.recorder) LogNotRun(c, e->after);
         return r;
     }
     const std::uint32_t next = e->next;
@@ -709,7 +697,6 @@ int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
 // Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
 template <unsigned cond>
 int Branch(IssRun& c, const Decoded* e, std::uint32_t left) {
-    RecordFetches(c, e);
     if (!Condition(c, cond)) {
         c.reg[ISS_PC] = e->next;
         return Enter(c, e->after, left);
@@ -822,6 +809,13 @@ int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
 }
 
 int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
+    if (c.recorder) {
+        // Entered, it was logged last: it did not run after all. Straight on from an
+        // instruction before it, nothing was: it must stop the instructions that follow there.
+        IssRecorder& r = *c.recorder;
+        if (r.log_next != r.log && r.log_next[-1] == reinterpret_cast<std::uintptr_t>(e)) --r.log_next;
+        else LogNotRun(c, e);
+    }
     c.left = left + 1;
     c.direct_left += e->count;
     return kNotDecoded;
@@ -830,6 +824,7 @@ int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
 namespace {
 // Empties a table of decoded instructions; its entries keep their PCs.
 void ClearTable(Decoded* table) {
+    ISS_FlushRecords();
     for (Decoded* e = table; e != table + kDecodedTable; ++e) {
         const std::uint32_t pc = e->pc;
         *e = Decoded{};
@@ -886,6 +881,9 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     }
     g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
     Decoded& e = block[off >> 1];
+    // The log may name the entry with other words (a write next to code drops it, and it comes
+    // back as it was).
+    if (e.count && (e.count != n || !std::equal(words, words + n, e.words))) ISS_FlushRecords();
     std::copy(words, words + n, e.words);
     e.count = std::uint8_t(n);
     e.after = &block[(off >> 1) + n];
@@ -936,6 +934,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     SetCcr(c, c.reg[ISS_CCR]);
     try {
         for (;;) {
+            KeepLogRoom(c);
             if (c.left == 0) {
                 if (rest == 0) break;
                 c.left = std::min(rest, kChain);
@@ -968,21 +967,23 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
 }  // namespace
 }  // namespace iss
 
-void ISS_ForgetDecodes() {
-    iss::DecodeCache& d = iss::g_decodes;
-    for (iss::Decoded*& block : d.block) {
-        if (block == iss::g_undecoded) continue;
+void iss::ForgetDecodesFor(const IssRecorder* recorder) {
+    DecodeCache& d = g_decodes;
+    for (Decoded*& block : d.block) {
+        if (block == g_undecoded) continue;
         if (d.running) {
             // A round holds places in the tables: empty them and keep them.
-            iss::ClearTable(block);
+            ClearTable(block);
         } else {
-            delete[] block;
-            block = iss::g_undecoded;
+            ForgetTable(recorder, block);
+            block = g_undecoded;
         }
     }
     std::fill(std::begin(d.granules), std::end(d.granules), 0);
     if (!d.running) d.used_count = 0;
 }
+
+void ISS_ForgetDecodes() { iss::ForgetDecodesFor(iss::Ctx().recorder); }
 
 void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {
     // Only the 24-bit space the interpreter addresses holds decoded code.
@@ -996,6 +997,7 @@ void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {
 int ISS_Execute() {
     IssContext& c = iss::Ctx();
     iss::ForgetFetchWindow(c);
+    iss::KeepLogRoom(c);
     try {
         return iss::Exec(c);
     } catch (const iss::FetchFault&) {
@@ -1013,6 +1015,7 @@ int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed) {
     try {
         while (n < max) {
             ++n;
+            iss::KeepLogRoom(c);
             r = iss::Exec(c);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
         }

@@ -385,12 +385,39 @@ ISS_HOT bool Condition(const C& c, unsigned cond) {
 }
 
 // ---- trace -----------------------------------------------------------------------------------
-// An access the direct memory served, into the trace ring (word: the kind's word with the size).
+// The recorder's log takes three kinds of item. An access the direct memory served: value << 32 |
+// address << 8 | kind << 4 | size << 1 | 1. A decoded instruction entered other than straight on
+// from an instruction on registers alone: its entry (bit 0 and 1 clear); those straight behind it
+// are not logged, since they follow from its place up to the first that is not on registers alone.
+// An entry | 2 where a chain did not go on into that entry (it ended, or the entry was empty).
+inline constexpr std::uint64_t kLoggedAccess = 1, kLoggedNotRun = 2;
+// The first bytes whose instructions work on registers alone: neither they nor a routine can
+// move PC, and they make no access.
+constexpr bool RegistersOnly(unsigned hi) {
+    return hi == 0x00 || (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x50 && hi <= 0x53) || (hi >= 0x60 && hi <= 0x67) ||
+           (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
+}
+ISS_HOT void LogItem(const IssContext& c, std::uint64_t item) { *c.recorder->log_next++ = item; }
+// An access the direct memory served (word: the kind's word with the size).
 ISS_HOT void Record(const IssContext& c, std::uint32_t a, std::uint32_t v, std::uint32_t word) {
-    IssRecorder& r = *c.recorder;
-    r.time += r.step;
-    *r.next = IssBusCycle{r.time, a, v, word, -1};
-    if (++r.next == r.end) r.wrap();
+    LogItem(c, (std::uint64_t{v} << 32) | (a << 8) | (word >> 12) | ((word & 7) << 1) | kLoggedAccess);
+}
+struct Decoded;
+ISS_HOT void LogEntry(const IssContext& c, const Decoded* e) { LogItem(c, reinterpret_cast<std::uintptr_t>(e)); }
+inline void LogNotRun(const IssContext& c, const Decoded* e) {
+    LogItem(c, reinterpret_cast<std::uintptr_t>(e) | kLoggedNotRun);
+}
+// Before the context is cleared: the recorder's log keeps its place, its accesses counted. A
+// table of decoded instructions that goes is kept while the recorder's log may name its entries.
+void SettleRecords(IssRecorder* r);
+void ForgetTable(const IssRecorder* r, Decoded* table);
+// ISS_ForgetDecodes for the recorder whose log may name the entries.
+void ForgetDecodesFor(const IssRecorder* recorder);
+// Before a round of instructions: a log without room for it laps or, in a ring that keeps its
+// oldest cycles, is expanded.
+void MakeLogRoom(IssRecorder& r);
+ISS_HOT void KeepLogRoom(const IssContext& c) {
+    if (c.recorder && c.recorder->log_next >= c.recorder->log_limit) [[unlikely]] MakeLogRoom(*c.recorder);
 }
 
 // ---- fetches ---------------------------------------------------------------------------------

@@ -191,10 +191,9 @@ void SIM_GrantDirectAccesses() {
     if (g_time.next != SIM_NO_EVENT && per)
         n = g_time.next > g_time.now ? std::min<std::uint64_t>(n, (g_time.next - g_time.now) / per) : 0;
     g_time.granted = static_cast<std::uint32_t>(n);
-    IssContext& c = ISS_Context();
-    c.direct_left = g_time.granted;
     // The direct accesses the trace records end one step apart from now on.
-    if (c.recorder) c.recorder->time = g_time.now, c.recorder->step = per;
+    ISS_RecorderGrant(g_time.now, per, g_time.granted);
+    ISS_Context().direct_left = g_time.granted;
 }
 
 void SIM_SyncDirectTime() {

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::uint32_t kDecoderBusWidth = 2;   // bytes, where a record keeps no width of its own
+// Items of the interpreter's log per cycle of the ring: every item but the marks of where straight
+// code stopped is a cycle or more, and there are never more marks than other items.
+constexpr std::size_t kLogPerCycle = 2;
 
 // Records in memory that the system hands out zeroed: a deep ring costs its pages only as the
 // recording reaches them, not all at once when it is set up (most runs record far less).
@@ -79,11 +82,13 @@ struct Ring {
 void Wrapped();
 
 // The bus ring writes through the direct memory's recorder, whose next place is its write
-// position for both the interpreter and the memory map.
+// position for both the interpreter's expanded log and the memory map. The log holds enough
+// items to cover the ring's cycles.
 struct BusRing {
     ZeroedRecords<ModelBusCycle> records;
-    IssRecorder at{nullptr, nullptr, 0, 0, std::uint32_t{SIM_FETCH} << 16, std::uint32_t{SIM_DATA_READ} << 16,
-                   std::uint32_t{SIM_DATA_WRITE} << 16, Wrapped};
+    ZeroedRecords<std::uint64_t> log;
+    IssRecorder at{nullptr, nullptr, nullptr, 0, 0, std::uint32_t{SIM_FETCH} << 16,
+                   std::uint32_t{SIM_DATA_READ} << 16, std::uint32_t{SIM_DATA_WRITE} << 16, Wrapped};
     std::uint32_t depth = 0;
     std::uint64_t laps = 0;   // times it filled up since the last clear
     bool recording = false;
@@ -94,8 +99,11 @@ struct BusRing {
     std::uint32_t Count() const { return laps ? Capacity() : Write(); }
     std::uint32_t IndexOf(std::uint32_t age) const { return (Write() + Capacity() - age - 1) % Capacity(); }
     void Rewind() {
-        at.next = records.data();
+        at.begin = at.next = records.data();
         at.end = records.data() + records.size();
+        at.log = at.log_next = at.log_fill = log.data();
+        at.log_limit = log.data() + kLogPerCycle * records.size();
+        at.log_lapped = false;
         laps = 0;
     }
 };
@@ -111,7 +119,9 @@ Rings g_rings;
 // The interpreter records on the direct path while the ring does, from the next access on.
 void SyncRecorder() {
     IssContext& c = ISS_Context();
+    g_rings.bus.at.keep_oldest = g_rings.bus.stopWhenFull;
     if ((c.recorder != nullptr) == g_rings.bus.recording) return;
+    ISS_FlushRecords();
     SIM_SyncDirectTime();
     c.recorder = g_rings.bus.recording ? &g_rings.bus.at : nullptr;
     SIM_GrantDirectAccesses();
@@ -130,10 +140,17 @@ void Wrapped() {
 void ResizeBus() {
     BusRing& b = g_rings.bus;
     if (b.depth == 0) {
+        ISS_DropRecords();
         b.records.clear();
+        b.log.clear();
         b.recording = false;
     } else if (b.records.size() < b.depth) {
+        ISS_DropRecords();   // their ring goes
         if (!b.records.Assign(b.depth)) return;
+        if (!b.log.Assign(kLogPerCycle * b.depth + ISS_RECORD_ROOM)) {
+            b.records.clear();
+            b.recording = false;
+        }
     } else {
         return;
     }
@@ -204,16 +221,27 @@ void SIM_ResizeTraceRing() {
 
 std::uint32_t SIM_TraceRingCapacity() { return g_rings.bus.Capacity(); }
 
+namespace {
+// The log is expanded only for a reader of cycles; counts take its accesses as they stand, except
+// where a ring that stops when full decides whether it still records.
+void ExpandForCounts() {
+    if (g_rings.bus.stopWhenFull) ISS_FlushRecords();
+}
+}  // namespace
+
 std::uint64_t SIM_TraceRingRecorded() {
-    return g_rings.bus.laps * g_rings.bus.Capacity() + g_rings.bus.Write();
+    ExpandForCounts();
+    return g_rings.bus.laps * g_rings.bus.Capacity() + g_rings.bus.Write() + ISS_RecordsPending();
 }
 
 void SIM_TraceRingClear() {
+    ISS_DropRecords();
     g_rings.bus.Rewind();
     if (g_rings.slave) SIM_PortRingClear();
 }
 
 void SIM_TraceRingSelect(int record, int stopWhenFull) {
+    ISS_FlushRecords();   // as the ring recorded them
     g_rings.bus.recording = record != 0 && g_rings.bus.Capacity() != 0;
     g_rings.bus.stopWhenFull = stopWhenFull != 0;
     SyncRecorder();
@@ -221,11 +249,13 @@ void SIM_TraceRingSelect(int record, int stopWhenFull) {
 }
 
 int SIM_TraceRingRange(std::uint32_t* count) {
-    *count = g_rings.bus.Count();
+    const std::uint64_t recorded = SIM_TraceRingRecorded();
+    *count = static_cast<std::uint32_t>(std::min<std::uint64_t>(recorded, g_rings.bus.Capacity()));
     return g_rings.bus.recording ? 1 : 0;
 }
 
 void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last) {
+    ISS_FlushRecords();
     BusRing& b = g_rings.bus;
     const Ring<ModelPortEvent>& p = g_rings.port;
     if (b.Capacity() == 0) return;
@@ -245,6 +275,7 @@ void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last) {
 }
 
 const ModelBusCycle* SIM_BusCycleAt(std::uint32_t age) {
+    ISS_FlushRecords();
     const BusRing& b = g_rings.bus;
     if (age >= b.Count()) return nullptr;
     return &b.records[b.IndexOf(age)];
@@ -319,6 +350,8 @@ IssRecorder* SIM_DirectRecorder() { return g_rings.bus.recording ? &g_rings.bus.
 void SIM_RecordBusCycle(std::uint64_t time, std::uint32_t address, std::uint32_t value, std::uint32_t word) {
     BusRing& b = g_rings.bus;
     if (!b.recording) return;
+    ISS_FlushRecords();   // the direct accesses before it
+    if (!b.recording) return;
     *b.at.next = ModelBusCycle{time, address, value, word, -1};
     if (++b.at.next == b.at.end) Wrapped();
 }
@@ -336,6 +369,7 @@ void SIM_RecordPortEvent() {
 }
 
 void SIM_ResetTraceRingsForTests() {
+    ISS_DropRecords();
     g_rings = Rings{};
     ISS_Context().recorder = nullptr;
 }

@@ -27,6 +27,7 @@
 #include "win/marks.h"
 #include "win/menu.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -263,6 +264,39 @@ int Redraw(WindowRecord* w) {
     DrawRegisters(*v, block.w);
     DrawStack(*v, lines, n, r.status);
     return 1;
+}
+
+// What the draw shows: the registers, the stack bytes and their status, the window's shape and the
+// symbols of its footer; with the highlights on, their ages too, and while any fades, every run.
+std::uint64_t ContentKey(WindowRecord* w) {
+    const RegisterView* v = ViewOf(w);
+    if (!v) return 0;
+    RegisterBlock& block = EMU_RegistersOfFrame(v->context, v->task);
+    std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, block.w, sizeof block.w);
+    if (!block.w[REG_VALID]) return key;
+    const int lines = BodyLines(*v, w);
+    StackRead r;
+    ReadStack(*v, block, lines, r);
+    const std::uint32_t known[] = {Known(0), Known(1), Known(2), Known(3), Known(4), Known(5), Known(6), Known(7),
+                                   Known(REG_PC), Known(REG_CCR), Known(REG_EXR), Known(REG_PCPAGE)};
+    const std::int64_t shape[] = {lines, w->geometry.width, v->selected, v->firstDraw, SYM_Generation()};
+    key = WIN_KeyBytes(key, known, sizeof known);
+    key = WIN_KeyBytes(key, shape, sizeof shape);
+    key = WIN_KeyBytes(key, &r.origin, sizeof r.origin);
+    key = WIN_KeyBytes(key, r.data, r.length);
+    key = WIN_KeyBytes(key, r.status, r.length);
+    if (v->spotLight) {
+        key = WIN_KeyBytes(key, v->regAge, sizeof v->regAge);
+        key = WIN_KeyBytes(key, v->flagAge, sizeof v->flagAge);
+        key = WIN_KeyBytes(key, v->stackAge, sizeof v->stackAge);
+        const auto fading = [](const std::uint8_t* a, std::size_t n) { return std::any_of(a, a + n, [](std::uint8_t x) { return x != 0; }); };
+        if (fading(v->regAge, sizeof v->regAge) || fading(v->flagAge, sizeof v->flagAge) ||
+            fading(v->stackAge, sizeof v->stackAge)) {
+            const std::uint32_t changes = EMU_TargetChangeCount();
+            key = WIN_KeyBytes(key, &changes, sizeof changes);
+        }
+    }
+    return key;
 }
 
 constexpr int kStackItem = 1000, kFlagItem = 2000, kIlFlag = 8;
@@ -533,6 +567,7 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     w->requestedHeight = shape.height + 1;
     w->redraw = Redraw;
     w->checkProc = Check;
+    w->contentKey = ContentKey;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
     w->footerProc = Footer;

@@ -26,7 +26,7 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     endif()
     file(WRITE ${_ep}/${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${_demo}/demo.ld\n")
     file(COPY_FILE ${_ep}/${_cls}.ld.new ${_ep}/${_cls}.ld ONLY_IF_DIFFERENT)
-    foreach(_prog runctl recurse hllexpr frames analysis channels draw hotcold ctsdemo ctslong logdemo snoopdemo letters hl)
+    foreach(_prog runctl recurse hllexpr frames analysis channels draw hotcold ctsdemo ctslong logdemo snoopdemo letters hl tracerun)
       set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c)
       set(_b ${_ep}/${_prog}-${_cls})
       add_custom_command(OUTPUT ${_b}.coff ${_b}.lines ${_b}.nm

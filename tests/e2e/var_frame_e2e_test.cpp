@@ -30,6 +30,25 @@ std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands, c
     return Read(dir.path / "screen.txt");
 }
 
+// A frame window open while the program runs to a breakpoint is drawn again at every refresh on its
+// own: each draw shows the frames from the top, not the blank rows below the last one's end.
+TEST(VarFrameE2e, AWindowOpenBeforeTheRunShowsTheFramesAtTheStop) {
+    for (const Cpu& c : kCpus) {
+        Dir dir;
+        dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+        dir.Write("run.cmm", std::string("SYStem.CPU ") + c.cpu + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                                 "/frames-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set done\n"
+                                 "WinPOS 0. 0. 60. 8.\nVar.Frame /Locals /Caller\nGo\nWAIT !STATE.RUN() 2.s\nSCREEN\n");
+        const Result r = RunZq7(dir, {"-c", "s.zq7"}, "DO run.cmm\nQUIT\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string screen = Read(dir.path / "screen.txt");
+        const std::vector<std::string> rows = WindowRows(screen, "Var.Frame /LOCALS /CALLER");
+        ASSERT_GE(rows.size(), 3u) << c.name << "\n" << screen;
+        EXPECT_EQ(rows[1], "-000 done()") << c.name << "\n" << screen;
+        EXPECT_EQ(rows[2], "-001 inner(x=14, y=5)") << c.name << "\n" << screen;
+    }
+}
+
 // Each frame's level, its arguments as the caller passed them (read through the unwound frame
 // registers), its locals and the source line of its call; /NoVar keeps the parentheses empty.
 TEST(VarFrameE2e, FramesOfACallChain) {

@@ -100,9 +100,10 @@ TEST(DirectTrace, TheDirectPathRecordsTheCyclesOfTheFullPath) {
         const char* suffix;
         CpuClass cls;
     } classes[] = {{"h8300", CpuClass::H8_300}, {"h8300h", CpuClass::H8_300H}, {"h8300s", CpuClass::H8S}};
-    // A ring holding the whole run, one that wraps many times, and ones that stop when full (one
-    // of them inside the fetches of a longer instruction).
-    const Mode modes[] = {{"fifo", 300000, false}, {"wrapping", 1000, false}, {"stack", 5000, true},
+    // A ring holding the whole run, ones that wrap many times (the smallest far more often than
+    // a round of instructions), and ones that stop when full (one of them inside the fetches of a
+    // longer instruction).
+    const Mode modes[] = {{"fifo", 300000, false}, {"wrapping", 1000, false}, {"tiny", 3, false}, {"stack", 5000, true},
                           {"stack+1", 5001, true}, {"stack+2", 5002, true}, {"stack+3", 5003, true}};
     for (const auto& c : classes) {
         for (const char* prog : {"bench", "arith", "bits", "structs"}) {

@@ -120,6 +120,41 @@ TEST_F(RegisterWindow, SpotLightFadesOverFourRunsAndNotOnRedraws) {
     EXPECT_EQ(Attr(plain, value, 2), EMU_RegisterAgeAttribute(0));
 }
 
+// After every command the refresh passes the window by while what it would show is what it shows,
+// and redraws it once a register, a stack word, its shape or its own request changes that.
+TEST_F(RegisterWindow, RedrawnOnlyWhenWhatItShowsChanges) {
+    ASSERT_EQ(Run("Data.Set 0x1000 0x40 0xFE"), "");   // bra to itself
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    ASSERT_EQ(Run("R.S SP 0x2000"), "");
+    WindowRecord* w = Open("Register /SpotLight");
+    ASSERT_NE(w, nullptr);
+    winsupport::CountedRedraws counted(w);
+    const auto redraws = [&](const std::string& command) {
+        EXPECT_EQ(Run(command), "");
+        return counted.AfterStepRefresh();
+    };
+    EXPECT_EQ(redraws("R.S ER1 0x1234"), 1);
+    EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00001234");
+    EXPECT_EQ(Attr(w, 12, 1), EMU_RegisterAgeAttribute(4));
+    EXPECT_EQ(redraws("R.S ER1 0x1234"), 0);   // no change of the target: no fading
+    // The highlight fades with every run, also one that changes nothing the window shows.
+    for (int age = 3; age >= 0; --age) {
+        EXPECT_EQ(redraws("Step"), 1) << age;
+        EXPECT_EQ(Attr(w, 12, 1), EMU_RegisterAgeAttribute(age)) << age;
+    }
+    const std::string shown = Line(w, 1) + Line(w, 2);
+    EXPECT_EQ(redraws("Step"), 0);
+    EXPECT_EQ(redraws("PRINT 1"), 0);
+    EXPECT_EQ(Line(w, 1) + Line(w, 2), shown);
+    EXPECT_EQ(redraws("Data.Set 0x2004 0x55"), 1);
+    EXPECT_EQ(Line(w, 1).substr(23, 12), "+04 55000000");
+    EXPECT_EQ(redraws("R.S ER2 7"), 1);
+    EXPECT_EQ(Line(w, 2).substr(8, 12), "ER2 00000007");
+    EXPECT_EQ(redraws("PRINT 2"), 0);
+    w->changeFlags |= WIN_CH_REDRAW;   // its own request
+    EXPECT_EQ(redraws("PRINT 3"), 1);
+}
+
 TEST_F(RegisterWindow, ValuesInBasesAndTheSetCommandOfADoubleClick) {
     EXPECT_EQ(EMU_FormatValueInBases(0x41, 1), "Hex: 0x41\nDec: 65\nBin: 01000001\nAscii: 'A'");
     EXPECT_EQ(EMU_FormatValueInBases(0x1234, 2), "Hex: 0x1234\nDec: 4660\nBin: 00010010.00110100");

@@ -358,6 +358,7 @@ std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const Trac
 }  // namespace
 
 std::vector<std::uint8_t> ANA_FileMagic() { return Magic(kMagicText, sizeof kMagicText - 1); }
+std::vector<std::uint8_t> ANA_MagicOf(const char* text) { return Magic(text, std::strlen(text)); }
 
 TraceSource* ANA_FileSource() { return &g_source; }
 

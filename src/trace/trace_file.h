@@ -22,6 +22,8 @@ enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };
 
 // The 32 magic bytes of a data file.
 std::vector<std::uint8_t> ANA_FileMagic();
+// The 32 magic bytes of another data file of the family (the text, blank-filled, then the end mark).
+std::vector<std::uint8_t> ANA_MagicOf(const char* text);
 // The file's bytes (unwrapped) for records start..end of the source: header and records.
 std::vector<std::uint8_t> ANA_FileImage(TraceSource* source, std::int32_t start, std::int32_t end);
 // Writes the image through a temporary file renamed over the target only once it is complete.

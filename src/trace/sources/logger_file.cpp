@@ -26,8 +26,7 @@ namespace {
 constexpr const char* kSaveMagic[] = {"quarnex logger data", "quarnex logger data", "quarnex snoop data"};
 constexpr const char* kExportMagic[] = {"quarnex logger export data", "quarnex logger export data",
                                         "quarnex snoop export data"};
-constexpr std::uint8_t kMagicEnd = 0x1A;
-constexpr std::size_t kMagicText = 30, kInfoSize = 32, kDataOffset = ANA_MAGIC_SIZE + kInfoSize;
+constexpr std::size_t kInfoSize = 32, kDataOffset = ANA_MAGIC_SIZE + kInfoSize;
 constexpr std::uint32_t kRecordSize = 32;
 constexpr std::uint8_t kInfoHead[8] = {0, 0, 1, 0, 0, 0, 6, 0};
 
@@ -43,16 +42,8 @@ std::uint32_t Get32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::vector<std::uint8_t> Magic(const char* text) {
-    std::vector<std::uint8_t> m(ANA_MAGIC_SIZE, ' ');
-    std::memcpy(m.data(), text, std::strlen(text));
-    m[kMagicText] = kMagicEnd;
-    m[kMagicText + 1] = 0;
-    return m;
-}
-
 std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t end, bool exportFile, int which) {
-    std::vector<std::uint8_t> out = Magic(exportFile ? kExportMagic[which] : kSaveMagic[which]);
+    std::vector<std::uint8_t> out = ANA_MagicOf(exportFile ? kExportMagic[which] : kSaveMagic[which]);
     const std::uint32_t count = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
     out.insert(out.end(), kInfoHead, kInfoHead + sizeof kInfoHead);
     Put32(out, kRecordSize);
@@ -175,7 +166,7 @@ int LOGGER_LoadCommand(CommandValue which) {
         return 1;
     }
     std::vector<std::uint8_t> bytes = ANA_ReadDataFile(name);
-    const std::vector<std::uint8_t> magic = Magic(kSaveMagic[which]);
+    const std::vector<std::uint8_t> magic = ANA_MagicOf(kSaveMagic[which]);
     if (bytes.size() < kDataOffset || !std::equal(magic.begin(), magic.end(), bytes.begin())) CBF_RaiseError("#ana_invmagic");
     const std::uint8_t* info = bytes.data() + ANA_MAGIC_SIZE;
     const std::uint32_t count = Get32(info + 12);

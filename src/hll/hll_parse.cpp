@@ -10,6 +10,7 @@
 
 #include "core/softfloat.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_lex.h"
 #include "hll/hll_parse_pascal.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varnew.h"
@@ -336,26 +337,8 @@ int Lex() {
         Sync();
         HLL_RaiseError("##hll_invchar");
     }
-    if (c == '(') {
-        ++g_lex.depth;
-        g_lex.read = p + 1;
-        return '(';
-    }
-    if (c == ')') {
-        if (g_lex.depth == 0) return T_END;
-        --g_lex.depth;
-        g_lex.read = p + 1;
-        return ')';
-    }
-    if (c == '.') {
-        if (Digit(p[1])) return LexNumber(p);
-        if (p[1] == '.') {
-            g_lex.read = p + 2;
-            return T_RANGE;
-        }
-        g_lex.read = p + 1;
-        return '.';
-    }
+    if (const int bracket = HLL_LexBracket(p, &g_lex.read, &g_lex.depth, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
+    if (c == '.') return LexNumber(p);
     if (c == '\'' || c == '"') {
         int token = 0;
         LexQuoted(p, &token);
@@ -386,22 +369,6 @@ struct Depth {
 // --- Emission -----------------------------------------------------------------------------------
 
 void EmitOp(std::uint32_t op) { HLL_EmitWord(op); }
-void EmitBracket(std::uint32_t op, const void* p) {
-    HLL_EmitWord(op);
-    HLL_EmitPointer(p);
-    HLL_EmitWord(op);
-}
-void EmitInt(HllType* type, std::uint32_t value) {
-    HLL_EmitWord(HOP_INT);
-    HLL_EmitPointer(type);
-    HLL_EmitWord(value);
-    HLL_EmitWord(HOP_INT);
-}
-void EmitText(std::uint32_t op, const char* text, int n) {
-    HLL_EmitWord(op);
-    HLL_EmitText(text, n);
-    HLL_EmitWord(op);
-}
 
 // --- Types --------------------------------------------------------------------------------------
 
@@ -600,22 +567,22 @@ void EmitConstant() {
     switch (t) {
     case T_INT: {
         const bool fits = isz == 4 || (isz == 3 ? v <= 0x7FFFFF : v <= 0x7FFF);
-        EmitInt(HLL_Builtin(fits ? 5 : 6), static_cast<std::uint32_t>(v));
+        HLL_EmitIntConstant(HLL_Builtin(fits ? 5 : 6), static_cast<std::uint32_t>(v));
         break;
     }
     case T_UINT: {
         const bool fits = HLL_Builtin(10)->size == 4 || (HLL_Builtin(10)->size == 3 ? v <= 0xFFFFFF : v <= 0xFFFF);
-        EmitInt(HLL_Builtin(fits ? 10 : 11), static_cast<std::uint32_t>(v));
+        HLL_EmitIntConstant(HLL_Builtin(fits ? 10 : 11), static_cast<std::uint32_t>(v));
         break;
     }
-    case T_LONG_INT: EmitInt(HLL_Builtin(6), static_cast<std::uint32_t>(v)); break;
+    case T_LONG_INT: HLL_EmitIntConstant(HLL_Builtin(6), static_cast<std::uint32_t>(v)); break;
     case T_LLONG: case T_ULLONG:
         HLL_EmitWord(HOP_INT64);
         HLL_EmitPointer(HLL_Builtin(t == T_LLONG ? 7 : 12));
         HLL_EmitTwoWords(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32));
         HLL_EmitWord(HOP_INT64);
         break;
-    case T_CHAR: EmitInt(HLL_Builtin(3), static_cast<std::uint32_t>(v)); break;
+    case T_CHAR: HLL_EmitIntConstant(HLL_Builtin(3), static_cast<std::uint32_t>(v)); break;
     case T_FLOAT:
         HLL_EmitWord(HOP_FLOAT);
         HLL_EmitPointer(HLL_Builtin(14));
@@ -632,24 +599,18 @@ void PrimaryName() {
     TokenValue v = g_lex.value;
     Next();
     if (t == T_LINE) {
-        EmitBracket(HOP_LINE, v.line);
+        HLL_EmitBracketed(HOP_LINE, v.line);
         return;
     }
     if (v.item) {
-        EmitBracket(v.item->kind == SYM_KIND_VARIABLE || v.item->kind == SYM_KIND_FUNCTION ? HOP_SYMBOL : HOP_UNTYPED, v.item);
+        HLL_EmitSymbol(v.item);
         return;
     }
     if (const std::uint32_t id = HLL_FindDebuggerVariable(v.text, v.length)) {
-        EmitBracket(HOP_DEBUGVAR, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+        HLL_EmitDebuggerVariable(id);
         return;
     }
-    // Unresolved: the resolver's key and column, and the name, for resolution by the expected type.
-    const char* key = v.key ? v.key : "##sym_notfnd";
-    HLL_EmitWord(HOP_UNRESOLVED);
-    HLL_EmitString(key);
-    HLL_EmitWord(static_cast<std::uint32_t>(v.column));
-    HLL_EmitText(v.text, v.length);
-    HLL_EmitWord(HOP_UNRESOLVED);
+    HLL_EmitUnresolved(v.key ? v.key : "##sym_notfnd", v.column, v.text, v.length);
 }
 
 void Primary() {
@@ -660,7 +621,7 @@ void Primary() {
     case T_STRING: {
         const TokenValue v = g_lex.value;
         Next();
-        EmitText(HOP_STRING, v.text, v.length);
+        HLL_EmitBracketedText(HOP_STRING, v.text, v.length);
         return;
     }
     case T_THIS:
@@ -676,7 +637,7 @@ void Primary() {
     case T_SCOPE: {
         Next();
         const std::string name = TakeName();
-        EmitText(HOP_GLOBAL, name.c_str(), static_cast<int>(name.size()));
+        HLL_EmitBracketedText(HOP_GLOBAL, name.c_str(), static_cast<int>(name.size()));
         return;
     }
     case T_IDENT: case T_FUNC: case T_LINE:
@@ -727,16 +688,16 @@ void Member(std::uint32_t op) {
         if (g_lex.token == T_SCOPE) {
             Next();
             if (type->typeKind != HK_STRUCT && type->typeKind != HK_UNION) HLL_RaiseErrorWithText("#hll_notclass", type->name ? type->name : "");
-            EmitBracket(HOP_QUALIFIER, type);
+            HLL_EmitBracketed(HOP_QUALIFIER, type);
             const std::string name = TakeName();
-            EmitText(op, name.c_str(), static_cast<int>(name.size()));
+            HLL_EmitBracketedText(op, name.c_str(), static_cast<int>(name.size()));
             return;
         }
-        EmitText(op, v.text, v.length);
+        HLL_EmitBracketedText(op, v.text, v.length);
         return;
     }
     const std::string name = TakeName();
-    EmitText(op, name.c_str(), static_cast<int>(name.size()));
+    HLL_EmitBracketedText(op, name.c_str(), static_cast<int>(name.size()));
 }
 
 void Postfix() {
@@ -812,7 +773,7 @@ void Unary() {
             if (StartsType(g_lex.token) && !(g_lex.token == T_TYPE && g_lex.read[0] == ':' && g_lex.read[1] == ':')) {
                 HllType* type = TypeName();
                 Expect(')');
-                EmitInt(HLL_Builtin(5), type->size);
+                HLL_EmitIntConstant(HLL_Builtin(5), type->size);
                 return;
             }
             // Not a type: back to the parenthesis, parsed as an operand.
@@ -832,7 +793,7 @@ void Unary() {
             HllType* type = TypeName();
             Expect(')');
             Unary();
-            EmitBracket(HOP_CAST, type);
+            HLL_EmitBracketed(HOP_CAST, type);
             return;
         }
         g_lex.read = save - 1;
@@ -923,7 +884,7 @@ void Input() {
     if (StartsType(g_lex.token) && !(g_lex.token == T_TYPE && g_lex.read[0] == ':' && g_lex.read[1] == ':')) {
         HllType* t = TypeName();
         if (g_lex.token == T_END) {
-            EmitBracket(HOP_TYPE, t);
+            HLL_EmitBracketed(HOP_TYPE, t);
             return;
         }
         Syntax();

@@ -8,6 +8,7 @@
 
 #include "core/softfloat.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_lex.h"
 #include "hll/hll_parse.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varnew.h"
@@ -195,23 +196,8 @@ int Lex() {
     if (c == '<' && p[1] == '>') return two(T_NE);
     if (c == '<' && p[1] == '=') return two(T_LE);
     if (c == '>' && p[1] == '=') return two(T_GE);
-    if (c == '(') {
-        ++g_lx.depth;
-        g_lx.read = p + 1;
-        return '(';
-    }
-    if (c == ')') {
-        if (g_lx.depth == 0) return T_END;
-        --g_lx.depth;
-        g_lx.read = p + 1;
-        return ')';
-    }
-    if (c == '.') {
-        if (Digit(p[1])) return LexNumber(p);
-        if (p[1] == '.') return two(T_RANGE);
-        g_lx.read = p + 1;
-        return '.';
-    }
+    if (const int bracket = HLL_LexBracket(p, &g_lx.read, &g_lx.depth, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
+    if (c == '.') return LexNumber(p);
     if (c == '\'' || c == '"') return LexQuoted(p);
     if (Digit(c)) return LexNumber(p);
     if (NameStart(c) || c == '`') return LexName(p);
@@ -239,45 +225,26 @@ struct Depth {
     ~Depth() { --g_lx.nesting; }
 };
 
-void EmitBracket(std::uint32_t op, const void* p) {
-    HLL_EmitWord(op);
-    HLL_EmitPointer(p);
-    HLL_EmitWord(op);
-}
 void EmitCount(std::uint32_t op, int n) {
     HLL_EmitWord(op);
     HLL_EmitWord(static_cast<std::uint32_t>(n));
     HLL_EmitWord(op);
 }
-void EmitInt(HllType* type, std::uint32_t value) {
-    HLL_EmitWord(HOP_INT);
-    HLL_EmitPointer(type);
-    HLL_EmitWord(value);
-    HLL_EmitWord(HOP_INT);
-}
-void EmitText(std::uint32_t op, const std::string& text) {
-    HLL_EmitWord(op);
-    HLL_EmitText(text.c_str(), static_cast<int>(text.size()));
-    HLL_EmitWord(op);
-}
+void EmitText(std::uint32_t op, const std::string& text) { HLL_EmitBracketedText(op, text.c_str(), static_cast<int>(text.size())); }
 
 // A name as the C grammar emits it: a debugger variable, a symbol, or unresolved with the
 // resolver's key and column (a source line is no token here: it stays unresolved).
 void EmitName(const std::string& name, const char* at) {
     if (const std::uint32_t id = HLL_FindDebuggerVariable(name.c_str(), static_cast<int>(name.size()))) {
-        EmitBracket(HOP_DEBUGVAR, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+        HLL_EmitDebuggerVariable(id);
         return;
     }
     if (SymbolItem* item = SYM_ResolvePath(name.c_str())) {
-        EmitBracket(item->kind == SYM_KIND_VARIABLE || item->kind == SYM_KIND_FUNCTION ? HOP_SYMBOL : HOP_UNTYPED, item);
+        HLL_EmitSymbol(item);
         return;
     }
-    const char* key = SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd";
-    HLL_EmitWord(HOP_UNRESOLVED);
-    HLL_EmitString(key);
-    HLL_EmitWord(static_cast<std::uint32_t>(at - g_lx.start));
-    HLL_EmitText(name.c_str(), static_cast<int>(name.size()));
-    HLL_EmitWord(HOP_UNRESOLVED);
+    HLL_EmitUnresolved(SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd", static_cast<int>(at - g_lx.start),
+                       name.c_str(), static_cast<int>(name.size()));
 }
 
 void Assign();
@@ -326,11 +293,11 @@ void Primary() {
     switch (g_lx.token) {
     case T_INT:
         Next();
-        EmitInt(HLL_Builtin(g_lx.sign < 0 ? kIntSlot : kUnsignedSlot), v.number);
+        HLL_EmitIntConstant(HLL_Builtin(g_lx.sign < 0 ? kIntSlot : kUnsignedSlot), v.number);
         return;
     case T_CHAR:
         Next();
-        EmitInt(HLL_Builtin(kCharacterSlot), v.number);
+        HLL_EmitIntConstant(HLL_Builtin(kCharacterSlot), v.number);
         return;
     case T_FLOAT:
         Next();
@@ -378,7 +345,7 @@ void Primary() {
         Expect('(');
         Assign();
         Expect(')');
-        EmitBracket(HOP_CAST, t);
+        HLL_EmitBracketed(HOP_CAST, t);
         return;
     }
     default: Syntax();
@@ -452,7 +419,7 @@ void Unary() {
             if (g_lx.token == T_TYPE || g_lx.token == '^') {
                 HllType* t = Type();
                 Expect(')');
-                EmitInt(HLL_Builtin(kIntSlot), HLL_Resolve(t)->size);
+                HLL_EmitIntConstant(HLL_Builtin(kIntSlot), HLL_Resolve(t)->size);
                 return;
             }
             g_lx = saved;
@@ -523,7 +490,7 @@ void Input() {
         const Lexer saved = g_lx;
         HllType* t = Type();
         if (g_lx.token == T_END) {
-            EmitBracket(HOP_TYPE, t);
+            HLL_EmitBracketed(HOP_TYPE, t);
             return;
         }
         g_lx = saved;

@@ -280,23 +280,14 @@ bool UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) {
     return ok;
 }
 
-int g_wrapper = ANA_PLAIN;
-bool g_fromFile = false;
-int WrapperOption(CommandValue v) {
-    g_wrapper = static_cast<int>(v);
-    return 1;
-}
-int FileOption(CommandValue) {
-    g_fromFile = true;
-    return 1;
-}
+AnaFileOptions g_options;
 const CommandEntry kSaveOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, ANA_FileOption, nullptr},
     {CMD_KEYWORD, "BT", "BUSTRACE", "BusTrace ", 0, nullptr, nullptr},
-    {CMD_KEYWORD, "ZIP", nullptr, "   ZIP   ", ANA_ZIP, WrapperOption, nullptr},
-    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, WrapperOption, nullptr},
-    {CMD_KEYWORD, "NC", "NOCOMPRESS", "NoCompress", ANA_PLAIN, WrapperOption, nullptr},
+    {CMD_KEYWORD, "ZIP", nullptr, "   ZIP   ", ANA_ZIP, ANA_WrapperOption, nullptr},
+    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, ANA_WrapperOption, nullptr},
+    {CMD_KEYWORD, "NC", "NOCOMPRESS", "NoCompress", ANA_PLAIN, ANA_WrapperOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -307,7 +298,7 @@ int AllOption(CommandValue) {
 }
 const CommandEntry kExportOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, ANA_FileOption, nullptr},
     {CMD_KEYWORD, "ALL", nullptr, "   ALL   ", 0, AllOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -367,6 +358,7 @@ std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const Trac
 }  // namespace
 
 std::vector<std::uint8_t> ANA_FileMagic() { return Magic(kMagicText, sizeof kMagicText - 1); }
+std::vector<std::uint8_t> ANA_MagicOf(const char* text) { return Magic(text, std::strlen(text)); }
 
 TraceSource* ANA_FileSource() { return &g_source; }
 
@@ -619,8 +611,8 @@ bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source
     CBF_SkipBlanks();
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/' && !(items && ANA_AtVhdlItem()))
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
-    g_wrapper = ANA_PLAIN;
-    g_fromFile = g_allFields = false;
+    g_options = AnaFileOptions{};
+    g_allFields = false;
     CBF_SkipBlanks();
     // Items make the testbench export, which only EXPORT offers.
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') {
@@ -630,7 +622,7 @@ bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source
     CBF_ReadOptions(options);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return false;
-    *source = g_fromFile ? &g_source : live ? live : ANA_LiveSource();
+    *source = g_options.fromFile ? &g_source : live ? live : ANA_LiveSource();
     TRACE_CheckReadable(*source);
     (*source)->queryState(0);
     TRACE_DefaultRecordRange(*source, start, end);
@@ -658,7 +650,7 @@ int ANA_SaveCommand(CommandValue) {
     TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     if (!ReadFileRange(kSaveOptions, name, &s, &start, &end)) return 0;
-    ANA_WriteFile(name, ANA_FileImage(s, start, end), static_cast<AnaWrapper>(g_wrapper));
+    ANA_WriteFile(name, ANA_FileImage(s, start, end), g_options.wrapper);
     return 1;
 }
 
@@ -671,6 +663,13 @@ int ANA_LoadCommand(CommandValue) {
     g_source.viewFlags = 0;
     TRACE_MarkListsForUpdate();
     if (!named || !name[0]) return 1;
+    ANA_LoadImage(ANA_ReadDataFile(name));
+    return 1;
+}
+
+bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) { return UnpackFile(packed, plain); }
+
+std::vector<std::uint8_t> ANA_ReadDataFile(const char* name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) CBF_RaiseError("#FILE_ERRNFD");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -679,11 +678,18 @@ int ANA_LoadCommand(CommandValue) {
         if (!UnpackFile(name, plain)) CBF_RaiseError("#ana_invmagic");
         bytes.swap(plain);
     }
-    ANA_LoadImage(std::move(bytes));
-    return 1;
+    return bytes;
 }
 
-bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) { return UnpackFile(packed, plain); }
+AnaFileOptions& ANA_FileOptions() { return g_options; }
+int ANA_FileOption(CommandValue) {
+    g_options.fromFile = true;
+    return 1;
+}
+int ANA_WrapperOption(CommandValue value) {
+    g_options.wrapper = static_cast<AnaWrapper>(value);
+    return 1;
+}
 
 void ANA_ResetFileForTests() {
     g_file = LoadedFile{};

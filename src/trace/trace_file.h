@@ -22,6 +22,8 @@ enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };
 
 // The 32 magic bytes of a data file.
 std::vector<std::uint8_t> ANA_FileMagic();
+// The 32 magic bytes of another data file of the family (the text, blank-filled, then the end mark).
+std::vector<std::uint8_t> ANA_MagicOf(const char* text);
 // The file's bytes (unwrapped) for records start..end of the source: header and records.
 std::vector<std::uint8_t> ANA_FileImage(TraceSource* source, std::int32_t start, std::int32_t end);
 // Writes the image through a temporary file renamed over the target only once it is complete.
@@ -45,4 +47,18 @@ int ANA_LoadCommand(CommandValue);
 void ANA_LoadImage(std::vector<std::uint8_t> bytes);
 // The plain bytes of a PackedFile (through a temporary file beside it); false when it is none.
 bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain);
+// A data file's bytes, a PackedFile's unpacked: "#FILE_ERRNFD" when it cannot be read,
+// "#ana_invmagic" when packed data does not unpack.
+std::vector<std::uint8_t> ANA_ReadDataFile(const char* name);
+
+// The options the data file commands share, read into ANA_FileOptions() (cleared before the read):
+// FILE takes the loaded file's records in place of the live ones, ZIP, PACK and NoCompress choose
+// the wrapper (the option's value).
+struct AnaFileOptions {
+    AnaWrapper wrapper = ANA_PLAIN;
+    bool fromFile = false;
+};
+AnaFileOptions& ANA_FileOptions();
+int ANA_FileOption(CommandValue);
+int ANA_WrapperOption(CommandValue value);
 void ANA_ResetFileForTests();

@@ -32,6 +32,14 @@ std::uint32_t TRACE_ReadSizeArg(std::uint32_t max) {
     return static_cast<std::uint32_t>(v);
 }
 
+std::uint32_t TRACE_ReadRateArg() {
+    std::uint64_t rate = 0;
+    const int kind = CBF_ReadFrequencyArg(&rate);
+    if (kind == 0 || rate == 0) CBF_RaiseError("##cbf_serror");
+    if (rate > 0xFFFFFFFFull) CBF_RaiseError("##cbf_valtoolarge");
+    return static_cast<std::uint32_t>(rate);
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 const CommandEntry TRACE_FamilyCommands[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "emu:t.stat"},

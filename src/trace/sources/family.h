@@ -20,6 +20,9 @@ TraceSource TRACE_MakeSource(std::uint32_t origin, std::uint32_t kind, SourceCel
                              TraceQueryState query, std::uint32_t* size);
 // The record-count argument of SIZE, checked against 0..max.
 std::uint32_t TRACE_ReadSizeArg(std::uint32_t max);
+// A sampling rate argument (a frequency): "##cbf_serror" when none or zero is given,
+// "##cbf_valtoolarge" above 32 bits.
+std::uint32_t TRACE_ReadRateArg();
 // REF, View, GOTO, Find, FindAll, ComPare and STATistic, included in each method's group.
 extern const CommandEntry TRACE_FamilyCommands[];
 // A method's command of the keyword (its own table first, then the shared ones); null when none.

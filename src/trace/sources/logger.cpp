@@ -291,11 +291,7 @@ int ModeValue(CommandValue v) {
         Init();
         return 1;
     }
-    std::uint8_t& flag = v == 2 ? g_log.s.create : g_log.s.runtime;
-    std::uint8_t value = flag;
-    CBF_ReadLastOnOff(&value);
-    if (!CBF_ExecuteMode()) return 0;
-    flag = value;
+    if (!TRACE_SwitchFlag(v == 2 ? g_log.s.create : g_log.s.runtime)) return 0;
     Program(-1);
     return 1;
 }
@@ -329,10 +325,7 @@ int TimeValue(CommandValue v) {
 }
 
 int RateValue(CommandValue) {
-    std::uint64_t rate = 0;
-    const int kind = CBF_ReadFrequencyArg(&rate);
-    if (kind == 0 || rate == 0) CBF_RaiseError("##cbf_serror");
-    if (rate > 0xFFFFFFFFull) CBF_RaiseError("##cbf_valtoolarge");
+    const std::uint32_t rate = TRACE_ReadRateArg();
     if (!EndAndExecute()) return 0;
     g_log.s.rate = rate;
     ApplyTimeStamp();

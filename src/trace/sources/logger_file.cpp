@@ -7,16 +7,14 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "core/files/packed.h"
 #include "trace/trace_file.h"
 #include "trace/list.h"
 #include "trace/sources/family.h"
@@ -28,8 +26,7 @@ namespace {
 constexpr const char* kSaveMagic[] = {"quarnex logger data", "quarnex logger data", "quarnex snoop data"};
 constexpr const char* kExportMagic[] = {"quarnex logger export data", "quarnex logger export data",
                                         "quarnex snoop export data"};
-constexpr std::uint8_t kMagicEnd = 0x1A;
-constexpr std::size_t kMagicText = 30, kInfoSize = 32, kDataOffset = ANA_MAGIC_SIZE + kInfoSize;
+constexpr std::size_t kInfoSize = 32, kDataOffset = ANA_MAGIC_SIZE + kInfoSize;
 constexpr std::uint32_t kRecordSize = 32;
 constexpr std::uint8_t kInfoHead[8] = {0, 0, 1, 0, 0, 0, 6, 0};
 
@@ -45,16 +42,8 @@ std::uint32_t Get32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::vector<std::uint8_t> Magic(const char* text) {
-    std::vector<std::uint8_t> m(ANA_MAGIC_SIZE, ' ');
-    std::memcpy(m.data(), text, std::strlen(text));
-    m[kMagicText] = kMagicEnd;
-    m[kMagicText + 1] = 0;
-    return m;
-}
-
 std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t end, bool exportFile, int which) {
-    std::vector<std::uint8_t> out = Magic(exportFile ? kExportMagic[which] : kSaveMagic[which]);
+    std::vector<std::uint8_t> out = ANA_MagicOf(exportFile ? kExportMagic[which] : kSaveMagic[which]);
     const std::uint32_t count = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
     out.insert(out.end(), kInfoHead, kInfoHead + sizeof kInfoHead);
     Put32(out, kRecordSize);
@@ -133,20 +122,10 @@ TraceSource FileSource(std::uint32_t kind) {
 TraceSource g_sources[3] = {FileSource<LOG_FILE_LOGGER>(TRACE_KIND_LOGGER), FileSource<LOG_FILE_ONCHIP>(TRACE_KIND_ONCHIP),
                             FileSource<LOG_FILE_SNOOP>(TRACE_KIND_DORORUR)};
 
-int g_wrapper = ANA_PLAIN;
-bool g_fromFile = false;
-int WrapperOption(CommandValue v) {
-    g_wrapper = static_cast<int>(v);
-    return 1;
-}
-int FileOption(CommandValue) {
-    g_fromFile = true;
-    return 1;
-}
 const CommandEntry kOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
-    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, WrapperOption, nullptr},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, ANA_FileOption, nullptr},
+    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, ANA_WrapperOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -162,17 +141,16 @@ int LOGGER_SaveCommand(CommandValue how) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_SkipBlanks();
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
-    g_wrapper = ANA_PLAIN;
-    g_fromFile = false;
+    ANA_FileOptions() = AnaFileOptions{};
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    TraceSource* s = g_fromFile ? &g_sources[which] : TRACE_CurrentSource();
+    TraceSource* s = ANA_FileOptions().fromFile ? &g_sources[which] : TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &start, &end);
     TRACE_ClampRecordRange(s, &start, &end);
-    ANA_WriteFile(name, Image(s, start, end, exportFile, which), static_cast<AnaWrapper>(g_wrapper));
+    ANA_WriteFile(name, Image(s, start, end, exportFile, which), ANA_FileOptions().wrapper);
     return 1;
 }
 
@@ -187,15 +165,8 @@ int LOGGER_LoadCommand(CommandValue which) {
         file = LoadedFile{};
         return 1;
     }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) CBF_RaiseError("#FILE_ERRNFD");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() >= COM_PACKED_HEADER && std::memcmp(bytes.data(), COM_PACKED_MAGIC, 4) == 0) {
-        std::vector<std::uint8_t> plain;
-        if (!ANA_UnpackFile(name, plain)) CBF_RaiseError("#ana_invmagic");
-        bytes.swap(plain);
-    }
-    const std::vector<std::uint8_t> magic = Magic(kSaveMagic[which]);
+    std::vector<std::uint8_t> bytes = ANA_ReadDataFile(name);
+    const std::vector<std::uint8_t> magic = ANA_MagicOf(kSaveMagic[which]);
     if (bytes.size() < kDataOffset || !std::equal(magic.begin(), magic.end(), bytes.begin())) CBF_RaiseError("#ana_invmagic");
     const std::uint8_t* info = bytes.data() + ANA_MAGIC_SIZE;
     const std::uint32_t count = Get32(info + 12);

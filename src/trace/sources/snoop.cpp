@@ -280,13 +280,10 @@ int SizeCommand(CommandValue) {
 }
 
 int RateCommand(CommandValue) {
-    std::uint64_t rate = 0;
-    const int kind = CBF_ReadFrequencyArg(&rate);
-    if (kind == 0 || rate == 0) CBF_RaiseError("##cbf_serror");
-    if (rate > 0xFFFFFFFFull) CBF_RaiseError("##cbf_valtoolarge");
+    const std::uint32_t rate = TRACE_ReadRateArg();
     if (!EndAndExecute()) return 0;
     Stop();
-    g_sn.rate = static_cast<std::uint32_t>(rate);
+    g_sn.rate = rate;
     Init();
     return 1;
 }
@@ -300,12 +297,7 @@ int ModeValue(CommandValue v) {
         Init();
         return 1;
     }
-    std::uint8_t& flag = v == 4 ? g_sn.changes : g_sn.slave;
-    std::uint8_t value = flag;
-    CBF_ReadLastOnOff(&value);
-    if (!CBF_ExecuteMode()) return 0;
-    flag = value;
-    return 1;
+    return TRACE_SwitchFlag(v == 4 ? g_sn.changes : g_sn.slave);
 }
 constexpr std::uint32_t K = CMD_KEYWORD;
 const CommandEntry kModeTable[] = {

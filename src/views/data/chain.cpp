@@ -33,13 +33,8 @@ constexpr std::uint32_t kEndOfList = 0xFFFFFFFFu;
 // Walking to the last element stops after this many links.
 constexpr std::uint32_t kMostLinks = 0x7FFFFFFF;
 
-int g_track = 0;
 std::vector<std::pair<AddressValue, std::uint32_t>> g_ranges;
 
-int SetTrack(CommandValue) {
-    g_track = 1;
-    return 1;
-}
 int ReadRanges(CommandValue) {
     for (;;) {
         CBF_SkipBlanks();
@@ -62,13 +57,6 @@ int ReadRanges(CommandValue) {
 }
 constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
 constexpr std::uint32_t K = CMD_KEYWORD;
-const CommandEntry kOptions[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "M", "MARK", "  Mark   ", 0, DATA_OptionMark, nullptr},
-    {K, "T", "TRACK", "  Track  ", 0, SetTrack, nullptr},
-    {K, "F", "FLAG", "  Flag   ", 0, DATA_OptionFlag, nullptr},
-    kEnd,
-};
 const CommandEntry kFindOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "A", "ADDRESS", " Address ", 0, ReadRanges, nullptr},
@@ -259,11 +247,6 @@ void Seek(WindowRecord* w, ValueView& v, std::uint32_t count) {
     w->scrollLine = LineOf(v, index);
 }
 
-int Copy(char* buffer, const std::string& text) {
-    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
-    return static_cast<int>(std::strlen(buffer));
-}
-
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     WindowRecord* w = WIN_CurrentWindow();
     ValueView* v = DATA_ValueViewOf(w);
@@ -275,10 +258,10 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
         // The index field takes input while an element is shown, the others only show.
         *state = (f->parameter == kIndex && v->headerIndex >= 0) || f->parameter == kScan ? 0 : 3;
         switch (f->parameter) {
-        case kIndex: return v->headerIndex >= 0 ? Copy(buffer, std::to_string(v->headerIndex) + ".") : (buffer[0] = 0);
-        case kScan: return Copy(buffer, kScanNames[v->scanMode]);
-        case kFound: return v->found ? Copy(buffer, std::to_string(v->found) + (v->foundAll ? "." : ".+")) : (buffer[0] = 0);
-        default: return Copy(buffer, static_cast<const char*>(f->text));
+        case kIndex: return v->headerIndex >= 0 ? DATA_FieldText(buffer, std::to_string(v->headerIndex) + ".") : (buffer[0] = 0);
+        case kScan: return DATA_FieldText(buffer, kScanNames[v->scanMode]);
+        case kFound: return v->found ? DATA_FieldText(buffer, std::to_string(v->found) + (v->foundAll ? "." : ".+")) : (buffer[0] = 0);
+        default: return DATA_FieldText(buffer, static_cast<const char*>(f->text));
         }
     }
     switch (f->parameter) {
@@ -354,12 +337,12 @@ ChainArgs ReadStartAndOffset() {
 }  // namespace
 
 int DATA_ChainCommand(std::intptr_t) {
-    g_track = 0;
+    DATA_TrackOption() = 0;
     const ChainArgs a = ReadStartAndOffset();
     DATA_FormatWord() = DATA_FORMAT_DEFAULT;
     ValueView v;
     v.entries = DATA_ParseFormatList(nullptr, true);
-    CBF_ReadOptions(kOptions);
+    CBF_ReadOptions(DATA_ViewOptions());
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (v.entries.empty()) {
@@ -376,7 +359,7 @@ int DATA_ChainCommand(std::intptr_t) {
     v.linkOffset = a.offset;
     v.marks = marks.source;
     v.markMask = marks.mask;
-    v.track = g_track ? 3 : 0;
+    v.track = DATA_TrackOption() ? 3 : 0;
     v.linesPerRecord = 1;
     for (const ValueFormat& e : v.entries) v.linesPerRecord += e.count;
     v.runChanges = EMU_TargetChangeCount();

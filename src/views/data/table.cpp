@@ -27,20 +27,7 @@ constexpr int kKindTable = 3, kKindDescriptors = 4;
 constexpr std::uint32_t kDescriptorAttribute = 0xCE;
 constexpr std::uint8_t kWrapBit = 0x20;   // in the descriptor's first byte
 
-int g_track = 0;
-int SetTrack(CommandValue) {
-    g_track = 1;
-    return 1;
-}
 constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
-constexpr std::uint32_t K = CMD_KEYWORD;
-const CommandEntry kOptions[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "M", "MARK", "  Mark   ", 0, DATA_OptionMark, nullptr},
-    {K, "T", "TRACK", "  Track  ", 0, SetTrack, nullptr},
-    {K, "F", "FLAG", "  Flag   ", 0, DATA_OptionFlag, nullptr},
-    kEnd,
-};
 const CommandEntry kSizePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <size> ", 0, nullptr, nullptr}, kEnd};
 
 int LinesPerRecord(const ValueView& v) {
@@ -167,11 +154,6 @@ int DescriptorRedraw(WindowRecord* w) {
 
 enum Role : std::int32_t { kIndex = 1, kFirst, kLast, kFind, kTrack };
 
-int Copy(char* buffer, const std::string& text) {
-    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
-    return static_cast<int>(std::strlen(buffer));
-}
-
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     WindowRecord* w = WIN_CurrentWindow();
     ValueView* v = DATA_ValueViewOf(w);
@@ -182,8 +164,8 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     if (!buffer) return f->parameter == kTrack && v->track ? 1 : 0;
     if (*state != 1) {
         *state = 0;   // editable: the plain state greys a GUI control
-        if (f->parameter == kIndex) return Copy(buffer, std::to_string(std::max(0, v->headerIndex)) + ".");
-        return Copy(buffer, static_cast<const char*>(f->text));
+        if (f->parameter == kIndex) return DATA_FieldText(buffer, std::to_string(std::max(0, v->headerIndex)) + ".");
+        return DATA_FieldText(buffer, static_cast<const char*>(f->text));
     }
     switch (f->parameter) {
     case kIndex: {
@@ -230,7 +212,7 @@ const FormField kHeaderForm[] = {
 const FormField* DATA_TableHeaderForm() { return kHeaderForm; }
 
 int DATA_TableCommand(std::intptr_t descriptors) {
-    g_track = 0;
+    DATA_TrackOption() = 0;
     CBF_SkipBlanks();
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_SIMPLE | CBF_ARG_EMPTY);
     const ExprValue r = PAR_Result();
@@ -250,7 +232,7 @@ int DATA_TableCommand(std::intptr_t descriptors) {
     if (size < 1) CBF_RaiseError("##cbf_valtoosmall");
     DATA_FormatWord() = DATA_FORMAT_DEFAULT;
     v.entries = DATA_ParseFormatList(nullptr, true);
-    CBF_ReadOptions(kOptions);
+    CBF_ReadOptions(DATA_ViewOptions());
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (v.entries.empty()) {
@@ -265,7 +247,7 @@ int DATA_TableCommand(std::intptr_t descriptors) {
     v.kind = descriptors ? kKindDescriptors : kKindTable;
     v.marks = marks.source;
     v.markMask = marks.mask;
-    v.track = g_track ? 3 : 0;
+    v.track = DATA_TrackOption() ? 3 : 0;
     v.recordSize = static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0xFFFFFFFF));
     v.linesPerRecord = LinesPerRecord(v);
     std::int32_t lines = WIN_UNKNOWN_SIZE;

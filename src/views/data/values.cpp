@@ -460,6 +460,12 @@ int TrackOptions() {
 }  // namespace
 
 std::uint32_t& DATA_FormatWord() { return g_views.formatWord; }
+const CommandEntry* DATA_ViewOptions() { return kViewOptions; }
+int& DATA_TrackOption() { return g_views.track; }
+int DATA_FieldText(char* buffer, const std::string& text) {
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+    return static_cast<int>(std::strlen(buffer));
+}
 
 bool DATA_ParseFormatOption(bool numericOnly) {
     CBF_SkipBlanks();

@@ -11,6 +11,7 @@
 
 struct WindowRecord;
 struct MarkSource;
+struct CommandEntry;
 
 // The display format word: the element width in bytes from bit 12 up, the format below.
 enum : int {
@@ -44,6 +45,12 @@ struct ValueFormat {
 
 // The format word the commands being read share.
 std::uint32_t& DATA_FormatWord();
+// The options of the value windows (Mark, Track, Flag). Track sets the flag below, which a command
+// clears before it reads them.
+const CommandEntry* DATA_ViewOptions();
+int& DATA_TrackOption();
+// A form field's text into its buffer; the length written.
+int DATA_FieldText(char* buffer, const std::string& text);
 // Reads the '%' keywords at the cursor into the format word; numericOnly hides the formats that
 // plot nothing (ASCII, BINARY, DUMP, SYMBOL, VAR). False when no '%' follows.
 bool DATA_ParseFormatOption(bool numericOnly);

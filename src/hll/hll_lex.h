@@ -1,0 +1,26 @@
+// What the C and the Pascal/PL/M grammars read and emit alike: the bracket tokens and the nodes
+// that carry one operand between two copies of their opcode.
+#pragma once
+#include <cstdint>
+
+struct HllType;
+struct SymbolItem;
+
+// No bracket token at the place.
+inline constexpr int HLL_NO_TOKEN = -1;
+
+// The token at p when it is '(' or ')' (counted on depth), '.' or ".." (the grammar's range token);
+// read moves behind it. A ')' that closes no '(' ends the expression: the end token 0, read left on
+// it. A '.' before a digit starts a number and is left to the caller, as is any other character
+// (HLL_NO_TOKEN).
+int HLL_LexBracket(const char* p, const char** read, int* depth, int rangeToken);
+
+void HLL_EmitBracketed(std::uint32_t op, const void* p);
+void HLL_EmitBracketedText(std::uint32_t op, const char* text, int n);
+void HLL_EmitIntConstant(const HllType* type, std::uint32_t value);
+// A symbol: typed where it is a variable or function, untyped otherwise.
+void HLL_EmitSymbol(const SymbolItem* item);
+void HLL_EmitDebuggerVariable(std::uint32_t id);
+// A name no symbol answers: the resolver's key and column go with it, for resolution by the type
+// the expression expects.
+void HLL_EmitUnresolved(const char* key, int column, const char* name, int n);

@@ -139,7 +139,7 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
     case LINK_CMD_VOTH: case LINK_CMD_ANALYZER:
         return 16;
     default:
-        m->bytes[LM_STATUS] = 255;
+        m->bytes[LM_STATUS] = LINK_STATUS_UNSUPPORTED;
         return 16;
     }
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "link/emu_state.h"
+
 struct LinkMessage;
 
 // SystemKind bits.
@@ -22,6 +24,11 @@ inline constexpr std::uint32_t SK_CONTROLLER_KINDS = 0x88060;
 
 // (message, lengths, emulator-module address) → answer length; the status byte is the result.
 using LinkBackEnd = int (*)(LinkMessage* message, std::uint32_t lengths, std::int32_t moduleAddress);
+
+// The status a back end that runs on the host (the local one, the simulator's) answers a message it
+// has no service for: "not implemented", a failure the sender handles. Statuses of 128 and more are
+// link failures that take the system down, which a request the far end merely lacks must not do.
+inline constexpr std::uint8_t LINK_STATUS_UNSUPPORTED = EMU_ERR_NOTIMP;
 
 void LINK_SelectBackEnd(std::uint32_t kind);
 std::uint32_t LINK_SystemKind();

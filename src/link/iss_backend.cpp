@@ -5,6 +5,7 @@
 
 #include "core/timing.h"
 #include "cpu/iss.h"
+#include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/message.h"
@@ -214,7 +215,7 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
         m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
         return kReplyShort;
     default:
-        m->bytes[LM_STATUS] = 255;
+        m->bytes[LM_STATUS] = LINK_STATUS_UNSUPPORTED;
         return kReplyShort;
     }
 }

@@ -99,6 +99,20 @@ TEST(LinkE2e, AcceptedModuleListsLeaveTheProgramRunning) {
     EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
 }
 
+// A debug interface alone is served by the host-side back end, which has no power probe for the
+// status poll: the poll's failure clears the power mark instead of taking the system down and
+// attaching again on every pass. (The build's firmware file holds no interface image, so the start
+// itself still stops at the configuration error.)
+TEST(LinkE2e, TheDebugInterfaceAloneDoesNotLoopOnLinkFailures) {
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=dbg\n\nKEY=\n\nRXN=\nSIMADAPTER=32\n\n");
+    dir.Write("j.cmm", "QUIT\n");
+    Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "QUIT\n", {}, 5);
+    const std::string all = res.out + res.err;
+    EXPECT_EQ(all.find("fatal error"), std::string::npos) << all;
+    EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 20) << all;
+}
+
 TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
     FarInterface far;
     far.firmwareRuns = true;

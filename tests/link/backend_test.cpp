@@ -120,7 +120,8 @@ TEST_F(BackEnds, LocalAnswersByCommand) {
         int command;
         int length;
         int status;
-    } rows[] = {{8, 128, 1}, {44, 128, 1}, {2, 148, 1}, {30, 144, 1}, {70, 16, 6}, {81, 16, 1}, {99, 16, 255}};
+    } rows[] = {{8, 128, 1}, {44, 128, 1}, {2, 148, 1}, {30, 144, 1}, {70, 16, 6}, {81, 16, 1},
+                 {3, 16, LINK_STATUS_UNSUPPORTED}, {99, 16, LINK_STATUS_UNSUPPORTED}};
     for (const Row& r : rows) {
         LinkMessage* m = LocalMessage(r.command, 0, 0);
         EXPECT_EQ(LINK_LocalBackEnd(m, 0, -1), r.length) << r.command;

@@ -6,6 +6,7 @@
 #include "core/reset.h"
 #include "cpu/cpucode.h"
 #include "cpu/iss.h"
+#include "link/backend.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/stepping_clock.h"
@@ -71,7 +72,8 @@ TEST_F(IssBackEnd, EveryCodeAnswersItsStatusAndLength) {
         {1, 0, 1, 16},    {2, 0, 1, 148},   {8, 0, 1, 16},     {10, 20, 1, 164}, {11, 4, 1, 16},
         {12, 0, 1, 128},  {19, 0, 1, 128},  {29, 0, 1, 16},    {30, 0, 1, 196},  {31, 0, 1, 16},
         {32, 0, 16, 280}, {33, 0, 16, 16},  {39, 0, 1, 16},    {41, 0, 1, 128},  {44, 0, 1, 128},
-        {45, 0, 1, 128},  {3, 0, 255, 16},  {81, 0, 255, 16},  {200, 0, 255, 16},
+        {45, 0, 1, 128},  {3, 0, LINK_STATUS_UNSUPPORTED, 16},  {81, 0, LINK_STATUS_UNSUPPORTED, 16},
+        {200, 0, LINK_STATUS_UNSUPPORTED, 16},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(Send(r.code, 0x2000, r.length, 1), r.answer) << r.code;

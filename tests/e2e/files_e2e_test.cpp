@@ -44,3 +44,32 @@ TEST(FilesE2e, ADataSaveThatCompletesReplacesTheOldFile) {
     EXPECT_EQ(Read(dir.path / "old.bin"), std::string("\x11\x22\x33\x44", 4)) << r.out;
     EXPECT_EQ(Read(dir.path / "new.bin"), std::string("\x11\x22", 2)) << r.out;
 }
+
+// UNZIP and UNPACK that fail keep an existing destination, whatever its name, and a file that
+// happens to have the name of a conversion's temporary.
+TEST(FilesE2e, AFailedUnzipOrUnpackKeepsTheFilesThatWereThere) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i % 37) + "\n";
+    dir.Write("plain.txt", text);
+    dir.Write("notgzip.gz", "not a gzip file");
+    const std::string good = "good contents\n";
+    for (const char* name : {"out.txt", "out.$$$", "keep.$$$", "old.txt"}) dir.Write(name, good);
+    Result packed = RunZq7(dir, {"-c", "c.zq7"}, "PACK plain.txt packed.bin\nQUIT\n");
+    ASSERT_EQ(packed.code, 0) << packed.out << packed.err;
+    const std::string whole = Read(dir.path / "packed.bin");
+    ASSERT_GT(whole.size(), 100u);
+    dir.Write("damaged.bin", whole.substr(0, whole.size() / 2));   // the header's size is not reached
+
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "UNZIP notgzip.gz out.txt\nUNZIP notgzip.gz keep.$$$\nUNPACK damaged.bin old.txt\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::size_t failures = 0;
+    for (std::size_t at = r.out.find("unpacking file failed"); at != std::string::npos;
+         at = r.out.find("unpacking file failed", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 3u) << r.out;
+    for (const char* name : {"out.txt", "out.$$$", "keep.$$$", "old.txt"}) EXPECT_EQ(Read(dir.path / name), good) << name;
+    EXPECT_EQ(Read(dir.path / "plain.txt"), text);
+}

@@ -1,4 +1,5 @@
 // Running lines: nested execution, typed lines, script lines, repeats and end-of-command processing.
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,6 +109,15 @@ void AddRecall(CommandValue list, const char* text) {
 }
 
 // After a completed command: remembered arguments go to their buffers and recall lists.
+// The executed line as the log keeps it: a line that names its own device ("E::...") without
+// the prompt put before it.
+const char* LoggedLine(const InterpState& s) {
+    const char* own = s.exec + s.promptEnd;
+    const char* p = own;
+    while (std::isalnum(static_cast<unsigned char>(*p))) ++p;
+    return p != own && p[0] == ':' && p[1] == ':' ? own : s.exec;
+}
+
 int KeepRememberedArguments() {
     InterpState& s = S();
     ArgumentStack* st = CBF_ArgumentStack();
@@ -186,8 +196,12 @@ int CBF_ExecuteCommand(const char* text) {
         CBF_ShowLineTooLong();
         return 0;
     }
+    // A line a running command executes is part of that command, which is logged itself: logging
+    // it too would run it twice when the log is replayed.
+    const bool inside = S().executeMode != 0;
     NestedRun nested;
     S().inputContext = CBF_INPUT_NONE;
+    S().suppressLog = inside;
     FillExecution(prompt, text);
     S().stringExec = 1;
     S().executeMode = 1;
@@ -289,7 +303,7 @@ void CBF_EndCommand(int result) {
     bool typed = s.stringExec == 0;
     if (result) {
         int first = KeepRememberedArguments();
-        if (!s.suppressLog) COM_LogCommand(s.exec);
+        if (!s.suppressLog) COM_LogCommand(LoggedLine(s));
         if (typed) {
             COM_RecordFileOfCommand(s.exec);
             s.cmdline[0] = 0;

@@ -182,11 +182,8 @@ int COM_StoreModules(CommandEntry* table, int mode) {
     if (FILE_Stat(file.c_str(), 0) >= 1) {
         FILE_ClearError();
         std::string command = "DO " + COM_QuoteString(file.c_str());
-        // The replay is part of this command: its DO is not logged, or a replayed log would run
-        // the file twice.
-        CBF_SuppressLogging(true);
+        // The replay is part of this command: its DO is not logged.
         CBF_ExecuteCommand(command.c_str());
-        CBF_SuppressLogging(false);   // the nested run hands its state back: this command is logged
     } else {
         FILE_ClearError();
     }

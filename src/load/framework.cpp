@@ -309,18 +309,23 @@ void LOAD_OpenSaveFile() {
 }
 
 namespace {
-void FinishWith(LoadOperation cleanup) {
+// Runs the format's cleanup and closes the file: kept, or abandoned so that a save that failed
+// part way leaves a file it would have replaced as it was and no new partial file.
+void FinishWith(LoadOperation cleanup, bool keep) {
     LoadContext& c = g_load.context;
     if (cleanup) cleanup();
     FileObject* f = c.file;
     c.file = nullptr;
     LOAD_ResetReader();
-    if (f && FILE_Close(f) < 0) LOAD_WarnFile();
+    if (!f) return;
+    if (!keep) FILE_Abandon(f);
+    else if (FILE_Close(f) < 0) LOAD_WarnFile();
 }
 }  // namespace
 
-void LOAD_FinishLoad() { FinishWith(g_load.context.ops.loadCleanup); }
-void LOAD_FinishSave() { FinishWith(g_load.context.ops.saveCleanup); }
+void LOAD_FinishLoad() { FinishWith(g_load.context.ops.loadCleanup, true); }
+void LOAD_FinishSave() { FinishWith(g_load.context.ops.saveCleanup, true); }
+void LOAD_AbandonSave() { FinishWith(g_load.context.ops.saveCleanup, false); }
 
 void LOAD_ReportResult(bool saved) {
     const LoadContext& c = g_load.context;
@@ -589,13 +594,13 @@ int LOAD_SaveCommand(std::intptr_t) {
             if (!s.context.ops.saveStep()) break;
             if (HOST_CheckBreak(1)) {
                 HOST_ReportInterrupted();
-                LOAD_FinishSave();
+                LOAD_AbandonSave();
                 return 0;
             }
         }
     } catch (CbfUnwind&) {
         try {
-            LOAD_FinishSave();
+            LOAD_AbandonSave();
         } catch (CbfUnwind&) {
         }
         throw;

@@ -42,6 +42,8 @@ void LOAD_OpenFile();
 void LOAD_OpenSaveFile();
 void LOAD_FinishLoad();
 void LOAD_FinishSave();
+// LOAD_FinishSave for a save that did not complete: what it wrote is thrown away.
+void LOAD_AbandonSave();
 void LOAD_ReportResult(bool saved);
 void LOAD_ResetContext(bool save);
 void LOAD_ResetReader();

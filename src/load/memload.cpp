@@ -29,21 +29,21 @@ struct MemoryContext {
     MemoryContext& operator=(const MemoryContext&) = delete;
 };
 
-// The steps until the format's last, with a user break after each; false when broken.
-template <typename Finish>
-bool RunSteps(LoadOperation step, Finish finish) {
+// The steps until the format's last, with a user break after each; false when broken. `finish`
+// ends a run that completed, `abandon` one that was broken or failed.
+bool RunSteps(LoadOperation step, void (*finish)(), void (*abandon)()) {
     HOST_ShowBusy();
     try {
         while (step()) {
             if (HOST_CheckBreak(1)) {
                 HOST_ReportInterrupted();
-                finish();
+                abandon();
                 return false;
             }
         }
     } catch (CbfUnwind&) {
         try {
-            finish();
+            abandon();
         } catch (CbfUnwind&) {
         }
         throw;
@@ -58,7 +58,7 @@ int LOAD_LoadIntoMemory(const LoadMemory& memory) {
     MemoryContext use(memory, false);
     LOAD_Writer().writeError = 0;
     if (!LOAD_SelectFormat()) return 0;
-    if (!RunSteps(LOAD_Context().ops.loadStep, LOAD_FinishLoad)) return 0;
+    if (!RunSteps(LOAD_Context().ops.loadStep, LOAD_FinishLoad, LOAD_FinishLoad)) return 0;
     HOST_RefreshDisplay();
     if (!LOAD_Writer().writeError) LOAD_ReportResult(false);
     return 1;
@@ -68,7 +68,7 @@ int LOAD_SaveFromMemory(const LoadMemory& memory) {
     MemoryContext use(memory, true);
     LOAD_Writer().writeError = 0;
     if (!LOAD_SelectSaveFormat()) return 0;
-    if (!RunSteps(LOAD_Context().ops.saveStep, LOAD_FinishSave)) return 0;
+    if (!RunSteps(LOAD_Context().ops.saveStep, LOAD_FinishSave, LOAD_AbandonSave)) return 0;
     LOAD_ReportResult(true);
     return 1;
 }

@@ -214,7 +214,7 @@ int Select(bool save) {
     if (!c.fileName[0]) return 0;
     LoadOperation check = save ? c.ops.savePreCheck : c.ops.loadPreCheck;
     if (check() != 1) {
-        if (save) LOAD_FinishSave();
+        if (save) LOAD_AbandonSave();
         else LOAD_FinishLoad();
         LOAD_Abort();
     }

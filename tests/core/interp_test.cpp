@@ -481,5 +481,5 @@ TEST_F(Interp, LineTypedWhileACommandRunsLeavesThatCommandIntact) {
     EXPECT_EQ(Joined(), "run,mode 1");
     std::vector<std::string> logged = LoggedLines();
     ASSERT_GE(logged.size(), 2u);
-    EXPECT_EQ(logged.back(), " T::O::OUTER");
+    EXPECT_EQ(logged.back(), " O::OUTER");   // the line names its device: no prompt before it
 }

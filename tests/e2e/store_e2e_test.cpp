@@ -91,6 +91,23 @@ TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
     EXPECT_EQ(rows[3], " B::PRINT 2");
 }
 
+// The log keeps each line once, as it was run: not the lines a command executes for itself (the
+// TYPE of LOG.TYPE), and a script line that names its device without the prompt put before it.
+TEST(StoreE2e, TheLogKeepsEachLineOnceAsItWasRun) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    dir.Write("rep.cmm", "B::\nB::PRINT 2\nENDDO\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nLOG.TYPE\nPRINT 1\nDO rep.cmm\nLOG.CLOSE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::istringstream in(Read(dir.path / "session.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    const std::vector<std::string> logged(lines.begin() + 2, lines.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{" B::LOG.TYPE", " B::PRINT 1", " B::DO rep.cmm", " B::", " B::PRINT 2",
+                                                " B::ENDDO"}));
+}
+
 // Every item STOre can write replays without an error, and the replay stores the same lines again.
 TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     Dir dir;

@@ -29,8 +29,8 @@ int COM_ReadFileArgument(FileArgument& arg, unsigned flags);
 [[noreturn]] void COM_RaiseFileError(const FileArgument& arg);
 
 // The output of a command that converts or copies into `destination`. An existing destination is
-// written as a temporary beside it and replaced only by Commit; a new one is written directly.
-// Without Commit the temporary goes and a directly written file stays as far as it got.
+// replaced only by Commit: without it the old file stays as it was, and a temporary written beside
+// it with the extension ".$$$" (keepTemporary) stays too. A new destination keeps what was written.
 class ReplacingOutput {
   public:
     // The file, or null with the file error set.
@@ -43,5 +43,5 @@ class ReplacingOutput {
   private:
     FileObject* file_ = nullptr;
     std::string destination_, written_;
-    bool keepTemporary_ = false;
+    bool existed_ = false;
 };

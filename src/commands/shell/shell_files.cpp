@@ -44,9 +44,10 @@ constexpr std::uint32_t kWrite = FILE_FLAG_WRITE | FILE_FLAG_CREATE;
 
 FileObject* ReplacingOutput::Open(const std::string& destination, bool keepTemporary) {
     destination_ = destination;
-    keepTemporary_ = keepTemporary;
-    const bool exists = FILE_Stat(destination.c_str(), 0) > 0;
-    written_ = exists ? COM_ReplaceExtension(destination, kTemporaryExtension) : destination;
+    existed_ = FILE_Stat(destination.c_str(), 0) > 0;
+    // A visible temporary only where one is to stay behind a failure; otherwise the file layer
+    // writes an existing file under a name of its own and replaces it only when it is closed.
+    written_ = keepTemporary && existed_ ? COM_ReplaceExtension(destination, kTemporaryExtension) : destination;
     file_ = FILE_Open(written_.c_str(), kWrite);
     return file_;
 }
@@ -66,6 +67,6 @@ bool ReplacingOutput::Commit() {
 
 ReplacingOutput::~ReplacingOutput() {
     if (!file_) return;
-    FILE_Close(file_);
-    if (written_ != destination_ && !keepTemporary_) FILE_Delete(written_.c_str(), 0);
+    if (written_ == destination_ && existed_) FILE_Abandon(file_);
+    else FILE_Close(file_);
 }

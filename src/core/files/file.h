@@ -10,6 +10,7 @@
 
 // Open flags. Bits 0-15 are the raise mask; bits 16-31 travel to the driver shifted down by 16.
 inline constexpr std::uint32_t FILE_RAISE_MASK = 0xFFFFu;
+inline constexpr std::uint32_t FILE_CLOSE_DISCARD = 1u << 16;   // close request only: see FILE_Abandon
 inline constexpr std::uint32_t FILE_FLAG_TEMPORARY = 1u << 17;   // deleted at close, >= 256 sets
 inline constexpr std::uint32_t FILE_FLAG_CACHE_ALL = 1u << 18;   // cache the whole file
 inline constexpr std::uint32_t FILE_FLAG_HOST_TEMP = 1u << 19;   // host's temporary attribute
@@ -54,6 +55,9 @@ FileObject* FILE_OpenIn(const char* name, std::uint32_t flags, const char* baseD
 FileObject* FILE_CreateTemporary(char* nameOut, std::uint32_t flags);
 // 0, or -1 after an error. Anything that is not an open FileObject raises "#FILE_ERRPHYSICAL".
 int FILE_Close(FileObject* file);
+// Closes a file being written and throws away what was written: a file it replaces keeps its old
+// contents, a file its open created goes. For a write that failed part way. 0 or -1 as FILE_Close.
+int FILE_Abandon(FileObject* file);
 // Closes every open object opened with FILE_FLAG_COMMAND (run after each command and unwind).
 void FILE_CloseCommandFiles();
 

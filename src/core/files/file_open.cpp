@@ -182,16 +182,17 @@ bool FILE_CheckObject(FileObject* file) {
 
 bool FILE_IsOpen(const FileObject* file) { return FILE_FindOpen(file) != nullptr; }
 
-int FILE_Close(FileObject* file) {
+namespace {
+int CloseFile(FileObject* file, bool discard) {
     // Looked up among the open files: nothing is read through a pointer that is not one.
     if (!FILE_FindOpen(file)) {
         FILE_SetError(FILE_ERR_PHYSICAL, FILE_RAISE_MASK, "undefined");
         return -1;
     }
     FILE_Unmap(file);
-    FILE_WriteBack(file);
-    std::uint32_t error = file->file.pendingError;
-    std::uint32_t requestFlags = RequestFlags(file->flags);
+    if (!discard) FILE_WriteBack(file);
+    std::uint32_t error = discard ? 0 : file->file.pendingError;
+    std::uint32_t requestFlags = RequestFlags(file->flags) | (discard ? FILE_CLOSE_DISCARD : 0);
     FileRequest& r = FILE_BeginRequest(FREQ_CLOSE);
     r.U16(requestFlags >> 16);
     r.U32(file->file.handle);
@@ -217,6 +218,10 @@ int FILE_Close(FileObject* file) {
     }
     return 0;
 }
+}  // namespace
+
+int FILE_Close(FileObject* file) { return CloseFile(file, false); }
+int FILE_Abandon(FileObject* file) { return CloseFile(file, true); }
 
 void FILE_CloseCommandFiles() {
     OpenState& s = Open();

@@ -28,6 +28,7 @@ struct SvcHandle {
     int fd = -1;
     std::string finalPath;  // non-empty while writing through a temporary name
     std::string tempPath;
+    std::string createdPath;  // a file this open created: removed when the writer abandons it
     bool failed = false;
     std::uint32_t failure = 0;
     std::string temporary;  // a temporary file: removed when the driver shuts down with it open
@@ -35,6 +36,8 @@ struct SvcHandle {
 
 // The open flag that marks a temporary file, as it travels in a request.
 constexpr std::uint32_t kTemporaryFile = FILE_FLAG_HOST_TEMP >> 16;
+// The close flag of a writer that throws away what it wrote.
+constexpr std::uint32_t kDiscardClose = FILE_CLOSE_DISCARD >> 16;
 
 struct ServiceState {
     std::vector<SvcHandle> handles;  // handle = index + 1
@@ -163,6 +166,8 @@ void Open(SvcCall& call) {
         h.fd = ::open(path, access | O_CLOEXEC);
     }
     if (h.fd < 0) return FailErrno(call);
+    char created[PATH_MAX];
+    if ((flags & 0x0400) && !exists && ::realpath(path, created)) h.createdPath = created;
     struct stat now {};
     // Sizes and positions travel as 32-bit values: a larger file cannot be served faithfully.
     std::uint32_t status = 0;
@@ -195,7 +200,11 @@ void Close(SvcCall& call) {
     ::fstat(h->fd, &st);
     if (::close(h->fd) != 0) status = FILE_SvcMapError(errno);
     h->fd = -1;
-    if (!h->tempPath.empty()) {
+    if (flags & kDiscardClose) {
+        // Nothing of the abandoned write is kept: the original stays, a new file goes.
+        if (!h->tempPath.empty()) ::unlink(h->tempPath.c_str());
+        else if (!h->createdPath.empty()) ::unlink(h->createdPath.c_str());
+    } else if (!h->tempPath.empty()) {
         if (h->failed || status != 0) {
             ::unlink(h->tempPath.c_str());
             if (status == 0) status = h->failure ? h->failure : FILE_ERR_PHYSICAL;

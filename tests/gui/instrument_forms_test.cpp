@@ -7,10 +7,9 @@
 
 namespace {
 
+using guitest::Control;
+using guitest::FormOrigin;
 using guitest::GuiTest;
-
-constexpr int kCell = 8, kControlLine = 20, kControlMargin = 2;
-constexpr QRgb kFace = qRgb(239, 239, 239);   // the style's window colour behind the controls
 
 class InstrumentForms : public GuiTest {
 public:
@@ -20,31 +19,6 @@ public:
         o.targetLines = {"RXN=+SIM", "SIMADAPTER=80"};
         o.startScript = guitest::DemoScript("ZB::\n" + windows);
         return o;
-    }
-    // The top-left pixel of the controls of the form window shown at the frame's top left (WinPOS
-    // 0. 0.): right of the left edge of its title bar and below it.
-    std::optional<QPoint> FormOrigin() {
-        std::optional<QPoint> origin;
-        session->WaitForShot([&](const QImage& shot) {
-            const QRect frame = session->FrameRect();
-            const auto closes = xh::CloseButtons(shot, frame);
-            if (closes.empty()) return false;
-            const QPoint close = *std::min_element(closes.begin(), closes.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
-            const QRgb empty = shot.pixel(frame.right() - 40, frame.bottom() - 200);
-            int left = close.x();
-            while (left > frame.left() && xh::ColourDistance(shot.pixel(left - 1, close.y()), empty) > 10) --left;
-            int top = close.y();
-            while (top < frame.bottom() && shot.pixel(left + 20, top) != kFace) ++top;
-            if (top >= frame.bottom()) return false;
-            origin = QPoint(left + 4, top);
-            return true;
-        });
-        return origin;
-    }
-    // The middle of a control's check mark or radio circle, or of an edit field's left part, at
-    // that form column and line.
-    static QPoint Control(QPoint origin, int column, int line) {
-        return origin + QPoint(kControlMargin + column * kCell + 7, kControlMargin + line * kControlLine + kControlLine / 2);
     }
     std::string Store(const std::string& items) {
         const std::filesystem::path file = session->Folder() / "settings.cmm";
@@ -65,7 +39,7 @@ public:
 
 TEST_F(InstrumentForms, PulseRadioAndCheckBoxRunTheirCommands) {
     GUI_START(On("WinPOS 0. 0.\nPULSE\n"));
-    const auto origin = FormOrigin();
+    const auto origin = FormOrigin(*session);
     ASSERT_TRUE(origin) << "no PULSE window";
     ASSERT_NE(Store("PULSE").find("PULSE.PULSE 1.000us -"), std::string::npos);
     session->Click(Control(*origin, 1, 5));    // "+"
@@ -76,7 +50,7 @@ TEST_F(InstrumentForms, PulseRadioAndCheckBoxRunTheirCommands) {
 
 TEST_F(InstrumentForms, AValueTypedIntoThePodLevelFieldSetsThePod) {
     GUI_START(On("WinPOS 0. 0.\nPOD\n"));
-    const auto origin = FormOrigin();
+    const auto origin = FormOrigin(*session);
     ASSERT_TRUE(origin) << "no POD window";
     ASSERT_NE(Store("POD").find("POD.LEVEL 16-31 1.406"), std::string::npos);
     session->Click(Control(*origin, 8, 1));    // the level of the second pod
@@ -90,7 +64,7 @@ TEST_F(InstrumentForms, AValueTypedIntoThePodLevelFieldSetsThePod) {
 
 TEST_F(InstrumentForms, AnAnalyzerStateClickedArmsTheProbe) {
     GUI_START(On("WinPOS 0. 0.\nAnalyzer.state\n"));
-    const auto origin = FormOrigin();
+    const auto origin = FormOrigin(*session);
     ASSERT_TRUE(origin) << "no analyzer state window";
     const QPoint disable = Control(*origin, 1, 1), arm = Control(*origin, 1, 3);
     // A chosen radio button has the style's dark dot in its middle; the window redraws the choice

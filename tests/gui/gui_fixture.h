@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,37 @@ inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const ch
             if (all) return QPoint(x + qtfe::kIconSize / 2, y + qtfe::kIconSize / 2);
         }
     return std::nullopt;
+}
+
+// The top-left pixel of the controls of the form window shown at the frame's top left (WinPOS
+// 0. 0.): right of the left edge of its title bar and below it, where the style's window colour
+// begins.
+inline std::optional<QPoint> FormOrigin(xh::Session& session) {
+    constexpr QRgb kFace = qRgb(239, 239, 239);
+    constexpr int kBorder = 4;
+    std::optional<QPoint> origin;
+    session.WaitForShot([&](const QImage& shot) {
+        const QRect frame = session.FrameRect();
+        const auto closes = xh::CloseButtons(shot, frame);
+        if (closes.empty()) return false;
+        const QPoint close = *std::min_element(closes.begin(), closes.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+        const QRgb empty = shot.pixel(frame.right() - 40, frame.bottom() - 200);
+        int left = close.x();
+        while (left > frame.left() && xh::ColourDistance(shot.pixel(left - 1, close.y()), empty) > 10) --left;
+        int top = close.y();
+        while (top < frame.bottom() && shot.pixel(left + 20, top) != kFace) ++top;
+        if (top >= frame.bottom()) return false;
+        origin = QPoint(left + kBorder, top);
+        return true;
+    });
+    return origin;
+}
+
+// The middle of a check mark or radio circle, or of the left part of a field, at that column and
+// line of a form whose controls start at `origin`.
+inline QPoint Control(QPoint origin, int column, int line) {
+    constexpr int kCell = 8, kControlLine = 20, kControlMargin = 2, kMark = 7;
+    return origin + QPoint(kControlMargin + column * kCell + kMark, kControlMargin + line * kControlLine + kControlLine / 2);
 }
 
 class GuiTest : public ::testing::Test {

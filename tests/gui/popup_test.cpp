@@ -105,3 +105,32 @@ TEST_F(Popup, ALineListRowOpensTheAddressPopUpOnItsAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog's pull-down list opened with a click shows its entries on the style's light ground
+// (the root window's dump of the virtual display shows such a pop-up black, its own dump does not).
+TEST_F(GuiTest, APullDownListOpenedByAClickShowsItsEntries) {
+    xh::SessionOptions o;
+    o.startScript = guitest::DemoScript("WinPOS 0. 0.\nBreak.Set\n");
+    GUI_START(o);
+    const auto origin = guitest::FormOrigin(*session);
+    ASSERT_TRUE(origin) << "no Break.Set dialog";
+    session->Click(guitest::Control(*origin, 44, 4));   // the implementation list: auto, SOFT, HARD, Onchip
+    const auto list = session->WaitForOtherWindow();
+    ASSERT_TRUE(list) << "the list did not open";
+    int light = 0, ink = 0, all = 0;
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) {
+        light = ink = all = 0;
+        for (int y = list->top() + 2; y < list->bottom() - 2; ++y)
+            for (int x = list->left() + 2; x < list->right() - 2; ++x, ++all) {
+                const int grey = qGray(s.pixel(x, y));
+                light += grey > 200;
+                ink += grey < 100;
+            }
+        return all > 0 && light > all / 2 && ink > 0;
+    })) << light << " light and " << ink << " dark pixels of " << all;
+    session->Key("Escape");
+}
+
+}  // namespace

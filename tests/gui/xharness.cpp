@@ -108,14 +108,19 @@ std::uint32_t Big32(const std::string& d, std::size_t at) {
            (std::uint32_t(std::uint8_t(d[at + 2])) << 8) | std::uint32_t(std::uint8_t(d[at + 3]));
 }
 
-// The demo configuration with extra lines at the top of its SCREEN= section.
-std::string Configuration(const std::vector<std::string>& screenLines) {
+// The demo configuration with extra lines at the top of its SCREEN= section and, where given,
+// another target.
+std::string Configuration(const SessionOptions& o) {
     std::istringstream in(ReadFile(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples/config.zq7"));
     std::string out;
     for (std::string line; std::getline(in, line);) {
+        if (line == "RXN=SIM" && !o.targetLines.empty()) {
+            for (const std::string& s : o.targetLines) out += s + "\n";
+            continue;
+        }
         out += line + "\n";
         if (line == "SCREEN=")
-            for (const std::string& s : screenLines) out += s + "\n";
+            for (const std::string& s : o.screenLines) out += s + "\n";
     }
     return out;
 }
@@ -210,7 +215,7 @@ void Session::StartDisplay(bool windowManager) {
 }
 
 void Session::StartProgram(const SessionOptions& o) {
-    std::ofstream(dir_ / "config.zq7") << Configuration(o.screenLines);
+    std::ofstream(dir_ / "config.zq7") << Configuration(o);
     std::ofstream(dir_ / "start.cmm") << (o.startScript.empty() ? ReadFile(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples/start.cmm")
                                                                  : o.startScript);
     std::vector<std::string> env = {"DISPLAY=" + display_, "ZQ7SYS=" + std::string(ZQ7_BINARY_DIR), "ZQ7FRONT=qt",

@@ -32,6 +32,7 @@ QImage DecodeWindowDump(const std::string& bytes);
 struct SessionOptions {
     std::string startScript;        // the start script's text; empty: the demo's examples/start.cmm
     std::vector<std::string> screenLines;   // lines added to the configuration's SCREEN= section
+    std::vector<std::string> targetLines;   // lines in place of the configuration's target (RXN=SIM)
     bool windowManager = true;
     // The program's environment beside the session's own: "NAME=value", or "NAME=" to leave the
     // variable unset (the session's private temporary directory included).

@@ -2,7 +2,9 @@
 #include "win/bitmap_edit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <map>
 
 #include "core/args.h"
@@ -11,6 +13,10 @@
 #include "core/files/hostconv.h"
 #include "core/store_backup.h"
 #include "win/compile_entry.h"
+#include "win/form.h"
+#include "win/guievent.h"
+#include "win/marks.h"
+#include "win/winmgr.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -32,26 +38,220 @@ bool ReadFileText(const std::string& name, std::string* text) {
     return true;
 }
 
+// The palette columns beside the grid: the colours, then the special characters with their names.
+constexpr const char kColours[] = "rRgGbByYcCmMwWxX";
+constexpr const char kSpecials[] = " @sS";
+constexpr const char* kSpecialNames[] = {"background", "foreground", "shadow", "topshadow"};
+constexpr int kGridColumn = 2, kColourColumn = 36, kSpecialColumn = 40, kNameColumn = 44;
+
+// A pixel's cell: its character in the palette attribute of its colour.
+ScreenCell PixelCell(char c, bool backflip) {
+    int colour = ICON_Colour(c);
+    if (colour < 0) colour = 40;
+    else if (backflip && colour >= 16) colour += 4;
+    return static_cast<ScreenCell>(static_cast<unsigned char>(c)) | static_cast<ScreenCell>((colour + 0x10) << 8) | 0x10000u;
+}
+
 int Redraw(WindowRecord* w) {
     BitmapEditState* s = BMP_State(w);
     WIN_SelectOutputArea(3);
     if (!s) return 1;
+    WIN_ClearArea();
     for (int y = 0; y < ICON_SIZE; ++y) {
         for (int x = 0; x < ICON_SIZE; ++x) {
-            WIN_SetPosition(2 + 2 * x, y + 1);
-            WIN_PutChar(x == s->cursorColumn && y == s->cursorRow ? '_' : ' ');
-            WIN_PutChar(s->pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            const char c = s->pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            const ScreenCell cell = PixelCell(c, s->backflip);
+            WIN_SetPosition(kGridColumn + 2 * x, y + 1);
+            WIN_PutCell((cell & ~0xFFu) | (x == s->cursorColumn && y == s->cursorRow ? '_' : ' '));
+            WIN_PutCell(cell);
         }
+    }
+    for (int i = 0; i < ICON_SIZE; ++i) {
+        WIN_SetPosition(kColourColumn - 1, i + 1);
+        WIN_PutChar(s->pen == kColours[i] ? 1 : ' ');
+        WIN_PutCell(PixelCell(kColours[i], s->backflip));
+    }
+    for (int i = 0; i < 4; ++i) {
+        WIN_SetPosition(kSpecialColumn - 1, i + 1);
+        WIN_PutChar(s->pen == kSpecials[i] ? 1 : ' ');
+        WIN_PutCell(PixelCell(kSpecials[i], s->backflip));
+        WIN_SetPosition(kNameColumn, i + 1);
+        WIN_PutString(kSpecialNames[i]);
     }
     return 1;
 }
 
 void Destroyed(WindowRecord* w) { g_bitmaps.erase(w); }
 
+void Paint(BitmapEditState& s) {
+    if (!s.pen) return;
+    s.pixels[static_cast<std::size_t>(s.cursorRow)][static_cast<std::size_t>(s.cursorColumn)] = s.pen;
+    s.modified = true;
+}
+
+// The pixel, colour or special character under a body cell.
+struct BodyHit {
+    enum Kind { kNothing, kPixel, kPen } kind = kNothing;
+    int x = 0, y = 0;
+    char pen = 0;
+};
+BodyHit HitAt(int column, int line) {
+    BodyHit h;
+    if (line >= 1 && line <= ICON_SIZE && column >= kGridColumn && column < kGridColumn + 2 * ICON_SIZE) {
+        h.kind = BodyHit::kPixel;
+        h.x = (column - kGridColumn) / 2;
+        h.y = line - 1;
+    } else if (line >= 1 && line <= ICON_SIZE && column >= kColourColumn - 1 && column <= kColourColumn) {
+        h.kind = BodyHit::kPen;
+        h.pen = kColours[line - 1];
+    } else if (line >= 1 && line <= 4 && column >= kSpecialColumn - 1 && column < kNameColumn + 10) {
+        h.kind = BodyHit::kPen;
+        h.pen = kSpecials[line - 1];
+    }
+    return h;
+}
+
+int WindowProc(WindowRecord* w, int message) {
+    BitmapEditState* s = BMP_State(w);
+    if (!s) return 0;
+    if (message >= WIN_MSG_CHAR + 32 && message <= WIN_MSG_CHAR + 126) {
+        BMP_TypePixel(w, static_cast<char>(message - WIN_MSG_CHAR));
+        return 1;
+    }
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_MOVE) return 0;
+    int column = 0, line = 0;
+    std::uint32_t cell = 0;
+    if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
+    const BodyHit hit = HitAt(column, line);
+    if (message == WIN_MSG_PRESS) {
+        WIN_ActivateWindow(w);
+        if (hit.kind == BodyHit::kPixel) {
+            s->cursorColumn = hit.x;
+            s->cursorRow = hit.y;
+            Paint(*s);
+        } else {
+            s->pen = hit.kind == BodyHit::kPen ? hit.pen : 0;
+        }
+    } else if (hit.kind == BodyHit::kPixel) {
+        // A drag walks the cursor towards the pointer one pixel at a time, painting as it goes.
+        while (s->cursorColumn != hit.x || s->cursorRow != hit.y) {
+            s->cursorColumn += (hit.x > s->cursorColumn) - (hit.x < s->cursorColumn);
+            s->cursorRow += (hit.y > s->cursorRow) - (hit.y < s->cursorRow);
+            Paint(*s);
+        }
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+// ---- The header form ---------------------------------------------------------------------------
+
+enum Role : std::int32_t { kSave = 1, kQuit, kEncoding, kLeft, kRight, kUp, kDown, kClear, kBackflip, kPrevious, kNext,
+                           kNumberLabel, kNumber, kStart, kEnd };
+constexpr const char kEncodings[] = "NATIVE,RLE,SIGNATURE";
+constexpr const char* kEncodingNames[] = {"NATIVE", "RLE", "SIGNATURE"};
+
+int CopyText(char* buffer, const std::string& text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), WIN_FORM_TEXT_MAX);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+// Greyed (2) where the action would lose or has nothing to work on.
+int Availability(const BitmapEditState& s, std::int32_t role) {
+    switch (role) {
+    case kSave:
+    case kQuit: return s.icon && s.modified ? 0 : 2;
+    case kPrevious: return !s.modified && s.icon >= 2 ? 0 : 2;
+    case kNext: return s.modified ? 2 : 0;
+    default: return 0;
+    }
+}
+
+int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    BitmapEditState* s = BMP_State(w);
+    if (!s) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    if (!buffer) return Availability(*s, f->parameter);
+    if (*state != 1) {
+        *state = f->parameter == kStart || f->parameter == kEnd || f->parameter == kNumberLabel ? 3 : 0;
+        switch (f->parameter) {
+        case kEncoding: return CopyText(buffer, kEncodingNames[s->encoding]);
+        case kNumber: return CopyText(buffer, s->icon ? std::to_string(s->icon) + "." : "");
+        case kStart: return CopyText(buffer, s->icon ? std::to_string(s->start) + "." : "");
+        case kEnd: return CopyText(buffer, s->icon ? std::to_string(s->end) + "." : "");
+        default: return CopyText(buffer, static_cast<const char*>(f->text));
+        }
+    }
+    if (Availability(*s, f->parameter)) return 0;
+    switch (f->parameter) {
+    case kSave: BMP_SaveIcon(w); break;
+    case kQuit: BMP_LoadIcon(w, s->icon); break;   // the icon as the file holds it
+    case kEncoding:
+        BMP_SetEncoding(w, buffer[0] == 'R' ? ICON_RLE : buffer[0] == 'S' ? ICON_SIGNATURE : ICON_NATIVE);
+        break;
+    case kLeft: BMP_Rotate(w, -1, 0); break;
+    case kRight: BMP_Rotate(w, 1, 0); break;
+    case kUp: BMP_Rotate(w, 0, -1); break;
+    case kDown: BMP_Rotate(w, 0, 1); break;
+    case kClear:
+        s->pixels = ICON_Blank();
+        s->modified = true;
+        break;
+    case kBackflip: s->backflip = !s->backflip; break;
+    case kPrevious: BMP_LoadIcon(w, s->icon - 1); break;
+    case kNext: {
+        const int shown = s->icon;
+        // Past the last icon the shown one stays.
+        if (!BMP_LoadIcon(w, shown + 1) && shown) BMP_LoadIcon(w, shown);
+        break;
+    }
+    case kNumber: {
+        char* end = nullptr;
+        const long n = std::strtol(buffer, &end, 10);
+        if (end != buffer) BMP_LoadIcon(w, static_cast<int>(std::clamp<long>(n, 1, 0x7FFFFFFF)));
+        break;
+    }
+    default: break;
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 0;
+}
+
+constexpr FormField Item(int column, int line, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : line),
+                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind, HeaderField, role, value, text,
+                     nullptr, nullptr, nullptr};
+}
+const FormField kHeaderForm[] = {
+    Item(0, 0, -1, 9, kSave, 0, "Save "),
+    Item(7, 0, -1, 9, kQuit, 0, "Quit "),
+    Item(14, 0, 25, 20, kEncoding, sizeof kEncodings, kEncodings),
+    Item(27, 0, -1, 14, kLeft, 0, "[:left]"),
+    Item(31, 0, -1, 14, kRight, 0, "[:right]"),
+    Item(35, 0, -1, 14, kUp, 0, "[:up]"),
+    Item(39, 0, -1, 14, kDown, 0, "[:down]"),
+    Item(43, 0, -1, 14, kClear, 0, "Clear"),
+    Item(50, 0, -1, 14, kBackflip, 0, "Backflip"),
+    Item(0, 1, -1, 14, kPrevious, 0, "[:up3d]"),
+    Item(4, 1, -1, 14, kNext, 0, "[:down3d]"),
+    Item(9, 1, -1, 0, kNumberLabel, 0, "Nr:"),
+    Item(13, 1, 19, 16, kNumber, 8, ""),
+    Item(21, 1, -1, 0, kNumberLabel, 0, "Start:"),
+    Item(28, 1, 36, 5, kStart, 12, ""),
+    Item(38, 1, -1, 0, kNumberLabel, 0, "End:"),
+    Item(43, 1, 51, 5, kEnd, 12, ""),
+    FormField{},
+};
+
 }  // namespace
 
 WindowRecord* BMP_OpenEditor(const char* fileName) {
-    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_HEADER_FORM | WIN_CF_TYPED_CHARS, 0, 1, 0, 0, 0);
     if (!w) return nullptr;
     BitmapEditState& s = g_bitmaps[w];
     s = BitmapEditState{};
@@ -62,7 +262,9 @@ WindowRecord* BMP_OpenEditor(const char* fileName) {
     w->contentWidth = 56;
     w->contentHeight = 18;
     w->redraw = Redraw;
+    w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
+    WIN_AttachHeaderForm(w, kHeaderForm, 0);
     WIN_ShowNewWindow();
     return w;
 }

@@ -27,6 +27,7 @@ struct MarkState {
     WinSelection selection;
     bool defaultBufferCoordinates = false;
     int dragColumn = 0, dragLine = 0;
+    WindowRecord* dragWindow = nullptr;   // the window the last press began a drag in
     WinMarkHighlight highlight;
     WinItemFinder finder = nullptr;
     Tooltip tooltip;
@@ -292,10 +293,15 @@ void WIN_StartSelectionDrag(WindowRecord* w) {
     g_marks.dragLine = w->scrollLine + w->cursorLine;
     WIN_ActivateWindowNoRange(w);
     g_marks.selection.dragging = true;
+    g_marks.dragWindow = w;
 }
 
 void WIN_ExtendSelectionDrag(WindowRecord* w) {
-    if (!Alive(w) || !g_marks.selection.dragging || g_marks.selection.window != w) return;
+    // The window's own press handling may have activated it afresh, which leaves no selection: the
+    // drag goes on then; a range the press chose itself ends it.
+    const WinSelection& s = g_marks.selection;
+    const bool going = s.window == w ? s.dragging : !s.window && g_marks.dragWindow == w;
+    if (!Alive(w) || !going) return;
     const int column = w->scrollColumn + w->cursorColumn;
     if (std::abs(column - g_marks.dragColumn) <= 2 && g_marks.selection.last < 0) return;
     const int first = std::min(column, g_marks.dragColumn), last = std::max(column, g_marks.dragColumn);

@@ -33,11 +33,12 @@ int Redraw(WindowRecord* w) {
     if (it == g_pro.charts.end()) return 1;
     ProfileSampler& s = it->second;
     s.changed = false;
-    const int columns = std::max(1, static_cast<int>(w->geometry.width) - 7);
-    const int rows = std::max(1, static_cast<int>(w->geometry.height) - 2);
+    // The chart fills what the display shows of the body, a partly shown last line included.
+    WIN_SelectOutputArea(3);
+    const int columns = std::min(WIN_Output().clipRight + 1, PRO_RING), rows = WIN_Output().clipBottom + 1;
+    if (columns <= 0 || rows <= 0) return -1;
     const std::int64_t scale = PRO_ScaleValue(s, columns, rows);
     const std::int64_t unit = std::max<std::int64_t>(1, scale / rows);
-    WIN_SelectOutputArea(3);
     const std::vector<std::int32_t> values = Newest(s, columns);
     // One cell a column: filled up to the value's height.
     for (int c = 0; c < columns; ++c) {

@@ -257,7 +257,7 @@ void DrawColumnHeader(WindowRecord* w, const DumpWindow& d) {
     for (int i = 0; i < d.hexCells; ++i) {
         WIN_PutChar(' ');
         WIN_PutChar(kHex[(i * d.bytesPerCell) & 15]);
-        for (int k = 1; k < 2 * d.bytesPerCell - 1; ++k) WIN_PutChar(' ');
+        for (int k = 1; k < 2 * d.bytesPerCell; ++k) WIN_PutChar(' ');   // padded to the cell's digits
     }
     if (d.ascii) {
         if (d.hexCells) WIN_PutChar(' ');

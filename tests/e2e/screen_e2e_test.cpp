@@ -2,6 +2,7 @@
 // written as text at shut-down and compared with the expected screen.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,3 +175,32 @@ TEST(ScreenE2e, WindowsTakeTheRoomOfALargerDisplay) {
     const std::string screen = Read(dir.path / "screen.txt");
     EXPECT_NE(screen.find("window 0 120x40: "), std::string::npos) << screen;
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// A dump's column header puts each cell's offset over the cell's first digit, for every cell width.
+TEST(ScreenE2e, TheDumpsColumnHeaderStandsOverItsCells) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\nCOLUMNS=120\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("job.cmm", "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF \"" + std::string(ZQ7_DEMO_PROGRAM) +
+                             "\"\nWinPOS 0. 0. 100. 4.\nData.dump values /Byte /NoAscii\nWinPOS 0. 5. 100. 4.\n"
+                             "Data.dump values /Word /NoAscii\nWinPOS 0. 10. 100. 4.\nData.dump values /Long /NoAscii\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    for (const char* width : {"/Byte", "/Word", "/Long"}) {
+        const std::vector<std::string> rows = WindowRows(screen, std::string("values ") + width + " /NoAscii");
+        ASSERT_GE(rows.size(), 2u) << width << "\n" << screen;
+        // The cells begin after the address's separator: each label's column is a cell's first digit.
+        const std::string& head = rows[0];
+        const std::string& body = rows[1];
+        const std::size_t from = body.find(':') + 8;
+        int labels = 0;
+        for (std::size_t c = from; c < head.size() && c < body.size(); ++c) {
+            if (head[c] == ' ') continue;
+            ++labels;
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(body[c])) && !std::isxdigit(static_cast<unsigned char>(body[c - 1]))) << width << " column " << c << "\n" << head << "\n" << body;
+        }
+        EXPECT_GE(labels, 2) << width << "\n" << head;
+    }
+}
+#endif

@@ -7,6 +7,7 @@
 
 #include "core/general.h"
 #include "core/cmdend.h"
+#include "core/error.h"
 #include "core/memory.h"
 #include "core/timing.h"
 
@@ -143,8 +144,10 @@ void HOST_BroadcastStartupDone() {
 }
 
 void HOST_BroadcastExit() {
+    // A device whose exit fails (a target it cannot take down) has shown its error; the other
+    // devices still close what they hold and the program still ends, so that QUIT always quits.
     for (ModuleDescriptor* const* d = Table(); *d; ++d)
-        if ((*d)->exitHook) (*d)->exitHook();
+        if (void (*hook)() = (*d)->exitHook) CBF_RunCatching([hook] { hook(); });
 }
 
 void HOST_BroadcastEvent(int code) {

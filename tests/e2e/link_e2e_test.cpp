@@ -113,6 +113,18 @@ TEST(LinkE2e, TheDebugInterfaceAloneDoesNotLoopOnLinkFailures) {
     EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 20) << all;
 }
 
+// After that failed start the take-down at the end stops at the same configuration error: QUIT
+// typed, and the end of the input, still end the program.
+TEST(LinkE2e, AStartThatFailedOnTheInterfaceImageStillQuits) {
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=dbg\n\nKEY=\n\nRXN=\nSIMADAPTER=32\n\n");
+    for (const char* input : {"PRINT \"typed\"\nQUIT\n", ""}) {
+        const Result res = RunZq7(dir, {"-c", "c.zq7"}, input, {}, 10);
+        EXPECT_EQ(res.code, 0) << input << res.out << res.err;
+        EXPECT_NE(res.out.find("emulator configuration error"), std::string::npos) << res.out;
+    }
+}
+
 TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
     FarInterface far;
     far.firmwareRuns = true;

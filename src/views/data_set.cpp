@@ -295,7 +295,7 @@ int DATA_StringCommand(std::intptr_t) {
                 line.clear();
                 continue;
             }
-            line += static_cast<char>(g_set.pc8 ? bytes[k] : WIN_TranslateChar(bytes[k]));
+            line += static_cast<char>(g_set.pc8 ? bytes[k] : WIN_PrintableChar(bytes[k]));
         }
         AREA_PrintOutput(0, line.c_str(), false, false);
     }

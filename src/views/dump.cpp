@@ -367,7 +367,7 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selectio
             const std::uint32_t selected = sel.Holds(address, false) ? 0x100u : 0u;
             WIN_SetAttribute(t | (marked ? 0x7200u : 0x7000u) | selected);
             const std::uint8_t b = g_dump.data[i];
-            WIN_PutChar(d.pc8 ? b : WIN_TranslateChar(b));
+            WIN_PutChar(d.pc8 ? b : WIN_PrintableChar(b));
         }
     }
     WIN_SetAttribute(0);

@@ -112,5 +112,8 @@ void WIN_ClearColumnToBottom();
 void WIN_SetCharTranslation(int flags);
 int WIN_CharTranslationFlags();
 std::uint8_t WIN_TranslateChar(std::uint8_t byte);
+// The printable-character table of the memory views' character columns: the codes 32..126 stand
+// for themselves, every other byte (control codes, 127 and the upper half) shows as ".".
+inline constexpr std::uint8_t WIN_PrintableChar(std::uint8_t byte) { return byte >= 32 && byte <= 126 ? byte : '.'; }
 // Blank-fill translation: blanks printed by WIN_PrintWithAttribute become the fill character.
 void WIN_SetBlankFill(bool on, std::uint8_t fillCharacter);

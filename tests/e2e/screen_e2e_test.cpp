@@ -36,6 +36,28 @@ TEST(ScreenE2e, WindowsOpenedByTypedCommandsReachTheDisplay) {
     EXPECT_EQ(Read(dir.path / "screen.txt"), Read(kJobs / "windows.expected")) << r.out << r.err;
 }
 
+// The dump's character column shows the printable codes and "." for the others; with PC8 every
+// code as it is, which the screen text writes as UTF-8. Data.STRING prints through the same table.
+TEST(ScreenE2e, TheDumpsCharacterColumnAndTheScreenTextStayText) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\nCOLUMNS=120\n\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "B::\nSYStem.CPU H8S2377\nSYStem.Up\n"
+                            "Data.Set D:0x1000 %Byte 0x41 0xE4 0x7F 0x0A 0x7E 0x20 0xFF 0x80\n"
+                            "WinPOS 0. 0. 90. 3.\nData.dump D:0x1000--0x1007\n"
+                            "WinPOS 0. 4. 90. 3.\nData.dump D:0x1000--0x1007 /PC8\n"
+                            "Data.STRING D:0x1000--0x1008\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    auto characters = [&](const std::string& title) {
+        const std::vector<std::string> rows = WindowRows(screen, title);
+        return rows.size() < 2 ? std::string() : rows[1].substr(rows[1].rfind("80") + 2);
+    };
+    EXPECT_EQ(characters("D:0x1000--0x1007"), std::string(25, ' ') + "A...~ ..") << screen;
+    EXPECT_EQ(characters("D:0x1000--0x1007 /PC8"), std::string(25, ' ') + "A\xC3\xA4..~ \xC3\xBF.") << screen;
+    EXPECT_NE(r.out.find("\nA..\n~ ..\n"), std::string::npos) << r.out;
+}
+
 TEST(ScreenE2e, AnUnwritableScreenTextIsReportedAndTheRunStillEnds) {
     Dir dir;
     dir.Write("screen.zq7", "SCREEN=\nTEXT=nodir/screen.txt\n\n");

@@ -354,6 +354,29 @@ const ScreenModelWindow* GUI_ModelWindow(int slot) {
 
 const ScreenModelFrame& GUI_ModelFrame() { return g_model.frame; }
 
+namespace {
+// The cells hold the display's 8-bit codes, which the windows draw as Latin-1: the text file gets
+// the upper half as UTF-8, and 127 and the C1 control codes as "." like the codes below 32, so
+// that it is valid UTF-8 text whatever bytes the windows show.
+constexpr unsigned char kFirstLatin1Printable = 0xA0;
+std::string Utf8Text(const std::string& codes) {
+    std::string text;
+    text.reserve(codes.size());
+    for (const char ch : codes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x7F) {
+            text += ch;
+        } else if (c < kFirstLatin1Printable) {
+            text += '.';
+        } else {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+}  // namespace
+
 std::string GUI_ModelText() {
     std::string out;
     const ScreenModelFrame& f = g_model.frame;
@@ -398,7 +421,7 @@ std::string GUI_ModelText() {
             out += '\n';
         }
     }
-    return out;
+    return Utf8Text(out);
 }
 
 bool GUI_ModelWriteText(const char* path) {

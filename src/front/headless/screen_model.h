@@ -75,6 +75,7 @@ const ScreenModelFrame& GUI_ModelFrame();
 // title line, the lines of its form (a header form, or a window made of controls alone: "form: "
 // and the controls of a line from left to right: "[x] label" / "[ ] label" check boxes,
 // "(*) label" / "( ) label" choices, "[label]" buttons, "<value>" edit fields, plain texts as they
-// are) and its cell rows.
+// are) and its cell rows. The text is UTF-8: the cells' upper half as the Latin-1 characters they
+// draw, control codes as ".".
 std::string GUI_ModelText();
 bool GUI_ModelWriteText(const char* path);   // written to a temporary, then renamed

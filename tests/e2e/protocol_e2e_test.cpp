@@ -80,4 +80,40 @@ TEST(ProtocolE2e, AProtocolFindIsContinuedByFindBackwardsAndAfterNoFind) {
     EXPECT_EQ(from(reports[6]), at(reports[4]) + 1) << r.out;
 }
 
+// A line that changes once: the decoded index holds a single event, on the record after the
+// first. The search from before the records finds it forwards and backwards; the other edge
+// is found in neither direction.
+TEST(ProtocolE2e, TheOnlyEventOfTheTraceIsFound) {
+    proto::Wave w(0);
+    w.Mark();
+    w.Advance(1000);
+    w.Put(0, 1);
+    w.Advance(1000);
+    w.Mark();
+    Dir dir;
+    w.WriteDataFile((dir.path / "one.ad").string());
+    dir.Write("c.zq7", kConfig);
+    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so P.0 0. ";
+    const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nAnalyzer.LOAD one.ad\n"
+                              "Analyzer.PROtocol.Find " + edges + "RISE /FILE\n"
+                              "Analyzer.PROtocol.Find " + edges + "RISE /FILE /Back\n"
+                              "Analyzer.PROtocol.Find " + edges + "FALL /FILE\n"
+                              "Analyzer.PROtocol.Find " + edges + "FALL /FILE /Back\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 4u) << r.out;
+    const auto at = [](const std::string& line) { return line.substr(line.find(" at ") + 4); };
+    ASSERT_EQ(reports[0].rfind("found in (", 0), 0u) << r.out;
+    ASSERT_EQ(reports[1].rfind("found in (", 0), 0u) << r.out;
+    EXPECT_EQ(at(reports[0]), at(reports[1])) << r.out;
+    const int first = std::stoi(reports[0].substr(reports[0].find('(') + 1));
+    EXPECT_EQ(std::stoi(at(reports[0])), first + 1) << r.out;
+    EXPECT_EQ(reports[2].rfind("not found", 0), 0u) << r.out;
+    EXPECT_EQ(reports[3].rfind("not found", 0), 0u) << r.out;
+}
+
 }  // namespace

@@ -48,6 +48,8 @@ std::int32_t PROTO_FindEvent(const ProtocolContext* c, std::int32_t record, bool
     }
     for (std::int32_t i = 0; i < n; ++i)
         if (c->events[static_cast<std::size_t>(i)].record == record) return i;
+    // Before the first event that event covers the record, also when it is the only one.
+    if (record < c->events.front().record) return 0;
     for (std::int32_t i = 0; i + 1 < n; ++i)
         if (c->events[static_cast<std::size_t>(i) + 1].record > record) return i;
     return -1;

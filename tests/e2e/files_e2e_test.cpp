@@ -2,6 +2,9 @@
 // would have replaced as it was and no new file behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 
@@ -72,4 +75,41 @@ TEST(FilesE2e, AFailedUnzipOrUnpackKeepsTheFilesThatWereThere) {
     EXPECT_EQ(failures, 3u) << r.out;
     for (const char* name : {"out.txt", "out.$$$", "keep.$$$", "old.txt"}) EXPECT_EQ(Read(dir.path / name), good) << name;
     EXPECT_EQ(Read(dir.path / "plain.txt"), text);
+}
+
+// With the file-size limit at 0 (its signal ignored) every write fails while files can still be
+// created: the commands that create their output and write it leave no empty file behind, and a
+// file one would have replaced keeps its contents.
+TEST(FilesE2e, OutputThatCouldNotBeWrittenIsNotLeftBehind) {
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=full\n\n");
+    dir.Write("old.log", "old history\n");
+    struct NoRoom {
+        rlimit saved{};
+        void (*handler)(int) = nullptr;
+        NoRoom() {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+            handler = signal(SIGXFSZ, SIG_IGN);
+        }
+        ~NoRoom() {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, handler);
+        }
+    };
+    Result r;
+    {
+        NoRoom full;
+        r = RunZq7(dir, {"-c", "c.zq7"},
+                   "PRINT \"typed\"\nHISTory.SAVE new.log\nHISTory.SAVE old.log\nHELP.REFERENCE keys.txt\n"
+                   "COPY c.zq7 copy.txt\nFDIAGW blocks.bin 2.\nQUIT\n");
+    }
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* name : {"new.log", "keys.txt", "copy.txt", "blocks.bin"})
+        EXPECT_FALSE(std::filesystem::exists(dir.path / name)) << name << "\n" << r.out;
+    EXPECT_EQ(Read(dir.path / "old.log"), "old history\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".zq7-"), std::string::npos) << e.path();
 }

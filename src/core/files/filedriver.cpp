@@ -23,7 +23,8 @@ namespace {
 
 // One open host file. A file that replaces an existing one is written under a temporary name
 // in the same directory and renamed over the original only when it is closed without a failed
-// write, so an interrupted or failed write never leaves the original truncated.
+// write, so an interrupted or failed write never leaves the original truncated; a new file that
+// a write failed on is removed at its close.
 struct SvcHandle {
     int fd = -1;
     std::string finalPath;  // non-empty while writing through a temporary name
@@ -212,6 +213,11 @@ void Close(SvcCall& call) {
             status = FILE_SvcMapError(errno);
             ::unlink(h->tempPath.c_str());
         }
+    } else if (h->failed && !h->createdPath.empty()) {
+        // As a replaced file keeps its contents, a file this open created goes when a write to it
+        // failed: no empty or cut-off output is left behind.
+        ::unlink(h->createdPath.c_str());
+        if (status == 0) status = h->failure ? h->failure : FILE_ERR_PHYSICAL;
     }
     *h = SvcHandle{};
     if (status != 0) return call.Status(status);

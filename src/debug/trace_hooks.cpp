@@ -8,6 +8,7 @@ void Nothing() {}
 void SameClass(AddressValue*) {}
 int NoSample(AddressValue*) { return 0; }
 int NoCode() { return -1; }
+bool NoHardware() { return false; }
 int StoreNoAnalyzer(std::intptr_t) { return EMU_AbsentStoreGroup("ANALYZER"); }
 int StoreNoNames(std::intptr_t) { return EMU_AbsentStoreGroup("NAME"); }
 int StoreNoPerf(std::intptr_t) { return EMU_AbsentStoreGroup("PERF"); }
@@ -38,6 +39,7 @@ EmuTraceHooks Absent() {
         .applyAccessClass = SameClass,
         .samplePc = NoSample,
         .traceHardwareCode = NoCode,
+        .traceHardwareFound = NoHardware,
     };
 }
 EmuTraceHooks g_trace = Absent();

@@ -32,6 +32,9 @@ struct EmuTraceHooks {
     int (*samplePc)(AddressValue* pc);
     // The trace hardware's own code, which the hardware listing shows after its name; -1 without.
     int (*traceHardwareCode)();
+    // The analyzer's detection found trace hardware of the emulator (trace modules, the
+    // ring-kind emulator's trace): the trigger bus can trigger and break it.
+    bool (*traceHardwareFound)();
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

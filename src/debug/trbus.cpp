@@ -6,6 +6,7 @@
 #include "debug/counter_hooks.h"
 #include "debug/setup.h"
 #include "debug/system.h"
+#include "debug/trace_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -148,6 +149,12 @@ void Visibility() {
     if (!(kind & SK_VOTH)) g_tb.mask |= 0x10;
     lock(kSetTable[1], !breaks);
     lock(kOutTable[1], !breaks);
+    // The analyzer's switches need trace hardware; Set.ABreak stays locked, as no analyzer here
+    // takes a break from the bus.
+    const bool analyzer = !(kind & SK_VOTH) && EMU_TraceHooks().traceHardwareFound();
+    lock(kSetTable[3], !analyzer);
+    lock(kOutTable[2], !analyzer);
+    lock(kOutTable[3], !analyzer);
 }
 
 void SendAdapter(int command, int subcode) {

@@ -131,6 +131,7 @@ void TRACE_Register() {
     h.applyAccessClass = ANA_ApplyAccessClass;
     h.samplePc = [](AddressValue* pc) { return ANA_Settings().pcSampling && ANA_Present() ? ANA_SampleCurrentPC(pc) : 0; };
     h.traceHardwareCode = [] { return ANA_RingKind() ? ANA_RingHardware().hardwareCode : -1; };
+    h.traceHardwareFound = [] { return ANA_RingKind() || ANA_ModuleBusPresent(); };
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.anaStartHeadReprogramCfg = ANA_RingStartHeadReprogram;

@@ -1,7 +1,9 @@
 #include "debug/trbus.h"
 
 #include "runcontrol_fixture.h"
+#include "debug/trace_hooks.h"
 #include "link/adapter.h"
+#include "link/backend.h"
 
 namespace {
 
@@ -68,6 +70,29 @@ TEST_F(TrBus, LockedWithoutTheBusLinesAndTheOptionBlock) {
     // The first poll never reports a trigger.
     EMU_PollTrBus();
     EXPECT_EQ(EMU_TrBus().seen, 0);
+}
+
+// The analyzer's switches open where trace hardware was found, except on the VOTH emulator;
+// Set.ABreak stays locked everywhere.
+TEST_F(TrBus, TheAnalyzerSwitchesNeedTraceHardware) {
+    const char* analyzerSwitches[] = {"TB.S.AT ON", "TB.O.AB ON", "TB.O.AT ON"};
+    for (const char* c : analyzerSwitches) EXPECT_EQ(Run(c), "##cbf_lockcomm") << c;
+    struct Restore {
+        bool (*found)() = EMU_TraceHooks().traceHardwareFound;
+        std::uint32_t kind = LINK_SystemKind();
+        ~Restore() {
+            EMU_TraceHooks().traceHardwareFound = found;
+            LINK_SelectBackEnd(kind);
+        }
+    } restore;
+    EMU_TraceHooks().traceHardwareFound = [] { return true; };
+    for (const char* c : analyzerSwitches) EXPECT_EQ(Run(c), "") << c;
+    EXPECT_EQ(EMU_TrBus().setATrigger, 1);
+    EXPECT_EQ(EMU_TrBus().outABreak, 1);
+    EXPECT_EQ(EMU_TrBus().outATrigger, 1);
+    EXPECT_EQ(Run("TB.S.AB ON"), "##cbf_lockcomm");
+    LINK_SelectBackEnd(SK_VOTH);
+    EXPECT_EQ(Run("TB.S.AT OFF"), "##cbf_lockcomm");
 }
 
 }  // namespace

@@ -324,7 +324,9 @@ void EMU_ParseDataList(std::uint32_t flags) {
         const ExprValue& r = PAR_Result();
         if (type == PAR_BIT_FLOAT) {
             AppendFloatValue(r.value.f);
-        } else if (type == PAR_BIT_STRING && (flags & 0x40)) {
+        } else if (type == PAR_BIT_STRING) {
+            // A string is its characters wherever a list is read: a search pattern or a range
+            // fill is the whole string, never a number made of it.
             for (const char* s = r.value.s; *s; ++s) EMU_AppendDataValue(static_cast<unsigned char>(*s), ~0ull);
         } else if (type == PAR_BIT_ADDRESS) {
             EMU_AppendDataValue(r.value.adr.address, ~0ull);

@@ -395,7 +395,9 @@ void EMU_AfterStopDecision(int* restarted) {
     }
     if (restart) {
         LINK_ReadRegisters(0, LINK_Registers(0), 1);
-        EMU_AfterStop(1);
+        // The run goes on: its temporary breakpoints stay (a Go's counted or conditional
+        // breakpoint, a step's exits) until a stop stands.
+        EMU_AfterStop(0);
         EmulatorState& st = EMU_State();
         st.accessBreakMark = 3;
         st.accessBreakDeadline = HOST_GetTickCount() + 1000;

@@ -290,6 +290,19 @@ TEST_P(RunControl, GoToAnAddressLeavesNoBreakpointBehind) {
     EXPECT_EQ(Pc("end"), o.After(o.Sym("start"), "sleep")) << Context();
 }
 
+// A Go with a count or a condition keeps its temporary breakpoint over the hits it passes on: odd
+// is called with i = 0, 1, ..., so the third call stops with 2 in R0, the condition's with 1.
+TEST_P(RunControl, GoWithACountOrAConditionStopsAtTheHitItAsksFor) {
+    Run("Go odd /COUNT 3.\n?count\nRegister.Set PC _start\nGo odd /CONDition Register(R0)==1\n?cond\n"
+        "Register.Set PC _start\nGo\n?end\n");
+    EXPECT_EQ(Pc("count"), o.Sym("odd")) << Context();
+    EXPECT_EQ(Reg("count", 0), 2u) << Context();
+    EXPECT_EQ(Pc("cond"), o.Sym("odd")) << Context();
+    EXPECT_EQ(Reg("cond", 0), 1u) << Context();
+    // The breakpoint went with the stop that stood.
+    EXPECT_EQ(Pc("end"), o.After(o.Sym("start"), "sleep")) << Context();
+}
+
 // The state line tells a breakpoint's stop from an access's.
 TEST_P(RunControl, StateLineOfTheStop) {
     Run("Break.Set loop\nGo\nSCREEN\n");

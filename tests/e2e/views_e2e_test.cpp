@@ -24,6 +24,17 @@ std::string DemoScreen(const std::string& commands) {
     return Read(dir.path / "screen.txt");
 }
 
+// What the commands printed, typed once the demo is loaded.
+std::string DemoOutput(const std::string& commands) {
+    Dir dir;
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "s.zq7"},
+                            std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
+                                "\n" + commands + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return r.out;
+}
+
 // The body of the row of an address in the numbered window ("" when it is not there).
 std::string Row(const std::string& screen, int window, const std::string& address) {
     std::istringstream in(screen);
@@ -86,6 +97,20 @@ TEST(AccessLogE2e, AnOpenLogShowsTheLaterAccesses) {
         "WinPOS 0. 0. 78. 6.\nData.LOG 8.\nData.Set 0x400000 0x11 0x22\nPRINT D.L(0x400000)\n");
     EXPECT_NE(screen.find("WRITE .  D:400000--400001.    1..11 22 "), std::string::npos) << screen;
     EXPECT_NE(screen.find("READ  .  D:400000--400003.    4..11 22 00 00 "), std::string::npos) << screen;
+}
+
+// A string in a data list stands for all its characters: a search matches the whole string only,
+// and a range is filled with the string over and over.
+TEST(DataE2e, AStringInADataListIsAllItsCharacters) {
+    const std::string out = DemoOutput(
+        "Data.Set 0x400000--0x40001F 0\nData.Set 0x400011 0x41 0x42 0x43\n"
+        "Data.Find 0x400000--0x40001F \"BX\"\nPRINT \"@\" FOUND()\n"
+        "Data.Find 0x400000--0x40001F \"BC\"\nPRINT \"@\" FOUND() \" \" TRACK.ADDRESS()\n"
+        "Data.Set 0x400000--0x400005 \"AB\"\nPRINT \"@\" Data.Long(D:0x400000) \" \" Data.Word(D:0x400004)\n");
+    EXPECT_NE(out.find("data 42 58 not found in D:0x400000--0x40001F\n@FALSE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("data 42 43 found in D:0x400000--0x40001F at D:0x400012\n@TRUE  D:0x400012\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("@41424142 4142\n"), std::string::npos) << out;
 }
 #endif
 

@@ -767,10 +767,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
         w->buttonMenu = kind == HLL_VARWIN_WATCH ? kWatchButtons : kVarButtons;
     }
     w->destroyNotify = Destroyed;
-    // Every kind is stored, also without header lines: the watch window with its added entries,
-    // the others as their position and the command of their title.
     if (kind == HLL_VARWIN_WATCH) w->storeWriter = StoreWatch;
-    else if (!w->storeWriter) w->storeWriter = COM_StoreWindowPan;
     v.runChanges = EMU_TargetChangeCount();
     g_windows[w] = std::move(v);
     if (kind == HLL_VARWIN_WATCH) WIN_AttachHeaderForm(w, kWatchHeader, 0);

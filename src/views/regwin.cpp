@@ -28,7 +28,6 @@
 #include "win/menu.h"
 #include "win/output.h"
 #include "win/refresh.h"
-#include "win/store_win.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -561,7 +560,6 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     const LayoutShape& shape = kShapes[v.layout];
     w->kindNumber = 30;
     w->title = "Register";
-    w->storeWriter = COM_StoreWindowPan;   // stored as its position and the command that made it
     w->contentWidth = shape.width;
     // One line more for the footer under the registers and the stack.
     w->contentHeight = shape.height + 1;

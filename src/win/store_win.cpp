@@ -63,9 +63,7 @@ void COM_StoreWinPos(WindowRecord* w) {
     else if (!w->title.empty()) field("NORMAL");
     if (!w->title.empty()) field(COM_QuoteString(w->title.c_str()));
     COM_StoreLine(line.c_str());
-    // A title that is a command line re-creates the window (a variable window writes its entries'
-    // formats into it); any other title leaves that to the command the window was made by.
-    std::string command = w->title.find(':') != std::string::npos ? w->title : w->commandLine;
+    std::string command = w->title;
     if (command.find(':') == std::string::npos) return;
     const char* prompt = CBF_PromptBuffer();
     if (prompt[0] && command.compare(0, std::char_traits<char>::length(prompt), prompt) == 0)

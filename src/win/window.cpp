@@ -192,7 +192,7 @@ const char* WIN_CreationCommandText() {
 
 void WIN_BuildTitle(WindowRecord* w) {
     w->title.clear();
-    w->commandLine.clear();
+    if (w->maxHeaderLines <= 0) return;
     const char* command = WIN_CreationCommandText();
     if (!command) return;
     const std::size_t promptEnd = static_cast<std::size_t>(std::max(0, CBF_PromptEnd()));
@@ -203,8 +203,7 @@ void WIN_BuildTitle(WindowRecord* w) {
     if (w->resistFlag) title += "wr.";
     title += command;
     if (title.size() > WIN_TITLE_MAX) title.resize(WIN_TITLE_MAX);
-    w->commandLine = title;
-    if (w->maxHeaderLines > 0) w->title = title;
+    w->title = title;
 }
 
 void WIN_SetFontClass(WindowRecord* w, int fontClass) {

@@ -193,9 +193,6 @@ struct WindowRecord {
     std::int32_t zoomStep = -1, zoomStepSent = -1;
     bool scrollEcho = false;
     std::string title;
-    // The command line that made the window, as a title would show it: STOre writes it to make the
-    // window again when the creator shows a title of its own ("List", "Register").
-    std::string commandLine;
     std::string name;
     std::vector<ScreenCell> cellStore;         // current cells, then (GUI mode) previous cells
     ScreenCell* cells = nullptr;               // current cells: line 0, column 0 of the buffer

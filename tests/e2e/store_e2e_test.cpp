@@ -161,30 +161,3 @@ TEST(StoreE2e, StoredTextWindowsComeBackAtTheLinesTheyShowed) {
     EXPECT_TRUE(Has(screen, "window 1 30x3: B::TYPE t.txt\ntwo\n")) << screen;
     EXPECT_TRUE(Has(screen, "window 2 30x3: B::TYPE t.txt 2.\nfour\n")) << screen;
 }
-
-#ifdef ZQ7_DEMO_PROGRAM
-// The debugger's own windows stored and replayed come back with their contents: the register
-// window, a list window (whose title names no command) and a variable window.
-TEST(StoreE2e, StoredDebuggerWindowsComeBack) {
-    Dir dir;
-    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
-    const std::string input = std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
-                              "\nRegister.Set PC _start\n"
-                              "WinPOS 0. 0. 40. 13.\nRegister\nWinPOS 42. 0. 78. 8.\nData.List sum\n"
-                              "WinPOS 0. 15. 60. 3.\nVar.View %Open values\n"
-                              "STOre w.cmm WIN\nWinCLEAR\nDO w.cmm\nQUIT\n";
-    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string stored = Read(dir.path / "w.cmm");
-    const std::string screen = Read(dir.path / "screen.txt");
-    const std::vector<std::string> regs = WindowRows(screen, ": Register");
-    ASSERT_FALSE(regs.empty()) << stored << screen;
-    EXPECT_EQ(regs[0].substr(0, 12), "Cy  _   ER0 ") << screen;
-    const std::vector<std::string> list = WindowRows(screen, ": List");
-    ASSERT_GT(list.size(), 2u) << stored << screen;
-    EXPECT_TRUE(Has(screen, "_sum:")) << screen;
-    const std::vector<std::string> vars = WindowRows(screen, ": B::Var.View %o values");
-    ASSERT_FALSE(vars.empty()) << stored << screen;
-    EXPECT_EQ(vars[0], "- values = (") << screen;
-}
-#endif

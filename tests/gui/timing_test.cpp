@@ -1,7 +1,6 @@
 // The Timing window in the real front end: its pop-up menu on the body is the record popup under
 // the title of the trace source's group, and its Timing entry opens another Timing window at the
 // record under the cursor.
-#include <sstream>
 #include <string>
 
 #include "gui/gui_fixture.h"
@@ -12,13 +11,10 @@ using guitest::GuiTest;
 
 class Timing : public GuiTest {};
 
-// The number of Timing windows in a layout that STOre wrote: the WINPOS lines with their title
-// (the command after each may use a short form).
+// The number of Timing windows in a layout that STOre wrote.
 int TimingWindows(const std::string& layout) {
     int n = 0;
-    std::istringstream in(layout);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(" WINPOS ", 0) == 0 && line.find(".Timing") != std::string::npos) ++n;
+    for (std::size_t at = layout.find(".Timing"); at != std::string::npos; at = layout.find(".Timing", at + 1)) ++n;
     return n;
 }
 

@@ -511,7 +511,6 @@ int EMU_BreakListCommand(std::intptr_t) {
     lw.kind = kind;
     for (int c = 0; c < kColumns; ++c) lw.widths[c] = static_cast<std::uint32_t>(kSpecs[c].initial);
     w->kindNumber = 32;
-    w->title = "Break.List";
     w->contentWidth = 30;
     w->contentHeight = WIN_UNKNOWN_SIZE;
     w->requestedHeight = std::max<int>(5, static_cast<int>(EMU_BreakListSource(w).sorted.size()) + 1);

@@ -1195,7 +1195,6 @@ int ListCommand(CommandValue mode) {
     if (!w) return 1;
     g_list.windows[w] = lw;
     w->kindNumber = 31;
-    w->title = "List";
     w->contentWidth = 2 * lw.settings.codeBytes + 2 + lw.settings.labelWidth + lw.settings.mnemonicWidth +
                       lw.settings.commentWidth + 2;
     w->contentHeight = WIN_UNKNOWN_SIZE;

@@ -1,5 +1,7 @@
 #include "views/breaklist.h"
 
+#include <algorithm>
+
 #include "debug/breakpoints.h"
 #include "win/guievent.h"
 #include "win/menu.h"
@@ -61,6 +63,23 @@ TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
     EXPECT_EQ(Attr(w, 13, 1), Attr(w, 13, 0));
 }
 #endif
+
+// The code list and the breakpoint list are titled with the command that opened them, which a
+// stored layout replays.
+TEST_F(BreakListWindow, AStoredLayoutReopensTheListWindowsByTheirCommands) {
+    for (const char* command : {"Data.List", "Break.List"}) {
+        WindowRecord* w = Open(command);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->title, std::string("B::") + command);
+    }
+    const std::vector<std::string> lines = Stored("Win");
+    for (const char* command : {"Data.List", "Break.List"}) {
+        const auto at = std::find(lines.begin(), lines.end(), command);
+        ASSERT_NE(at, lines.end()) << command;
+        ASSERT_NE(at, lines.begin());
+        EXPECT_EQ(at[-1].rfind("WINPOS ", 0), 0u) << at[-1];
+    }
+}
 
 TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {
     WindowRecord* w = Open();

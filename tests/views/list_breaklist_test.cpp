@@ -47,7 +47,7 @@ TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
     ASSERT_NE(w, nullptr);
     // The options and count columns appear as breakpoints use them; the address column is right
     // aligned under a range, the symbolic address ends the line.
-    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl     options         count");
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types       \x10impl    \x10options        \x10" "count     \x10");
     EXPECT_EQ(Lines(w, 6, true),
               "          P:00010E  Program      SOFT                     0./5.       \\\\list_prog\\list_prog\\next\n"
               "          P:000124  Program      SOFT                                 \\\\list_prog\\list_prog\\run\n"
@@ -85,7 +85,10 @@ TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {
     WindowRecord* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->geometry.height - w->geometry.headerLines, 5);
-    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl");
+    // Each column's caption is closed by the separator bar, in the caption's plain colours: no
+    // header cell looks selected.
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types       \x10impl    \x10");
+    for (int c = 0; c < w->bufferColumns; ++c) EXPECT_EQ((w->cells[w->bufferColumns + c] >> 8) & 0xFFu, 0u) << c;
     EXPECT_EQ(Lines(w, 2, true), "\n\n");
 }
 

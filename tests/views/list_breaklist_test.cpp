@@ -4,6 +4,7 @@
 
 #include "debug/breakpoints.h"
 #include "win/guievent.h"
+#include "win/input_queue.h"
 #include "win/menu.h"
 #include "list_fixture.h"
 #include "list_program.h"
@@ -79,6 +80,30 @@ TEST_F(BreakListWindow, AStoredLayoutReopensTheListWindowsByTheirCommands) {
         ASSERT_NE(at, lines.begin());
         EXPECT_EQ(at[-1].rfind("WINPOS ", 0), 0u) << at[-1];
     }
+}
+
+// A command typed in the command line whose window is open already brings that window up instead
+// of opening a second one; a command with other arguments opens its own.
+TEST_F(BreakListWindow, TypingTheCommandOfAnOpenListWindowBringsItUp) {
+    auto type = [](const char* line) {
+        ASSERT_TRUE(WIN_PostCommandLine(line));
+        WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    };
+    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    CBF_SelectModule();
+    for (const char* command : {"Data.List", "Break.List"}) {
+        const int before = WIN_WindowCount();
+        type(command);
+        ASSERT_EQ(WIN_WindowCount(), before + 1) << command;
+        WindowRecord* first = Newest();
+        WIN_BringToFront(WIN_WindowAt(WIN_WindowCount() - 1));
+        type(command);
+        EXPECT_EQ(WIN_WindowCount(), before + 1) << command;
+        EXPECT_EQ(Newest(), first) << command;
+    }
+    const int before = WIN_WindowCount();
+    type("Data.List 0x100");
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
 }
 
 TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {

@@ -14,7 +14,6 @@ namespace {
 constexpr int kBarHeight = 20;
 constexpr int kButtonWidth = 64;
 constexpr int kCaptionMargin = 8;      // what the button's frame takes of its width
-constexpr int kSmallestCaption = 8;    // pixel size below which a caption is not shrunk further
 
 class ButtonBar : public QWidget {
 public:
@@ -91,8 +90,7 @@ void Clicked(int slot, int id) {
 
 void GUI_ShowFittedCaption(QPushButton* b, const QString& caption, int width) {
     const int room = width - kCaptionMargin;
-    QFont f = GUI_ControlFont();
-    for (int size = f.pixelSize(); size > kSmallestCaption && QFontMetrics(f).horizontalAdvance(caption) > room;) f.setPixelSize(--size);
+    const QFont f = GUI_FittedControlFont(caption, room);
     b->setFont(f);
     b->setText(QFontMetrics(f).elidedText(caption, Qt::ElideRight, room).replace("&", "&&"));
 }

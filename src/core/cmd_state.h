@@ -26,6 +26,9 @@ struct InterpState {
     const char* pendingHelp = nullptr;
     bool stopRepeatOnMessage = false;
     bool suppressLog = false;
+    // The edit field was sent the command line while a command ran (a page switch puts its line
+    // back): the field no longer holds what it emptied itself to when it handed the line over.
+    bool lineShownWhileRunning = false;
     const void* functions = nullptr;
 };
 

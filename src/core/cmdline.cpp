@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/argstack.h"
+#include "core/cmd_state.h"
 #include "core/error.h"
 #include "core/history.h"
 #include "core/module.h"
@@ -100,6 +101,7 @@ void CBF_RedrawInput() {
     // as the cursor columns it reports do.
     HOST_Display().sendCommandLine(6, CBF_PromptBuffer(), CBF_CommandLineText(), CBF_CommandLineCursor());
     HOST_Display().redrawPrompt();
+    if (CBF_ExecuteMode()) CBF_State().lineShownWhileRunning = true;
 }
 
 void CBF_SetCommandLine(const char* text) { CBF_EditCommandLine(text, -1); }

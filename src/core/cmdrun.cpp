@@ -309,6 +309,7 @@ void CBF_EndCommand(int result) {
             s.cmdline[0] = 0;
             s.cmdlineCursor = 0;
             CBF_ClearHelpTopics();
+            if (s.lineShownWhileRunning) CBF_RedrawInput();
         }
         if (!CBF_OuterArgumentsSaved()) {
             if (first >= 0 && result != 2) {
@@ -339,6 +340,7 @@ void CBF_EndCommand(int result) {
     } else if (!typed && !CBF_OutsideScript()) {
         HOST_Script().onCommandFailed();
     }
+    if (typed) s.lineShownWhileRunning = false;
     s.stringExec = 1;
     s.suppressLog = false;
 }

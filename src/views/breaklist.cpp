@@ -48,7 +48,8 @@ constexpr ColumnSpec kSpecs[kColumns] = {
 
 constexpr int kRangeWidth = 18;                 // the fixed range field
 constexpr int kFixedColumns = kRangeWidth + 2;  // the address column and its separator
-constexpr std::uint32_t kSeparator = 0x2001F00;
+// The column separator of the header, the vertical bar cell the other list windows draw too.
+constexpr char kSeparator = 0x10;
 constexpr std::uint32_t kError = 0x2000800;
 constexpr std::uint32_t kGreyed = 0x2000700;
 constexpr std::uint32_t kHighlight = 0x2007E00;
@@ -256,8 +257,8 @@ int Redraw(WindowRecord* w) {
         if (!width) continue;
         std::string h = kSpecs[c].header;
         h.resize(static_cast<std::size_t>(std::max(0, width - (c == kCmd ? 2 : 1))), ' ');
-        WIN_PutText(h, WIN_PLAIN_TEXT);
-        WIN_PutText(c == kCmd ? "  " : " ", kSeparator);
+        if (c == kCmd) h += ' ';
+        WIN_PutText(h + kSeparator, WIN_PLAIN_TEXT);
     }
     WIN_FillToEndOfLine(WIN_BlankCell());
     // The header of the address column.
@@ -511,7 +512,6 @@ int EMU_BreakListCommand(std::intptr_t) {
     lw.kind = kind;
     for (int c = 0; c < kColumns; ++c) lw.widths[c] = static_cast<std::uint32_t>(kSpecs[c].initial);
     w->kindNumber = 32;
-    w->title = "Break.List";
     w->contentWidth = 30;
     w->contentHeight = WIN_UNKNOWN_SIZE;
     w->requestedHeight = std::max<int>(5, static_cast<int>(EMU_BreakListSource(w).sorted.size()) + 1);

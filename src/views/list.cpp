@@ -466,7 +466,8 @@ int TrackedRow(const WindowRecord* w) {
 }
 
 // The PC row carries the window's line mark; without one the mark goes. The cursor row is the
-// tracked row, so that a click keeps its row through redraws, else the PC row.
+// tracked row, so that a click keeps its row through redraws, else the PC row; with neither in
+// sight the cursor goes too (a selection the user made stays).
 void MarkPc(WindowRecord* w, int pcLine) {
     if (pcLine >= 0) {
         WIN_SetLineMark(-1, -1, pcLine, 1, 1);
@@ -475,7 +476,10 @@ void MarkPc(WindowRecord* w, int pcLine) {
         w->lineMark[0] = -1;
     }
     const int cursor = TrackedRow(w);
-    if (cursor >= 0 || pcLine >= 0) WIN_SetCursorRange(w, -1, 0x10001000, cursor >= 0 ? cursor : pcLine);
+    if (cursor >= 0 || pcLine >= 0)
+        WIN_SetCursorRange(w, -1, 0x10001000, cursor >= 0 ? cursor : pcLine);
+    else if (!(WIN_ActiveSelection().window == w && w->selected))
+        w->cursorRange[0] = -1;
 }
 
 // True when an instruction row covers the address without starting at it.
@@ -1195,7 +1199,6 @@ int ListCommand(CommandValue mode) {
     if (!w) return 1;
     g_list.windows[w] = lw;
     w->kindNumber = 31;
-    w->title = "List";
     w->contentWidth = 2 * lw.settings.codeBytes + 2 + lw.settings.labelWidth + lw.settings.mnemonicWidth +
                       lw.settings.commentWidth + 2;
     w->contentHeight = WIN_UNKNOWN_SIZE;

@@ -74,6 +74,15 @@ void CommandLine(int length) {
             // nothing on it: the same error from this line is shown, and logged, again.
             if (WIN_MessageLineStreamed()) CBF_ClearShownMessage();
             WIN_DeselectAllViaHook();
+            // The line runs as typed by the user: a window its command shows already comes to the
+            // front instead of a second one. A command edit keeps its own mode.
+            struct TypedMode {
+                int saved = WIN_CreationMode();
+                explicit TypedMode(bool on) {
+                    if (on) WIN_SetCreationMode(1);
+                }
+                ~TypedMode() { WIN_SetCreationMode(saved); }
+            } typed(!editing && WIN_CreationMode() == 0);
             const int ok = CBF_ExecuteWithPrompt(text);
             if (editing && WIN_WindowMode() == WIN_MODE_COMMAND_EDIT && ok && !WIN_ErrorShown()) WIN_LeaveWindowMode();
             return;

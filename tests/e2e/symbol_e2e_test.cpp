@@ -127,7 +127,7 @@ TEST(SymbolFileE2e, TheLineFileTextIsTheModulesSource) {
                             "Data.List 0x1000\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     std::vector<std::string> text;
-    for (const std::string& row : WindowRows(Read(dir.path / "screen.txt"), "List")) {
+    for (const std::string& row : WindowRows(Read(dir.path / "screen.txt"), "Data.List 0x1000")) {
         const std::size_t bar = row.find('|');
         if (bar != std::string::npos && row.find_first_not_of(' ') == row.find_first_of("0123456789"))
             text.push_back(row.substr(bar + 1));

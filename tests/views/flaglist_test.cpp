@@ -72,7 +72,7 @@ TEST_F(RangeLists, FlagRunsByOptionAndDoubleClickListsTheRun) {
     ASSERT_EQ(w->windowProc(w, 4), 1);
     ASSERT_EQ(WIN_WindowCount(), windows + 1);
     // Data.List at the run's start, with the list's option.
-    EXPECT_EQ(Newest()->title, "List");
+    EXPECT_EQ(Newest()->title, "B::Data.List D:0x1180 /FLAG NOWRITE");
     EXPECT_EQ(DATA_MarkSelection().source, DATA_FlagMarkSource());
     EXPECT_EQ(DATA_MarkSelection().mask, 0x2000200u);
 }
@@ -140,7 +140,7 @@ TEST_F(RangeLists, SymbolListsShowTheFlagSummaryOfEachSymbol) {
     const int windows = WIN_WindowCount();
     ASSERT_EQ(w->windowProc(w, 4), 1);
     ASSERT_EQ(WIN_WindowCount(), windows + 1);
-    EXPECT_EQ(Newest()->title, "List");
+    EXPECT_EQ(Newest()->title, "B::Data.List P:0x1000 /FLAG NOREAD");
     EXPECT_EQ(DATA_MarkSelection().source, DATA_FlagMarkSource());
     // A click on the module's marker closes it.
     w = Open("Flag.ListFunc");

@@ -1,7 +1,10 @@
 #include "views/breaklist.h"
 
+#include <algorithm>
+
 #include "debug/breakpoints.h"
 #include "win/guievent.h"
+#include "win/input_queue.h"
 #include "win/menu.h"
 #include "list_fixture.h"
 #include "list_program.h"
@@ -45,7 +48,7 @@ TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
     ASSERT_NE(w, nullptr);
     // The options and count columns appear as breakpoints use them; the address column is right
     // aligned under a range, the symbolic address ends the line.
-    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl     options         count");
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types       \x10impl    \x10options        \x10" "count     \x10");
     EXPECT_EQ(Lines(w, 6, true),
               "          P:00010E  Program      SOFT                     0./5.       \\\\list_prog\\list_prog\\next\n"
               "          P:000124  Program      SOFT                                 \\\\list_prog\\list_prog\\run\n"
@@ -62,11 +65,55 @@ TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
 }
 #endif
 
+// The code list and the breakpoint list are titled with the command that opened them, which a
+// stored layout replays.
+TEST_F(BreakListWindow, AStoredLayoutReopensTheListWindowsByTheirCommands) {
+    for (const char* command : {"Data.List", "Break.List"}) {
+        WindowRecord* w = Open(command);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->title, std::string("B::") + command);
+    }
+    const std::vector<std::string> lines = Stored("Win");
+    for (const char* command : {"Data.List", "Break.List"}) {
+        const auto at = std::find(lines.begin(), lines.end(), command);
+        ASSERT_NE(at, lines.end()) << command;
+        ASSERT_NE(at, lines.begin());
+        EXPECT_EQ(at[-1].rfind("WINPOS ", 0), 0u) << at[-1];
+    }
+}
+
+// A command typed in the command line whose window is open already brings that window up instead
+// of opening a second one; a command with other arguments opens its own.
+TEST_F(BreakListWindow, TypingTheCommandOfAnOpenListWindowBringsItUp) {
+    auto type = [](const char* line) {
+        ASSERT_TRUE(WIN_PostCommandLine(line));
+        WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    };
+    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    CBF_SelectModule();
+    for (const char* command : {"Data.List", "Break.List"}) {
+        const int before = WIN_WindowCount();
+        type(command);
+        ASSERT_EQ(WIN_WindowCount(), before + 1) << command;
+        WindowRecord* first = Newest();
+        WIN_BringToFront(WIN_WindowAt(WIN_WindowCount() - 1));
+        type(command);
+        EXPECT_EQ(WIN_WindowCount(), before + 1) << command;
+        EXPECT_EQ(Newest(), first) << command;
+    }
+    const int before = WIN_WindowCount();
+    type("Data.List 0x100");
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
+}
+
 TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {
     WindowRecord* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->geometry.height - w->geometry.headerLines, 5);
-    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl");
+    // Each column's caption is closed by the separator bar, in the caption's plain colours: no
+    // header cell looks selected.
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types       \x10impl    \x10");
+    for (int c = 0; c < w->bufferColumns; ++c) EXPECT_EQ((w->cells[w->bufferColumns + c] >> 8) & 0xFFu, 0u) << c;
     EXPECT_EQ(Lines(w, 2, true), "\n\n");
 }
 

@@ -99,6 +99,27 @@ TEST_F(ListInteraction, AClickedRowStaysTheCursorRow) {
     EXPECT_EQ(w->cursorRange[2], pcCursor);
 }
 
+// Scrolled away from the PC row and from any tracked row, the window shows no cursor row: the
+// PC row's cursor does not stay behind on whatever row now stands at its place.
+TEST_F(ListInteraction, ScrollingThePcRowAwayTakesTheCursorRowAlong) {
+    Write(0x1000, kCode);
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    WindowRecord* w = Open("Data.ListAsm 0x1000");
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(w->cursorRange[0], 0);
+    WIN_SetCurrentWindow(w);
+    WIN_SetPendingScroll(0, 3);
+    w->scrollProc(w, 1);
+    Draw(w);
+    ASSERT_NE(LIST_Rows(w)[0].address, 0x1000u);
+    EXPECT_EQ(w->cursorRange[0], -1);
+    // Back at the PC, its row is the cursor row again.
+    WIN_SetPendingScroll(0, -3);
+    w->scrollProc(w, 1);
+    Draw(w);
+    EXPECT_GE(w->cursorRange[0], 0);
+}
+
 TEST_F(ListInteraction, ADoubleClickTogglesABreakpoint) {
     Write(0x1000, kCode);
     WindowRecord* w = Open("Data.ListAsm 0x1000");

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/services.h"
 #include "front/headless/screen_model.h"
 #include "viewer_support.h"
 #include "script/vlq.h"
@@ -77,6 +78,29 @@ TEST_F(StorePages, TwoPagesAreStoredAndReplayedIntoTheSameLayout) {
     EXPECT_EQ(WIN_Page(0)->name, std::string("first    "));
     EXPECT_EQ(WIN_Page(1)->name, std::string("second   "));
     EXPECT_EQ(Screen(), before);
+}
+
+// The front end's edit field as the command line last sent it.
+std::string g_shownLine;
+void RecordShownLine(int flags, const char*, const char* text, int) {
+    if (flags & 2) g_shownLine = text;
+}
+
+// Selecting a page puts its command line back into the edit field, also when STOre visits the
+// pages; a typed command that does so still leaves the field empty behind it, so that the next
+// command is not typed onto the end of this one.
+TEST_F(StorePages, TypedCommandsThatVisitPagesLeaveTheEditFieldEmpty) {
+    HostDisplayServices& display = HOST_Display();
+    const HostDisplayServices saved = display;
+    display.sendCommandLine = RecordShownLine;
+    for (const std::string& line : {std::string("WINPAGE.SELECT P000"), "STOre " + Path("layout.cmm") + " Win"}) {
+        g_shownLine = "";   // the field empties itself when it hands the line over
+        EXPECT_EQ(CBF_ExecuteWithPrompt(line.c_str()), 1) << line;
+        EXPECT_STREQ(CBF_CommandLineText(), "") << line;
+        EXPECT_EQ(g_shownLine, "") << line;
+    }
+    display = saved;
+    EXPECT_NE(ReadFile(Path("layout.cmm")).find("WINPAGE.SELECT P000"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 constexpr int kBarHeight = 20;
 constexpr int kButtonWidth = 64;
 constexpr int kCaptionMargin = 8;      // what the button's frame takes of its width
-constexpr int kSmallestCaption = 8;    // pixel size below which a caption is not shrunk further
 
 class ButtonBar : public QWidget {
 public:
@@ -64,16 +63,6 @@ private:
     int slot_;
 };
 
-// A caption keeps to its button: the control font, made smaller until the text fits; a caption
-// too long even then loses its end rather than being cut on both sides.
-void ShowCaption(QPushButton* b, const QString& caption) {
-    constexpr int room = kButtonWidth - kCaptionMargin;
-    QFont f = GUI_ControlFont();
-    for (int size = f.pixelSize(); size > kSmallestCaption && QFontMetrics(f).horizontalAdvance(caption) > room;) f.setPixelSize(--size);
-    b->setFont(f);
-    b->setText(QFontMetrics(f).elidedText(caption, Qt::ElideRight, room).replace("&", "&&"));
-}
-
 // A button shows a local menu's label without its mnemonic markers: "&x" marks the menu's key x,
 // "&&" stands for an '&'.
 std::string WithoutMnemonics(const std::string& label) {
@@ -98,6 +87,13 @@ void Clicked(int slot, int id) {
 }
 
 }  // namespace
+
+void GUI_ShowFittedCaption(QPushButton* b, const QString& caption, int width) {
+    const int room = width - kCaptionMargin;
+    const QFont f = GUI_FittedControlFont(caption, room);
+    b->setFont(f);
+    b->setText(QFontMetrics(f).elidedText(caption, Qt::ElideRight, room).replace("&", "&&"));
+}
 
 int GUI_ButtonBarHeight() { return kBarHeight; }
 int GUI_ButtonWidth() { return kButtonWidth; }
@@ -169,7 +165,7 @@ void GUI_SetWindowButtons(int slot, const std::vector<DlEntry>& items) {
             b->setIconSize(image.picture.size());
         } else {
             b->setIcon(QIcon());
-            ShowCaption(b, QString::fromStdString(caption));
+            GUI_ShowFittedCaption(b, QString::fromStdString(caption), kButtonWidth);
         }
         ++n;
     }

@@ -149,8 +149,12 @@ protected:
             }
             return;
         }
-        p.fillRect(QRect(band.topLeft(), QFontMetrics(p.font()).size(0, shown)).intersected(band), pal.button());
-        p.drawText(band, Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        // A title wider than its frame is shown smaller, and loses its end only when even that
+        // does not fit, rather than being cut in the middle of a letter.
+        p.setFont(GUI_FittedControlFont(shown, band.width()));
+        const QString fitted = QFontMetrics(p.font()).elidedText(shown, Qt::ElideRight, band.width());
+        p.fillRect(QRect(band.topLeft(), QFontMetrics(p.font()).size(0, fitted)).intersected(band), pal.button());
+        p.drawText(band, Qt::AlignVCenter | Qt::TextSingleLine, fitted);
     }
 
 public:
@@ -242,6 +246,13 @@ std::array<int, 2> GUI_BarStrip(int s, int e, int W) {
 QFont GUI_ControlFont() {
     QFont f = QApplication::font();
     f.setPixelSize(13);
+    return f;
+}
+
+QFont GUI_FittedControlFont(const QString& text, int room) {
+    constexpr int kSmallest = 8;   // pixel size below which a text is not shrunk further
+    QFont f = GUI_ControlFont();
+    for (int size = f.pixelSize(); size > kSmallest && QFontMetrics(f).horizontalAdvance(text) > room;) f.setPixelSize(--size);
     return f;
 }
 

@@ -15,6 +15,12 @@ int GUI_DialogCellWidth();    // cw
 int GUI_DialogLineHeight();   // lh
 int GUI_DialogMargin();       // m
 QFont GUI_ControlFont();      // the font of dialog controls and window buttons
+// The control font, made smaller until the text fits that many pixels (not below a readable
+// size): for captions and titles that would otherwise be cut.
+QFont GUI_FittedControlFont(const QString& text, int room);
+// A caption that keeps to a button of that width (the window buttons, the soft keys): the fitted
+// control font; a caption too long even then loses its end rather than being cut on both sides.
+void GUI_ShowFittedCaption(QPushButton* button, const QString& caption, int width);
 
 // The pixel rectangle of an op-49 item (half columns, quarter lines).
 QRect GUI_DialogItemRect(const DlControlItem& item);

@@ -15,6 +15,7 @@
 #include "core/driver.h"
 #include "front/qt/childwin.h"
 #include "front/qt/cmdline.h"
+#include "front/qt/dialog.h"
 #include "front/qt/linux_answers.h"
 #include "front/qt/desktop.h"
 #include "front/qt/services25.h"
@@ -229,9 +230,7 @@ void FrameWindow::SetSoftKeys(const std::vector<DlEntry>& list) {
     for (const DlEntry& k : list) {
         if (i >= kSoftKeys) break;   // further keys were read and are dropped
         QPushButton* b = command_->keys[static_cast<std::size_t>(i)];
-        QString label = QString::fromStdString(k.text);
-        label.replace("&", "&&");
-        b->setText(label);
+        GUI_ShowFittedCaption(b, QString::fromStdString(k.text), b->width());
         b->setEnabled(!(k.kind & 0x80));
         command_->styles[static_cast<std::size_t>(i)] = k.kind;
         ++i;

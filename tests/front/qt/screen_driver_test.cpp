@@ -1,4 +1,6 @@
+#include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "front/qt/cmdline.h"
@@ -110,6 +112,26 @@ TEST_F(QtFront, SoftKeysAreAppliedUpToFifty) {
 
     Run({DL_MAIN_SOFTKEYS, 0, DL_END});   // an empty list changes no button
     EXPECT_EQ(f->Command()->keys[49]->text(), "k49");
+}
+
+// The general device's soft-key labels fit their keys: a label wider than its key in the control
+// font is shown smaller, not cut at both ends.
+TEST_F(QtFront, SoftKeyLabelsFitTheirKeys) {
+    qtfe::FrameWindow* f = Frame();
+    const char* const labels[] = {"devices", "commands", "BITMAPED", "velquist", "HISTory"};
+    std::vector<std::uint8_t> ops{DL_MAIN_SOFTKEYS};
+    for (const char* label : labels) {
+        ops.push_back(1);
+        ops = Text(ops, label);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        const QPushButton* b = f->Command()->keys[i];
+        EXPECT_EQ(b->text(), labels[i]);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << labels[i];
+    }
 }
 
 TEST_F(QtFront, BusyTwiceHidesTheCaretOnce) {

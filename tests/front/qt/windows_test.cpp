@@ -444,6 +444,36 @@ std::vector<std::uint8_t> Item(std::vector<std::uint8_t> ops, int kind, int r, i
 
 }  // namespace
 
+// A frame's title wider than the frame's band is shown whole in a smaller font, not cut at the
+// band's end in the middle of a letter: its closing blank stays inside the band.
+TEST_F(Windows, AFrameTitleTooWideForItsFrameIsShownWhole) {
+    Child d;
+    d.flags = 0x04;
+    d.width = 30;
+    d.height = 10;
+    Open(d);
+    std::vector<std::uint8_t> ops{DL_FORM_CONTROLS, 1};
+    ops = Item(ops, 4, 23, 12, 0, 0, "implementation");
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    QWidget* box = qtfe::GUI_DialogControl(1, 0x1000);
+    ASSERT_NE(box, nullptr);
+    const QImage shot = box->grab().toImage();
+    const int cw = qtfe::GUI_DialogCellWidth(), lh = qtfe::GUI_DialogLineHeight();
+    const int bandRight = box->width() - cw;
+    int rightmost = -1;
+    for (int y = 0; y < lh; ++y) {
+        if (y >= lh / 2 - 1 && y <= lh / 2 + 1) continue;   // the frame's top line
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            if (c.red() + c.green() + c.blue() < 200) rightmost = std::max(rightmost, x);
+        }
+    }
+    EXPECT_GT(rightmost, cw + 40);   // the title is drawn
+    EXPECT_LT(rightmost, bandRight - 2) << "the title runs into the band's end";
+}
+
 TEST_F(Windows, DialogControlsAndStates) {
     Child d;
     d.flags = 0x04;   // a form without the child-window bits: a dialog window

@@ -174,6 +174,10 @@ struct SymbolProgram : SymbolItem {
     SymList lists[SYM_LIST_COUNT];
     LineRecord** lineArray;  // the line list while the program is built (the index keeps them later)
     std::uint32_t lineArrayCapacity;
+    // The stack list's records in list order while the program is built, so that the index takes
+    // them without walking the list through records spread over the whole arena.
+    StackRecord** stackArray;
+    std::uint32_t stackArrayCapacity;
     std::uint32_t cleared;
     std::uint32_t codeBase;
     std::uint32_t magic;

@@ -397,6 +397,16 @@ namespace {
 StackRecord* AddStackLike(SymListIndex list, const StackRecord* templ) {
     auto* r = NewRecord<StackRecord>(templ, sizeof(StackRecord));
     if (!SYM_State().lineMode) r->loaderWord = 0;
+    if (list == SYM_LIST_STACKS) {
+        SymbolProgram* p = Current();
+        const std::uint32_t count = p->lists[list].count;
+        if (count >= p->stackArrayCapacity) {
+            const std::uint32_t cap = p->stackArrayCapacity ? p->stackArrayCapacity * 2 : 1024;
+            p->stackArray = reinterpret_cast<StackRecord**>(SYM_GrowArray(reinterpret_cast<void**>(p->stackArray), count, cap));
+            p->stackArrayCapacity = cap;
+        }
+        p->stackArray[count] = r;
+    }
     Append(list, r, reinterpret_cast<void**>(&r->next));
     return r;
 }

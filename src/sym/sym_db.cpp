@@ -163,6 +163,7 @@ void SYM_FreeProgram(SymbolProgram* program) {
         src->lines = nullptr;
     }
     std::free(program->lineArray);
+    std::free(program->stackArray);
     Arena arena = program->arena;
     if (s.current == program) s.current = nullptr;
     for (int i = at; i < s.programCount; ++i) s.programs[i] = s.programs[i + 1];

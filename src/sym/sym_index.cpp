@@ -135,7 +135,14 @@ struct KeyedName {
     std::uint32_t lo;
     std::uint32_t whole;   // nonzero when the key holds the whole name (see SortKey)
     std::uint64_t tie;     // the order of records of the same name
-    void* item;
+    std::uint32_t at;      // the record's place before the sort
+};
+
+// A run of the name index whose effective names fold equal: its first place and the folded hash
+// of the name, what the name hash holds.
+struct NameRun {
+    std::uint32_t start;
+    std::uint64_t hash;
 };
 
 constexpr std::uint32_t kWholeName = 0x80000000u;
@@ -145,7 +152,8 @@ constexpr std::uint32_t kWholeName = 0x80000000u;
 // macros as stored, as their lookups compare them. A name of at most twelve characters is wholly
 // in the key together with its length, which of its letters are capitals and which prefix or
 // postfix was taken off: two such names of equal keys and equal whole words are the same name.
-void SortKey(const char* name, int length, KeyedName& k, bool effective) {
+// name and length are left at the name the key was made of.
+void SortKey(const char*& name, int& length, KeyedName& k, bool effective) {
     int rank = 0;
     if (effective) SYM_EffectiveName(name, length, rank);
     const std::uint8_t* fold = SYM_FoldRanks();
@@ -164,29 +172,58 @@ void SortKey(const char* name, int length, KeyedName& k, bool effective) {
     k.whole = kWholeName | static_cast<std::uint32_t>(length) << 16 | capitals << 2 | static_cast<std::uint32_t>(rank);
 }
 
+// Whether two neighbours of the sorted name index fold equal, from their keys where they tell it:
+// a name of at most twelve characters is wholly in its key, and names of other hashes differ.
+bool SameFoldedName(const KeyedName& a, const KeyedName& b, const std::vector<std::uint64_t>& hashes,
+                    void* const* items) {
+    if (a.hi != b.hi || a.lo != b.lo) return false;
+    constexpr std::uint32_t kLength = 0x7FFF0000u;
+    if (a.whole || b.whole) return a.whole && b.whole && (a.whole & kLength) == (b.whole & kLength);
+    if (hashes[a.at] != hashes[b.at]) return false;
+    const char* na = static_cast<SymbolItem*>(items[a.at])->name;
+    const char* nb = static_cast<SymbolItem*>(items[b.at])->name;
+    int la = static_cast<SymbolItem*>(items[a.at])->nameLength, lb = static_cast<SymbolItem*>(items[b.at])->nameLength, rank;
+    SYM_EffectiveName(na, la, rank);
+    SYM_EffectiveName(nb, lb, rank);
+    return SYM_FoldedEqual(na, la, nb, lb);
+}
+
 // Sorts a name-ordered array: pre-folded keys first, then for records of the very same name their
 // tie word (what full compares after the name; many locals share a name), the full comparison for
-// the other equal keys.
+// the other equal keys. For the name index `runs` receives the runs of the name hash: the names'
+// hashes are taken in the records' first order, which is mostly their order in memory, and the
+// runs found from the sorted keys, so that the sorted order does not visit the records again.
 template <class NameOf, class TieOf>
-void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf, TieOf tieOf) {
-    if (count < 2) return;
+void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf, TieOf tieOf,
+                std::vector<NameRun>* runs = nullptr) {
+    if (count < 2 && !runs) return;
+    const bool effective = full == SYM_NameIndexCompare;
     std::vector<KeyedName> keys(count);
+    std::vector<std::uint64_t> hashes(runs ? count : 0);
     for (std::uint32_t i = 0; i < count; ++i) {
         KeyedName& k = keys[i];
         const char* name;
         int length;
         nameOf(items[i], name, length);
-        SortKey(name, length, k, full == SYM_NameIndexCompare);
+        SortKey(name, length, k, effective);
+        if (runs) hashes[i] = SYM_FoldedNameHash(name, length);
         k.tie = tieOf(items[i]);
-        k.item = items[i];
+        k.at = i;
     }
-    std::sort(keys.begin(), keys.end(), [full](const KeyedName& a, const KeyedName& b) {
+    std::sort(keys.begin(), keys.end(), [full, items](const KeyedName& a, const KeyedName& b) {
         if (a.hi != b.hi) return a.hi < b.hi;
         if (a.lo != b.lo) return a.lo < b.lo;
         if (a.whole && a.whole == b.whole) return a.tie < b.tie;
-        return full(a.item, b.item) < 0;
+        return full(items[a.at], items[b.at]) < 0;
     });
-    for (std::uint32_t i = 0; i < count; ++i) items[i] = keys[i].item;
+    if (runs) {
+        runs->clear();
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (i == 0 || !SameFoldedName(keys[i - 1], keys[i], hashes, items)) runs->push_back({i, hashes[keys[i].at]});
+    }
+    // The sorted keys, their tie words spent, carry the records into their new places.
+    for (KeyedName& k : keys) k.tie = reinterpret_cast<std::uintptr_t>(items[k.at]);
+    for (std::uint32_t i = 0; i < count; ++i) items[i] = reinterpret_cast<void*>(keys[i].tie);
 }
 
 void ItemName(void* p, const char*& n, int& len) {
@@ -248,19 +285,10 @@ void BuildRadix(SymIndex& ix) {
     ix.radixCount = buckets;
 }
 
-// The hash of the name index: one entry per run of names whose effective names fold equal, at about
-// three quarters load; none for an index too large for the entry's slot bits.
-void BuildNameHash(SymState& s) {
-    const SymIndex& ix = s.index[SYM_IX_NAMES];
-    std::free(s.nameHash);
-    s.nameHash = nullptr;
-    s.nameHashSize = 0;
-    s.nameSlotBits = 0;
-    if (ix.count == 0 || ix.count >= (1u << 28)) return;
-    std::vector<std::uint32_t> starts;
-    std::vector<std::uint64_t> hashes;
-    starts.reserve(ix.count);
-    hashes.reserve(ix.count);
+// The runs of the name index as it stands.
+std::vector<NameRun> NameRuns(const SymIndex& ix) {
+    std::vector<NameRun> runs;
+    runs.reserve(ix.count);
     const char* prev = nullptr;
     int prevLength = 0;
     for (std::uint32_t i = 0; i < ix.count; ++i) {
@@ -271,10 +299,21 @@ void BuildNameHash(SymState& s) {
         if (prev && SYM_FoldedEqual(prev, prevLength, n, len)) continue;
         prev = n;
         prevLength = len;
-        starts.push_back(i);
-        hashes.push_back(SYM_FoldedNameHash(n, len));
+        runs.push_back({i, SYM_FoldedNameHash(n, len)});
     }
-    const auto runs = static_cast<std::uint32_t>(starts.size());
+    return runs;
+}
+
+// The hash of the name index: one entry per run of names whose effective names fold equal, at about
+// three quarters load; none for an index too large for the entry's slot bits.
+void BuildNameHash(SymState& s, const std::vector<NameRun>& runList) {
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    std::free(s.nameHash);
+    s.nameHash = nullptr;
+    s.nameHashSize = 0;
+    s.nameSlotBits = 0;
+    if (ix.count == 0 || ix.count >= (1u << 28)) return;
+    const auto runs = static_cast<std::uint32_t>(runList.size());
     std::uint32_t bits = 1;
     while ((1ull << bits) <= ix.count) ++bits;  // slot + 1 up to count fits
     const std::uint32_t size = (runs + runs / 3 + 2 * SYM_NAME_HASH_GROUP) / SYM_NAME_HASH_GROUP * SYM_NAME_HASH_GROUP;
@@ -283,11 +322,10 @@ void BuildNameHash(SymState& s) {
     std::memset(s.nameHash, 0, sizeof(std::uint32_t) * size);
     s.nameHashSize = size;
     s.nameSlotBits = bits;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-        const std::uint64_t h = hashes[r];
-        std::uint32_t at = SYM_NameHashHome(h, size);
+    for (const NameRun& r : runList) {
+        std::uint32_t at = SYM_NameHashHome(r.hash, size);
         while (s.nameHash[at]) at = at + 1 == size ? 0 : at + 1;
-        s.nameHash[at] = SYM_NameHashTag(h, bits) | (starts[r] + 1);
+        s.nameHash[at] = SYM_NameHashTag(r.hash, bits) | (r.start + 1);
     }
 }
 
@@ -332,7 +370,7 @@ void SYM_IndexRebuildKeys(SymIndexKind kind) {
     SymState& s = SYM_State();
     SymIndex& ix = s.index[kind];
     if (kind == SYM_IX_NAMES) {
-        BuildNameHash(s);
+        BuildNameHash(s, NameRuns(ix));
         return;
     }
     if (!AddressOrdered(kind)) return;
@@ -398,8 +436,9 @@ void SYM_BuildNameIndex() {
 void SYM_SortNameIndex() {
     SymState& s = SYM_State();
     SymIndex& ix = s.index[SYM_IX_NAMES];
-    SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie);
-    SYM_IndexRebuildKeys(SYM_IX_NAMES);
+    std::vector<NameRun> runs;
+    SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie, &runs);
+    BuildNameHash(s, runs);
     // Sources follow the same order.
     SymIndex& src = s.index[SYM_IX_SOURCES];
     SortByName(src.items, src.count, SYM_NameIndexCompare, ItemName, ItemTie);
@@ -500,7 +539,12 @@ void SYM_BuildProgramIndexes() {
     }
     IndexSourcesModulesLines(p, sorting);
     // Stacks and frame offsets.
-    Append(SYM_IX_STACKS, Collect<StackRecord>(p->lists[SYM_LIST_STACKS].head, [](StackRecord* r) { return r->next; }));
+    if (p->stackArray) {
+        Append(SYM_IX_STACKS, std::vector<void*>(p->stackArray, p->stackArray + p->lists[SYM_LIST_STACKS].count));
+        std::free(p->stackArray);
+        p->stackArray = nullptr;
+        p->stackArrayCapacity = 0;
+    }
     SortAddress(SYM_IX_STACKS, nullptr, true);
     {
         SymIndex& ix = s.index[SYM_IX_STACKS];

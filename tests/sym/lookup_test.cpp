@@ -398,6 +398,42 @@ TEST_F(Lookup, BucketTablesAnswerAsAPlainSearch) {
     }
 }
 
+// The name hash that the sort builds from its keys is the one built by visiting the sorted index:
+// equal names short and long, names of one long start, case variants, prefixed and postfixed names.
+TEST_F(Lookup, NameHashFromTheSortIsTheIndexWalksOwn) {
+    Program("p");
+    SymbolModule* mod = Module("mod", 0x100, 0xFFFFF);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        const std::string b = "v" + std::to_string(i % 70);
+        for (const std::string& n : std::vector<std::string>{b, "V" + b.substr(1), "_" + b, "__" + b, b + "_", "a_long_common_start_" + b,
+                                     "A_LONG_COMMON_START_" + b, "twelve_chars" + b.substr(1), std::string("twelve_chars")})
+            names.push_back(n);
+    }
+    std::uint32_t a = 0x100;
+    for (const std::string& n : names) {
+        Static(n.c_str(), SYM_KIND_VARIABLE, 0x41, a, a + 1, mod);
+        a += 2;
+    }
+    Finish();
+    struct Rules {
+        bool caseSensitive;
+        char prefix, postfix;
+    };
+    for (const Rules& r : {Rules{true, 0, 0}, Rules{false, 0, 0}, Rules{true, '_', 0}, Rules{false, '_', 0}, Rules{true, 0, '_'}}) {
+        SYM_SetCase(r.caseSensitive);
+        SYM_SetPostfix(0);
+        SYM_SetPrefix(r.prefix, 0);
+        if (r.postfix) SYM_SetPostfix(r.postfix);
+        const SymState& s = SYM_State();
+        ASSERT_NE(s.nameHash, nullptr);
+        const std::vector<std::uint32_t> sorted(s.nameHash, s.nameHash + s.nameHashSize);
+        SYM_IndexRebuildKeys(SYM_IX_NAMES);
+        ASSERT_EQ(std::vector<std::uint32_t>(s.nameHash, s.nameHash + s.nameHashSize), sorted)
+            << "case " << r.caseSensitive << " prefix " << (r.prefix ? r.prefix : ' ') << " postfix " << (r.postfix ? r.postfix : ' ');
+    }
+}
+
 // The name hash beside the name index gives what the search over the index alone gives, under
 // every CASE, PREFIX and POSTFIX setting: equal names in several modules, case variants, prefixed and
 // postfixed names, long common starts.

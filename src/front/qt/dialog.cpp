@@ -118,6 +118,15 @@ private:
 };
 
 // Frames and labels.
+// The forms are laid out in cells for a narrower font than the control font may be here: a text
+// wider than its room is drawn condensed until it fits, rather than cut off.
+QFont FittedFont(QFont f, const QString& text, int width) {
+    constexpr int kNarrowest = 60, kStep = 5;
+    for (int stretch = 100; stretch > kNarrowest && QFontMetrics(f).horizontalAdvance(text) > width; stretch -= kStep)
+        f.setStretch(stretch - kStep);
+    return f;
+}
+
 class Box : public QWidget {
 public:
     Box(QWidget* parent, const QString& text) : QWidget(parent), text_(text) {}
@@ -149,6 +158,7 @@ protected:
             }
             return;
         }
+        p.setFont(FittedFont(p.font(), shown, band.width()));
         p.fillRect(QRect(band.topLeft(), QFontMetrics(p.font()).size(0, shown)).intersected(band), pal.button());
         p.drawText(band, Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }

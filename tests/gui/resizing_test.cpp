@@ -36,6 +36,20 @@ TEST_F(Resizing, AWindowDraggedWiderFillsItsNewColumns) {
         << "the new columns stay empty";
 }
 
+// WinRESIZE makes the window larger and the window shows its contents in the new room (the window
+// system used to keep its old size, the new room staying empty).
+TEST_F(Resizing, AWindowMadeWiderByWinResizeFillsItsNewColumns) {
+    xh::SessionOptions o;
+    o.startScript = guitest::DemoScript("WinPOS 0. 0. 30. 8.\nData.List\n");
+    GUI_START(o);
+    const QRect frame = session->FrameRect();
+    ASSERT_TRUE(session->WaitForShot([&](const QImage& s) { return reader.Find(s, "addr/line|", frame).has_value(); }));
+    ASSERT_FALSE(reader.Find(session->Shot(), "mnemonic", frame)) << "the narrow window shows the mnemonic column already";
+    session->Command("WinRESIZE 80. 8.");
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return reader.Find(s, "mnemonic", frame).has_value(); }))
+        << "the new columns stay empty";
+}
+
 // A window opened in the frame as it starts grows with the frame once that is maximised: it used
 // to keep the width of the frame it was made in as its largest.
 TEST_F(Resizing, AWindowGrowsPastTheFrameItWasMadeInOnceTheFrameIsMaximised) {

@@ -398,8 +398,14 @@ int WIN_HandleFormMessage(WindowRecord* w, int message) {
             return f ? WIN_ActivateField(w, f) : 0;
         }
         case 103: {
-            const FormField* f = WIN_FindFieldByIndex(form, s.mask, WIN_GuiControlIndex());
-            return f ? WIN_ActivateField(w, f) : 0;
+            const int index = WIN_GuiControlIndex();
+            const FormField* f = WIN_FindFieldByIndex(form, s.mask, index);
+            if (!f) return 0;
+            // The display's field holds what the user typed: it is sent what the command left
+            // there, also when that is the text it showed before the edit (a value refused, or set
+            // to the nearest one the hardware takes).
+            if (const FormKindInfo* k = FORM_KindInfo(f); k && k->action == FormAction::Edit) WIN_InvalidateControl(w, index);
+            return WIN_ActivateField(w, f);
         }
         default:
             return 0;

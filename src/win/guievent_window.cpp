@@ -88,8 +88,11 @@ void WIN_ApplyPlacements(int length) {
     }
     WIN_ConsumeGuiEvent(length - 1);
     if (!all || static_cast<int>(order.size()) != n) return;
-    // Front first: bringing them forward from the back leaves that order.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) WIN_BringToFront(*it);
+    // Front first: moving them forward from the back leaves that order. The display has them in
+    // that order already, so nothing is raised: a raise would show the windows of the pages not
+    // shown. Those go back behind the current page's windows.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) WIN_MoveToFront(*it);
+    WIN_SortWindowList();
 }
 
 void WIN_ApplyColumnBorder(int length) {

@@ -156,7 +156,19 @@ int WinResize(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WindowRecord* w = WIN_SelectNamedWindow(name, false);
-    if (WIN_GuiMode()) WIN_SendWindowResize(w, static_cast<int>(width), static_cast<int>(height));
+    if (!WIN_GuiMode() || !w) return 1;
+    // A size of 0 keeps that size. The display does not report the sizes its requests set: the
+    // window takes the new one at once, as it does at a resize by the user.
+    auto size = [](std::int64_t asked, int now, int most) {
+        if (asked <= 0) return now;
+        return static_cast<int>(most > 0 ? std::min<std::int64_t>(asked, most) : std::min<std::int64_t>(asked, 255));
+    };
+    const int columns = size(width, w->geometry.width, w->maxWidth), lines = size(height, w->geometry.height, w->maxHeight);
+    WIN_SendWindowResize(w, columns, lines);
+    w->geometry.width = static_cast<std::int16_t>(columns);
+    w->geometry.height = static_cast<std::int16_t>(lines);
+    WIN_InvalidateWindowCells(w);
+    w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 

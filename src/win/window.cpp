@@ -144,7 +144,19 @@ std::uint32_t WIN_RedrawFlags() { return g_win.redrawFlags; }
 void WIN_SetRedrawFlags(std::uint32_t f) { g_win.redrawFlags |= f; }
 void WIN_ClearRedrawFlags(std::uint32_t f) { g_win.redrawFlags &= ~f; }
 const WinScreenArea& WIN_ScreenArea() { return g_win.area; }
-void WIN_SetScreenArea(const WinScreenArea& a) { g_win.area = a; }
+void WIN_SetScreenArea(const WinScreenArea& a) {
+    g_win.area = a;
+    if (!WIN_DisplayGui()) return;
+    // A grown frame lets the windows made in a smaller one grow with it, as far as their cells
+    // reach; a frame made smaller leaves them as large as they may be.
+    for (int i = 0; i < g_win.count; ++i) {
+        WindowRecord* w = g_win.list[i];
+        const int width = std::min(a.usableColumns - 2, w->bufferColumns - w->maxFixedColumns);
+        const int height = std::min(a.lines - 2, w->bufferLines - w->maxHeaderLines);
+        w->maxWidth = static_cast<std::int16_t>(std::max<int>(w->maxWidth, width));
+        w->maxHeight = static_cast<std::int16_t>(std::max<int>(w->maxHeight, height));
+    }
+}
 void WIN_SetDefaultWindowSize(int columns, int lines) {
     g_win.defaultColumns = columns;
     g_win.defaultLines = lines;
@@ -258,7 +270,8 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
     if (fixedColumns < 0) fixedColumns = 0;
     if (headerLines < 0) headerLines = 0;
     const WinDisplayInfo& d = WIN_DisplayInfo();
-    int columns = d.columns + fixedColumns - 2, lines = d.lines + headerLines - 2;
+    // The cells reach as far as the largest screen, so that the window can grow with the frame.
+    int columns = std::max(d.columns, d.maxColumns) + fixedColumns - 2, lines = std::max(d.lines, d.maxLines) + headerLines - 2;
     if (columns < 1) columns = 1;
     if (lines < 1) lines = 1;
 

@@ -62,6 +62,32 @@ TEST_F(InstrumentForms, AValueTypedIntoThePodLevelFieldSetsThePod) {
     EXPECT_NE(Store("POD").find("POD.LEVEL 0-15 1.406"), std::string::npos);
 }
 
+TEST_F(InstrumentForms, ThePodLevelFieldShowsTheLevelSetNotTheTypedValue) {
+    GUI_START(On("WinPOS 0. 0.\nPOD\n"));
+    const auto origin = FormOrigin(*session);
+    ASSERT_TRUE(origin) << "no POD window";
+    // The inside of a pod's level field (columns 8 to 12 of its line).
+    auto field = [&](const QImage& s, int line) {
+        return s.copy(origin->x() + 2 + 8 * 8 + 3, origin->y() + 2 + line * 20 + 3, 5 * 8 - 6, 20 - 6);
+    };
+    // Typed into the second and third pods, each leaves the pod at 1.4 V, which the fourth pod's
+    // field shows: 1.2 V is taken as the nearest threshold, 9 V is refused as too large.
+    const struct {
+        int line;
+        const char* typed;
+    } kCases[] = {{1, "1.2"}, {2, "9"}};
+    for (const auto& c : kCases) {
+        session->Click(Control(*origin, 8, c.line));
+        session->Key("ctrl+a");
+        session->Type(c.typed);
+        session->Key("Return");
+        session->StoreWindows();
+        EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return field(s, c.line) == field(s, 3); }))
+            << c.typed << " stays in the field of pod line " << c.line;
+    }
+    EXPECT_NE(Store("POD").find("POD.LEVEL 16-31 1.406\n POD.LEVEL 32-47 1.406"), std::string::npos) << Store("POD");
+}
+
 TEST_F(InstrumentForms, AnAnalyzerStateClickedArmsTheProbe) {
     GUI_START(On("WinPOS 0. 0.\nAnalyzer.state\n"));
     const auto origin = FormOrigin(*session);

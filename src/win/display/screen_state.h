@@ -6,7 +6,8 @@
 struct WinDisplayInfo {
     bool gui = true;              // GUI mode (else character mode)
     int version = 66;
-    int columns = 80, lines = 25;         // screen size in cells (also the maxima)
+    int columns = 80, lines = 25;         // screen size in cells
+    int maxColumns = 0, maxLines = 0;     // the largest screen the display takes (0: the size above)
     int cellWidth = 8, cellHeight = 16;   // font class 0
     int fontWidth[3] = {8, 8, 8};
     int fontHeight[3] = {16, 16, 16};

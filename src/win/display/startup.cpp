@@ -119,6 +119,8 @@ void PublishDisplayInfo() {
     info.version = s.version;
     info.columns = s.columns;
     info.lines = s.lines;
+    info.maxColumns = s.maxColumns;
+    info.maxLines = s.maxLines;
     info.cellWidth = s.cellWidth;
     info.cellHeight = s.cellHeight;
     info.fontWidth[0] = s.cellWidth;

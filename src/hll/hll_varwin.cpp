@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "core/args.h"
@@ -33,6 +35,7 @@
 #include "sym/sym_browser.h"
 #include "sym/sym_lists.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/store_win.h"
 #include "win/form.h"
 #include "win/guievent.h"
@@ -154,10 +157,129 @@ void TakeReferencedNames(VarWindow& v) {
     }
 }
 
+// While a Var.View or Var.Watch window draws, the symbol layer's target access notes the reads in
+// the window's record; a write, a run of the target or too many reads leave the drawing without a
+// key. A drawing inside another one (none does) would note nothing and take no key.
+class ReadLog {
+public:
+    explicit ReadLog(VarWindow& v) : v_(v), changes_(EMU_TargetChangeCount()) {
+        v.drawnReads.clear();
+        v.drawnFromReads = active_ == nullptr;
+        if (active_) return;
+        active_ = this;
+        SymTargetAccess& a = SYM_TargetAccess();
+        saved_ = a;
+        a.readMemory = Read;
+        a.readMemoryHidingBreaks = ReadHidingBreaks;
+        a.writeMemory = Write;
+        a.writeRegister = WriteRegister;
+    }
+    ~ReadLog() {
+        if (active_ != this) return;
+        SymTargetAccess& a = SYM_TargetAccess();
+        a.readMemory = saved_.readMemory;
+        a.readMemoryHidingBreaks = saved_.readMemoryHidingBreaks;
+        a.writeMemory = saved_.writeMemory;
+        a.writeRegister = saved_.writeRegister;
+        active_ = nullptr;
+        if (EMU_TargetChangeCount() != changes_) v_.drawnFromReads = false;
+        // A read made again gives the same bytes: the key reads each once (entries often share
+        // their pointers and variables).
+        std::vector<VarTargetRead>& reads = v_.drawnReads;
+        const auto order = [](const VarTargetRead& r) { return std::tie(r.address, r.accessClass, r.length, r.hidingBreaks); };
+        std::sort(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) < order(y); });
+        reads.erase(std::unique(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) == order(y); }),
+                    reads.end());
+    }
+    ReadLog(const ReadLog&) = delete;
+    ReadLog& operator=(const ReadLog&) = delete;
+
+private:
+    static constexpr std::size_t kMostReads = 256;
+    static void Note(std::uint32_t address, std::uint32_t cls, int length, bool hiding) {
+        VarWindow& v = active_->v_;
+        if (v.drawnReads.size() >= kMostReads || length > kMostReadBytes) v.drawnFromReads = false;
+        else v.drawnReads.push_back(VarTargetRead{address, cls, length, hiding});
+    }
+    static int Read(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
+        Note(address, cls, length, false);
+        return active_->saved_.readMemory(address, cls, buffer, length);
+    }
+    static int ReadHidingBreaks(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
+        Note(address, cls, length, true);
+        return active_->saved_.readMemoryHidingBreaks(address, cls, buffer, length);
+    }
+    static int Write(std::uint32_t address, std::uint32_t cls, const std::uint8_t* bytes, int length) {
+        active_->v_.drawnFromReads = false;
+        return active_->saved_.writeMemory(address, cls, bytes, length);
+    }
+    static int WriteRegister(int index, std::uint32_t mask, std::uint32_t value) {
+        active_->v_.drawnFromReads = false;
+        return active_->saved_.writeRegister(index, mask, value);
+    }
+    inline static ReadLog* active_ = nullptr;
+    VarWindow& v_;
+    SymTargetAccess saved_{};
+    std::uint32_t changes_;
+
+public:
+    static constexpr int kMostReadBytes = 4096;
+};
+
+template <class T>
+std::uint64_t KeyOf(std::uint64_t key, const T* items, std::size_t count) {
+    return items ? WIN_KeyBytes(key, items, count * sizeof(T)) : WIN_KeyBytes(key, &count, sizeof count);
+}
+
+// What a Var.View or Var.Watch drawing shows: the entries with their texts, formats and tree
+// states, the window's shape and scroll position, the default format, the symbols, the registers
+// and every target read the last drawing made, read again (with its status); while a SpotLight
+// highlight fades, every run too. A drawing that wrote to the target, ran it or read too much has
+// no key that holds.
+std::uint64_t ContentKey(WindowRecord* w) {
+    const VarWindow* v = HLL_VarWindowOf(w);
+    if (!v || !v->drawnFromReads) return ~w->drawnKey;
+    const std::int64_t shape[] = {w->geometry.width, w->geometry.height, w->geometry.headerLines,
+                                  w->geometry.fixedColumns, w->scrollLine, w->scrollColumn, v->count, SYM_Generation()};
+    std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, shape, sizeof shape);
+    key = KeyOf(key, HLL_DefaultFormat().sw, sizeof HLL_DefaultFormat().sw);
+    key = KeyOf(key, v->input.data(), v->input.size());
+    bool fading = false;
+    for (int i = 0; i < v->count; ++i) {
+        const VarEntry& e = *v->slots[static_cast<std::size_t>(i)];
+        const VarFormat& f = e.format;
+        const auto lines = static_cast<std::size_t>(std::max(f.lineCount, 0));
+        key = KeyOf(key, e.text.data(), e.text.size());
+        key = KeyOf(key, f.sw, sizeof f.sw);
+        key = KeyOf(key, f.lineStates, lines);
+        key = KeyOf(key, f.derived, lines);
+        for (std::size_t l = 0; f.changes && l < lines && !fading; ++l)
+            fading = std::any_of(std::begin(f.changes[l].level), std::end(f.changes[l].level), [](std::uint8_t a) { return a > 1; });
+    }
+    if (fading) {
+        const std::uint32_t runs = EMU_TargetChangeCount();
+        key = WIN_KeyBytes(key, &runs, sizeof runs);
+    }
+    const SymTargetAccess& a = SYM_TargetAccess();
+    if (const SymRegisterBlock* r = a.currentRegisters()) {
+        const std::int64_t state[] = {r->programClass, r->dataClass, r->valid, r->lastStatus, r->validMask};
+        key = WIN_KeyBytes(key, r->r, sizeof r->r);
+        key = WIN_KeyBytes(key, state, sizeof state);
+    }
+    std::uint8_t bytes[ReadLog::kMostReadBytes];
+    for (const VarTargetRead& read : v->drawnReads) {
+        const int status = (read.hidingBreaks ? a.readMemoryHidingBreaks : a.readMemory)(read.address, read.accessClass, bytes, read.length);
+        key = WIN_KeyBytes(key, &status, sizeof status);
+        if (status == 1) key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(read.length, 0)));
+    }
+    return key;
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
+    const ReadLog log(v);
     if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
         WIN_SelectOutputArea(2);
         WIN_SetAttribute(kBaseAttribute);
@@ -760,6 +882,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
         }
     w->kindNumber = info.displayClass;
     w->redraw = Redraw;
+    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH) w->contentKey = ContentKey;
     w->checkProc = Check;
     w->windowProc = WindowProc;
     if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) {

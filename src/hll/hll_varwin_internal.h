@@ -1,6 +1,7 @@
 // The entries of the Var windows and the drawing of the table and chain windows, shared by the
 // window module.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,13 @@ struct VarEntry {
     int lines = 1;
     bool added = false;
     ~VarEntry() { HLL_FreeFormatArrays(&format); }
+};
+
+// A target read of a drawing: where, how many bytes, and whether the breakpoints were hidden.
+struct VarTargetRead {
+    std::uint32_t address = 0, accessClass = 0;
+    int length = 0;
+    bool hidingBreaks = false;
 };
 
 struct VarWindow {
@@ -63,6 +71,11 @@ struct VarWindow {
     int selectedSlot = -1;                          // the entry the last press selected
     std::vector<int> columnStart;
     std::vector<std::string> columnTitle;
+    // Var.View and Var.Watch: the target reads the last drawing made, and whether what it showed
+    // follows from them with the registers, the symbols and the entries (it wrote nothing, did not
+    // run the target and read no more than a key reads again).
+    std::vector<VarTargetRead> drawnReads;
+    bool drawnFromReads = false;
 };
 
 // The Var window record of a window, null for other windows.

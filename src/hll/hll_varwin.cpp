@@ -157,6 +157,17 @@ void TakeReferencedNames(VarWindow& v) {
     }
 }
 
+// The registers the entries' values are found with.
+std::uint64_t RegistersKey() {
+    std::uint64_t key = WIN_KEY_SEED;
+    if (const SymRegisterBlock* r = SYM_TargetAccess().currentRegisters()) {
+        const std::int64_t state[] = {r->programClass, r->dataClass, r->valid, r->lastStatus, r->validMask};
+        key = WIN_KeyBytes(key, r->r, sizeof r->r);
+        key = WIN_KeyBytes(key, state, sizeof state);
+    }
+    return key;
+}
+
 // While a Var.View or Var.Watch window draws, the symbol layer's target access notes the reads in
 // the window's record; a write, a run of the target or too many reads leave the drawing without a
 // key. A drawing inside another one (none does) would note nothing and take no key.
@@ -183,13 +194,31 @@ public:
         a.writeRegister = saved_.writeRegister;
         active_ = nullptr;
         if (EMU_TargetChangeCount() != changes_) v_.drawnFromReads = false;
-        // A read made again gives the same bytes: the key reads each once (entries often share
-        // their pointers and variables).
+        v_.registersKey = RegistersKey();
+        // A read made again gives the same bytes: the key reads each once, and the memory of
+        // neighbouring reads (elements of an array, members of a structure) at once.
         std::vector<VarTargetRead>& reads = v_.drawnReads;
-        const auto order = [](const VarTargetRead& r) { return std::tie(r.address, r.accessClass, r.length, r.hidingBreaks); };
+        const auto order = [](const VarTargetRead& r) { return std::tie(r.hidingBreaks, r.accessClass, r.address, r.length); };
         std::sort(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) < order(y); });
         reads.erase(std::unique(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) == order(y); }),
                     reads.end());
+        std::vector<VarReadSpan>& spans = v_.drawnSpans;
+        spans.clear();
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            const VarTargetRead& r = reads[i];
+            const std::uint64_t from = r.address, to = from + static_cast<std::uint64_t>(std::max(r.length, 0));
+            if (!spans.empty()) {
+                VarTargetRead& m = spans.back().memory;
+                const std::uint64_t end = std::uint64_t{m.address} + static_cast<std::uint64_t>(m.length);
+                if (m.hidingBreaks == r.hidingBreaks && m.accessClass == r.accessClass && from <= end &&
+                    std::max(end, to) - m.address <= kMostReadBytes) {
+                    m.length = static_cast<int>(std::max(end, to) - m.address);
+                    ++spans.back().reads;
+                    continue;
+                }
+            }
+            spans.push_back(VarReadSpan{r, i, 1});
+        }
     }
     ReadLog(const ReadLog&) = delete;
     ReadLog& operator=(const ReadLog&) = delete;
@@ -233,12 +262,20 @@ std::uint64_t KeyOf(std::uint64_t key, const T* items, std::size_t count) {
 
 // What a Var.View or Var.Watch drawing shows: the entries with their texts, formats and tree
 // states, the window's shape and scroll position, the default format, the symbols, the registers
-// and every target read the last drawing made, read again (with its status); while a SpotLight
-// highlight fades, every run too. A drawing that wrote to the target, ran it or read too much has
-// no key that holds.
+// and the memory of every target read the last drawing made, read again (with its status); while a
+// SpotLight highlight fades, every run too. A drawing that wrote to the target, ran it or read too
+// much has no key that holds.
 std::uint64_t ContentKey(WindowRecord* w) {
-    const VarWindow* v = HLL_VarWindowOf(w);
+    VarWindow* v = HLL_VarWindowOf(w);
     if (!v || !v->drawnFromReads) return ~w->drawnKey;
+    const SymTargetAccess& a = SYM_TargetAccess();
+    const std::uint64_t registers = RegistersKey();
+    // Registers other than at the last drawing or key: what the window shows changed, and its
+    // memory need not be read (a step moves the PC, and with it where the locals are).
+    if (registers != v->registersKey) {
+        v->registersKey = registers;
+        return ~w->drawnKey;
+    }
     const std::int64_t shape[] = {w->geometry.width, w->geometry.height, w->geometry.headerLines,
                                   w->geometry.fixedColumns, w->scrollLine, w->scrollColumn, v->count, SYM_Generation()};
     std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, shape, sizeof shape);
@@ -260,17 +297,23 @@ std::uint64_t ContentKey(WindowRecord* w) {
         const std::uint32_t runs = EMU_TargetChangeCount();
         key = WIN_KeyBytes(key, &runs, sizeof runs);
     }
-    const SymTargetAccess& a = SYM_TargetAccess();
-    if (const SymRegisterBlock* r = a.currentRegisters()) {
-        const std::int64_t state[] = {r->programClass, r->dataClass, r->valid, r->lastStatus, r->validMask};
-        key = WIN_KeyBytes(key, r->r, sizeof r->r);
-        key = WIN_KeyBytes(key, state, sizeof state);
-    }
+    key = WIN_KeyBytes(key, &registers, sizeof registers);
     std::uint8_t bytes[ReadLog::kMostReadBytes];
-    for (const VarTargetRead& read : v->drawnReads) {
-        const int status = (read.hidingBreaks ? a.readMemoryHidingBreaks : a.readMemory)(read.address, read.accessClass, bytes, read.length);
-        key = WIN_KeyBytes(key, &status, sizeof status);
-        if (status == 1) key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(read.length, 0)));
+    const auto read = [&](const VarTargetRead& r) {
+        return (r.hidingBreaks ? a.readMemoryHidingBreaks : a.readMemory)(r.address, r.accessClass, bytes, r.length);
+    };
+    for (const VarReadSpan& span : v->drawnSpans) {
+        // A span that cannot be read as a whole is read by its reads, each with its own status.
+        if (read(span.memory) == 1) {
+            key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(span.memory.length, 0)));
+            continue;
+        }
+        for (std::size_t i = span.firstRead; i < span.firstRead + span.reads; ++i) {
+            const VarTargetRead& r = v->drawnReads[i];
+            const int status = read(r);
+            key = WIN_KeyBytes(key, &status, sizeof status);
+            if (status == 1) key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(r.length, 0)));
+        }
     }
     return key;
 }

@@ -1,6 +1,7 @@
 // The entries of the Var windows and the drawing of the table and chain windows, shared by the
 // window module.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ struct VarTargetRead {
     std::uint32_t address = 0, accessClass = 0;
     int length = 0;
     bool hidingBreaks = false;
+};
+
+// Memory a key reads at once: the reads it joins are drawnReads[firstRead] on, `reads` of them.
+struct VarReadSpan {
+    VarTargetRead memory;
+    std::size_t firstRead = 0, reads = 0;
 };
 
 struct VarWindow {
@@ -71,11 +78,15 @@ struct VarWindow {
     int selectedSlot = -1;                          // the entry the last press selected
     std::vector<int> columnStart;
     std::vector<std::string> columnTitle;
-    // Var.View and Var.Watch: the target reads the last drawing made, and whether what it showed
-    // follows from them with the registers, the symbols and the entries (it wrote nothing, did not
-    // run the target and read no more than a key reads again).
+    // Var.View and Var.Watch: the target reads the last drawing made (each once, in the order of
+    // their addresses), the spans of memory they cover (adjacent and overlapping reads of a class
+    // joined into one read), and whether what it showed follows from them with the registers, the
+    // symbols and the entries (it wrote nothing, did not run the target and read no more than a key
+    // reads again). The key of the registers at the last key.
     std::vector<VarTargetRead> drawnReads;
+    std::vector<VarReadSpan> drawnSpans;
     bool drawnFromReads = false;
+    std::uint64_t registersKey = 0;
 };
 
 // The Var window record of a window, null for other windows.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "hll/hll_varref.h"
 #include "hll/hll_varwin_internal.h"
 #include "link/emu_state.h"
+#include "platform/clock.h"
 #include "sym/sym.h"
 #include "sym/sym_browser.h"
 #include "sym/sym_lists.h"
@@ -157,6 +159,10 @@ void TakeReferencedNames(VarWindow& v) {
     }
 }
 
+// The windows whose drawings a content key follows: the others search in time slices (tables,
+// chains), follow the PC (Var.Ref) or show types.
+bool Keyed(int kind) { return kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH; }
+
 // The registers the entries' values are found with.
 std::uint64_t RegistersKey() {
     std::uint64_t key = WIN_KEY_SEED;
@@ -173,7 +179,9 @@ std::uint64_t RegistersKey() {
 // key. A drawing inside another one (none does) would note nothing and take no key.
 class ReadLog {
 public:
-    explicit ReadLog(VarWindow& v) : v_(v), changes_(EMU_TargetChangeCount()) {
+    static constexpr int kMostReadBytes = 4096;   // in one read, and in a span the key reads
+
+    explicit ReadLog(VarWindow& v) : v_(v), changes_(EMU_TargetChangeCount()), started_(PLAT_Clock().TickMs()) {
         v.drawnReads.clear();
         v.drawnFromReads = active_ == nullptr;
         if (active_) return;
@@ -193,7 +201,9 @@ public:
         a.writeMemory = saved_.writeMemory;
         a.writeRegister = saved_.writeRegister;
         active_ = nullptr;
-        if (EMU_TargetChangeCount() != changes_) v_.drawnFromReads = false;
+        // An array line the printer cut for its time shows less than its reads: it has no key.
+        if (EMU_TargetChangeCount() != changes_ || PLAT_Clock().TickMs() - started_ > HLL_ONE_LINE_DEADLINE_MS)
+            v_.drawnFromReads = false;
         v_.registersKey = RegistersKey();
         // A read made again gives the same bytes: the key reads each once, and the memory of
         // neighbouring reads (elements of an array, members of a structure) at once.
@@ -249,10 +259,7 @@ private:
     inline static ReadLog* active_ = nullptr;
     VarWindow& v_;
     SymTargetAccess saved_{};
-    std::uint32_t changes_;
-
-public:
-    static constexpr int kMostReadBytes = 4096;
+    std::uint32_t changes_, started_;
 };
 
 template <class T>
@@ -261,10 +268,10 @@ std::uint64_t KeyOf(std::uint64_t key, const T* items, std::size_t count) {
 }
 
 // What a Var.View or Var.Watch drawing shows: the entries with their texts, formats and tree
-// states, the window's shape and scroll position, the default format, the symbols, the registers
-// and the memory of every target read the last drawing made, read again (with its status); while a
-// SpotLight highlight fades, every run too. A drawing that wrote to the target, ran it or read too
-// much has no key that holds.
+// states, the window's shape and scroll position, the default format, the symbols and their
+// settings, the registers and the memory of every target read the last drawing made, read again
+// (with its status); while a SpotLight highlight fades, every run too. A drawing that wrote to the
+// target, ran it or read too much has no key that holds.
 std::uint64_t ContentKey(WindowRecord* w) {
     VarWindow* v = HLL_VarWindowOf(w);
     if (!v || !v->drawnFromReads) return ~w->drawnKey;
@@ -280,6 +287,7 @@ std::uint64_t ContentKey(WindowRecord* w) {
                                   w->geometry.fixedColumns, w->scrollLine, w->scrollColumn, v->count, SYM_Generation()};
     std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, shape, sizeof shape);
     key = KeyOf(key, HLL_DefaultFormat().sw, sizeof HLL_DefaultFormat().sw);
+    key = WIN_KeyBytes(key, &SYM_Settings(), sizeof(SymSettings));   // how names are found and shown
     key = KeyOf(key, v->input.data(), v->input.size());
     bool fading = false;
     for (int i = 0; i < v->count; ++i) {
@@ -322,7 +330,8 @@ int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
-    const ReadLog log(v);
+    std::optional<ReadLog> log;
+    if (Keyed(v.kind)) log.emplace(v);
     if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
         WIN_SelectOutputArea(2);
         WIN_SetAttribute(kBaseAttribute);
@@ -925,7 +934,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
         }
     w->kindNumber = info.displayClass;
     w->redraw = Redraw;
-    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH) w->contentKey = ContentKey;
+    if (Keyed(kind)) w->contentKey = ContentKey;
     w->checkProc = Check;
     w->windowProc = WindowProc;
     if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) {

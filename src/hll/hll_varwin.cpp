@@ -174,51 +174,36 @@ std::uint64_t RegistersKey() {
     return key;
 }
 
-// While a Var.View or Var.Watch window draws, the symbol layer's target access notes the reads in
-// the window's record; a write, a run of the target or too many reads leave the drawing without a
-// key. A drawing inside another one (none does) would note nothing and take no key.
+// While a Var.View or Var.Watch window draws, the symbol layer notes the reads of its target
+// access into the window's record; a write, a run of the target or too many reads leave the
+// drawing without a key, and so does a drawing inside another one (none does), which notes nothing.
 class ReadLog {
 public:
     static constexpr int kMostReadBytes = 4096;   // in one read, and in a span the key reads
 
-    explicit ReadLog(VarWindow& v) : v_(v), changes_(EMU_TargetChangeCount()), started_(PLAT_Clock().TickMs()) {
-        v.drawnReads.clear();
-        v.drawnFromReads = active_ == nullptr;
-        if (active_) return;
-        active_ = this;
-        SymTargetAccess& a = SYM_TargetAccess();
-        saved_ = a;
-        a.readMemory = Read;
-        a.readMemoryHidingBreaks = ReadHidingBreaks;
-        a.writeMemory = Write;
-        a.writeRegister = WriteRegister;
-    }
+    explicit ReadLog(VarWindow& v)
+        : v_(v), open_(SYM_OpenReadLog(&log_)), changes_(EMU_TargetChangeCount()), started_(PLAT_Clock().TickMs()) {}
     ~ReadLog() {
-        if (active_ != this) return;
-        SymTargetAccess& a = SYM_TargetAccess();
-        a.readMemory = saved_.readMemory;
-        a.readMemoryHidingBreaks = saved_.readMemoryHidingBreaks;
-        a.writeMemory = saved_.writeMemory;
-        a.writeRegister = saved_.writeRegister;
-        active_ = nullptr;
+        if (open_) SYM_CloseReadLog();
+        std::vector<SymTargetRead>& reads = log_.reads;
         // An array line the printer cut for its time shows less than its reads: it has no key.
-        if (EMU_TargetChangeCount() != changes_ || PLAT_Clock().TickMs() - started_ > HLL_ONE_LINE_DEADLINE_MS)
-            v_.drawnFromReads = false;
+        v_.drawnFromReads = open_ && !log_.wrote && reads.size() <= kMostReads && EMU_TargetChangeCount() == changes_ &&
+                            PLAT_Clock().TickMs() - started_ <= HLL_ONE_LINE_DEADLINE_MS &&
+                            std::all_of(reads.begin(), reads.end(), [](const SymTargetRead& r) { return r.length <= kMostReadBytes; });
         v_.registersKey = RegistersKey();
         // A read made again gives the same bytes: the key reads each once, and the memory of
         // neighbouring reads (elements of an array, members of a structure) at once.
-        std::vector<VarTargetRead>& reads = v_.drawnReads;
-        const auto order = [](const VarTargetRead& r) { return std::tie(r.hidingBreaks, r.accessClass, r.address, r.length); };
-        std::sort(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) < order(y); });
-        reads.erase(std::unique(reads.begin(), reads.end(), [&](const VarTargetRead& x, const VarTargetRead& y) { return order(x) == order(y); }),
+        const auto order = [](const SymTargetRead& r) { return std::tie(r.hidingBreaks, r.accessClass, r.address, r.length); };
+        std::sort(reads.begin(), reads.end(), [&](const SymTargetRead& x, const SymTargetRead& y) { return order(x) < order(y); });
+        reads.erase(std::unique(reads.begin(), reads.end(), [&](const SymTargetRead& x, const SymTargetRead& y) { return order(x) == order(y); }),
                     reads.end());
         std::vector<VarReadSpan>& spans = v_.drawnSpans;
         spans.clear();
         for (std::size_t i = 0; i < reads.size(); ++i) {
-            const VarTargetRead& r = reads[i];
+            const SymTargetRead& r = reads[i];
             const std::uint64_t from = r.address, to = from + static_cast<std::uint64_t>(std::max(r.length, 0));
             if (!spans.empty()) {
-                VarTargetRead& m = spans.back().memory;
+                SymTargetRead& m = spans.back().memory;
                 const std::uint64_t end = std::uint64_t{m.address} + static_cast<std::uint64_t>(m.length);
                 if (m.hidingBreaks == r.hidingBreaks && m.accessClass == r.accessClass && from <= end &&
                     std::max(end, to) - m.address <= kMostReadBytes) {
@@ -229,36 +214,16 @@ public:
             }
             spans.push_back(VarReadSpan{r, i, 1});
         }
+        v_.drawnReads = std::move(reads);
     }
     ReadLog(const ReadLog&) = delete;
     ReadLog& operator=(const ReadLog&) = delete;
 
 private:
     static constexpr std::size_t kMostReads = 256;
-    static void Note(std::uint32_t address, std::uint32_t cls, int length, bool hiding) {
-        VarWindow& v = active_->v_;
-        if (v.drawnReads.size() >= kMostReads || length > kMostReadBytes) v.drawnFromReads = false;
-        else v.drawnReads.push_back(VarTargetRead{address, cls, length, hiding});
-    }
-    static int Read(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
-        Note(address, cls, length, false);
-        return active_->saved_.readMemory(address, cls, buffer, length);
-    }
-    static int ReadHidingBreaks(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
-        Note(address, cls, length, true);
-        return active_->saved_.readMemoryHidingBreaks(address, cls, buffer, length);
-    }
-    static int Write(std::uint32_t address, std::uint32_t cls, const std::uint8_t* bytes, int length) {
-        active_->v_.drawnFromReads = false;
-        return active_->saved_.writeMemory(address, cls, bytes, length);
-    }
-    static int WriteRegister(int index, std::uint32_t mask, std::uint32_t value) {
-        active_->v_.drawnFromReads = false;
-        return active_->saved_.writeRegister(index, mask, value);
-    }
-    inline static ReadLog* active_ = nullptr;
     VarWindow& v_;
-    SymTargetAccess saved_{};
+    SymReadLog log_;
+    bool open_;
     std::uint32_t changes_, started_;
 };
 
@@ -307,7 +272,7 @@ std::uint64_t ContentKey(WindowRecord* w) {
     }
     key = WIN_KeyBytes(key, &registers, sizeof registers);
     std::uint8_t bytes[ReadLog::kMostReadBytes];
-    const auto read = [&](const VarTargetRead& r) {
+    const auto read = [&](const SymTargetRead& r) {
         return (r.hidingBreaks ? a.readMemoryHidingBreaks : a.readMemory)(r.address, r.accessClass, bytes, r.length);
     };
     for (const VarReadSpan& span : v->drawnSpans) {
@@ -317,7 +282,7 @@ std::uint64_t ContentKey(WindowRecord* w) {
             continue;
         }
         for (std::size_t i = span.firstRead; i < span.firstRead + span.reads; ++i) {
-            const VarTargetRead& r = v->drawnReads[i];
+            const SymTargetRead& r = v->drawnReads[i];
             const int status = read(r);
             key = WIN_KeyBytes(key, &status, sizeof status);
             if (status == 1) key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(r.length, 0)));

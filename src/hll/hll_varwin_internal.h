@@ -10,6 +10,7 @@
 
 #include "debug/address.h"
 #include "hll/hll_format.h"
+#include "sym/sym_frame.h"
 
 struct FormField;
 struct WindowRecord;
@@ -22,16 +23,9 @@ struct VarEntry {
     ~VarEntry() { HLL_FreeFormatArrays(&format); }
 };
 
-// A target read of a drawing: where, how many bytes, and whether the breakpoints were hidden.
-struct VarTargetRead {
-    std::uint32_t address = 0, accessClass = 0;
-    int length = 0;
-    bool hidingBreaks = false;
-};
-
 // Memory a key reads at once: the reads it joins are drawnReads[firstRead] on, `reads` of them.
 struct VarReadSpan {
-    VarTargetRead memory;
+    SymTargetRead memory;
     std::size_t firstRead = 0, reads = 0;
 };
 
@@ -83,7 +77,7 @@ struct VarWindow {
     // joined into one read), and whether what it showed follows from them with the registers, the
     // symbols and the entries (it wrote nothing, did not run the target and read no more than a key
     // reads again). The key of the registers at the last key.
-    std::vector<VarTargetRead> drawnReads;
+    std::vector<SymTargetRead> drawnReads;
     std::vector<VarReadSpan> drawnSpans;
     bool drawnFromReads = false;
     std::uint64_t registersKey = 0;

@@ -4,6 +4,8 @@
 // that scrolls the list every step. Reported: time per step with its update, bytes per update.
 // The watch cases step a loaded C program with a watch window of 0, 1, 20 or 40 entries
 // (members through pointers, array elements, scalars): the difference to 0 is the watch's cost.
+// The demo cases step the demo program under no windows, the windows of its start script, and
+// those with a watch window of 8 of its variables.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -156,5 +158,37 @@ void BM_DebuggerStepWithWatch(benchmark::State& state) {
     WIN_ResetWindowRecords();
 }
 BENCHMARK(BM_DebuggerStepWithWatch)->Arg(0)->Arg(1)->Arg(20)->Arg(40)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Steps of the demo program from its start: no windows (0), the windows its start script opens (1),
+// and those beside a watch window of its array's elements and its total (2). The differences to 0
+// are what the windows add to a step.
+void BM_DebuggerStepDemoWindows(benchmark::State& state) {
+    const std::string program = std::string(ZQ7_BINARY_DIR) + "/demo.coff";
+    if (!std::filesystem::exists(program)) return state.SkipWithError("no demo.coff (build the demo)");
+    if (!BENCH_StartSimulator(state)) return;
+    if (!Run("Data.LOAD " + program) || !Run("Register.Set PC _start"))
+        return state.SkipWithError("the demo did not load");
+    const auto shown = state.range(0);
+    if (shown >= 1) {
+        for (const char* line : {"WinPOS 0. 0. 40. 13.", "Register /SpotLight", "WinPOS 48. 0. 90. 20.", "Data.List",
+                                 "WinPOS 0. 18. 40. 8.", "Data.dump values"})
+            Run(line);
+    }
+    if (shown >= 2) {
+        Run("WinPOS 48. 24. 60. 12.");
+        Run("Var.Watch");
+        for (int i = 6; i >= 0; --i) Run("Var.AddWatch values[" + std::to_string(i) + "]");
+        Run("Var.AddWatch total");
+    }
+    Refresh();
+    if (WIN_WindowCount() != (shown == 0 ? 0 : shown == 1 ? 3 : 4)) return state.SkipWithError("not every window opened");
+    for (auto _ : state) {
+        if (!Run("Step")) return state.SkipWithError("Step failed");
+        Refresh();
+    }
+    state.SetItemsProcessed(state.iterations());
+    WIN_ResetWindowRecords();
+}
+BENCHMARK(BM_DebuggerStepDemoWindows)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,7 +31,6 @@ constexpr std::uint32_t kTrackable = 0x02000000u;
 constexpr std::uint32_t kAfterTarget = 0x04000000u;
 constexpr std::uint32_t kLevelAttributes[6] = {0x02000000u, 0x02000000u, 0x02005800u,
                                                0x02005A00u, 0x02005C00u, 0x02005E00u};
-constexpr std::uint32_t kOneLineDeadlineMs = 250;
 constexpr int kMaxDumpBytes = 32;
 constexpr int kReferenceCut = -4;
 
@@ -727,7 +726,7 @@ void PrintArray(HllValue* v, HllType* t, int offset, int open, int recursive, st
                 complete = false;
                 break;
             }
-            if (PLAT_Clock().TickMs() - started > kOneLineDeadlineMs) {
+            if (PLAT_Clock().TickMs() - started > HLL_ONE_LINE_DEADLINE_MS) {
                 Text("...");
                 complete = false;
                 break;

@@ -24,6 +24,8 @@ void HLL_SetColours(const HllColourSet& colours);
 
 enum : std::uint32_t { HLL_ATTR_MARKED = 1, HLL_ATTR_ERROR = 2, HLL_ATTR_STRING = 4 };
 // Special cells: the separator between representations and the two cells of the pointer arrow.
+// The time an array on one line may take to print; the elements after it stand as "...".
+inline constexpr std::uint32_t HLL_ONE_LINE_DEADLINE_MS = 250;
 inline constexpr std::uint8_t HLL_CELL_SEPARATOR = 0x1B;
 inline constexpr std::uint8_t HLL_CELL_ARROW1 = 0x05;
 inline constexpr std::uint8_t HLL_CELL_ARROW2 = 0x01;

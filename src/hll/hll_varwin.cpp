@@ -7,8 +7,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "core/args.h"
@@ -29,10 +32,12 @@
 #include "hll/hll_varref.h"
 #include "hll/hll_varwin_internal.h"
 #include "link/emu_state.h"
+#include "platform/clock.h"
 #include "sym/sym.h"
 #include "sym/sym_browser.h"
 #include "sym/sym_lists.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/store_win.h"
 #include "win/form.h"
 #include "win/guievent.h"
@@ -154,10 +159,144 @@ void TakeReferencedNames(VarWindow& v) {
     }
 }
 
+// The windows whose drawings a content key follows: the others search in time slices (tables,
+// chains), follow the PC (Var.Ref) or show types.
+bool Keyed(int kind) { return kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH; }
+
+// The registers the entries' values are found with.
+std::uint64_t RegistersKey() {
+    std::uint64_t key = WIN_KEY_SEED;
+    if (const SymRegisterBlock* r = SYM_TargetAccess().currentRegisters()) {
+        const std::int64_t state[] = {r->programClass, r->dataClass, r->valid, r->lastStatus, r->validMask};
+        key = WIN_KeyBytes(key, r->r, sizeof r->r);
+        key = WIN_KeyBytes(key, state, sizeof state);
+    }
+    return key;
+}
+
+// While a Var.View or Var.Watch window draws, the symbol layer notes the reads of its target
+// access into the window's record; a write, a run of the target or too many reads leave the
+// drawing without a key, and so does a drawing inside another one (none does), which notes nothing.
+class ReadLog {
+public:
+    static constexpr int kMostReadBytes = 4096;   // in one read, and in a span the key reads
+
+    explicit ReadLog(VarWindow& v)
+        : v_(v), open_(SYM_OpenReadLog(&log_)), changes_(EMU_TargetChangeCount()), started_(PLAT_Clock().TickMs()) {}
+    ~ReadLog() {
+        if (open_) SYM_CloseReadLog();
+        std::vector<SymTargetRead>& reads = log_.reads;
+        // An array line the printer cut for its time shows less than its reads: it has no key.
+        v_.drawnFromReads = open_ && !log_.wrote && reads.size() <= kMostReads && EMU_TargetChangeCount() == changes_ &&
+                            PLAT_Clock().TickMs() - started_ <= HLL_ONE_LINE_DEADLINE_MS &&
+                            std::all_of(reads.begin(), reads.end(), [](const SymTargetRead& r) { return r.length <= kMostReadBytes; });
+        v_.registersKey = RegistersKey();
+        // A read made again gives the same bytes: the key reads each once, and the memory of
+        // neighbouring reads (elements of an array, members of a structure) at once.
+        const auto order = [](const SymTargetRead& r) { return std::tie(r.hidingBreaks, r.accessClass, r.address, r.length); };
+        std::sort(reads.begin(), reads.end(), [&](const SymTargetRead& x, const SymTargetRead& y) { return order(x) < order(y); });
+        reads.erase(std::unique(reads.begin(), reads.end(), [&](const SymTargetRead& x, const SymTargetRead& y) { return order(x) == order(y); }),
+                    reads.end());
+        std::vector<VarReadSpan>& spans = v_.drawnSpans;
+        spans.clear();
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            const SymTargetRead& r = reads[i];
+            const std::uint64_t from = r.address, to = from + static_cast<std::uint64_t>(std::max(r.length, 0));
+            if (!spans.empty()) {
+                SymTargetRead& m = spans.back().memory;
+                const std::uint64_t end = std::uint64_t{m.address} + static_cast<std::uint64_t>(m.length);
+                if (m.hidingBreaks == r.hidingBreaks && m.accessClass == r.accessClass && from <= end &&
+                    std::max(end, to) - m.address <= kMostReadBytes) {
+                    m.length = static_cast<int>(std::max(end, to) - m.address);
+                    ++spans.back().reads;
+                    continue;
+                }
+            }
+            spans.push_back(VarReadSpan{r, i, 1});
+        }
+        v_.drawnReads = std::move(reads);
+    }
+    ReadLog(const ReadLog&) = delete;
+    ReadLog& operator=(const ReadLog&) = delete;
+
+private:
+    static constexpr std::size_t kMostReads = 256;
+    VarWindow& v_;
+    SymReadLog log_;
+    bool open_;
+    std::uint32_t changes_, started_;
+};
+
+template <class T>
+std::uint64_t KeyOf(std::uint64_t key, const T* items, std::size_t count) {
+    return items ? WIN_KeyBytes(key, items, count * sizeof(T)) : WIN_KeyBytes(key, &count, sizeof count);
+}
+
+// What a Var.View or Var.Watch drawing shows: the entries with their texts, formats and tree
+// states, the window's shape and scroll position, the default format, the symbols and their
+// settings, the registers and the memory of every target read the last drawing made, read again
+// (with its status); while a SpotLight highlight fades, every run too. A drawing that wrote to the
+// target, ran it or read too much has no key that holds.
+std::uint64_t ContentKey(WindowRecord* w) {
+    VarWindow* v = HLL_VarWindowOf(w);
+    if (!v || !v->drawnFromReads) return ~w->drawnKey;
+    const SymTargetAccess& a = SYM_TargetAccess();
+    const std::uint64_t registers = RegistersKey();
+    // Registers other than at the last drawing or key: what the window shows changed, and its
+    // memory need not be read (a step moves the PC, and with it where the locals are).
+    if (registers != v->registersKey) {
+        v->registersKey = registers;
+        return ~w->drawnKey;
+    }
+    const std::int64_t shape[] = {w->geometry.width, w->geometry.height, w->geometry.headerLines,
+                                  w->geometry.fixedColumns, w->scrollLine, w->scrollColumn, v->count, SYM_Generation()};
+    std::uint64_t key = WIN_KeyBytes(WIN_KEY_SEED, shape, sizeof shape);
+    key = KeyOf(key, HLL_DefaultFormat().sw, sizeof HLL_DefaultFormat().sw);
+    key = WIN_KeyBytes(key, &SYM_Settings(), sizeof(SymSettings));   // how names are found and shown
+    key = KeyOf(key, v->input.data(), v->input.size());
+    bool fading = false;
+    for (int i = 0; i < v->count; ++i) {
+        const VarEntry& e = *v->slots[static_cast<std::size_t>(i)];
+        const VarFormat& f = e.format;
+        const auto lines = static_cast<std::size_t>(std::max(f.lineCount, 0));
+        key = KeyOf(key, e.text.data(), e.text.size());
+        key = KeyOf(key, f.sw, sizeof f.sw);
+        key = KeyOf(key, f.lineStates, lines);
+        key = KeyOf(key, f.derived, lines);
+        for (std::size_t l = 0; f.changes && l < lines && !fading; ++l)
+            fading = std::any_of(std::begin(f.changes[l].level), std::end(f.changes[l].level), [](std::uint8_t a) { return a > 1; });
+    }
+    if (fading) {
+        const std::uint32_t runs = EMU_TargetChangeCount();
+        key = WIN_KeyBytes(key, &runs, sizeof runs);
+    }
+    key = WIN_KeyBytes(key, &registers, sizeof registers);
+    std::uint8_t bytes[ReadLog::kMostReadBytes];
+    const auto read = [&](const SymTargetRead& r) {
+        return (r.hidingBreaks ? a.readMemoryHidingBreaks : a.readMemory)(r.address, r.accessClass, bytes, r.length);
+    };
+    for (const VarReadSpan& span : v->drawnSpans) {
+        // A span that cannot be read as a whole is read by its reads, each with its own status.
+        if (read(span.memory) == 1) {
+            key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(span.memory.length, 0)));
+            continue;
+        }
+        for (std::size_t i = span.firstRead; i < span.firstRead + span.reads; ++i) {
+            const SymTargetRead& r = v->drawnReads[i];
+            const int status = read(r);
+            key = WIN_KeyBytes(key, &status, sizeof status);
+            if (status == 1) key = WIN_KeyBytes(key, bytes, static_cast<std::size_t>(std::max(r.length, 0)));
+        }
+    }
+    return key;
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
+    std::optional<ReadLog> log;
+    if (Keyed(v.kind)) log.emplace(v);
     if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
         WIN_SelectOutputArea(2);
         WIN_SetAttribute(kBaseAttribute);
@@ -760,6 +899,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
         }
     w->kindNumber = info.displayClass;
     w->redraw = Redraw;
+    if (Keyed(kind)) w->contentKey = ContentKey;
     w->checkProc = Check;
     w->windowProc = WindowProc;
     if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) {

@@ -1,6 +1,8 @@
 // The entries of the Var windows and the drawing of the table and chain windows, shared by the
 // window module.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include "debug/address.h"
 #include "hll/hll_format.h"
+#include "sym/sym_frame.h"
 
 struct FormField;
 struct WindowRecord;
@@ -18,6 +21,12 @@ struct VarEntry {
     int lines = 1;
     bool added = false;
     ~VarEntry() { HLL_FreeFormatArrays(&format); }
+};
+
+// Memory a key reads at once: the reads it joins are drawnReads[firstRead] on, `reads` of them.
+struct VarReadSpan {
+    SymTargetRead memory;
+    std::size_t firstRead = 0, reads = 0;
 };
 
 struct VarWindow {
@@ -63,6 +72,15 @@ struct VarWindow {
     int selectedSlot = -1;                          // the entry the last press selected
     std::vector<int> columnStart;
     std::vector<std::string> columnTitle;
+    // Var.View and Var.Watch: the target reads the last drawing made (each once, in the order of
+    // their addresses), the spans of memory they cover (adjacent and overlapping reads of a class
+    // joined into one read), and whether what it showed follows from them with the registers, the
+    // symbols and the entries (it wrote nothing, did not run the target and read no more than a key
+    // reads again). The key of the registers at the last key.
+    std::vector<SymTargetRead> drawnReads;
+    std::vector<VarReadSpan> drawnSpans;
+    bool drawnFromReads = false;
+    std::uint64_t registersKey = 0;
 };
 
 // The Var window record of a window, null for other windows.

@@ -184,7 +184,48 @@ namespace {
 struct InitAccess {
     InitAccess() { SYM_ResetTargetAccess(); }
 } g_initAccess;
+
+// The open read log and the access it passes the calls on to.
+SymReadLog* g_readLog = nullptr;
+SymTargetAccess g_logged;
+
+int LoggedRead(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
+    g_readLog->reads.push_back(SymTargetRead{address, cls, length, false});
+    return g_logged.readMemory(address, cls, buffer, length);
+}
+int LoggedReadHidingBreaks(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
+    g_readLog->reads.push_back(SymTargetRead{address, cls, length, true});
+    return g_logged.readMemoryHidingBreaks(address, cls, buffer, length);
+}
+int LoggedWrite(std::uint32_t address, std::uint32_t cls, const std::uint8_t* bytes, int length) {
+    g_readLog->wrote = true;
+    return g_logged.writeMemory(address, cls, bytes, length);
+}
+int LoggedWriteRegister(int index, std::uint32_t mask, std::uint32_t value) {
+    g_readLog->wrote = true;
+    return g_logged.writeRegister(index, mask, value);
+}
 }  // namespace
+
+bool SYM_OpenReadLog(SymReadLog* log) {
+    if (g_readLog || !log) return false;
+    g_readLog = log;
+    g_logged = g_access;
+    g_access.readMemory = LoggedRead;
+    g_access.readMemoryHidingBreaks = LoggedReadHidingBreaks;
+    g_access.writeMemory = LoggedWrite;
+    g_access.writeRegister = LoggedWriteRegister;
+    return true;
+}
+
+void SYM_CloseReadLog() {
+    if (!g_readLog) return;
+    g_access.readMemory = g_logged.readMemory;
+    g_access.readMemoryHidingBreaks = g_logged.readMemoryHidingBreaks;
+    g_access.writeMemory = g_logged.writeMemory;
+    g_access.writeRegister = g_logged.writeRegister;
+    g_readLog = nullptr;
+}
 
 std::uint32_t SYM_CurrentPC() {
     const SymRegisterBlock* b = g_access.currentRegisters();

@@ -5,6 +5,7 @@
 // debugger core fills in; its defaults answer as an absent target.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sym/sym.h"
 
@@ -64,6 +65,22 @@ struct SymTargetAccess {
 };
 SymTargetAccess& SYM_TargetAccess();
 void SYM_ResetTargetAccess();
+
+// What goes through the target access while a read log is open: each memory read (address, class,
+// length, whether breakpoints were hidden), and whether memory or a register was written. A window
+// notes so what its drawing depends on.
+struct SymTargetRead {
+    std::uint32_t address = 0, accessClass = 0;
+    int length = 0;
+    bool hidingBreaks = false;
+};
+struct SymReadLog {
+    std::vector<SymTargetRead> reads;
+    bool wrote = false;
+};
+// Opens the log; false (nothing noted) while another one is open. The close puts the access back.
+bool SYM_OpenReadLog(SymReadLog* log);
+void SYM_CloseReadLog();
 // The target access's raiseStatus, and "#emu_noframe" should it return.
 [[noreturn]] void SYM_RaiseTargetStatus(int status);
 

@@ -5,6 +5,7 @@
 // is written while the column still advances.
 #include "win/output.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,10 +55,14 @@ void ClipFillRect(int right, int bottom, int left, int top, ScreenCell cell) {
     if (right > g_out.clipRight) right = g_out.clipRight;
     if (top < g_out.clipTop) top = g_out.clipTop;
     if (bottom > g_out.clipBottom) bottom = g_out.clipBottom;
-    for (int l = top; l <= bottom; ++l) {
-        ScreenCell* row = g_out.cellBuffer + static_cast<long>(l - g_out.clipTop) * g_out.lineWidth - g_out.clipLeft;
-        for (int c = left; c <= right; ++c) row[c] = cell;
-    }
+    if (left > right || top > bottom) return;
+    // The first row is filled cell by cell, the others copied from it: a redraw fills the unused
+    // part of a large buffer this way every time.
+    const auto row = [](int l) { return g_out.cellBuffer + static_cast<long>(l - g_out.clipTop) * g_out.lineWidth - g_out.clipLeft; };
+    ScreenCell* first = row(top) + left;
+    const std::size_t cells = static_cast<std::size_t>(right - left + 1);
+    std::fill_n(first, cells, cell);
+    for (int l = top + 1; l <= bottom; ++l) std::memcpy(row(l) + left, first, cells * sizeof(ScreenCell));
 }
 
 // ---- unclipped cells (the composed screen image) -----------------------------------------

@@ -1,6 +1,7 @@
 // The refresh scheduler and the GUI scroll proportions.
 #include "win/refresh.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "win/window_system.h"
@@ -170,9 +171,20 @@ void WIN_AfterRedraw(WindowRecord* w, int result) {
     w->changeFlags |= WIN_CH_STATE1;
 }
 
+// Eight bytes at a time, each step a bijection of the key (an odd multiplier, then the high half
+// folded into the low one), so that any one changed word changes the key; the bytes of a tail
+// one at a time. Keys are compared only with keys of the same run, never stored.
 std::uint64_t WIN_KeyBytes(std::uint64_t key, const void* bytes, std::size_t count) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ull, kWordPrime = 0x9E3779B97F4A7C15ull;
     const auto* b = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < count; ++i) key = (key ^ b[i]) * 0x100000001b3ull;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, sizeof word);
+        key = (key ^ word) * kWordPrime;
+        key ^= key >> 32;
+    }
+    for (; i < count; ++i) key = (key ^ b[i]) * kPrime;
     return key;
 }
 

@@ -240,6 +240,37 @@ TEST_F(Frames, FrameBaseFromStackRecords) {
     EXPECT_EQ(SYM_ComputeFrameBase(&g_regs), -1);
 }
 
+// While a read log is open, the reads through the access are noted and a write marks it; a second
+// log is refused, and the close leaves the access as it was.
+TEST_F(Frames, TheReadLogNotesWhatGoesThroughTheAccess) {
+    SymTargetAccess& a = SYM_TargetAccess();
+    const auto absentWrite = a.writeMemory;
+    a.writeMemory = [](std::uint32_t, std::uint32_t, const std::uint8_t*, int) { return 1; };
+    Put(0x100, 0x1234, 2);
+    SymReadLog log, second;
+    ASSERT_TRUE(SYM_OpenReadLog(&log));
+    EXPECT_FALSE(SYM_OpenReadLog(&second));
+    std::uint8_t b[4] = {};
+    EXPECT_EQ(a.readMemory(0x100, 3, b, 2), 1);
+    EXPECT_EQ(b[0], 0x12);   // the read itself goes on to the access below
+    EXPECT_EQ(a.readMemoryHidingBreaks(0xFFFF, 4, b, 4), 16);
+    EXPECT_FALSE(log.wrote);
+    EXPECT_EQ(a.writeMemory(0x200, 3, b, 1), 1);
+    SYM_CloseReadLog();
+    EXPECT_EQ(a.readMemory(0x104, 3, b, 1), 1);
+    EXPECT_EQ(a.readMemory, ReadHost);
+    ASSERT_EQ(log.reads.size(), 2u);
+    EXPECT_EQ(log.reads[0].address, 0x100u);
+    EXPECT_EQ(log.reads[0].accessClass, 3u);
+    EXPECT_EQ(log.reads[0].length, 2);
+    EXPECT_FALSE(log.reads[0].hidingBreaks);
+    EXPECT_EQ(log.reads[1].address, 0xFFFFu);
+    EXPECT_TRUE(log.reads[1].hidingBreaks);
+    EXPECT_TRUE(log.wrote);
+    EXPECT_TRUE(second.reads.empty());
+    a.writeMemory = absentWrite;
+}
+
 TEST_F(Frames, RegisterLocationNames) {
     struct Case {
         std::int64_t reg;

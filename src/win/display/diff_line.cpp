@@ -20,11 +20,7 @@ bool GapBridgeable(const ScreenCell* previous, int from, int to) {
 
 }  // namespace
 
-void WIN_EmitTextCell(ScreenCell cell) {
-    const std::uint16_t attribute = WIN_CellAttribute16(cell);
-    if (attribute != WIN_StreamAttribute()) WIN_EmitAttributeChange(attribute);
-    WIN_EmitUpdateValue(WIN_CellChar(cell));
-}
+void WIN_EmitTextCell(ScreenCell cell) { WIN_EmitTextCells(&cell, 1); }
 
 void WIN_DiffCellLine(ScreenCell* cur, ScreenCell* prev, int first, int last, int line,
                       WinGraphicRunSender graphicRun, void* context) {
@@ -58,8 +54,12 @@ void WIN_DiffCellLine(ScreenCell* cur, ScreenCell* prev, int first, int last, in
                 continue;
             }
         }
-        WIN_EmitTextCell(cur[c]);
-        prev[c] = cur[c];
-        WIN_NoteEmittedCell(c, line);
+        // The changed text cells right behind it follow in the stream without positions.
+        int e = c;
+        while (e < last && cur[e + 1] != prev[e + 1] && !(graphicRun && WIN_IsGraphicCell(cur[e + 1]))) ++e;
+        WIN_EmitTextCells(cur + c, e - c + 1);
+        std::copy(cur + c, cur + e + 1, prev + c);
+        WIN_NoteEmittedCell(e, line);
+        c = e;
     }
 }

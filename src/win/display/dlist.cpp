@@ -36,7 +36,8 @@ Writer g_w;
 constexpr std::size_t kListStart = 2;   // behind the length word
 
 std::uint8_t* Area() {
-    if (!HOST_GetRequestBuffer()) HOST_AllocTransferBuffers();
+    if (std::uint8_t* area = HOST_GetRequestBuffer()) return area;
+    HOST_AllocTransferBuffers();
     return HOST_GetRequestBuffer();
 }
 
@@ -193,7 +194,8 @@ void WIN_EmitUpdateValue(int v) {
         ++g_w.repeat;
         return;
     }
-    WIN_FlushRunLength();
+    // A value not repeated yet is in the list already: nothing to flush.
+    if (g_w.repeat != 0) WIN_FlushRunLength();
     g_w.lastValueBytes = PutValue(v);
     g_w.lastValue = v;
 }
@@ -212,6 +214,14 @@ void WIN_EmitAttributeChange(std::uint16_t attribute) {
         PutRaw(low);
     }
     g_w.attribute = attribute;
+}
+
+void WIN_EmitTextCells(const ScreenCell* cells, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t attribute = WIN_CellAttribute16(cells[i]);
+        if (attribute != g_w.attribute) WIN_EmitAttributeChange(attribute);
+        WIN_EmitUpdateValue(WIN_CellChar(cells[i]));
+    }
 }
 
 void WIN_EmitPosition(int column, int line) {

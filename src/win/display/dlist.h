@@ -35,6 +35,9 @@ void WIN_ResetUpdateState();
 void WIN_EmitUpdateValue(int value);
 void WIN_FlushRunLength();
 void WIN_EmitAttributeChange(std::uint16_t attribute);
+// Text cells one after another: each one's attribute when it differs from the stream's, then its
+// character.
+void WIN_EmitTextCells(const ScreenCell* cells, int count);
 void WIN_EmitPosition(int column, int line);
 void WIN_SetExtendedAttributes(bool on);
 int WIN_StreamAttribute();                  // -1 none

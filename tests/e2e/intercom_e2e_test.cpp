@@ -50,10 +50,12 @@ TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
         const char* value;
     } cases[] = {{"1+2", "3"}, {"0x10", "10"}, {"0x123456789", "23456789"}};
     const std::string to = "localhost:" + idlePort;
-    std::string script;
+    // The ping goes first: the other instance answers in order, so its answer has come by the
+    // time the evaluations' answers have, however slowly either program runs.
+    std::string script = "INTERCOM.PING " + to + "\n";
     for (const auto& c : cases)
         script += "INTERCOM.Evaluate " + to + " " + c.expression + "\nPRINT \"@eval " + c.expression + " \" EVAL()\n";
-    script += "INTERCOM.PING " + to + "\nWAIT 1.s\nINTERCOM.EXECUTE " + to + " PRINT \"@executed\"\nQUIT\n";
+    script += "INTERCOM.EXECUTE " + to + " PRINT \"@executed\"\nQUIT\n";
     dir.Write("s.cmm", script);
 
     PipeSession idle(dir, {"-c", "idle.zq7"});

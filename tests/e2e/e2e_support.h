@@ -145,9 +145,10 @@ inline int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) 
 }
 
 // Runs zq7 (or the copy of it at `program`) with args in dir, feeding `input` on standard input
-// (then end of file).
+// (then end of file). A run that has not ended by the time-out counts as hung; the default leaves
+// room for a run of a few seconds on a loaded machine under the sanitizers, several times slower.
 inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const std::string& input,
-                  const std::vector<std::string>& env = {}, int timeoutSeconds = 20,
+                  const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
                   const std::string& program = ZQ7_PROGRAM) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};

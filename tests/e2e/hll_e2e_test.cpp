@@ -18,16 +18,13 @@ using namespace e2e;
 
 namespace {
 
-// The lines typed, or run as the start script (where WAIT waits for a stop). Some runs load and
-// evaluate a program's whole debug information, which a loaded machine under the sanitizers takes
-// many seconds for.
+// The lines typed, or run as the start script (where WAIT waits for a stop).
 Result RunOnSimulator(const std::string& input, bool asScript = false) {
-    constexpr int kTimeoutSeconds = 60;
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
-    if (!asScript) return RunZq7(dir, {"-c", "c.zq7"}, input, {}, kTimeoutSeconds);
+    if (!asScript) return RunZq7(dir, {"-c", "c.zq7"}, input);
     dir.Write("run.cmm", input);
-    return RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {}, kTimeoutSeconds);
+    return RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "");
 }
 
 #ifdef ZQ7_DEMO_PROGRAM

@@ -336,7 +336,7 @@ TEST(LinkE2e, EveryViewOfEr7ReachesTheMonitorWhenSet) {
         Dir dir;
         dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
         dir.Write("j.cmm", std::string("SYStem.Up\n") + r.set + "\nQUIT\n");
-        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 60);
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
         ASSERT_EQ(res.code, 0) << res.out << res.err;
         EXPECT_EQ(LINK_GetBE32(far.registers.data()), r.er7) << r.set;
     }

@@ -1,9 +1,11 @@
 // Runs the built program as a process in a temporary directory and collects what it wrote.
 #pragma once
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,6 +75,29 @@ inline std::vector<std::string> WindowRows(const std::string& screen, const std:
 }
 
 
+// UDP ports for the programs of one test that no other test running at once was given: the
+// system picks free ones (held open together, so they differ) and lets them go for the programs
+// to bind. A port made of the process id could meet another test's formula.
+inline std::vector<std::string> FreeUdpPorts(int count) {
+    std::vector<int> held;
+    std::vector<std::string> ports;
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        socklen_t size = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+            ports.push_back("0");
+        } else {
+            ports.push_back(std::to_string(ntohs(a.sin_port)));
+        }
+        if (fd >= 0) held.push_back(fd);
+    }
+    for (const int fd : held) close(fd);
+    return ports;
+}
+
 // Environment for the child: the parent's without the program's own variables, plus `extra`.
 inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
@@ -120,9 +145,10 @@ inline int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) 
 }
 
 // Runs zq7 (or the copy of it at `program`) with args in dir, feeding `input` on standard input
-// (then end of file).
+// (then end of file). A run that has not ended by the time-out counts as hung; the default leaves
+// room for a run of a few seconds on a loaded machine under the sanitizers, several times slower.
 inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const std::string& input,
-                  const std::vector<std::string>& env = {}, int timeoutSeconds = 20,
+                  const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
                   const std::string& program = ZQ7_PROGRAM) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};

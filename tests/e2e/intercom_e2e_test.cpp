@@ -1,10 +1,9 @@
 // InterCom between two zq7 processes on 127.0.0.1: a ping and an evaluation go from one to the
 // other and their answers come back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -14,25 +13,26 @@ namespace {
 
 TEST(InterComE2e, PingAndEvaluateReachAnotherInstanceAndAnswer) {
     Dir dir;
-    const int base = 30000 + static_cast<int>(getpid() % 10000) * 2;
-    const std::string receiverPort = std::to_string(base), senderPort = std::to_string(base + 1);
+    const std::vector<std::string> ports = FreeUdpPorts(2);
+    const std::string& receiverPort = ports[0];
     dir.Write("r.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + receiverPort + "\n\n");
-    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + senderPort + "\n\n");
-    dir.Write("r.cmm", "WAIT 4.s\nQUIT\n");
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + ports[1] + "\n\n");
+    // The receiver's script is running (it said so) before the sender starts, however slowly
+    // either program starts, and waits until the test has seen the sender end.
+    dir.Write("r.cmm", "PRINT \"@receiver ready\"\nWAIT OS.FILE(sender-done) 60.s\nQUIT\n");
     dir.Write("s.cmm",
-              "WAIT 0.5s\n"
               "INTERCOM.PING localhost:" + receiverPort + "\n"
               "INTERCOM.E localhost:" + receiverPort + " 1+2\n"
               "PRINT \"@eval \" EVAL()\n"
-              "WAIT 0.3s\n"
               "QUIT\n");
-    Result receiver;
-    std::thread r([&] { receiver = RunZq7(dir, {"-c", "r.zq7,r.cmm"}, "", {}, 30); });
+    PipeSession receiver(dir, {"-c", "r.zq7,r.cmm"});
+    ASSERT_TRUE(receiver.WaitFor("@receiver ready", 0, 30)) << receiver.seen;
     const Result sender = RunZq7(dir, {"-c", "s.zq7,s.cmm"}, "", {}, 30);
-    r.join();
+    dir.Write("sender-done", "");
+    EXPECT_TRUE(receiver.WaitFor("InterCom PING received", 0, 30)) << receiver.seen;
+    receiver.EndInput();
+    EXPECT_EQ(receiver.Wait(30), 0) << receiver.seen;
     ASSERT_EQ(sender.code, 0) << sender.out << sender.err;
-    ASSERT_EQ(receiver.code, 0) << receiver.out << receiver.err;
-    EXPECT_NE(receiver.out.find("InterCom PING received"), std::string::npos) << receiver.out;
     EXPECT_NE(sender.out.find("InterCom PING response received"), std::string::npos) << sender.out;
     EXPECT_NE(sender.out.find("@eval 3"), std::string::npos) << sender.out;
 }
@@ -41,8 +41,8 @@ TEST(InterComE2e, PingAndEvaluateReachAnotherInstanceAndAnswer) {
 // it: evaluations (only the low 32 bits of a value travel), a ping and a command.
 TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
     Dir dir;
-    const int base = 30000 + static_cast<int>(getpid() % 10000) * 2;
-    const std::string idlePort = std::to_string(base), senderPort = std::to_string(base + 1);
+    const std::vector<std::string> ports = FreeUdpPorts(2);
+    const std::string &idlePort = ports[0], &senderPort = ports[1];
     dir.Write("idle.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + idlePort + "\n\n");
     dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + senderPort + "\n\n");
     const struct {
@@ -50,10 +50,12 @@ TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
         const char* value;
     } cases[] = {{"1+2", "3"}, {"0x10", "10"}, {"0x123456789", "23456789"}};
     const std::string to = "localhost:" + idlePort;
-    std::string script;
+    // The ping goes first: the other instance answers in order, so its answer has come by the
+    // time the evaluations' answers have, however slowly either program runs.
+    std::string script = "INTERCOM.PING " + to + "\n";
     for (const auto& c : cases)
         script += "INTERCOM.Evaluate " + to + " " + c.expression + "\nPRINT \"@eval " + c.expression + " \" EVAL()\n";
-    script += "INTERCOM.PING " + to + "\nWAIT 1.s\nINTERCOM.EXECUTE " + to + " PRINT \"@executed\"\nQUIT\n";
+    script += "INTERCOM.EXECUTE " + to + " PRINT \"@executed\"\nQUIT\n";
     dir.Write("s.cmm", script);
 
     PipeSession idle(dir, {"-c", "idle.zq7"});
@@ -77,8 +79,8 @@ TEST(InterComE2e, AnInstanceIdleAtItsPromptServesAnother) {
 // there alone: the sender hears of the failure, the receiver's script goes on to its end.
 TEST(InterComE2e, AFailingRequestIsAnsweredAndLeavesTheReceiversScriptRunning) {
     Dir dir;
-    const int base = 40000 + static_cast<int>(getpid() % 10000) * 2;
-    const std::string receiverPort = std::to_string(base), senderPort = std::to_string(base + 1);
+    const std::vector<std::string> ports = FreeUdpPorts(2);
+    const std::string &receiverPort = ports[0], &senderPort = ports[1];
     dir.Write("r.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + receiverPort + "\n\n");
     dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + senderPort + "\n\n");
     // The receiver's script is running (it said so) before anything is sent, however slowly either

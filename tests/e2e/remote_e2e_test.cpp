@@ -2,8 +2,12 @@
 // it reads registers, reads and writes memory, sets a breakpoint, runs the target to it and is told of the
 // stop, steps over a line in HLL mode, completes an asynchronous write, finds no trace, and ends
 // the program.
+// GCC 12 reports a false use after free in the client's datagram vectors once its inliner has
+// taken the whole connect loop into the test.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -40,7 +44,7 @@ Bytes FirstCodeBytes(const std::string& disassembly, const std::string& label, s
 
 TEST(RemoteE2e, AClientReadsRegistersRunsTheDemoToABreakpointAndIsNotified) {
     Dir dir;
-    const int port = 32000 + static_cast<int>(getpid() % 10000);
+    const int port = std::stoi(FreeUdpPorts(1)[0]);
     std::filesystem::copy_file(ZQ7_DEMO_PROGRAM, dir.path / "demo.coff");
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\nRCL=NETASSIST\nPORT=" + std::to_string(port) + "\n\n");
     dir.Write("run.cmm", "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD demo.coff\nRegister.Set PC _start\nPRINT \"@loaded\"\n"

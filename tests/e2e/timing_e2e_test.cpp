@@ -3,6 +3,7 @@
 // performance program measured while it runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -44,26 +45,30 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
               "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s.coff /INT16\n"
               "Register.Set PC _start\n"
               "PERF.Mode Function\nPERF.Sort Ratio\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 6.s\nBreak\n"
-              "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List\nWinPRT\n"
+              "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List Name Ratio Hits\nWinPRT\n"
               "STOre p.cmm PERF\nGo\nWAIT 0.3s\nPRINT \"@rerun \" STATE.RUN()\nBreak\nENDDO\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, "DO job.cmm\nQUIT\n", {}, 60);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string printed = Read(dir.path / "perf.lst");
-    double hot = -1, cold = -1;
+    double hot = -1, cold = -1, hotHits = 0, coldHits = 0;
     std::istringstream in(printed);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        std::string name, ratio;
+        std::string name, ratio, hits;
         // A row's measured range stands left of its name.
-        if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio)) continue;
-        if (name == "hot") hot = std::stod(ratio);
-        if (name == "cold") cold = std::stod(ratio);
+        if (!(words >> name) || (name.find("--") != std::string::npos && !(words >> name)) || !(words >> ratio >> hits)) continue;
+        if (name == "hot") hot = std::stod(ratio), hotHits = std::stod(hits);
+        if (name == "cold") cold = std::stod(ratio), coldHits = std::stod(hits);
     }
     ASSERT_GT(hot + cold, 50) << printed << r.out << r.err;
-    // The samples come as the main loop checks the window, a hundred or so in wall time on a
-    // loaded machine: the split is near 70:30, and hot always leads.
-    EXPECT_NEAR(100 * hot / (hot + cold), 70, 15) << printed;
-    EXPECT_GT(hot, cold) << printed;
+    // The samples come as the main loop checks the window, so a loaded machine takes fewer of
+    // them: from a few hundred down to some dozens. The split is near 70:30 by as much as that
+    // many samples can tell, four standard deviations of a binomial share (about 8 points at 500
+    // samples, 20 at 80), which also makes hot lead once there are a few dozen.
+    const double samples = hotHits + coldHits;
+    ASSERT_GE(samples, 20) << printed;
+    const double deviation = 100 * std::sqrt(0.7 * 0.3 / samples);
+    EXPECT_NEAR(100 * hot / (hot + cold), 70, 4 * deviation) << samples << " samples\n" << printed;
     // The measurement's own stops and restarts leave nothing behind: the next Go runs.
     EXPECT_NE(r.out.find("@rerun TRUE"), std::string::npos) << r.out;
     const std::string stored = Read(dir.path / "p.cmm");

@@ -226,9 +226,18 @@ void Session::StartProgram(const SessionOptions& o) {
         env.push_back(x);
     }
     program_ = Spawn({ZQ7_PROGRAM, "-c", "config.zq7,start.cmm"}, env, dir_, dir_ / "program.log");
+    // On a loaded machine the frame can stay withdrawn: the program and openbox both idle, the
+    // frame created but never mapped nor managed, as if the window manager that had just started
+    // missed its map request. A frame that exists but is not shown after a while is asked to map
+    // again, which the window manager then takes.
+    const auto remap = Clock::now() + std::chrono::seconds(3);
     if (!WaitFor([&] {
             frame_ = X("search --onlyvisible --name " + Quote(kFrameTitle));
             frame_ = frame_.substr(0, frame_.find('\n'));
+            if (frame_.empty() && Clock::now() > remap) {
+                const std::string hidden = X("search --name " + Quote(kFrameTitle));
+                if (!hidden.empty()) X("windowmap " + hidden.substr(0, hidden.find('\n')));
+            }
             return !frame_.empty() || !Running();
         }, std::chrono::seconds(30)) || frame_.empty()) {
         error_ = "no frame window: " + ReadFile(dir_ / "program.log");

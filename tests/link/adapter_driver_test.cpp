@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/driver.h"
@@ -88,7 +90,27 @@ TEST_F(AdapterDriver, QueryDescribesTheAdapter) {
     EXPECT_EQ(reply[2], 9);
 }
 
+// The lock files of one test in a folder of its own while it runs: another run of the suite on
+// the machine takes the same lock names.
+struct OwnLockFolder {
+    std::string folder, before;
+    bool had = false;
+    OwnLockFolder() {
+        char templ[] = "/tmp/zq7-locks-XXXXXX";
+        folder = mkdtemp(templ);
+        if (const char* t = std::getenv("TMPDIR")) had = true, before = t;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~OwnLockFolder() {
+        if (had) setenv("TMPDIR", before.c_str(), 1);
+        else unsetenv("TMPDIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
 TEST_F(AdapterDriver, InstancesSharingTheAdapterTakeTheirOwnLocks) {
+    const OwnLockFolder locks;
     Request(DRV_CONFIG, "ADDRESS=0x7F0");
     Request(DRV_CONFIG, "NUMBER=3");
     const std::string first = LINK_AdapterLockName(0);

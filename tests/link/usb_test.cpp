@@ -33,7 +33,8 @@ protected:
         LINK_ResetUsbForTests();
         AdapterConfig& c = LINK_AdapterConfigurationForTests();
         c.usb = c.debugInterface = true;
-        c.deviceNumber = 7 + static_cast<int>(getpid() % 1000);   // a lock name of this test run
+        // A lock name of this test run alone: no other process has this id while it runs.
+        c.deviceNumber = 7 + static_cast<int>(getpid());
         dir = ::testing::TempDir() + "usb_sys_" + std::to_string(getpid());
         std::filesystem::create_directories(dir);
         HOST_SetSystemDir(dir.c_str());

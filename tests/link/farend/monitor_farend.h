@@ -10,6 +10,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -51,7 +52,10 @@ public:
     explicit FarMonitor(int masterFd) : fd_(masterFd), ok_(true) { thread_ = std::thread([this] { Serve(); }); }
     ~FarMonitor() {
         stop_ = true;
+        const std::uint64_t one = 1;
+        (void)!write(wake_, &one, sizeof one);
         thread_.join();
+        close(wake_);
         if (udp_) close(fd_);
     }
     bool Ok() const { return ok_; }
@@ -66,7 +70,15 @@ public:
     void AnnounceStop() { announce_ = true; }
 
 private:
+    // How long the monitor waits for the next byte of an exchange the link began. The link keeps
+    // its own short deadlines; these only have to outlast a link process that a loaded machine
+    // (or a sanitizer) holds up, since a late byte the monitor gave up on throws the exchange
+    // away and makes the link retry. A stop wakes the wait at once.
+    static constexpr int kPatienceMs = 5000;
+    // The idle poll between exchanges.
+    static constexpr int kIdleMs = 20;
     int fd_;
+    int wake_ = eventfd(0, EFD_CLOEXEC);
     bool ok_ = false, udp_ = false;
     std::uint16_t port_ = 0;
     sockaddr_in peer_{};
@@ -79,8 +91,8 @@ private:
 
     int Next(int ms) {
         while (in_.empty()) {
-            pollfd p{fd_, POLLIN, 0};
-            if (stop_ || poll(&p, 1, ms) <= 0) return -1;
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (stop_ || poll(p, 2, ms) <= 0 || stop_ || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
             std::uint8_t buffer[2048];
             const ssize_t n = udp_ ? recv(fd_, buffer, sizeof buffer, 0) : read(fd_, buffer, sizeof buffer);
             if (n <= 0) return -1;
@@ -146,25 +158,25 @@ private:
             }
             if (announce_.exchange(false)) {
                 Put({' '});
-                if (Next(1000) == '?') Put({0, 0x10, 0x00, 0x10});
+                if (Next(kPatienceMs) == '?') Put({0, 0x10, 0x00, 0x10});
                 continue;
             }
-            const int b = Next(running_ ? 0 : 20);
+            const int b = Next(running_ ? 0 : kIdleMs);
             if (b != 0 || silent) continue;
-            if (Next(200) != ' ') continue;
+            if (Next(kPatienceMs) != ' ') continue;
             Put({'?'});
-            const int n = Next(500);
-            if (n < 0 || Next(200) != 0) continue;
+            const int n = Next(kPatienceMs);
+            if (n < 0 || Next(kPatienceMs) != 0) continue;
             std::vector<std::uint8_t> request;
-            for (int i = 0; i < n; ++i) request.push_back(static_cast<std::uint8_t>(Next(200)));
-            Next(200);
-            Next(200);
+            for (int i = 0; i < n; ++i) request.push_back(static_cast<std::uint8_t>(Next(kPatienceMs)));
+            Next(kPatienceMs);
+            Next(kPatienceMs);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);
             }
             Put({' '});
-            if (Next(500) != '?') continue;
+            if (Next(kPatienceMs) != '?') continue;
             Frame(answerStatus, Perform(request));
         }
     }

@@ -13,26 +13,28 @@ using namespace e2e;
 namespace {
 
 #ifdef ZQ7_DEMO_PROGRAM
+// The demo loaded, then the commands typed: what they printed, and the screen's text file when
+// the screen model writes one.
+Result RunOnDemo(Dir& dir, const std::string& screen, const std::string& commands) {
+    dir.Write("s.zq7", "SCREEN=\n" + screen + "\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "s.zq7"},
+                            std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
+                                "\n" + commands + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return r;
+}
+
 // The screen after the commands, typed once the demo is loaded with the PC at its start.
 std::string DemoScreen(const std::string& commands) {
     Dir dir;
-    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
-    const Result r = RunZq7(dir, {"-c", "s.zq7"},
-                            std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
-                                "\nRegister.Set PC _start\n" + commands + "QUIT\n");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    RunOnDemo(dir, "TEXT=screen.txt\n", "Register.Set PC _start\n" + commands);
     return Read(dir.path / "screen.txt");
 }
 
 // What the commands printed, typed once the demo is loaded.
 std::string DemoOutput(const std::string& commands) {
     Dir dir;
-    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
-    const Result r = RunZq7(dir, {"-c", "s.zq7"},
-                            std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
-                                "\n" + commands + "QUIT\n");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
-    return r.out;
+    return RunOnDemo(dir, "", commands).out;
 }
 
 // The body of the row of an address in the numbered window ("" when it is not there).

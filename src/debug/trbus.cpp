@@ -10,6 +10,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/services.h"
 #include "script/vlq.h"
 #include "link/adapter.h"
 
@@ -22,6 +23,8 @@ constexpr std::int32_t kHostAdapter = -1;
 int SwitchCommand(CommandValue value) {
     auto* flag = reinterpret_cast<std::uint8_t*>(value);
     CBF_ReadLastOnOff(flag);
+    // The break switches travel in the option block of the controller's messages.
+    LINK_SendInterfaceOptions();
     EMU_ApplySystemSettings();
     return 1;
 }
@@ -203,6 +206,7 @@ void EMU_TrBusReset() {
     g_tb.setBreak = g_tb.setABreak = g_tb.setATrigger = 0;
     g_tb.outBreak = g_tb.outABreak = g_tb.outATrigger = 0;
     if (!(LINK_SystemKind() & 0xC0000)) g_tb.outBreak = 1;
+    LINK_SendInterfaceOptions();
     EMU_SendTrBusConfig(0);
 }
 

@@ -4,6 +4,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "debug/counter_hooks.h"
+#include "debug/empty.h"
 #include "debug/setup.h"
 #include "debug/system.h"
 #include "debug/trace_hooks.h"
@@ -213,7 +214,7 @@ void EMU_TrBusReset() {
 int EMU_BuildInterfaceOptions(LinkMessage* m) {
     m->bytes[LM_WIDTH] = g_tb.outBreak;
     m->bytes[LM_WIDTH + 1] = g_tb.setBreak;
-    m->bytes[LM_WIDTH + 2] = 0;   // no counter claims the module bus
+    m->bytes[LM_WIDTH + 2] = static_cast<std::uint8_t>(EMU_CounterClockHeld());
     m->bytes[LM_WIDTH + 3] = EMU_State().systemState > 5 ? 1 : 0;
     return 40;
 }

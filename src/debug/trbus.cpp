@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "debug/counter_hooks.h"
 #include "debug/empty.h"
+#include "debug/exception.h"
 #include "debug/setup.h"
 #include "debug/system.h"
 #include "debug/trace_hooks.h"
@@ -214,8 +215,13 @@ void EMU_TrBusReset() {
 int EMU_BuildInterfaceOptions(LinkMessage* m) {
     m->bytes[LM_WIDTH] = g_tb.outBreak;
     m->bytes[LM_WIDTH + 1] = g_tb.setBreak;
-    m->bytes[LM_WIDTH + 2] = static_cast<std::uint8_t>(EMU_CounterClockHeld());
-    m->bytes[LM_WIDTH + 3] = EMU_State().systemState > 5 ? 1 : 0;
+    if (LINK_SystemKind() & SK_MONITOR) {
+        m->bytes[LM_WIDTH + 2] = EMU_MonitorResetLine();
+        m->bytes[LM_WIDTH + 3] = EMU_MonitorNmiLine();
+    } else {
+        m->bytes[LM_WIDTH + 2] = static_cast<std::uint8_t>(EMU_CounterClockHeld());
+        m->bytes[LM_WIDTH + 3] = EMU_State().systemState > 5 ? 1 : 0;
+    }
     return 40;
 }
 

@@ -1,6 +1,7 @@
 #include "debug/trbus.h"
 
 #include "runcontrol_fixture.h"
+#include "debug/exception.h"
 #include "debug/trace_hooks.h"
 #include "link/adapter.h"
 #include "link/backend.h"
@@ -102,6 +103,22 @@ TEST_F(TrBus, BreakSwitchesAndTheResetSendTheInterfaceOptions) {
     ASSERT_EQ(g_sent.size(), 1u);   // and the adapter its configuration byte
     EXPECT_EQ(g_sent[0].first, 17);
     LINK_SelectBackEnd(kind);
+}
+
+// The serial monitor has no counter claim nor state flag in the block: its reset and NMI lines.
+TEST_F(TrBus, OnTheMonitorTheOptionBlockCarriesTheResetAndNmiLines) {
+    const std::uint32_t kind = LINK_SystemKind();
+    LINK_SelectBackEnd(SK_MONITOR);
+    EMU_ExceptionReset();
+    EXPECT_EQ(Run("X.RESPOL +"), "");
+    EXPECT_EQ(Run("X.RESDTR ON"), "");
+    EXPECT_EQ(Run("X.NMIRTS ON"), "");
+    LinkMessage* m = LINK_GetMessage();
+    EXPECT_EQ(EMU_BuildInterfaceOptions(m), 40);
+    EXPECT_EQ(m->bytes[LM_WIDTH + 2], 2);         // "+", DTR
+    EXPECT_EQ(m->bytes[LM_WIDTH + 3], 128 + 1);   // "-" (the reset's), RTS
+    LINK_SelectBackEnd(kind);
+    EMU_ExceptionReset();
 }
 
 // The analyzer's switches open where trace hardware was found, except on the VOTH emulator;

@@ -427,6 +427,13 @@ int EMU_ExceptionGroup(std::intptr_t) {
     return CBF_DispatchGroup(CBF_TableValue(kEsiTable));
 }
 
+std::uint8_t EMU_MonitorResetLine() {
+    return static_cast<std::uint8_t>(EMU_Modules().resetPol * 128 + g_x.resDtr * 2 + g_x.resRts);
+}
+std::uint8_t EMU_MonitorNmiLine() {
+    return static_cast<std::uint8_t>(EMU_Modules().nmiPol * 128 + g_x.nmiDtr * 2 + g_x.nmiRts);
+}
+
 void EMU_ExceptionReset() {
     const std::uint32_t kind = LINK_SystemKind();
     CBF_LockCommand(EMU_DebuggerCommands(), "X", !(kind & (SK_MEMORY | SK_MONITOR | SK_VOTH)));

@@ -52,4 +52,8 @@ struct ExceptionFormSwitches {
     std::uint8_t* nmiRts;
 };
 void EMU_ExceptionLineFields(FormBuilder& f, const ExceptionFormSwitches& s, bool pictured);
+// The serial monitor's reset and NMI lines as the interface option block carries them:
+// polarity x 128 + DTR x 2 + RTS.
+std::uint8_t EMU_MonitorResetLine();
+std::uint8_t EMU_MonitorNmiLine();
 void EMU_ResetExceptionForTests();

@@ -4,12 +4,15 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "debug/counter_hooks.h"
+#include "debug/empty.h"
+#include "debug/exception.h"
 #include "debug/setup.h"
 #include "debug/system.h"
 #include "debug/trace_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/services.h"
 #include "script/vlq.h"
 #include "link/adapter.h"
 
@@ -22,6 +25,8 @@ constexpr std::int32_t kHostAdapter = -1;
 int SwitchCommand(CommandValue value) {
     auto* flag = reinterpret_cast<std::uint8_t*>(value);
     CBF_ReadLastOnOff(flag);
+    // The break switches travel in the option block of the controller's messages.
+    LINK_SendInterfaceOptions();
     EMU_ApplySystemSettings();
     return 1;
 }
@@ -203,14 +208,20 @@ void EMU_TrBusReset() {
     g_tb.setBreak = g_tb.setABreak = g_tb.setATrigger = 0;
     g_tb.outBreak = g_tb.outABreak = g_tb.outATrigger = 0;
     if (!(LINK_SystemKind() & 0xC0000)) g_tb.outBreak = 1;
+    LINK_SendInterfaceOptions();
     EMU_SendTrBusConfig(0);
 }
 
 int EMU_BuildInterfaceOptions(LinkMessage* m) {
     m->bytes[LM_WIDTH] = g_tb.outBreak;
     m->bytes[LM_WIDTH + 1] = g_tb.setBreak;
-    m->bytes[LM_WIDTH + 2] = 0;   // no counter claims the module bus
-    m->bytes[LM_WIDTH + 3] = EMU_State().systemState > 5 ? 1 : 0;
+    if (LINK_SystemKind() & SK_MONITOR) {
+        m->bytes[LM_WIDTH + 2] = EMU_MonitorResetLine();
+        m->bytes[LM_WIDTH + 3] = EMU_MonitorNmiLine();
+    } else {
+        m->bytes[LM_WIDTH + 2] = static_cast<std::uint8_t>(EMU_CounterClockHeld());
+        m->bytes[LM_WIDTH + 3] = EMU_State().systemState > 5 ? 1 : 0;
+    }
     return 40;
 }
 

@@ -1,5 +1,6 @@
 // The commands without effect, the locked ones, and the Count group's counter clock.
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "debug/counter_hooks.h"
@@ -52,6 +53,20 @@ TEST_F(EmptyCommands, CountClaimsTheCounterClockOnce) {
     LINK_SelectBackEnd(SK_VOTH);
     EXPECT_EQ(Run("Count"), "");
     EXPECT_EQ(EMU_CounterClockHeld(), 0);
+}
+
+// The controller learns the claim and its loss from byte 30 of the option block.
+TEST_F(EmptyCommands, TheOptionBlockCarriesTheCounterClockClaim) {
+    EMU_CounterHooks().dispatchGroup = [] { return 1; };
+    AttachController(SK_CONTROLLER);
+    emu.commands.clear();
+    emu.headers.clear();
+    EXPECT_EQ(Run("Count"), "");
+    HOST_ClaimModuleBus([](std::uint32_t) { return 1; }, 1, "  OTHER  ");
+    std::vector<int> claims;
+    for (std::size_t i = 0; i < emu.commands.size(); ++i)
+        if (emu.commands[i] == LINK_CMD_INTERFACE_OPTIONS) claims.push_back(emu.headers[i][LM_WIDTH + 2]);
+    EXPECT_EQ(claims, (std::vector<int>{1, 0}));
 }
 
 // A TASK table as the OS awareness builds it: the "selective" include and one word of its own.

@@ -1,6 +1,7 @@
 #include "debug/trbus.h"
 
 #include "runcontrol_fixture.h"
+#include "debug/exception.h"
 #include "debug/trace_hooks.h"
 #include "link/adapter.h"
 #include "link/backend.h"
@@ -16,7 +17,8 @@ protected:
         EMU_ResetTrBusForTests();
         g_sent.clear();
         LINK_SimAdapterSetModules({60});   // a second-generation adapter
-        LINK_SimAdapterSetFarEnd(nullptr, [](LinkMessage* m, std::uint32_t, std::int32_t) {
+        ScriptedEmulator::Current() = &emu;
+        LINK_SimAdapterSetFarEnd(&ScriptedEmulator::FarEnd, [](LinkMessage* m, std::uint32_t, std::int32_t) {
             g_sent.push_back({m->bytes[LM_COMMAND], m->bytes[LM_SUBCODE]});
             m->bytes[LM_STATUS] = 1;
         });
@@ -27,6 +29,15 @@ protected:
         std::uint8_t record[17];
         LINK_IdentifyAdapter(record);
         g_sent.clear();
+    }
+    // Header bytes 28 and 29 (Out.Break, Set.Break) of each interface option message the
+    // controller was sent.
+    std::vector<std::pair<int, int>> OptionBlocks() const {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = 0; i < emu.commands.size(); ++i)
+            if (emu.commands[i] == LINK_CMD_INTERFACE_OPTIONS)
+                out.emplace_back(emu.headers[i][LM_WIDTH], emu.headers[i][LM_WIDTH + 1]);
+        return out;
     }
     void TearDown() override {
         LINK_ResetAdapterForTests();
@@ -70,6 +81,44 @@ TEST_F(TrBus, LockedWithoutTheBusLinesAndTheOptionBlock) {
     // The first poll never reports a trigger.
     EMU_PollTrBus();
     EXPECT_EQ(EMU_TrBus().seen, 0);
+}
+
+// The controller learns each change of the break switches, and the reset's, from the option block.
+TEST_F(TrBus, BreakSwitchesAndTheResetSendTheInterfaceOptions) {
+    const std::uint32_t kind = LINK_SystemKind();
+    LINK_SelectBackEnd(SK_CONTROLLER);
+    emu.commands.clear();
+    emu.headers.clear();
+    EXPECT_EQ(Run("TB.S.B ON"), "");
+    EXPECT_EQ(Run("TB.O.B ON"), "");
+    EXPECT_EQ(Run("TB.S.BUSA OFF"), "");
+    EXPECT_EQ(OptionBlocks(), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {1, 0}}));
+    EXPECT_EQ(Run("TB.O.B OFF"), "");
+    EXPECT_EQ(Run("TB.S.B ON"), "");
+    emu.commands.clear();
+    emu.headers.clear();
+    g_sent.clear();
+    EXPECT_EQ(Run("TB.RES"), "");
+    EXPECT_EQ(OptionBlocks(), (std::vector<std::pair<int, int>>{{1, 0}}));
+    ASSERT_EQ(g_sent.size(), 1u);   // and the adapter its configuration byte
+    EXPECT_EQ(g_sent[0].first, 17);
+    LINK_SelectBackEnd(kind);
+}
+
+// The serial monitor has no counter claim nor state flag in the block: its reset and NMI lines.
+TEST_F(TrBus, OnTheMonitorTheOptionBlockCarriesTheResetAndNmiLines) {
+    const std::uint32_t kind = LINK_SystemKind();
+    LINK_SelectBackEnd(SK_MONITOR);
+    EMU_ExceptionReset();
+    EXPECT_EQ(Run("X.RESPOL +"), "");
+    EXPECT_EQ(Run("X.RESDTR ON"), "");
+    EXPECT_EQ(Run("X.NMIRTS ON"), "");
+    LinkMessage* m = LINK_GetMessage();
+    EXPECT_EQ(EMU_BuildInterfaceOptions(m), 40);
+    EXPECT_EQ(m->bytes[LM_WIDTH + 2], 2);         // "+", DTR
+    EXPECT_EQ(m->bytes[LM_WIDTH + 3], 128 + 1);   // "-" (the reset's), RTS
+    LINK_SelectBackEnd(kind);
+    EMU_ExceptionReset();
 }
 
 // The analyzer's switches open where trace hardware was found, except on the VOTH emulator;

@@ -98,7 +98,11 @@ FileObject* FILE_OpenIn(const char* name, std::uint32_t flags, const char* baseD
     FileReply reply = FILE_SendRequest();
     std::uint32_t status = reply.Status();
     bool handleOnly = (requestFlags & FILE_FLAG_HANDLE_ONLY) != 0;
-    if (status == 0 && reply.AfterLength() < (handleOnly ? 4 : 12)) status = FILE_ERR_PHYSICAL;
+    if (status == 0 && reply.AfterLength() < (handleOnly ? 4 : 12)) {
+        // A reply cut short behind the handle still opened the file on the host.
+        if (reply.AfterLength() >= 4) CloseHandle(requestFlags, HOST_GetU32(reply.After()));
+        status = FILE_ERR_PHYSICAL;
+    }
     if (status != 0) {
         Free(file);
         FILE_SetError(status, flags, path);

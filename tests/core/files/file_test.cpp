@@ -16,6 +16,8 @@ struct Sent {
 struct Recorder {
     std::vector<Sent> sent;
     int queryKind = 4;  // the kind the stand-in query answers
+    bool shortOpen = false;  // open replies stop behind the handle
+    std::uint32_t openedHandle = 0, closedHandle = 0;
     std::vector<Sent> Of(std::uint8_t code) const {
         std::vector<Sent> out;
         for (const Sent& s : sent)
@@ -33,6 +35,11 @@ void RecordingDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* 
     }
     g_recorder.sent.push_back(s);
     FILE_DriverEntry(request, reply, slotWord);
+    if (s.code == FREQ_OPEN) {
+        g_recorder.openedHandle = HOST_GetU32(reply + 4);
+        if (g_recorder.shortOpen) HOST_PutU16(reply, 6);
+    }
+    if (s.code == FREQ_CLOSE) g_recorder.closedHandle = HOST_GetU32(request + 5);
     if (s.code == FREQ_QUERY) reply[2 + 64] = static_cast<std::uint8_t>(g_recorder.queryKind);
 }
 
@@ -89,6 +96,16 @@ TEST_F(FileLayer, WritingTwentyThousandBytesSendsTwoBlockWrites) {
     EXPECT_EQ(writes[1].position, 0xFFFFFFFFu);  // continues where the last transfer ended
     EXPECT_TRUE(g_recorder.Of(FREQ_READ).empty());
     EXPECT_EQ(ReadFile(dir / "out.bin"), data);
+}
+
+// An open answer without the size and stamp fails the open, and the handle it did carry is closed.
+TEST_F(FileLayer, AShortOpenReplyClosesTheHandleItCarried) {
+    WriteFile(dir / "in.bin", "some content");
+    g_recorder.shortOpen = true;
+    EXPECT_EQ(FILE_Open("in.bin", FILE_FLAG_READ), nullptr);
+    EXPECT_EQ(FILE_LastError(), FILE_ERR_PHYSICAL);
+    ASSERT_EQ(g_recorder.Of(FREQ_CLOSE).size(), 1u);
+    EXPECT_EQ(g_recorder.closedHandle, g_recorder.openedHandle);
 }
 
 TEST_F(FileLayer, AnEmptyFileHasOneSetAndReadsNothing) {

@@ -645,7 +645,7 @@ void ANA_RecordingOff() {
         MarkWindows();
         return;
     }
-    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) ANA_StopRecording(0);
+    ANA_StopRecording(0);   // also a recording that ended by itself (break) is off now
     SIM_TraceRingClear();
     g_ana.newData = true;
     MarkWindows();

@@ -106,6 +106,8 @@ CommandEntry kTraceTable[] = {
     {S, "AA", "AUTOARM", " AutoArm ", TO("AA"), Dispatch, "emu:t.autoarm"},
     {S, "AI", "AUTOINIT", "AutoInit ", TO("AI"), Dispatch, "emu:t.autoinit"},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
+    {S, "LOAD", nullptr, "  LOAD   ", TO("LOAD"), Dispatch, "emu:t.load"},
+    {S, "SAVE", nullptr, "  SAVE   ", TO("SAVE"), Dispatch, "emu:t.save"},
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},

@@ -142,6 +142,41 @@ TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
     file[kModeByte] = 0;
     EXPECT_EQ(Read(dir.path / "again.ad"), file);
 }
+// The Trace group's SAVE and LOAD are the current method's: here the Analyzer's file.
+TEST(TraceE2e, TraceSaveAndLoadAreTheAnalyzersFile) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\n"
+                      "Register.Set PC _start\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+                      "Trace.SAVE t.ad\nAnalyzer.SAVE a.ad\nTrace.LOAD a.ad\nAnalyzer.SAVE back.ad /FILE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+    const std::string saved = Read(dir.path / "a.ad");
+    EXPECT_GT(saved.size(), 56u);
+    // Compared as a whole; the bytes themselves would only flood a failure's message.
+    EXPECT_TRUE(Read(dir.path / "t.ad") == saved) << Read(dir.path / "t.ad").size() << " bytes";
+    EXPECT_TRUE(Read(dir.path / "back.ad") == saved) << Read(dir.path / "back.ad").size() << " bytes";
+}
+
+// Init clears the recording and switches it off, also after a Stack recording that filled up
+// and stopped by itself.
+TEST(TraceE2e, InitSwitchesAFullStackRecordingOff) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\n"
+                      "Register.Set PC _start\nBreak.Set _start_stop\nAnalyzer.SIZE 100.\nAnalyzer.Mode Stack\n"
+                      "Go\nWAIT !STATE.RUN() 2.s\nPRINT \"full=\" A.STATE() \" n=\" A.RECORDS()\n"
+                      "Analyzer.Init\nPRINT \"init=\" A.STATE() \" m=\" A.RECORDS()\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Value(r.out, "full"), "2") << r.out;
+    EXPECT_EQ(Value(r.out, "n"), "100") << r.out;
+    EXPECT_EQ(Value(r.out, "init"), "0") << r.out;
+    EXPECT_EQ(Value(r.out, "m"), "0") << r.out;
+}
 #endif
 
 }  // namespace

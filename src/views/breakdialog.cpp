@@ -384,6 +384,12 @@ FormField Frame(int column, int line, int right, int bottom, const char* title) 
                      static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 4, nullptr, 0, 0, title,
                      nullptr, nullptr, nullptr};
 }
+// A line of static text that heads the fields below it (an empty one keeps the column's rhythm).
+FormField Heading(int column, int line, int right, const char* text) {
+    return FormField{2, static_cast<std::int16_t>(right), static_cast<std::int16_t>(line),
+                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 0, nullptr, 0, 0, text,
+                     nullptr, nullptr, nullptr};
+}
 
 constexpr std::intptr_t kEditKind = 16, kCheckKind = 12, kRadioKind = 13, kButtonKind = 14, kPullDownKind = 20,
                          kChoiceComboKind = 38;
@@ -420,11 +426,14 @@ void BuildForm() {
     check(27, 4, "Temporary", &s.temporary);
     check(27, 5, "DISable", &s.disable);
     check(27, 6, "DISableHIT", &s.disableHit);
+    form[n++] = Heading(13, 7, 37, "DATA");
     text(14, 8, 28, &s.data);
     form[n++] = Item(29, 8, 37, kPullDownKind, kDataWidth, 64, " ,Byte,Word,Long,Quad,TByte,TWord");
     form[n++] = Frame(39, 3, 50, 9, "implementation");
     form[n++] = Item(40, 4, 50, kPullDownKind, kImplementation, 64, "auto,SOFT,HARD,Onchip");
+    form[n++] = Heading(39, 5, 50, "action");
     form[n++] = Item(40, 6, 50, kPullDownKind, kAction, 256, g_dialog.actionList.c_str());
+    form[n++] = Heading(39, 7, 50, "");
     check(40, 8, "[:advdown]advanced,[:advup]advanced", &s.advanced, kAdvanced);
     button(1, "Ok", kOk);
     button(14, "Set", kSet);
@@ -446,6 +455,7 @@ void BuildForm() {
     form[n++] = Frame(13, 17, 50, 21, "CONDition");
     text(14, 18, 42, &s.condition);
     check(43, 18, "HLL", &s.vcond);
+    form[n++] = Heading(13, 19, 50, "CMD");
     text(14, 20, 42, &s.command);
     check(43, 20, "RESUME", &s.resume);
     form[n] = FormField{};

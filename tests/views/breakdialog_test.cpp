@@ -221,6 +221,45 @@ TEST_F(BreakDialog, NewBreakpointsSetAndDelete) {
     EXPECT_EQ(Breakpoints().size(), 1u);
 }
 
+// The form the display gets: the heading lines stand where the layout puts them, and as they count
+// among the controls, the states that follow them still reach their own fields.
+TEST_F(BreakDialog, TheDisplayedFormHasItsHeadingLinesAndItsStatesInPlace) {
+    ASSERT_EQ(Run("Break.Set 0x1000 /Write /COUNT 3 /DISable"), "");
+    ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    Refresh();
+    const ScreenModelWindow* m = nullptr;
+    for (int i = 0; i < WIN_WindowCount(); ++i)
+        if (WIN_WindowAt(i) == w) m = Model(i);
+    ASSERT_NE(m, nullptr);
+    constexpr int kStaticText = 5;
+    auto at = [&](int column, int line) -> const ScreenModelControl* {
+        for (const ScreenModelControl& c : m->controls)
+            if (c.left == column * 2 && c.top == line * 4) return &c;
+        return nullptr;
+    };
+    struct Heading {
+        int column, line;
+        const char* text;
+    };
+    for (const Heading& h : {Heading{13, 7, "DATA"}, Heading{39, 5, "action"}, Heading{39, 7, ""}, Heading{13, 19, "CMD"}}) {
+        const ScreenModelControl* c = at(h.column, h.line);
+        ASSERT_NE(c, nullptr) << "nothing at column " << h.column << ", line " << h.line;
+        EXPECT_EQ(c->kind, kStaticText) << h.text;
+        EXPECT_EQ(c->text, h.text);
+    }
+    // Fields after the headings: the Write type, DISable and the count of 3.
+    const ScreenModelControl* write = at(1, 7);
+    const ScreenModelControl* disable = at(27, 5);
+    const ScreenModelControl* count = at(40, 15);
+    ASSERT_TRUE(write && disable && count);
+    EXPECT_EQ(write->state & 1, 1);
+    EXPECT_EQ(disable->state & 1, 1);
+    EXPECT_EQ(at(1, 6)->state & 1, 0) << "Read is not the type";
+    EXPECT_EQ(count->value, "3.");
+}
+
 TEST_F(BreakDialog, TheAddressHllSwitchFollowsAnEmptyAddress) {
     ASSERT_EQ(Run("Break.Set /DIALOG"), "");
     WindowRecord* w = Dialog();

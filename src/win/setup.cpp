@@ -154,6 +154,48 @@ int SetupQuitDo(CommandValue) {
     return 1;
 }
 
+// The file kinds SETUP.EXTension names, by their number in the default-extension table.
+int KindValue(CommandValue v) { return static_cast<int>(v); }
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kFileKinds[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "OS", nullptr, "   OS    ", 1, KindValue, nullptr},
+    {K, "LOG", nullptr, "   LOG   ", 2, KindValue, nullptr},
+    {K, "SLOG", nullptr, "  SLOG   ", 3, KindValue, nullptr},
+    {K, "STO", nullptr, "   STO   ", 4, KindValue, nullptr},
+    {K, "DO", nullptr, "   DO    ", 5, KindValue, nullptr},
+    {K, "AL", nullptr, "   AL    ", 6, KindValue, nullptr},
+    {K, "PRT", nullptr, "   PRT   ", 7, KindValue, nullptr},
+    {K, "AP", nullptr, "   AP    ", 8, KindValue, nullptr},
+    {K, "BAK", nullptr, "   BAK   ", CBF_KIND_BACKUP, KindValue, nullptr},
+    {K, "ASM", nullptr, "   ASM   ", 10, KindValue, nullptr},
+    {K, "PERF", nullptr, "  PERF   ", 11, KindValue, nullptr},
+    {K, "BNK", nullptr, "   BNK   ", 12, KindValue, nullptr},
+    {K, "PER", nullptr, "   PER   ", 13, KindValue, nullptr},
+    {K, "TADATA", nullptr, " TADATA  ", 14, KindValue, nullptr},
+    {K, "TAPROG", nullptr, " TAPROG  ", 15, KindValue, nullptr},
+    {K, "PATPROG", nullptr, " PATPROG ", 16, KindValue, nullptr},
+    {K, "PATCODE", nullptr, " PATCODE ", 17, KindValue, nullptr},
+    {K, "COV", nullptr, "   COV   ", 18, KindValue, nullptr},
+    {K, "MENU", nullptr, "  MENU   ", 19, KindValue, nullptr},
+    {K, "DIALOG", nullptr, " DIALOG  ", 20, KindValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The default extension of a file kind: what a file name without one gets; BAK is the extension
+// of backup files, and an empty one turns backups off.
+int SetupExtension(CommandValue) {
+    const int kind = CBF_ReadTableKeyword(kFileKinds);
+    if (kind == 0) CBF_RaiseAtArgument("##cbf_morearg");
+    char extension[16] = {};
+    constexpr int kExtensionLength = 9;
+    CBF_ReadWordArg(kExtensionLength, nullptr, extension);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    CBF_SetDefaultExtension(kind, extension);
+    return 1;
+}
+
 // The configuration file's text through an edit buffer, rewritten with the palette.
 void RewriteConfiguration() {
     const std::string& path = SETUP_ConfigFile();
@@ -214,6 +256,7 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "TS", "TABSIZE", " TabSize ", 0, SetupTabSize, ":setup.ts"},
     {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
     {CMD_SUBCOMMAND, "ICONS", nullptr, "  ICONS  ", 0, SetupIcons, ":setup.icons"},
+    {CMD_SUBCOMMAND, "EXT", "EXTENSION", "EXTension", 0, SetupExtension, ":setup.ext"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

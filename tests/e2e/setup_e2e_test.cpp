@@ -1,0 +1,33 @@
+// SETUP commands as a user's scripts meet them: what they change shows in the files the program
+// reads and writes afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+// SETUP.EXTension BAK names the backup files' extension (empty: no backups at all); DO finds a
+// script by the extension set for its kind.
+TEST(SetupE2e, ExtensionsOfBackupsAndScripts) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    dir.Write("one.log", "first\n");
+    dir.Write("two.log", "second\n");
+    dir.Write("run.job", "PRINT \"job ran\"\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "SETUP.BAK ON\nSETUP.EXT BAK .old\nLOG.OPEN one\nLOG.CLOSE\n"
+                      "SETUP.EXTension BAK\nLOG.OPEN two\nLOG.CLOSE\n"
+                      "SETUP.EXT DO .job\nDO run\nSETUP.EXT\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Read(dir.path / "one.old"), "first\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "one.bak"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "two.old"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "two.bak"));
+    EXPECT_NE(r.out.find("job ran"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+    // The kind is required.
+    EXPECT_NE(r.out.find("more arguments expected"), std::string::npos) << r.out;
+}

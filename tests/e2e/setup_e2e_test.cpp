@@ -31,3 +31,17 @@ TEST(SetupE2e, ExtensionsOfBackupsAndScripts) {
     // The kind is required.
     EXPECT_NE(r.out.find("more arguments expected"), std::string::npos) << r.out;
 }
+
+// AREA 0 keeps every message: the errors of commands as well as what they print, so that its log
+// file (and its window) show why a script stopped.
+TEST(SetupE2e, TheMessageAreaKeepsTheErrorsOfCommands) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    dir.Write("job.cmm", "PRINT \"job starts\"\nDEL missing.txt\nPRINT \"not reached\"\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "AREA.OPEN A000 messages.txt\nPRINT 1/0\nDO job.cmm\nAREA.CLOSE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Read(dir.path / "messages.txt"), "division by zero\njob starts\nfile not found\n");
+    // Each error is still echoed once.
+    EXPECT_EQ(r.out.find("division by zero"), r.out.rfind("division by zero")) << r.out;
+}

@@ -12,8 +12,11 @@
 #include "core/cmdend.h"
 #include "core/files/file.h"
 #include "core/general.h"
+#include "core/numformat.h"
 #include "core/store_backup.h"
 #include "expr/expr.h"
+#include "expr/radix_cmd.h"
+#include "win/display/startup.h"
 #include "win/display/update.h"
 #include "win/edit_buffer.h"
 #include "win/form.h"
@@ -196,6 +199,48 @@ int SetupExtension(CommandValue) {
     return 1;
 }
 
+int SetupRedraw(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_ForceRedraw();
+    return 1;
+}
+
+// Kept for old scripts: they take no argument and change nothing.
+int SetupNothing(CommandValue) {
+    CBF_EndOfArguments();
+    return CBF_ExecuteMode() ? 1 : 0;
+}
+
+// How loud the program is: the display plays the sounds up to this level.
+int SoundLevelValue(CommandValue v) { return static_cast<int>(v); }
+constexpr int kSoundKeywordBias = 1;   // a keyword's value: the level plus this, so that 0 is none
+const CommandEntry kSoundLevels[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "OFF", nullptr, "   OFF   ", 0 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {CMD_KEYWORD, "ERROR", nullptr, "  ERROR  ", 1 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {CMD_KEYWORD, "ON", nullptr, "   ON    ", 4 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int SetupSound(CommandValue) {
+    const int level = CBF_ReadTableKeyword(kSoundLevels);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (level > 0) WIN_Screen().soundLevel = level - kSoundKeywordBias;
+    return 1;
+}
+
+// Times in the windows with an exponent instead of in the fixed form.
+int SetupTimeForm(CommandValue) {
+    std::uint8_t on = WIN_TimeExponentDisplay() ? 1 : 0;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_SetTimeExponentDisplay(on != 0);
+    return 1;
+}
+
 // The configuration file's text through an edit buffer, rewritten with the palette.
 void RewriteConfiguration() {
     const std::string& path = SETUP_ConfigFile();
@@ -257,6 +302,14 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
     {CMD_SUBCOMMAND, "ICONS", nullptr, "  ICONS  ", 0, SetupIcons, ":setup.icons"},
     {CMD_SUBCOMMAND, "EXT", "EXTENSION", "EXTension", 0, SetupExtension, ":setup.ext"},
+    {CMD_SUBCOMMAND, "RD", "REDRAW", " ReDraw  ", 0, SetupRedraw, ":setup.rd"},
+    {CMD_SUBCOMMAND, "SOUND", nullptr, "  SOUND  ", 0, SetupSound, ":setup.sound"},
+    {CMD_SUBCOMMAND, "TIMEFORM", nullptr, "TIMEFORM ", 0, SetupTimeForm, ":setup.timeform"},
+    {CMD_SUBCOMMAND, "RADIX", nullptr, "  RADIX  ", 0, PAR_RadixCommand, ":radix"},
+    // Not offered (no label), still accepted.
+    {CMD_SUBCOMMAND, "CC", "CCLEAR", nullptr, 0, SetupNothing, ":setup.cc"},
+    {CMD_SUBCOMMAND, "MEM", "MEMORY", nullptr, 0, SetupNothing, ":setup.mem"},
+    {CMD_SUBCOMMAND, "STAT", "STATISTIC", nullptr, 0, SetupNothing, ":setup.stat"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -45,3 +45,20 @@ TEST(SetupE2e, TheMessageAreaKeepsTheErrorsOfCommands) {
     // Each error is still echoed once.
     EXPECT_EQ(r.out.find("division by zero"), r.out.rfind("division by zero")) << r.out;
 }
+
+// The SETUP settings scripts set at their start: each is taken (none is an unknown command), and
+// SETUP.RADIX changes how numbers are read.
+TEST(SetupE2e, RadixTimeFormSoundAndRedrawAreSettings) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "PRINT 10==0x0A\nSETUP.RADIX D\nPRINT 10==0x0A\n"
+                      "SETUP.TIMEFORM ON\nSETUP.SOUND OFF\nSETUP.ReDraw\n"
+                      "SETUP.CC\nSETUP.MEMory\nSETUP.STAT\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+    const std::size_t decimal = r.out.find("radixmode: Decimal");
+    ASSERT_NE(decimal, std::string::npos) << r.out;
+    EXPECT_NE(r.out.rfind("FALSE", decimal), std::string::npos) << r.out;   // 10 read as hex
+    EXPECT_NE(r.out.find("TRUE", decimal), std::string::npos) << r.out;     // 10 read as decimal
+}

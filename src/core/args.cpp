@@ -56,9 +56,11 @@ const CommandEntry kDataTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-const char kExtensions[22][10] = {"",     "",     ".log", ".log", ".cmm", ".cmm", ".ad",  ".lst",
-                                  ".ts",  ".bak", ".asm", ".ps",  ".bnk", ".per", ".tad", ".tap",
-                                  ".pat", ".pac", ".acd", ".men", ".dlg", ".zq7"};
+constexpr int kFileKinds = 22;
+constexpr int kExtensionSize = 10;   // nine characters and the terminator
+const char kStartExtensions[kFileKinds][kExtensionSize] = {
+    "",     "",     ".log", ".log", ".cmm", ".cmm", ".ad",  ".lst", ".ts",  ".bak", ".asm",
+    ".ps",  ".bnk", ".per", ".tad", ".tap", ".pat", ".pac", ".acd", ".men", ".dlg", ".zq7"};
 
 struct ReaderState {
     std::uint8_t data[256];
@@ -67,6 +69,8 @@ struct ReaderState {
     int keyword_index = -1;
     char last_file[256] = {};
     bool change_to_file_directory = false;   // CD.<command>
+    char extensions[kFileKinds][kExtensionSize] = {};   // SETUP.EXTension changes them
+    ReaderState() { std::memcpy(extensions, kStartExtensions, sizeof extensions); }
 };
 ReaderState g_rd;
 
@@ -617,8 +621,13 @@ int CBF_PushPromptArg(const CommandEntry* prompt, char*) { return CBF_PushArgume
 // ---- files ---------------------------------------------------------------------------------
 
 void CBF_GetDefaultExtension(int kind, char* out) {
-    const char* ext = (kind >= 0 && kind < 22) ? kExtensions[kind] : "";
+    const char* ext = (kind >= 0 && kind < kFileKinds) ? g_rd.extensions[kind] : "";
     std::strcpy(out, ext);
+}
+
+void CBF_SetDefaultExtension(int kind, const char* extension) {
+    if (kind < 0 || kind >= kFileKinds) return;
+    std::snprintf(g_rd.extensions[kind], kExtensionSize, "%s", extension);
 }
 
 // Expands a name read at start; a bad name raises with the cursor on the refused character.

@@ -3,24 +3,26 @@
 
 #include <string>
 
+#include "core/args.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
 
 namespace {
 struct BackupState {
     bool on = false;
-    std::string extension = ".bak";
 };
 BackupState g_backup;
 }  // namespace
 
 int COM_MakeBackupFile(const char* name) {
-    if (!g_backup.on || g_backup.extension.empty() || !name || !name[0]) return 1;
+    char extension[16];
+    CBF_GetDefaultExtension(CBF_KIND_BACKUP, extension);
+    if (!g_backup.on || !extension[0] || !name || !name[0]) return 1;
     if (FILE_Stat(name, 0) < 0) return 1;
     std::string backup = name;
     if (const char* dot = FILE_FindExtension(FILE_GetNamePart(name)))
         backup.resize(static_cast<std::size_t>(dot - name));
-    backup += g_backup.extension;
+    backup += extension;
     if (backup == name) return 1;
     FILE_Delete(backup.c_str(), 0);
     FILE_Rename(name, backup.c_str(), 0);
@@ -29,5 +31,4 @@ int COM_MakeBackupFile(const char* name) {
 }
 
 void COM_SetBackupFiles(bool on) { g_backup.on = on; }
-void COM_SetBackupExtension(const char* extension) { g_backup.extension = extension ? extension : ""; }
 void COM_ResetBackup() { g_backup = BackupState{}; }

@@ -198,7 +198,9 @@ WIN_MessageRedraw WIN_MessageLineRedraw() { return g_ml.redraw; }
 // ---- The interpreter's view -----------------------------------------------------------------
 
 void WIN_ShowMessageKey(int kind, const char* key) {
-    ShowError(key, WIN_MessageKeyText(key), 0x80, false);
+    // Area 0 keeps every error, the interpreter's as well, so that its window and its log show
+    // why a command or a script stopped.
+    ShowError(key, WIN_MessageKeyText(key), 0x80, true);
     g_ml.kind = kind;
     // The headless line shows at once, so an error's time starts now.
     WIN_NoteMessageLineDrawn();

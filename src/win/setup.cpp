@@ -12,8 +12,11 @@
 #include "core/cmdend.h"
 #include "core/files/file.h"
 #include "core/general.h"
+#include "core/numformat.h"
 #include "core/store_backup.h"
 #include "expr/expr.h"
+#include "expr/radix_cmd.h"
+#include "win/display/startup.h"
 #include "win/display/update.h"
 #include "win/edit_buffer.h"
 #include "win/form.h"
@@ -154,6 +157,90 @@ int SetupQuitDo(CommandValue) {
     return 1;
 }
 
+// The file kinds SETUP.EXTension names, by their number in the default-extension table.
+int KindValue(CommandValue v) { return static_cast<int>(v); }
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kFileKinds[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "OS", nullptr, "   OS    ", 1, KindValue, nullptr},
+    {K, "LOG", nullptr, "   LOG   ", 2, KindValue, nullptr},
+    {K, "SLOG", nullptr, "  SLOG   ", 3, KindValue, nullptr},
+    {K, "STO", nullptr, "   STO   ", 4, KindValue, nullptr},
+    {K, "DO", nullptr, "   DO    ", 5, KindValue, nullptr},
+    {K, "AL", nullptr, "   AL    ", 6, KindValue, nullptr},
+    {K, "PRT", nullptr, "   PRT   ", 7, KindValue, nullptr},
+    {K, "AP", nullptr, "   AP    ", 8, KindValue, nullptr},
+    {K, "BAK", nullptr, "   BAK   ", CBF_KIND_BACKUP, KindValue, nullptr},
+    {K, "ASM", nullptr, "   ASM   ", 10, KindValue, nullptr},
+    {K, "PERF", nullptr, "  PERF   ", 11, KindValue, nullptr},
+    {K, "BNK", nullptr, "   BNK   ", 12, KindValue, nullptr},
+    {K, "PER", nullptr, "   PER   ", 13, KindValue, nullptr},
+    {K, "TADATA", nullptr, " TADATA  ", 14, KindValue, nullptr},
+    {K, "TAPROG", nullptr, " TAPROG  ", 15, KindValue, nullptr},
+    {K, "PATPROG", nullptr, " PATPROG ", 16, KindValue, nullptr},
+    {K, "PATCODE", nullptr, " PATCODE ", 17, KindValue, nullptr},
+    {K, "COV", nullptr, "   COV   ", 18, KindValue, nullptr},
+    {K, "MENU", nullptr, "  MENU   ", 19, KindValue, nullptr},
+    {K, "DIALOG", nullptr, " DIALOG  ", 20, KindValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The default extension of a file kind: what a file name without one gets; BAK is the extension
+// of backup files, and an empty one turns backups off.
+int SetupExtension(CommandValue) {
+    const int kind = CBF_ReadTableKeyword(kFileKinds);
+    if (kind == 0) CBF_RaiseAtArgument("##cbf_morearg");
+    char extension[16] = {};
+    constexpr int kExtensionLength = 9;
+    CBF_ReadWordArg(kExtensionLength, nullptr, extension);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    CBF_SetDefaultExtension(kind, extension);
+    return 1;
+}
+
+int SetupRedraw(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_ForceRedraw();
+    return 1;
+}
+
+// Kept for old scripts: they take no argument and change nothing.
+int SetupNothing(CommandValue) {
+    CBF_EndOfArguments();
+    return CBF_ExecuteMode() ? 1 : 0;
+}
+
+// How loud the program is: the display plays the sounds up to this level.
+int SoundLevelValue(CommandValue v) { return static_cast<int>(v); }
+constexpr int kSoundKeywordBias = 1;   // a keyword's value: the level plus this, so that 0 is none
+const CommandEntry kSoundLevels[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "OFF", nullptr, "   OFF   ", 0 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {CMD_KEYWORD, "ERROR", nullptr, "  ERROR  ", 1 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {CMD_KEYWORD, "ON", nullptr, "   ON    ", 4 + kSoundKeywordBias, SoundLevelValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int SetupSound(CommandValue) {
+    const int level = CBF_ReadTableKeyword(kSoundLevels);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (level > 0) WIN_Screen().soundLevel = level - kSoundKeywordBias;
+    return 1;
+}
+
+// Times in the windows with an exponent instead of in the fixed form.
+int SetupTimeForm(CommandValue) {
+    std::uint8_t on = WIN_TimeExponentDisplay() ? 1 : 0;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_SetTimeExponentDisplay(on != 0);
+    return 1;
+}
+
 // The configuration file's text through an edit buffer, rewritten with the palette.
 void RewriteConfiguration() {
     const std::string& path = SETUP_ConfigFile();
@@ -214,6 +301,15 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "TS", "TABSIZE", " TabSize ", 0, SetupTabSize, ":setup.ts"},
     {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
     {CMD_SUBCOMMAND, "ICONS", nullptr, "  ICONS  ", 0, SetupIcons, ":setup.icons"},
+    {CMD_SUBCOMMAND, "EXT", "EXTENSION", "EXTension", 0, SetupExtension, ":setup.ext"},
+    {CMD_SUBCOMMAND, "RD", "REDRAW", " ReDraw  ", 0, SetupRedraw, ":setup.rd"},
+    {CMD_SUBCOMMAND, "SOUND", nullptr, "  SOUND  ", 0, SetupSound, ":setup.sound"},
+    {CMD_SUBCOMMAND, "TIMEFORM", nullptr, "TIMEFORM ", 0, SetupTimeForm, ":setup.timeform"},
+    {CMD_SUBCOMMAND, "RADIX", nullptr, "  RADIX  ", 0, PAR_RadixCommand, ":radix"},
+    // Not offered (no label), still accepted.
+    {CMD_SUBCOMMAND, "CC", "CCLEAR", nullptr, 0, SetupNothing, ":setup.cc"},
+    {CMD_SUBCOMMAND, "MEM", "MEMORY", nullptr, 0, SetupNothing, ":setup.mem"},
+    {CMD_SUBCOMMAND, "STAT", "STATISTIC", nullptr, 0, SetupNothing, ":setup.stat"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

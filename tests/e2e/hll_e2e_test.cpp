@@ -309,13 +309,14 @@ TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a
 // shadowing member, base qualifiers, static members, members of a private base, pointers to data
-// members, the most derived object; each value as the host's debugger prints it (decimal), the bases of a private base not
-// searched.
+// members, the most derived object, a class of a namespace (declared apart from its definition);
+// each value as the host's debugger prints it (decimal), the bases of a private base not searched.
 TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
                                  "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2", "obj.*pm",
-                                 "pobj->*pm + 1", "obj.*&Derived::d", "pobj->*&Derived::m", "*&Derived::count"};
+                                 "pobj->*pm + 1", "obj.*&Derived::d", "pobj->*&Derived::m", "*&Derived::count",
+                                 "rect.h", "rect.deep", "sizeof(rect)"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     // *[p]: the object as what it is, by its virtual-table pointer (a Square starting 8 bytes

@@ -396,6 +396,25 @@ TEST(HllE2e, DemoVariablesThroughTheVFunctions) {
     EXPECT_NE(out.find("at=D:0x276 in=D:0x270--0x27F n=0x1--0x5"), std::string::npos) << out;
 }
 
+// Comparisons promote as C does before they choose signed or unsigned: an unsigned char is an
+// int, while the demo's unsigned int (the width of its int) and an unsigned long keep the
+// comparison unsigned.
+TEST(HllE2e, ComparisonsPromoteNarrowUnsignedOperands) {
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"(signed char)-5<(unsigned char)200", "1"}, {"(unsigned char)200>(signed char)-5", "1"},
+        {"(short)-1<(unsigned short)1", "0"},        {"(long)-1<(unsigned char)1", "1"},
+        {"-1<(unsigned)0", "0"},                     {"-1<(unsigned long)0", "0"},
+        {"(unsigned char)255<(unsigned char)1", "0"}, {"(long long)-1<(unsigned)1", "1"},
+    };
+    std::string commands;
+    for (const auto& c : cases) commands += std::string("PRINT \"") + c.text + "=\" FORMAT.Decimal(1,V.VALUE(" + c.text + "))\n";
+    const std::string out = DemoRun(commands);
+    for (const auto& c : cases) EXPECT_NE(out.find(std::string(c.text) + "=" + c.value + "\n"), std::string::npos) << c.text << "\n" << out;
+}
+
 TEST(HllE2e, VarConditionDecidesWhetherTheStopStands) {
     // True at the first pass: the stop stands there.
     std::string out = DemoRun("Break.Set \\demo\\41 /VarCONDition i==0\nGo\nWAIT !STATE.RUN() 2.s\n"

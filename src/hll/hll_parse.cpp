@@ -175,7 +175,7 @@ int LexNumber(const char* s) {
     const char* d = s;
     if (n >= 3 && hex) base = 16, d += 2;
     else if (n >= 3 && bin) base = 2, d += 2;
-    else if (s[0] == '0' && n > 1) base = 8, d += 1;
+    else if (s[0] == '0' && n > 1) base = 8;  // the leading 0 is a digit too: 0u and 0L are zero
     int token = T_INT;
     const char* last = p;
     const char lc = p[-1];

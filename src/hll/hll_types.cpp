@@ -415,7 +415,14 @@ int HLL_Less(HllValue* a, HllValue* b) {
     b = HLL_Convert(b, true);
     const HllType *ta = a->type, *tb = b->type;
     if (IsInt(ta) && IsInt(tb)) {
-        const bool u = ta->typeKind == HK_UNSIGNED || tb->typeKind == HK_UNSIGNED;
+        // C's promotions come first: an unsigned operand narrower than int, or narrower than the
+        // other operand, compares as a signed value ((signed char)-5 < (unsigned char)200).
+        const ProgramFormat* language = HLL_Language();
+        const std::uint32_t intSize = language ? language->builtin[5]->size : 4;
+        auto unsignedAfterPromotion = [intSize](const HllType* t, const HllType* other) {
+            return t->typeKind == HK_UNSIGNED && t->size >= intSize && t->size >= other->size;
+        };
+        const bool u = unsignedAfterPromotion(ta, tb) || unsignedAfterPromotion(tb, ta);
         if (Wide(a) || Wide(b)) {
             const std::int64_t x = HLL_ValueObjectToInt64(a), y = HLL_ValueObjectToInt64(b);
             return u ? static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(y) : x < y;

@@ -309,13 +309,14 @@ TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a
 // shadowing member, base qualifiers, static members, members of a private base, pointers to data
-// members, the most derived object; each value as the host's debugger prints it (decimal), the bases of a private base not
-// searched.
+// members, the most derived object, a class of a namespace (declared apart from its definition);
+// each value as the host's debugger prints it (decimal), the bases of a private base not searched.
 TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
                                  "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2", "obj.*pm",
-                                 "pobj->*pm + 1", "obj.*&Derived::d", "pobj->*&Derived::m", "*&Derived::count"};
+                                 "pobj->*pm + 1", "obj.*&Derived::d", "pobj->*&Derived::m", "*&Derived::count",
+                                 "rect.h", "rect.deep", "sizeof(rect)"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     // *[p]: the object as what it is, by its virtual-table pointer (a Square starting 8 bytes
@@ -393,6 +394,25 @@ TEST(HllE2e, DemoVariablesThroughTheVFunctions) {
     EXPECT_NE(out.find("symbol not found"), std::string::npos) << out;
     // Addresses and ranges print as the debugger shows them.
     EXPECT_NE(out.find("at=D:0x276 in=D:0x270--0x27F n=0x1--0x5"), std::string::npos) << out;
+}
+
+// Comparisons promote as C does before they choose signed or unsigned: an unsigned char is an
+// int, while the demo's unsigned int (the width of its int) and an unsigned long keep the
+// comparison unsigned.
+TEST(HllE2e, ComparisonsPromoteNarrowUnsignedOperands) {
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"(signed char)-5<(unsigned char)200", "1"}, {"(unsigned char)200>(signed char)-5", "1"},
+        {"(short)-1<(unsigned short)1", "0"},        {"(long)-1<(unsigned char)1", "1"},
+        {"-1<(unsigned)0", "0"},                     {"-1<(unsigned long)0", "0"},
+        {"(unsigned char)255<(unsigned char)1", "0"}, {"(long long)-1<(unsigned)1", "1"},
+    };
+    std::string commands;
+    for (const auto& c : cases) commands += std::string("PRINT \"") + c.text + "=\" FORMAT.Decimal(1,V.VALUE(" + c.text + "))\n";
+    const std::string out = DemoRun(commands);
+    for (const auto& c : cases) EXPECT_NE(out.find(std::string(c.text) + "=" + c.value + "\n"), std::string::npos) << c.text << "\n" << out;
 }
 
 TEST(HllE2e, VarConditionDecidesWhetherTheStopStands) {

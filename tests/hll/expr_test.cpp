@@ -279,6 +279,7 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
         {"sizeof(int (*)[3])", 2},
         {"sizeof p->next", 2},
         {"0y1010.0101", 0xA5},
+        {"0u + 0L + 010u", 8},
         {"4294967296", 4294967296LL},
         {"40000", 40000},
         {"'A' + '\\101'", 130},

@@ -175,6 +175,25 @@ TEST_F(DwarfCpp, ClassMembersSitWhereReadelfPutsThem) {
     EXPECT_EQ(box->end - box->start + 1, 20u);
 }
 
+// A method's definition refers to its declaration in the class and gives no result type of its
+// own: the function takes the declared one (defined in the class or out of it, and void stays void).
+TEST_F(DwarfCpp, MethodDefinitionsReturnTheDeclaredType) {
+    NEED_FIXTURES();
+    Load();
+    const struct {
+        const char* linkage;
+        const char* result;
+    } methods[] = {{"_ZNK5Shape4areaEv", "int"}, {"_ZNK6Square4areaEv", "int"}, {"_ZNK5Shape8getWidthEv", "int"},
+                   {"_ZN6Square4growEi", "void"}};
+    for (const auto& m : methods) {
+        const auto* f = static_cast<SymbolTyped*>(Static(m.linkage, SYM_KIND_FUNCTION));
+        ASSERT_NE(f, nullptr) << m.linkage;
+        ASSERT_EQ(f->type->typeKind, 11) << m.linkage;
+        const auto* result = static_cast<const HllType*>(f->type->kindData);
+        EXPECT_EQ(result ? Name(result) : "(none)", m.result) << m.linkage;
+    }
+}
+
 TEST_F(DwarfCpp, ClassHeadersCarryBasesMethodsAndTheVirtualBaseLayout) {
     NEED_FIXTURES();
     Load();

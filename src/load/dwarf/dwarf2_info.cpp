@@ -528,6 +528,12 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
             HllType* declaration = nullptr;
             if (a.specification != 0xFFFFFFFFu) declaration = DW2_TypeOfDie(a.specification);
             if (!n && declaration && declaration->nameLength) n = declaration->name, nl = declaration->nameLength;
+            // A definition apart from its declaration (a method, a function of a namespace) gives
+            // no result type of its own: the declaration's function type holds it.
+            if (declaration && !a.type && !a.abstractOrigin && declaration->typeKind == HK_MODIFIER) {
+                auto* declared = static_cast<HllType*>(declaration->kindData);
+                if (declared && declared->typeKind == HK_FUNCTION) ftype = declared;
+            }
             if (!n && !declaration) {
                 g_dw.function = nullptr;
             } else {

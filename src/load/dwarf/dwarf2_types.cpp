@@ -474,10 +474,24 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     HllType t{};
     t.typeKind = tag == DW_TAG_union_type ? HK_UNION : HK_STRUCT;
     t.size = a.byteSize;
-    const std::string name = TagName(tag == DW_TAG_structure_type ? "struct"
-                                     : tag == DW_TAG_union_type   ? "union"
-                                                                  : "class",
-                                     a, &t.typeFlags);
+    // The definition of a structure declared elsewhere (the form DWARF 2 gives the classes of a C++
+    // namespace): it is named by the declaration, which takes its layout at the end, so that the
+    // variables and pointers typed by the declaration see the members.
+    HllType* declaration = nullptr;
+    if (a.specification != 0xFFFFFFFFu) {
+        HllType* d = DW2_TypeOfDie(a.specification);
+        if ((d->typeKind == HK_STRUCT || d->typeKind == HK_UNION) && d->count == 0) declaration = d;
+    }
+    std::string name;
+    if (declaration && !a.name) {
+        name.assign(declaration->name, declaration->nameLength);
+        t.typeFlags |= declaration->typeFlags & 0x04;
+    } else {
+        name = TagName(tag == DW_TAG_structure_type ? "struct"
+                       : tag == DW_TAG_union_type   ? "union"
+                                                    : "class",
+                       a, &t.typeFlags);
+    }
     ClassBuild b;
     b.defaultAccess = tag == DW_TAG_class_type ? 0x02 : 0;
     // Register first, so that members pointing back at the structure find its record.
@@ -543,6 +557,14 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     record->kindData = list;
     record->count = count;
     if (b.members.empty() && b.methods.empty()) record->size = 0;
+    if (declaration && declaration != record) {
+        declaration->size = record->size;
+        declaration->count = record->count;
+        declaration->kindData = record->kindData;
+        declaration->spare = record->spare;
+        declaration->typeFlags |= record->typeFlags & ~1;
+        declaration->typeKind = record->typeKind;
+    }
 }
 
 void Subroutine(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t index) {

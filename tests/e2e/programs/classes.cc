@@ -63,6 +63,17 @@ struct Leaf : Mid {
 Leaf leaf;
 Mid *mid = &leaf;
 
+// A class in a namespace: DWARF 2 has no entry for a namespace, so the compiler declares the
+// class at the top and defines it apart, in an entry that refers to that declaration.
+namespace geo {
+struct Rect : Inner {
+    constexpr Rect() : Inner{2}, w(3), h(4) {}
+    virtual int area() const { return w * h; }
+    int w, h;
+};
+}  // namespace geo
+geo::Rect rect;
+
 extern "C" void _start()
 {
     for (;;) {

@@ -34,38 +34,57 @@ bool KindAccepts(std::uint32_t kind, int wordEnd) {
     }
 }
 
-// The first characters are compared before the whole names: most records differ there.
-bool NameMatches(const CommandEntry* r, const char* word) {
-    return (r->keyword && r->keyword[0] == word[0] && std::strcmp(r->keyword, word) == 0) ||
-           (r->alias && r->alias[0] == word[0] && std::strcmp(r->alias, word) == 0);
-}
-
 // The included tables on the way from a table to the record found in it, outermost first.
 struct IncludeChain {
     const CommandEntry* tables[CBF_ARG_STACK_SIZE];
     int depth = 0;
 };
 
+// What a search compares each record with: the current word, its end and the argument level the
+// search started at. Read once per search: every command line searches tables of hundreds of
+// records.
+struct SearchKey {
+    const char* word;
+    char first, second;
+    int wordEnd;
+    int top;
+};
+
+// The rest of a name whose first character is the word's.
+bool SameRest(const char* name, const SearchKey& key) {
+    if (key.first == 0) return true;
+    return name[1] == key.second && (key.second == 0 || std::strcmp(name + 2, key.word + 2) == 0);
+}
+
+// The first characters are compared here and the second ones before the whole names: most records
+// differ in the first, and many that share it in the second.
+bool NameMatches(const CommandEntry* r, const SearchKey& key) {
+    const char* keyword = r->keyword;
+    if (keyword && keyword[0] == key.first && SameRest(keyword, key)) return true;
+    const char* alias = r->alias;
+    return alias && alias[0] == key.first && SameRest(alias, key);
+}
+
 // Finds the record for the current word in `table` and the tables it includes, in table order,
 // without touching the argument stack; `missed` tells that an included table held no match.
-const CommandEntry* FindRecord(const CommandEntry* table, IncludeChain& chain, bool& missed) {
-    InterpState& s = S();
+const CommandEntry* FindRecord(const CommandEntry* table, const SearchKey& key, IncludeChain& chain, bool& missed) {
     for (const CommandEntry* r = table; r && r->flags; ++r) {
-        if (r->flags == CMD_INCLUDE) {
+        const std::uint32_t flags = r->flags;
+        if (flags == CMD_INCLUDE) {
             if (const CommandEntry* sub = CBF_ValueTable(r->value)) {
                 // An included table is searched as an argument level of its own.
-                if (CBF_ArgumentTop() + chain.depth + 1 >= CBF_ARG_STACK_SIZE) CBF_RaiseError("#cbf_stackov");
+                if (key.top + chain.depth + 1 >= CBF_ARG_STACK_SIZE) CBF_RaiseError("#cbf_stackov");
                 chain.tables[chain.depth++] = sub;
                 bool inner = false;
-                if (const CommandEntry* hit = FindRecord(sub, chain, inner)) return hit;
+                if (const CommandEntry* hit = FindRecord(sub, key, chain, inner)) return hit;
                 --chain.depth;
             }
             missed = true;
             continue;
         }
-        if ((r->flags & CMD_HIDDEN) || !NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
-        if (r->flags & (CMD_DISABLED | CMD_LOCKED)) {
-            s.lockedSeen = true;
+        if ((flags & CMD_HIDDEN) || !NameMatches(r, key) || !KindAccepts(flags & CMD_KIND_MASK, key.wordEnd)) continue;
+        if (flags & (CMD_DISABLED | CMD_LOCKED)) {
+            S().lockedSeen = true;
             continue;
         }
         return r;
@@ -162,10 +181,12 @@ const CommandEntry* CBF_MatchCommand(const CommandEntry* table) {
     // The record is found first; then the included tables on its way become argument levels, as
     // if each had been pushed while it was searched. A searched table that held no match leaves
     // the level it was searched from reset.
+    InterpState& s = S();
+    const SearchKey key{s.word, s.word[0], s.word[0] ? s.word[1] : '\0', s.wordEnd, CBF_ArgumentTop()};
     IncludeChain chain;
     bool missed = false;
-    const CommandEntry* hit = FindRecord(table, chain, missed);
-    if (missed) CBF_ResetArgumentsTo(CBF_ArgumentTop());
+    const CommandEntry* hit = FindRecord(table, key, chain, missed);
+    if (missed) CBF_ResetArgumentsTo(key.top);
     if (hit)
         for (int i = 0; i < chain.depth; ++i) CBF_PushArgumentRaw(chain.tables[i]);
     return hit;

@@ -584,9 +584,18 @@ void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
 void EMU_MarkTargetChanged() { ++g_dev.targetChanges; }
 std::uint32_t EMU_TargetChangeCount() { return g_dev.targetChanges; }
 
+// Every stop asks for it, with or without ON events: the hex digits are put together by hand, as
+// "%X" would.
 std::string EMU_StopEventName() {
-    char name[32];
-    std::snprintf(name, sizeof name, "PBREAKAT 0x%X", LINK_Registers(0).w[REG_XPC]);
+    static constexpr char kPrefix[] = "PBREAKAT 0x";
+    char name[sizeof kPrefix + 8];
+    std::memcpy(name, kPrefix, sizeof kPrefix - 1);
+    char* p = name + sizeof kPrefix - 1;
+    const std::uint32_t pc = LINK_Registers(0).w[REG_XPC];
+    int shift = 28;
+    while (shift > 0 && !(pc >> shift)) shift -= 4;
+    for (; shift >= 0; shift -= 4) *p++ = "0123456789ABCDEF"[(pc >> shift) & 0xF];
+    *p = 0;
     return VLQ_FindOnEvent(name) ? name : "PBREAK";
 }
 

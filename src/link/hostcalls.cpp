@@ -190,8 +190,9 @@ int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data
 
 }  // namespace
 
+// Every command line of the debugger installs them again: the table is built once.
 void LINK_InstallHostCallbacks() {
-    const struct {
+    static const struct {
         int slot;
         HostCallback procedure;
     } kSlots[] = {

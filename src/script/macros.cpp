@@ -138,11 +138,16 @@ int VLQ_ExpandMacro(const char* name, char* destination, int room, bool inString
 int VLQ_ExpandMacros(char* line) {
     // Commands whose macro names are targets (the pipe read of the general commands among them).
     static const char* const kNever[] = {"ENTRY", "INKEY", "LOCAL", "GLOBAL", "ENTER", "INTERCOM.PREAD", "INTERCOM.PIPEREAD"};
+    // Most lines start with none of the words' letters: a word is compared only when its first
+    // letter is the line's.
+    const char* start = line;
+    while (IsBlank(*start)) ++start;
+    const char first = (*start >= 'a' && *start <= 'z') ? static_cast<char>(*start - 32) : *start;
     for (const char* word : kNever)
-        if (VLQ_StartWord(line, word)) return 0;
+        if (word[0] == first && VLQ_StartWord(line, word)) return 0;
     long budget = kReferenceBudget;
     std::size_t readStart = 0;
-    if (VLQ_StartWord(line, "READ")) {
+    if (first == 'R' && VLQ_StartWord(line, "READ")) {
         const char* p = line;
         while (IsBlank(*p)) ++p;
         p += 4;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
@@ -107,6 +108,17 @@ TEST_F(Device, StopEventAtTheAddressBeatsThePlainOne) {
     LINK_Registers(0).w[REG_XPC] = 0x1002;
     EXPECT_EQ(EMU_StopEventName(), "PBREAK");
     VLQ_RemoveOnEvent("PBREAKAT 0x1000");
+    // The address in upper-case hex without leading zeros, from one digit to eight.
+    for (const auto& [pc, name] : {std::pair<std::uint32_t, const char*>{0x0, "PBREAKAT 0x0"},
+                                   {0xA, "PBREAKAT 0xA"},
+                                   {0x10F0, "PBREAKAT 0x10F0"},
+                                   {0xFFFFFFFFu, "PBREAKAT 0xFFFFFFFF"}}) {
+        LINK_Registers(0).w[REG_XPC] = pc;
+        VLQ_AddEvent(frame, name);
+        EXPECT_EQ(EMU_StopEventName(), name);
+        VLQ_RemoveOnEvent(name);
+        EXPECT_EQ(EMU_StopEventName(), "PBREAK");
+    }
     VLQ_RemoveOnEvent("PBREAK");
 }
 

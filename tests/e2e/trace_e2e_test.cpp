@@ -32,13 +32,19 @@ std::string Value(const std::string& out, const std::string& key) {
     return out.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
+const std::string kRunctl = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+
+// The runctl program loaded into the simulator and run to its end; `setup` comes before the Go.
+std::string RunToTheEnd(const std::string& setup = "") {
+    return "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kRunctl +
+           ".coff /INT16\nRegister.Set PC _start\nBreak.Set _start_stop\n" + setup + "Go\nWAIT !STATE.RUN() 2.s\n";
+}
+
 TEST(TraceE2e, AGoRecordsTheRunAndASavedFileLoadsBack) {
-    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string input =
-        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
-        "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+        RunToTheEnd() +
         "PRINT \"state=\" A.STATE() \" n=\" A.RECORDS() \" last=\" A.RECORD.OFFSET(-1.)\n"
         "PRINT \"first=\" A.RECORD.OFFSET(-A.RECORDS())\n"
         "Analyzer.SAVE run.ad /ZIP\nAnalyzer.LOAD run.ad\nAnalyzer.SAVE again.ad /FILE\n"
@@ -48,8 +54,8 @@ TEST(TraceE2e, AGoRecordsTheRunAndASavedFileLoadsBack) {
     EXPECT_EQ(Value(r.out, "state"), "0") << r.out;
     EXPECT_GT(std::stoi("0" + Value(r.out, "n")), 100) << r.out;
     char stop[16], start[16];
-    std::snprintf(stop, sizeof stop, "%X", Symbol(base + ".nm", "_start_stop"));
-    std::snprintf(start, sizeof start, "%X", Symbol(base + ".nm", "_start"));
+    std::snprintf(stop, sizeof stop, "%X", Symbol(kRunctl + ".nm", "_start_stop"));
+    std::snprintf(start, sizeof start, "%X", Symbol(kRunctl + ".nm", "_start"));
     EXPECT_NE(Value(r.out, "last").find(stop), std::string::npos) << r.out;
     EXPECT_NE(Value(r.out, "first").find(start), std::string::npos) << r.out;
     EXPECT_EQ(Value(r.out, "armed"), "1") << r.out;
@@ -71,12 +77,10 @@ std::string NameAndAnalyzerLines(const std::string& text) {
 }
 
 TEST(TraceE2e, NamesTheExportAndTheStoredSettingsReplay) {
-    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string input =
-        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
-        "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+        RunToTheEnd() +
         "PRINT \"n=\" A.RECORDS()\n"
         "Analyzer.EXPORT run.ax\n"
         "NAME.Set P.3 clk-\nNAME.Word w.LOW P.0 P.1 P.2 P.3\nAnalyzer.Mode Stack\nAnalyzer.SIZE 5000.\n"
@@ -120,13 +124,10 @@ TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
 
 // A file of another debugger mode (its header's byte 1) loads after the message.
 TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
-    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string up = "SYStem.CPU H8S2377\nSYStem.Up\n";
-    Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      up + "Data.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
-                      "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nAnalyzer.SAVE run.ad\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, RunToTheEnd() + "Analyzer.SAVE run.ad\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.err;
     std::string file = Read(dir.path / "run.ad");
     ASSERT_GT(file.size(), 56u);
@@ -144,13 +145,10 @@ TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
 }
 // The Trace group's SAVE and LOAD are the current method's: here the Analyzer's file.
 TEST(TraceE2e, TraceSaveAndLoadAreTheAnalyzersFile) {
-    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\n"
-                      "Register.Set PC _start\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
-                      "Trace.SAVE t.ad\nAnalyzer.SAVE a.ad\nTrace.LOAD a.ad\nAnalyzer.SAVE back.ad /FILE\nQUIT\n");
+                      RunToTheEnd() + "Trace.SAVE t.ad\nAnalyzer.SAVE a.ad\nTrace.LOAD a.ad\nAnalyzer.SAVE back.ad /FILE\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
     const std::string saved = Read(dir.path / "a.ad");
@@ -163,13 +161,10 @@ TEST(TraceE2e, TraceSaveAndLoadAreTheAnalyzersFile) {
 // Init clears the recording and switches it off, also after a Stack recording that filled up
 // and stopped by itself.
 TEST(TraceE2e, InitSwitchesAFullStackRecordingOff) {
-    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\n"
-                      "Register.Set PC _start\nBreak.Set _start_stop\nAnalyzer.SIZE 100.\nAnalyzer.Mode Stack\n"
-                      "Go\nWAIT !STATE.RUN() 2.s\nPRINT \"full=\" A.STATE() \" n=\" A.RECORDS()\n"
+                      RunToTheEnd("Analyzer.SIZE 100.\nAnalyzer.Mode Stack\n") + "PRINT \"full=\" A.STATE() \" n=\" A.RECORDS()\n"
                       "Analyzer.Init\nPRINT \"init=\" A.STATE() \" m=\" A.RECORDS()\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Value(r.out, "full"), "2") << r.out;

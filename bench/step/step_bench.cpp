@@ -42,11 +42,14 @@ bool RunScript(const std::string& script) {
     return CBF_LastRaisedKey() == nullptr;
 }
 
-void Steps(benchmark::State& state, const char* cpu, const char* cls, const char* step) {
+// `mode` is the debug mode the steps start in: a Step.Hll leaves the mode at HLL for good, and a
+// plain Step steps in the current mode, so each case sets its own.
+void Steps(benchmark::State& state, const char* cpu, const char* cls, const char* mode, const char* step) {
     const std::string program = Program(cls);
     if (!std::filesystem::exists(program)) return state.SkipWithError(("no program " + program).c_str());
     if (!BENCH_StartSimulator(state) || !BENCH_Run("SYStem.Down") || !BENCH_Run(std::string("SYStem.CPU ") + cpu) ||
-        !BENCH_Run("SYStem.Up") || !BENCH_Run("Data.LOAD.COFF " + program) || !BENCH_Run("Register.Set PC _main"))
+        !BENCH_Run("SYStem.Up") || !BENCH_Run("Data.LOAD.COFF " + program) || !BENCH_Run("Register.Set PC _main") ||
+        !BENCH_Run(std::string("Mode.") + mode))
         return state.SkipWithError("the program did not load");
     VLQ_Init();
     const std::string script = Script(step);
@@ -59,9 +62,9 @@ void Steps(benchmark::State& state, const char* cpu, const char* cls, const char
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
 
-void StepHllInScript(benchmark::State& state) { Steps(state, "H8S2377", "h8300s", "Step.Hll"); }
-void StepAsmInScript(benchmark::State& state) { Steps(state, "H8S2377", "h8300s", "Step"); }
-void StepHllInScriptH8300(benchmark::State& state) { Steps(state, "H83048", "h8300h", "Step.Hll"); }
+void StepHllInScript(benchmark::State& state) { Steps(state, "H8S2377", "h8300s", "Hll", "Step.Hll"); }
+void StepAsmInScript(benchmark::State& state) { Steps(state, "H8S2377", "h8300s", "Asm", "Step"); }
+void StepHllInScriptH8300(benchmark::State& state) { Steps(state, "H83048", "h8300h", "Hll", "Step.Hll"); }
 
 }  // namespace
 

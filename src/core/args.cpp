@@ -57,7 +57,7 @@ const CommandEntry kDataTable[] = {
 };
 
 constexpr int kFileKinds = 22;
-constexpr int kExtensionSize = 10;   // nine characters and the terminator
+constexpr int kExtensionSize = CBF_EXTENSION_LENGTH + 1;
 const char kStartExtensions[kFileKinds][kExtensionSize] = {
     "",     "",     ".log", ".log", ".cmm", ".cmm", ".ad",  ".lst", ".ts",  ".bak", ".asm",
     ".ps",  ".bnk", ".per", ".tad", ".tap", ".pat", ".pac", ".acd", ".men", ".dlg", ".zq7"};

@@ -89,8 +89,9 @@ void CBF_SetLastFileName(const char* name);
 void CBF_SetChangeToFileDirectory(bool on);
 int CBF_ReadDirectoryArg(char* destination);
 void CBF_GetDefaultExtension(int kind, char* out);
-// A kind's default extension from now on (at most nine characters; empty: none).
+// A kind's default extension from now on (at most CBF_EXTENSION_LENGTH characters; empty: none).
 void CBF_SetDefaultExtension(int kind, const char* extension);
+constexpr int CBF_EXTENSION_LENGTH = 9;
 constexpr int CBF_KIND_BACKUP = 9;   // the extension of backup files
 
 // Numbers in plain text: the radix used is stored in *radix_used; *cursor moves behind.

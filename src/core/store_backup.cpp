@@ -15,7 +15,7 @@ BackupState g_backup;
 }  // namespace
 
 int COM_MakeBackupFile(const char* name) {
-    char extension[16];
+    char extension[CBF_EXTENSION_LENGTH + 1];
     CBF_GetDefaultExtension(CBF_KIND_BACKUP, extension);
     if (!g_backup.on || !extension[0] || !name || !name[0]) return 1;
     if (FILE_Stat(name, 0) < 0) return 1;

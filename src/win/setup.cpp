@@ -190,9 +190,8 @@ const CommandEntry kFileKinds[] = {
 int SetupExtension(CommandValue) {
     const int kind = CBF_ReadTableKeyword(kFileKinds);
     if (kind == 0) CBF_RaiseAtArgument("##cbf_morearg");
-    char extension[16] = {};
-    constexpr int kExtensionLength = 9;
-    CBF_ReadWordArg(kExtensionLength, nullptr, extension);
+    char extension[CBF_EXTENSION_LENGTH + 1] = {};
+    CBF_ReadWordArg(CBF_EXTENSION_LENGTH, nullptr, extension);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     CBF_SetDefaultExtension(kind, extension);

@@ -2,6 +2,7 @@
 // JTAG decoder and the example decoder library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,19 @@ using namespace e2e;
 namespace {
 
 const char kConfig[] = "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n";
+// The edge decoder on the first port line, as the Find commands name it.
+const std::string kEdges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so P.0 0. ";
+
+// The reports of the Find commands in what the program printed: the lines naming a record found,
+// and those the caller also counts as one.
+std::vector<std::string> FindReports(const std::string& printed, const std::vector<std::string>& also = {}) {
+    std::istringstream out(printed);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos || std::find(also.begin(), also.end(), line) != also.end())
+            reports.push_back(line);
+    return reports;
+}
 
 TEST(ProtocolE2e, ALoadedFileThroughTheBuiltInAndTheLibraryDecoders) {
     proto::Wave w(0);
@@ -51,18 +65,14 @@ TEST(ProtocolE2e, AProtocolFindIsContinuedByFindBackwardsAndAfterNoFind) {
     Dir dir;
     w.WriteDataFile((dir.path / "jtag.ad").string());
     dir.Write("c.zq7", kConfig);
-    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so P.0 0. ";
     const std::string input =
         "SYStem.CPU H8S2377\nSYStem.Up\nAnalyzer.LOAD jtag.ad\n"
-        "Analyzer.PROtocol.Find " + edges + "RISE /FILE\nAnalyzer.Find /FILE\nTrace.Find /FILE\n"
-        "Analyzer.PROtocol.Find " + edges + "RISE /FILE /Back\nAnalyzer.Find /FILE /Back\n"
-        "Analyzer.PROtocol.Find " + edges + "FALL /FILE /NoFind\nPRINT \"@nofind\"\nAnalyzer.Find /FILE\nQUIT\n";
+        "Analyzer.PROtocol.Find " + kEdges + "RISE /FILE\nAnalyzer.Find /FILE\nTrace.Find /FILE\n"
+        "Analyzer.PROtocol.Find " + kEdges + "RISE /FILE /Back\nAnalyzer.Find /FILE /Back\n"
+        "Analyzer.PROtocol.Find " + kEdges + "FALL /FILE /NoFind\nPRINT \"@nofind\"\nAnalyzer.Find /FILE\nQUIT\n";
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::istringstream out(r.out);
-    std::vector<std::string> reports;
-    for (std::string line; std::getline(out, line);)
-        if (line.find("found in (") != std::string::npos || line == "not setup" || line == "@nofind") reports.push_back(line);
+    const std::vector<std::string> reports = FindReports(r.out, {"not setup", "@nofind"});
     ASSERT_EQ(reports.size(), 7u) << r.out;
     const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
     const auto from = [](const std::string& line) { return std::stoi(line.substr(line.find('(') + 1)); };
@@ -93,18 +103,14 @@ TEST(ProtocolE2e, TheOnlyEventOfTheTraceIsFound) {
     Dir dir;
     w.WriteDataFile((dir.path / "one.ad").string());
     dir.Write("c.zq7", kConfig);
-    const std::string edges = std::string(ZQ7_BINARY_DIR) + "/protocol/edges.so P.0 0. ";
     const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nAnalyzer.LOAD one.ad\n"
-                              "Analyzer.PROtocol.Find " + edges + "RISE /FILE\n"
-                              "Analyzer.PROtocol.Find " + edges + "RISE /FILE /Back\n"
-                              "Analyzer.PROtocol.Find " + edges + "FALL /FILE\n"
-                              "Analyzer.PROtocol.Find " + edges + "FALL /FILE /Back\nQUIT\n";
+                              "Analyzer.PROtocol.Find " + kEdges + "RISE /FILE\n"
+                              "Analyzer.PROtocol.Find " + kEdges + "RISE /FILE /Back\n"
+                              "Analyzer.PROtocol.Find " + kEdges + "FALL /FILE\n"
+                              "Analyzer.PROtocol.Find " + kEdges + "FALL /FILE /Back\nQUIT\n";
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::istringstream out(r.out);
-    std::vector<std::string> reports;
-    for (std::string line; std::getline(out, line);)
-        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    const std::vector<std::string> reports = FindReports(r.out);
     ASSERT_EQ(reports.size(), 4u) << r.out;
     const auto at = [](const std::string& line) { return line.substr(line.find(" at ") + 4); };
     ASSERT_EQ(reports[0].rfind("found in (", 0), 0u) << r.out;

@@ -151,7 +151,7 @@ const char* CBF_PendingHelpTopic();
 void CBF_SetHelpTopic(const char* topic);
 void CBF_ClearHelpTopics();
 
-// The command line (the stand-in of the command-line editor): prompt buffer, text and cursor.
+// The command line as the core keeps it for the front end's editor: prompt buffer, text and cursor.
 const char* CBF_PromptBuffer();
 char* CBF_CommandLineText();
 int CBF_CommandLineCursor();

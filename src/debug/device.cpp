@@ -473,23 +473,15 @@ void EMU_ResetSequence(int mode) {
     EMU_ResetPulseGroups();
     EMU_TaskHooks().reset();
     EMU_MmuReset();
-    EMU_EmptyCpuHookB();
-    EMU_EmptyCpuHookA();
-    EMU_EmptyResetStep();
     EMU_VcoReset();
     EMU_RunTimeReset();
     EMU_SynchReset();
     EMU_CounterHooks().checkAdapter();
     EMU_TrBusReset();
-    EMU_EmptyResetStep();
-    EMU_EmptyResetStep();
-    EMU_EmptyResetStep();
-    EMU_EmptyResetStep();
     EMU_MapperReset();
     EMU_ApplySystemSettings();
     EMU_BreakGroupReset();
     EMU_FlagReset();
-    EMU_EmptyResetStep();
     EMU_TargetReset();
     SIM_Reset();
     EMU_TraceHooks().reset();
@@ -554,7 +546,7 @@ int EMU_ModuleInfo(int code) {
 
 void EMU_PreGoHooks() { EMU_TraceHooks().beforeGo(); }
 
-void EMU_BeginRun(std::uint32_t, int) {
+void EMU_BeginRun() {
     EMU_MarkTargetChanged();
     g_dev.runKind = g_dev.nextRunKind;
     g_dev.nextRunKind = 1;
@@ -572,7 +564,6 @@ void EMU_BeginRun(std::uint32_t, int) {
 }
 
 void EMU_BroadcastStop(int) {
-    EMU_EmptyResetStep();
     EMU_TraceHooks().targetStopped();
     EMU_CounterHooks().updateIfActive();
     EMU_ViewHooks().channelsAtStop();
@@ -646,9 +637,7 @@ void EMU_PollWhileRunning(int) {
 
 void EMU_CleanupPoll() {
     if (LINK_PollStateThrottled()) EMU_AfterStop(1);
-    EMU_EmptyResetStep();
     LINK_ReadRegisters(0, LINK_Registers(0), 0);
-    EMU_EmptyResetStep();
 }
 
 namespace {

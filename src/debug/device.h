@@ -20,7 +20,7 @@ void EMU_ResetSequence(int mode);
 void EMU_AttachHost(int force);
 
 void EMU_PreGoHooks();
-void EMU_BeginRun(std::uint32_t flags, int kind);
+void EMU_BeginRun();
 void EMU_BroadcastStop(int a);
 void EMU_CountQueuedStepKeys();
 void EMU_ReadRegistersNow();

@@ -76,17 +76,6 @@ int EMU_ReleaseCounterClock(std::uint32_t) {
 
 int EMU_CounterClockHeld() { return g_clockHeld; }
 
-void EMU_EmptyResetStep() {}
-void EMU_RunTimeNoOp() {}
-void EMU_NoTaskResetHook() {}
-void EMU_NoPerfHook(int) {}
-int EMU_FrameRegisterHook(int value) { return value == -2 ? -2 : 0; }
-void EMU_EmptyCpuHookA() {}
-void EMU_EmptyCpuHookB() {}
-void EMU_EmptyCpuHookC() {}
-int EMU_ReturnZeroStubB() { return 0; }
-void EMU_DoNothingHook(int) {}
-
 void EMU_ResetEmptyForTests() {
     g_clockHeld = 0;
 }

@@ -1,4 +1,4 @@
-// Commands and hooks that do nothing on the H8 family, and the Count group, which claims the
+// Commands that do nothing on the H8 family, and the Count group, which claims the
 // counter clock before it hands over to the counter module.
 #pragma once
 #include <cstdint>
@@ -13,16 +13,5 @@ const CommandEntry& EMU_TaskSelectiveInclude();
 int EMU_CountGroup(std::intptr_t value);
 int EMU_ReleaseCounterClock(std::uint32_t value);
 int EMU_CounterClockHeld();
-
-void EMU_EmptyResetStep();
-void EMU_RunTimeNoOp();
-void EMU_NoTaskResetHook();
-void EMU_NoPerfHook(int value);
-int EMU_FrameRegisterHook(int value);
-void EMU_EmptyCpuHookA();
-void EMU_EmptyCpuHookB();
-void EMU_EmptyCpuHookC();
-int EMU_ReturnZeroStubB();
-void EMU_DoNothingHook(int value);
 
 void EMU_ResetEmptyForTests();

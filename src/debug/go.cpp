@@ -30,10 +30,6 @@
 
 namespace {
 
-// A go that continues the current run (after a condition that did not hold, a replan while
-// running): it keeps the run's return guard.
-constexpr int kRunOn = 12;
-
 struct ReturnGuard {
     bool active = false;
     std::uint32_t sp = 0;
@@ -79,7 +75,7 @@ bool RunOnPastGuard() {
         // The temporaries stay: the frame's own return is still to come.
         EMU_AfterStop(0);
         g_go.hit = nullptr;
-        EMU_StartTarget(kRunOn);
+        EMU_StartTarget(EMU_RunRequest(RunKind::RunOn));
         return true;
     }
     if (g.further.empty()) {
@@ -97,9 +93,12 @@ bool RunOnPastGuard() {
         g = ReturnGuard{};
         return false;
     }
-    EMU_StartTarget(kRunOn);
+    EMU_StartTarget(EMU_RunRequest(RunKind::RunOn));
     return true;
 }
+
+bool IsRoutine(RunKind kind) { return kind == RunKind::Routine || kind == RunKind::RoutineInUpdate; }
+bool IsStep(RunKind kind) { return kind == RunKind::SoftwareStep || kind == RunKind::Step; }
 
 }  // namespace
 
@@ -107,22 +106,22 @@ void EMU_GuardNextGo(std::uint32_t sp, std::vector<AddressValue> further) {
     g_go.pendingGuard = ReturnGuard{true, sp, std::move(further)};
 }
 
-void EMU_StartTarget(std::uint32_t flags) {
+void EMU_StartTarget(RunRequest request) {
     EmulatorState& st = EMU_State();
-    int type = static_cast<int>(flags & 0xF);
-    if (type != kRunOn) {
+    const RunKind kind = EMU_RunKindOf(request);
+    if (kind != RunKind::RunOn) {
         g_go.guard = std::move(g_go.pendingGuard);
         g_go.pendingGuard = ReturnGuard{};
     }
     if (st.runState != 0) Raise(EMU_ERR_RUN);
     if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
-    // Routines the debugger calls (kinds 7 and 8) start without the user's sequences and hooks.
-    if (type != 7 && type != 8) EMU_DataHooks().runProlog(flags);
-    if (type != 7 && type != 8 && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
-    if (type == 0) EMU_PreGoHooks();
+    // Routines the debugger calls start without the user's sequences and hooks.
+    if (!IsRoutine(kind)) EMU_DataHooks().runProlog(request);
+    if (!IsRoutine(kind) && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
+    if (kind == RunKind::Go) EMU_PreGoHooks();
     bool stepped = false;
-    if (EMU_BreakOpcodeLength() != 0 && type != 8) {
+    if (EMU_BreakOpcodeLength() != 0 && kind != RunKind::RoutineInUpdate) {
         if (SoftBreakpointAtPc()) {
             EMU_StepOffBreakpoint();
             stepped = true;
@@ -149,25 +148,25 @@ void EMU_StartTarget(std::uint32_t flags) {
     }
     if (OnchipRoutine routine = EMU_OnchipRoutine()) {
         int inOut = 1;
-        routine(EMU_MainBreakpointList().sorted.data(), type == 8 ? 2 : 1, &inOut);
+        routine(EMU_MainBreakpointList().sorted.data(), kind == RunKind::RoutineInUpdate ? 2 : 1, &inOut);
     }
-    EMU_Go(flags);
+    EMU_Go(request);
 }
 
-void EMU_Go(std::uint32_t flags) {
+void EMU_Go(RunRequest request) {
     EmulatorState& st = EMU_State();
-    int type = static_cast<int>(flags & 0xF);
+    const RunKind kind = EMU_RunKindOf(request);
     g_go.breakRequested = 0;
     g_go.stopRequested = 0;
     st.systemReady = 0;
-    g_go.stepFlag = (type == 2 || type == 3) ? 1 : 0;
+    g_go.stepFlag = IsStep(kind) ? 1 : 0;
     EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_GO);
-    EMU_BeginRun(flags, type);
-    if (g_go.stepFlag || type == 1) EMU_CountQueuedStepKeys();
+    EMU_BeginRun();
+    if (g_go.stepFlag || kind == RunKind::LineStep) EMU_CountQueuedStepKeys();
 
     const SystemSettings& s = EMU_Settings();
-    int mask = ((type == 1 && s.imaskHll) || (g_go.stepFlag && s.imaskAsm)) ? 1 : 0;
-    if (type != 8) {
+    int mask = ((kind == RunKind::LineStep && s.imaskHll) || (g_go.stepFlag && s.imaskAsm)) ? 1 : 0;
+    if (kind != RunKind::RoutineInUpdate) {
         RegisterBlock& r = LINK_Registers(0);
         if (((LINK_SystemKind() & SK_CONTROLLER) && g_go.stepFlag) || !mask) {
             g_go.restoreWord = 0x700C0;
@@ -182,16 +181,16 @@ void EMU_Go(std::uint32_t flags) {
     LINK_SyncRegistersBeforeGo();
     if (st.runState != 0) Raise(EMU_ERR_RUN);
     if (st.systemState == 0) Raise(EMU_ERR_RESET);
-    if (!(flags & (0x100 | 0x400))) {
-        char notice = (type == 0 || type == 12) ? 'G' : (type == 2 || type == 3) ? 'T' : 0;
-        if (notice && EMU_SynchNotify(notice)) flags |= 0x1000;
+    if (!(request & (RUN_SYNCH_SLAVE | RUN_UNANNOUNCED))) {
+        char notice = (kind == RunKind::Go || kind == RunKind::RunOn) ? 'G' : IsStep(kind) ? 'T' : 0;
+        if (notice && EMU_SynchNotify(notice)) request |= RUN_SYNCHED;
     }
-    EMU_SynchGo(flags);
+    EMU_SynchGo(request);
     int command = LINK_CMD_GO, sub = mask;
-    if (type == 3) {
+    if (kind == RunKind::Step) {
         command = LINK_CMD_STEP;
-        if (flags & 0x2000) sub |= 0x10;
-    } else if (type == 7 || type == 8) {
+        if (request & RUN_OFF_BREAKPOINT) sub |= 0x10;
+    } else if (IsRoutine(kind)) {
         sub |= 0x80;
     }
     EMU_SendGo(command, sub);
@@ -216,7 +215,7 @@ void EMU_SendGo(int command, int subCode) {
     int status = LINK_Transmit(m, lengths, parlen);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) Raise(status);
-    if (command == 41 && (LINK_SystemKind() & SK_RING) && (m->bytes[14] || m->bytes[15])) {
+    if (command == LINK_CMD_STEP && (LINK_SystemKind() & SK_RING) && (m->bytes[14] || m->bytes[15])) {
         // The step was answered as done, with the registers.
         st.runState = 0;
         LINK_ParseRegisterReply(r, m->data(), 1);
@@ -230,10 +229,10 @@ void EMU_SendGo(int command, int subCode) {
     EMU_SynchWaitStart();
 }
 
-void EMU_StepCore(std::uint32_t flags) {
+void EMU_StepCore(RunRequest request) {
     const int moved = EMU_FlashHooks().prepareStep ? EMU_FlashHooks().prepareStep() : 0;
     g_go.stepFlag = 1;
-    EMU_SoftwareStep(flags);
+    EMU_SoftwareStep(request);
     EMU_State().spotted = 0;
     if (EMU_WaitForStop(100)) Raise(EMU_ERR_RUN);
     EMU_BroadcastStop(0);
@@ -243,8 +242,8 @@ void EMU_StepCore(std::uint32_t flags) {
     }
 }
 
-void EMU_StepOneInstruction() { EMU_StepCore(3); }
-void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
+void EMU_StepOneInstruction() { EMU_StepCore(EMU_RunRequest(RunKind::Step)); }
+void EMU_StepOffBreakpoint() { EMU_StepCore(EMU_RunRequest(RunKind::Step, RUN_UNANNOUNCED | RUN_OFF_BREAKPOINT)); }
 
 void EMU_Step() {
     EmulatorState& st = EMU_State();
@@ -266,7 +265,7 @@ void EMU_Step() {
 void EMU_GoTillAddress(std::uint32_t offset, std::uint32_t access) {
     EMU_AddBreakpoint(AddressValue{offset, access}, nullptr, BP_PROGRAM, BPO_TEMPORARY, nullptr, nullptr, nullptr,
                       nullptr, 0, 0);
-    EMU_StartTarget(0x400);
+    EMU_StartTarget(EMU_RunRequest(RunKind::Go, RUN_UNANNOUNCED));
 }
 
 int EMU_WaitForStop(std::uint32_t word) {
@@ -403,7 +402,7 @@ void EMU_AfterStopDecision(int* restarted) {
         st.accessBreakDeadline = HOST_GetTickCount() + 1000;
         st.accessBreakPending = 1;
         g_go.hit = nullptr;
-        EMU_StartTarget(kRunOn);
+        EMU_StartTarget(EMU_RunRequest(RunKind::RunOn));
         *restarted = 1;
         return;
     }

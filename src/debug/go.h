@@ -5,10 +5,38 @@
 
 #include "debug/address.h"
 
-void EMU_StartTarget(std::uint32_t flags);
-void EMU_Go(std::uint32_t flags);
+// What a start of the target is for. The kind decides which of the user's hooks run, which
+// interrupt mask applies, what the SYnch peers hear and which link command goes out.
+enum class RunKind : std::uint32_t {
+    Go = 0,                // the user's go: the pre-go hooks run, SYnch peers hear 'G'
+    LineStep = 1,          // a run to a line's exits: the HLL step's interrupt mask applies
+    SoftwareStep = 2,      // one instruction stepped as a go to a break code behind it
+    Step = 3,              // one instruction, sent as the step command; SYnch peers hear 'T'
+    Routine = 7,           // a routine the debugger calls: no prolog, no hooks, go sub-code 0x80
+    RoutineInUpdate = 8,   // the same while flash sectors are updated: no breakpoint codes written
+    RunOn = 12,            // a go that continues the current run and keeps its return guard
+};
+
+// A run request: the run kind in its low four bits, option bits above them.
+using RunRequest = std::uint32_t;
+inline constexpr RunRequest RUN_KIND_MASK = 0xF;
+inline constexpr RunRequest RUN_SYNCH_SLAVE = 0x100;     // a slave started by its master's notice
+inline constexpr RunRequest RUN_UNANNOUNCED = 0x400;     // an operation's own run: no SYnch notice
+inline constexpr RunRequest RUN_SYNCHED = 0x1000;        // the start waits for the SYnch peers
+inline constexpr RunRequest RUN_OFF_BREAKPOINT = 0x2000; // a step off the breakpoint at the PC
+
+constexpr RunRequest EMU_RunRequest(RunKind kind, RunRequest options = 0) {
+    return static_cast<RunRequest>(kind) | options;
+}
+constexpr RunKind EMU_RunKindOf(RunRequest request) { return static_cast<RunKind>(request & RUN_KIND_MASK); }
+
+// Starts the target after the checks, hooks and breakpoint codes the request's kind asks for.
+void EMU_StartTarget(RunRequest request);
+// The go message itself, with the interrupt mask, SYnch and link command of the request.
+void EMU_Go(RunRequest request);
 void EMU_SendGo(int command, int subCode);
-void EMU_StepCore(std::uint32_t flags);
+// One instruction step (kind Step or SoftwareStep), waited for and broadcast as a stop.
+void EMU_StepCore(RunRequest request);
 void EMU_StepOneInstruction();
 void EMU_StepOffBreakpoint();
 void EMU_Step();

@@ -23,6 +23,10 @@ namespace {
 
 constexpr std::size_t kMaxExits = 1024;
 constexpr int kMaxDepth = 20;
+// The runs of the line steps are their own: the SYnch peers hear of the step command, not of them.
+constexpr RunRequest kLineRun = EMU_RunRequest(RunKind::LineStep, RUN_UNANNOUNCED);
+constexpr RunRequest kOperationGo = EMU_RunRequest(RunKind::Go, RUN_UNANNOUNCED);
+constexpr RunRequest kInstructionStep = EMU_RunRequest(RunKind::Step, RUN_UNANNOUNCED);
 
 AddressValue Pc() { return AddressValue{LINK_Registers(0).w[REG_XPC], ACCESS_P}; }
 std::uint32_t Sp() { return LINK_Registers(0).w[REG_SP]; }
@@ -30,9 +34,9 @@ std::uint32_t Sp() { return LINK_Registers(0).w[REG_SP]; }
 // A go whose temporary breakpoints are reached again by deeper activations of the code (the
 // return of a recursive call, the lines of a recursive function): the stop comes only in the
 // frame the go started in (see EMU_GuardNextGo).
-void StartInThisFrame(std::uint32_t flags, std::vector<AddressValue> further = {}) {
+void StartInThisFrame(RunRequest request, std::vector<AddressValue> further = {}) {
     EMU_GuardNextGo(Sp(), std::move(further));
-    EMU_StartTarget(flags);
+    EMU_StartTarget(request);
 }
 
 bool Contains(const std::vector<AddressValue>& list, std::uint32_t offset) {
@@ -59,7 +63,7 @@ bool PcOnProgramBreakpoint() { return (EMU_BreakpointWordAt(Pc()) & BP_PROGRAM) 
 // user break.
 void StepLoop(const std::vector<AddressValue>& stops) {
     for (;;) {
-        EMU_StepCore(0x403);
+        EMU_StepCore(kInstructionStep);
         EMU_ReadRegistersNow();
         AddressValue pc = Pc();
         if (PcOnProgramBreakpoint() || StartsLine(pc) || Contains(stops, pc.offset)) return;
@@ -148,7 +152,7 @@ int StepLineByExits(AddressValue address, int mode) {
         }
         first = false;
         if (Contains(list.singleSteps, address.offset)) {
-            EMU_StepCore(0x403);
+            EMU_StepCore(kInstructionStep);
             EMU_ReadRegistersNow();
         } else {
             if (!SetTemporaries(list.exits)) {
@@ -156,14 +160,14 @@ int StepLineByExits(AddressValue address, int mode) {
                 return 1;
             }
             // A line that calls may recurse: its exits are then reached first in the callee.
-            if (mode == 2 && list.calls) StartInThisFrame(0x401);
-            else EMU_StartTarget(0x401);
+            if (mode == 2 && list.calls) StartInThisFrame(kLineRun);
+            else EMU_StartTarget(kLineRun);
             if (EMU_WaitAndAfterStop(500)) return 1;
         }
         AddressValue pc = Pc();
         if (StartsLine(pc)) return 1;
         if (Contains(list.singleSteps, pc.offset)) {
-            EMU_StepCore(0x403);
+            EMU_StepCore(kInstructionStep);
             EMU_ReadRegistersNow();
             pc = Pc();
             if (PcOnProgramBreakpoint() || StartsLine(pc)) return 1;
@@ -177,7 +181,7 @@ int StepLineByExits(AddressValue address, int mode) {
             AddressValue ret{};
             if (!EMU_LineHooks().unwind(0, &pc, &ret)) return 1;
             if (!SetTemporaries({ret})) return 1;
-            StartInThisFrame(0x401);
+            StartInThisFrame(kLineRun);
             if (EMU_WaitAndAfterStop(1000)) return 1;
             pc = Pc();
             if (StartsLine(pc)) return 1;
@@ -205,8 +209,8 @@ void RunTo(const std::vector<AddressValue>& stops, bool wait, Frame frame = Fram
         StepLoop(stops);
         return;
     }
-    if (frame == Frame::This) StartInThisFrame(0x400, std::move(further));
-    else EMU_StartTarget(0x400);
+    if (frame == Frame::This) StartInThisFrame(kOperationGo, std::move(further));
+    else EMU_StartTarget(kOperationGo);
     if (wait) EMU_WaitAndAfterStop(1000);
 }
 
@@ -269,7 +273,7 @@ void EMU_StepOverCall() {
         StepLoop({next});
         return;
     }
-    StartInThisFrame(0x400);
+    StartInThisFrame(kOperationGo);
     if (!EMU_WaitAndAfterStop(1000)) EMU_CountQueuedStepKeys();
 }
 

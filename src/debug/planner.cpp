@@ -382,7 +382,7 @@ int EMU_PlanBreakpoints(int mode) {
         // The planner stopped the target for the change: it runs on, polled fast for a while.
         EMU_ScheduleStatePoll(0, 0);
         st.bpValidity = result;
-        if (result >= 0) EMU_StartTarget(12);
+        if (result >= 0) EMU_StartTarget(EMU_RunRequest(RunKind::RunOn));
     }
     st.bpValidity = result;
     BuildMarks(main);
@@ -417,7 +417,7 @@ bool RestoreRemovedWhileRunning() {
     }
     for (BreakpointRecord* r : written) EMU_SoftBreakpointCode(r, r->savedCode, r->breakCode, 0);
     EMU_ScheduleStatePoll(0, 0);
-    EMU_StartTarget(12);
+    EMU_StartTarget(EMU_RunRequest(RunKind::RunOn));
     return true;
 }
 

@@ -186,9 +186,9 @@ std::int64_t EMU_NextInstructionAddress(const std::uint8_t* code, std::uint32_t 
     return pc + length;
 }
 
-void EMU_SoftwareStep(std::uint32_t flags) {
+void EMU_SoftwareStep(RunRequest request) {
     if (LINK_SystemKind() & (SK_SIMULATOR | SK_CONTROLLER)) {
-        EMU_Go(flags);
+        EMU_Go(request);
         return;
     }
     RestorePendingBreak();
@@ -213,7 +213,7 @@ void EMU_SoftwareStep(std::uint32_t flags) {
     g_ss.pending = 1;
     g_ss.pendingAt = at;
     g_ss.pendingWord = saved;
-    EMU_Go(2);
+    EMU_Go(EMU_RunRequest(RunKind::SoftwareStep));
     if (EMU_WaitForStop(100)) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();

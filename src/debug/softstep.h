@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "debug/go.h"
+
 struct RegisterBlock;
 
 // Reads `width` (2 or 4) bytes big-endian at the data address; 1 on success.
@@ -13,7 +15,9 @@ using StepMemoryReader = int (*)(std::uint32_t address, int width, std::uint32_t
 std::int64_t EMU_NextInstructionAddress(const std::uint8_t* code, std::uint32_t pc, const RegisterBlock& registers,
                                         int addressWidth, StepMemoryReader read);
 
-void EMU_SoftwareStep(std::uint32_t flags);
+// Steps one instruction for the request (RunKind::Step or SoftwareStep): by the link's step where the
+// link steps, else as a go to a break code behind the instruction.
+void EMU_SoftwareStep(RunRequest request);
 // 1 when the stop was a program breakpoint (the PC then stands on it).
 int EMU_ClassifyStop(int reason);
 int EMU_OnchipStepMoved();   // the instruction was moved to scratch RAM (never here)

@@ -271,11 +271,11 @@ int EMU_SynchNotify(char letter) {
     return 1;
 }
 
-void EMU_SynchGo(std::uint32_t flags) {
+void EMU_SynchGo(RunRequest request) {
     g_sy.startPending = 0;
-    if (!(flags & 0x1000)) return;
+    if (!(request & RUN_SYNCHED)) return;
     g_sy.startPending = 1;
-    if (flags & 0x100) {   // a slave started by the master's notice
+    if (request & RUN_SYNCH_SLAVE) {
         g_sy.slaveWait = 1;
         EMU_SynchSendAnswer(0);
         if (!WaitForClear(g_sy.slaveWait)) TimedOut(EMU_ERR_SYNCTO);
@@ -324,9 +324,9 @@ void EMU_SynchReceive(const std::uint8_t* p, int length, const SynchAddress& sou
         const EmulatorState& st = EMU_State();
         if (s.synchOn) {
             if ((letter == 'G' || letter == 'g') && s.slaveGo && st.runState == 0 && Ready()) {
-                EMU_StartTarget(0x1100);
+                EMU_StartTarget(EMU_RunRequest(RunKind::Go, RUN_SYNCH_SLAVE | RUN_SYNCHED));
             } else if ((letter == 'T' || letter == 't') && s.slaveStep && st.runState == 0 && Ready()) {
-                EMU_StepCore(0x1103);
+                EMU_StepCore(EMU_RunRequest(RunKind::Step, RUN_SYNCH_SLAVE | RUN_SYNCHED));
             } else if (letter == 'B' && s.slaveBrk && st.runState == 1 && Ready()) {
                 EMU_Break();
             } else if (letter == 'X') {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "debug/go.h"
+
 // An InterCom address (the text as typed is kept for STOre and the window).
 struct SynchAddress {
     std::uint32_t ip = 0;
@@ -35,7 +37,7 @@ const SynchSettings& EMU_Synch();
 int EMU_SynchGroup(std::intptr_t value);
 // The go engine: the notice ('G', 'T'; 'B' after a stop), 1 when it went out.
 int EMU_SynchNotify(char letter);
-void EMU_SynchGo(std::uint32_t flags);
+void EMU_SynchGo(RunRequest request);
 void EMU_SynchWaitStart();
 void EMU_SynchSendAnswer(int cut);
 void EMU_SynchReceive(const std::uint8_t* packet, int length, const SynchAddress& source);

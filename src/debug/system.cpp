@@ -507,8 +507,6 @@ int SelectCpu(CommandValue value) {
     EMU_OnchipReset();
     if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
     LINK_UnitHooks().anaConfigureTrace();
-    EMU_EmptyCpuHookB();
-    EMU_EmptyCpuHookA();
     return 1;
 }
 
@@ -660,7 +658,6 @@ const char* EMU_SetupCpu() {
         g_sys.props.breakCapabilities = 0x400000;
         g_sys.props.onchipWhileRunning = 1;   // the access map changes between two slices of the run
     }
-    EMU_ReturnZeroStubB();   // the MMU group's hook
     return g_sys.description.c_str();
 }
 

@@ -144,7 +144,7 @@ int PollRing(int flags) {
             if (code == 1) {
                 if (st.systemState == 1) {
                     st.systemState = 12;
-                    LINK_DebuggerHooks().beginRun(0, 11);
+                    LINK_DebuggerHooks().beginRun();
                     st.runState = 1;
                     LINK_DebuggerHooks().runTimeInit();
                 }
@@ -380,7 +380,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         StartRunning();
     } else if (key == 2 || key == 3) {
         StartRunning();
-        h.beginRun(0, 0);
+        h.beginRun();
     } else if (linkMode != 0) {
         regs.w[REG_VALID] = 1;
         regs.w[REG_EXT1_VALID] = regs.w[REG_EXT2_VALID] = 0;

@@ -10,7 +10,7 @@ namespace {
 
 void NoForce() {}
 void NoRegistersRead() {}
-void NoBeginRun(std::uint32_t, int) {}
+void NoBeginRun() {}
 void NoAfterStop(int) {}
 void NoAnswer(int) {}
 void NoClassify(int) {}

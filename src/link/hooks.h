@@ -8,7 +8,7 @@ struct RegisterBlock;
 
 struct LinkDebuggerHooks {
     void (*forceSystemDown)();
-    void (*beginRun)(std::uint32_t flags, int kind);
+    void (*beginRun)();   // the debugger's notice that the target starts running
     void (*afterStop)(int clearTemporaries);
     void (*classifyStop)(int reason);
     void (*broadcastStop)(int a);

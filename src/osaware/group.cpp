@@ -63,7 +63,6 @@ int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     TASK_Reset();
-    EMU_NoTaskResetHook();
     LINK_ReadRegisters(0, LINK_Registers(0), 1);
     return 1;
 }

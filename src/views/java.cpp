@@ -429,7 +429,7 @@ void JAVA_GoWithVmStops() {
         if (e.flags & JAVA_VMSTOP) stops.push_back(AddressValue{e.start, ACCESS_P});
     for (const AddressValue& a : stops) EMU_AddTemporaryBreakpoint(BP_PROGRAM, 0, a);
     if (EMU_State().bpValidity >= 0) {
-        EMU_StartTarget(0x400);
+        EMU_StartTarget(EMU_RunRequest(RunKind::Go, RUN_UNANNOUNCED));
         return;
     }
     // Without breakpoints: instruction steps until a VM stop.

@@ -94,10 +94,4 @@ TEST_F(EmptyCommands, TaskSelectionWordsAreNeverAccepted) {
     EXPECT_EQ(g_ownRuns, 1);
 }
 
-TEST_F(EmptyCommands, FrameRegisterHook) {
-    EXPECT_EQ(EMU_FrameRegisterHook(-2), -2);
-    EXPECT_EQ(EMU_FrameRegisterHook(5), 0);
-    EXPECT_EQ(EMU_ReturnZeroStubB(), 0);
-}
-
 }  // namespace

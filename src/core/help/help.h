@@ -111,7 +111,7 @@ int HELP_ReadTopicText();
 // Renders a message text for a key of `kind`, marking `errorColumn` for kind 2.
 void HELP_ShowMessageLine(const std::uint8_t* text, int length, int kind, int errorColumn);
 // The plain text a key shows (what HELP_GetMessageText puts on the message line, without the
-// marker and the padding): the message line's stand-in shows this. Result as HELP_GetMessageText.
+// marker and the padding): a front end without a message line of its own shows this. Result as HELP_GetMessageText.
 int HELP_LookupMessage(const char* key, std::string* text);
 
 void HELP_SetInsertedString(int n, const char* text);

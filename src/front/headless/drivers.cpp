@@ -2,7 +2,7 @@
 //
 // SCREEN also takes "TEXT=file": the screen model is written there as text at shut-down.
 //
-// Besides their own lines each accepts two diagnostic configuration lines of this stand-in:
+// Besides their own lines each accepts two diagnostic configuration lines of this front end's:
 // "TRACE" reports its init and shut-down requests on standard error, and "FAILINIT=text" makes it
 // refuse its init request with that text.
 #include <cstdio>
@@ -30,7 +30,7 @@ struct DriverState {
     int beeps = 0;
     std::vector<std::string> fatalTexts;
     int columns = 80, lines = 25;
-    int version = 66;   // diagnostic line "VERSION=n" of this stand-in: an older display
+    int version = 66;   // diagnostic line "VERSION=n": an older display
     std::string textPath;   // "TEXT=file": the screen model is written there as text at shut-down
 };
 DriverState g_drivers;
@@ -43,7 +43,7 @@ void SyntaxError(std::uint8_t* reply) {
     Reply(reply, 32);
 }
 
-// The requests every stand-in answers alike. Returns true when the request was handled.
+// The requests every one of these drivers answers alike. Returns true when the request was handled.
 bool Common(FrontDriver& d, std::uint8_t* request, std::uint8_t* reply, bool (*line)(const std::string&)) {
     Reply(reply, 0);
     switch (request[2]) {
@@ -87,7 +87,7 @@ bool Decimal(const std::string& text, std::size_t from, int* value) {
 }
 
 // The SCREEN section also carries the display's own settings (palette, fonts): accepted. The sizes
-// and the stand-in's display version are taken.
+// and the diagnostic display version are taken.
 bool ScreenLine(const std::string& text) {
     int v = 0;
     GUI_NoteConfigLine(text);

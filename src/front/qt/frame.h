@@ -1,7 +1,6 @@
 // The frame window (a QMainWindow), its MDI area with the slot table, the cell windows that show
 // the window system's windows, and the command-line window with the message line and soft keys.
-// The command line, status bar, menus and the child windows' own parts are small stand-ins here
-// until their own units replace them.
+// The command line, status bar, menus and the child windows' own parts live in their own units.
 #pragma once
 
 #include <QImage>

@@ -42,7 +42,8 @@ constexpr std::uint32_t kStackArea = 256, kTrapArea = 16;
 constexpr std::uint32_t kDataSaveExtra = 291;
 constexpr std::uint32_t kProgramWaitMs = 60000, kLockWaitMs = 10000, kCommandWaitMs = 240000, kPollMs = 100;
 // Flash routines start without running the FLASH update; kind 8 also installs no breakpoints.
-constexpr std::uint32_t kStartRoutine = 7, kStartRoutineInUpdate = 8;
+constexpr RunRequest kStartRoutine = EMU_RunRequest(RunKind::Routine);
+constexpr RunRequest kStartRoutineInUpdate = EMU_RunRequest(RunKind::RoutineInUpdate);
 // The results with which a routine declines a bulk erase.
 constexpr std::uint32_t kBulkRefusals[] = {5, 0x8D, 0x141};
 

@@ -13,6 +13,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/ring_code.h"
+#include "link/transport/udp.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/sources/upload.h"
@@ -53,10 +54,6 @@ struct Ring {
     std::vector<Slot> slots;
 };
 Ring g_ring;
-
-// The Ethernet debug interface's receive buffer cannot be made large enough for streamed blocks
-// yet: the upload goes block by block. (Stand-in until the UDP transport offers the resize.)
-bool EnsureUdpReceiveBuffer(std::uint32_t) { return false; }
 
 int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
     const int status = ANA_ExchangeMessage(m, send, answer);
@@ -196,7 +193,9 @@ std::uint32_t ANA_RingConfigure() {
     hw.hardwareRecords = ANA_RING_CAPACITY;
     hw.downloadPending = true;
     // The configuration read: the trigger PLD the emulator wants.
-    hw.streaming = EnsureUdpReceiveBuffer(kStreamBlocks) ? kStreamBlocks : 0;
+    // Streamed blocks need a socket receive buffer that holds them all, so only the Ethernet debug
+    // interface streams; every other link uploads block by block.
+    hw.streaming = LINK_UdpEnsureReceiveBuffer(kStreamBlocks) ? kStreamBlocks : 0;
     hw.blockCount = hw.streaming ? hw.streaming : kPlainBlockCount;
     LinkMessage* reply = nullptr;
     if (SendConfigRecord(RING_CFG_READ, &reply) == 1 && reply->data()[0] != 0) {

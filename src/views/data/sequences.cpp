@@ -33,7 +33,7 @@ constexpr std::size_t kMostSteps = 256, kMostText = 256, kMostSaved = 32, kStepB
 constexpr std::uint64_t kTimeUnitsPerMs = 12800000ull, kDefaultPeriod = 12800000000ull, kMostPeriodMs = 10000;
 constexpr std::uint32_t kStack = 256, kTrapBack = 16;
 constexpr std::uint32_t kCallWaitMs = 2000;
-constexpr std::uint32_t kRoutineStart = 7;
+constexpr RunRequest kRoutineStart = EMU_RunRequest(RunKind::Routine);   // a routine the debugger calls
 constexpr std::uint32_t kRunTimeClass = 0x80000000u;
 constexpr std::uint32_t kTrackMask = 0xC08FFFFFu;
 constexpr int kSystemReady = 6;

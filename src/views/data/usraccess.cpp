@@ -33,7 +33,7 @@ constexpr std::uint32_t kReadRequest = 5, kWriteRequest = 6;
 constexpr std::uint32_t kStack = 256;
 constexpr std::uint32_t kDefaultBuffer = 4096, kLeastBuffer = 16, kMostBuffer = 16384, kMostRoutine = 4096;
 constexpr std::uint32_t kWaitMs = 10000;
-constexpr std::uint32_t kRoutineStart = 7;   // a start of a routine the debugger calls
+constexpr RunRequest kRoutineStart = EMU_RunRequest(RunKind::Routine);   // a routine the debugger calls
 constexpr int kStatusOk = 1, kStatusRunning = 2, kStatusNotRunning = 3, kStatusNoAccess = 28, kStatusDisabled = 121;
 constexpr int kBnkExtension = 12;
 

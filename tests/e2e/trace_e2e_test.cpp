@@ -122,6 +122,38 @@ TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
     }
 }
 
+// The Analyzer's small settings and the tracked record: each command's first line of output ("":
+// none before the next marker).
+TEST(TraceE2e, TheSampleClockCrossTrackingAndTheTrackedRecord) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const struct {
+        const char* command;
+        const char* first;
+    } kRows[] = {
+        {"Analyzer.FREQUENCY 10MHZ", ""},
+        {"Analyzer.FREQUENCY", ""},
+        {"Analyzer.FREQUENCY 10.s", "argument of the wrong type"},
+        {"Analyzer.XTrack", ""},
+        {"Analyzer.XTrack nosuch", "InterCom name not found"},
+        {"Trace.GOTO -20.", ""},
+        {"PRINT TRACK.RECORD()", "0FFFFFFFFFFFFFFEC"},
+    };
+    std::string input = RunToTheEnd();
+    for (const auto& row : kRows) input += std::string("PRINT \"@\"\n") + row.command + "\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "PRINT \"@\"\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t at = r.out.find("@\n");
+    for (const auto& row : kRows) {
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t next = r.out.find("@\n", at + 2);
+        ASSERT_NE(next, std::string::npos) << r.out;
+        const std::string shown = r.out.substr(at + 2, next - at - 2);
+        EXPECT_EQ(shown.substr(0, shown.find('\n')), row.first) << row.command << "\n" << r.out;
+        at = next;
+    }
+}
+
 // A file of another debugger mode (its header's byte 1) loads after the message.
 TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
     Dir dir;

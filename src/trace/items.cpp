@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -193,13 +195,16 @@ void BuildDefaultSets(Build& b, int set, std::uint32_t base) {
 }
 
 // Every item of a kind: the integrator's and the probe's their own lines and the times, the others
-// all but those lines.
+// all but those lines. A bit that several sub-lists hold is shown once.
 void BuildViewItems(Build& b) {
     constexpr std::uint32_t kAny = ~0u;
-    for (int kind = 0; kind < kSourceKinds; ++kind)
-        b.viewItems[kind] = CollectItems(kAny, kind == TRACE_KIND_INTEGRATOR ? TI_INTEGRATOR_LINE
-                                                : kind == TRACE_KIND_PROBE     ? TI_SOC_LINE
-                                                                               : 0);
+    for (int kind = 0; kind < kSourceKinds; ++kind) {
+        std::set<std::string> seen;
+        for (const TraceItem* d : CollectItems(kAny, kind == TRACE_KIND_INTEGRATOR ? TI_INTEGRATOR_LINE
+                                                   : kind == TRACE_KIND_PROBE     ? TI_SOC_LINE
+                                                                                  : 0))
+            if (!d->label[0] || seen.insert(d->label).second) b.viewItems[kind].push_back(d);
+    }
 }
 
 CommandEntry* BuildKeywordTable(Build& b, const TraceItem* defs);

@@ -160,11 +160,10 @@ void HOST_QuitProgram(int code) {
         }
     }
     // The display gets the last picture: a script that ends with QUIT has had no command end
-    // that drew the windows it opened.
-    if (HOST_Script().running()) {
-        HOST_Display().refreshWindows(1);
-        HOST_Display().updateScreen();
-    }
+    // that drew the windows it opened, and commands that came while more input waited had their
+    // changed windows put off to an idle pass that never came.
+    HOST_Display().refreshWindows(1);
+    HOST_Display().updateScreen();
     HOST_BroadcastEvent(0);
     HOST_ExitWithHooks(code);
 }

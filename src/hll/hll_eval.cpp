@@ -2,6 +2,7 @@
 // skip, type only).
 #include "hll/hll_eval.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -79,6 +80,18 @@ void WriteIntoArray(const char* text, std::uint32_t address, std::uint32_t acces
     HLL_WriteTarget(address, accessClass, reinterpret_cast<const std::uint8_t*>(decoded), static_cast<int>(length));
 }
 
+// A string literal into an array in a host buffer: as much of it as fits before a zero.
+void WriteIntoHostArray(const char* text, const HllValue* l, std::uint32_t size) {
+    if (size == 0) return;
+    int n = 0;
+    char* decoded = nullptr;
+    Decode(text, static_cast<int>(std::strlen(text)), &n, &decoded);
+    const int k = std::min(n, static_cast<int>(size) - 1);
+    decoded[k] = 0;
+    if (!HLL_WriteDebuggerVariable(l->address, l->offset, reinterpret_cast<const std::uint8_t*>(decoded), k + 1))
+        HLL_RaiseError("#hll_nolvalue");
+}
+
 // The number of elements of a comma list at pc (consecutive comma cells and one more).
 int ListLength(const HllCode* code, int pc) {
     int n = 1;
@@ -131,6 +144,13 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     const std::uint32_t rop = Op(code, *pc);
     HllType* lt = HLL_Resolve(l->type);
     const bool array = lt->typeKind == HK_ARRAY && l->storage == HLL_STORE_MEMORY;
+    if (rop == HOP_STRING && mode == HLL_EVALUATE && lt->typeKind == HK_ARRAY && l->storage == HLL_STORE_HOST) {
+        const char* text = Cells(code)[*pc + 1].text;
+        *pc += TextCells(text) + 3;
+        if (HLL_WritesAllowed()) WriteIntoHostArray(text, l, lt->size);
+        l->stale = 1;
+        return l;
+    }
     if (rop == HOP_STRING && mode == HLL_EVALUATE && (lt->typeKind == HK_POINTER || array)) {
         const int start = *pc;
         const char* text = Cells(code)[*pc + 1].text;
@@ -181,6 +201,16 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     return HLL_Assign(l, r);
 }
 
+// A copy of an extract type with bounds of its own, for a slice built around or inside it.
+HllType* CopyExtract(const HllType* t, const HllExtractBounds& bounds) {
+    auto* xb = static_cast<HllExtractBounds*>(HLL_ScratchAlloc(sizeof(HllExtractBounds)));
+    *xb = bounds;
+    auto* copy = static_cast<HllType*>(HLL_ScratchAlloc(sizeof(HllType)));
+    *copy = *t;
+    copy->kindData = xb;
+    return copy;
+}
+
 HllValue* IndexValue(HllValue* a, HllValue* i, int mode) {
     HllType* at = HLL_Resolve(a->type);
     if (i->type->typeKind == HK_RANGEVALUE || at->typeKind == HK_EXTRACT) {
@@ -197,15 +227,22 @@ HllValue* IndexValue(HllValue* a, HllValue* i, int mode) {
             bt = HLL_Resolve(static_cast<HllExtractBounds*>(bt->kindData)->element);
         }
         if (depth) {
-            // Slicing inside an extract selects elements of its element array.
-            HllType* inner = HLL_NewExtractType(bt, low, high);
+            // Slicing inside an extract selects elements of its element array; an extract whose
+            // elements are no array is sliced itself, counting from its first selected element.
+            HllType* inner = nullptr;
+            if (bt->typeKind == HK_ARRAY || bt->typeKind == HK_PACKED) {
+                inner = HLL_NewExtractType(bt, low, high);
+            } else {
+                const auto* within = static_cast<const HllExtractBounds*>(chain[--depth]->kindData);
+                inner = CopyExtract(chain[depth], *within);
+                auto* xb = static_cast<HllExtractBounds*>(inner->kindData);
+                xb->first = within->first + low;
+                xb->last = within->first + std::max(low, high);
+            }
             for (int k = depth; k-- > 0;) {
-                auto* xb = static_cast<HllExtractBounds*>(HLL_ScratchAlloc(sizeof(HllExtractBounds)));
-                *xb = *static_cast<HllExtractBounds*>(chain[k]->kindData);
+                HllType* outer = CopyExtract(chain[k], *static_cast<HllExtractBounds*>(chain[k]->kindData));
+                auto* xb = static_cast<HllExtractBounds*>(outer->kindData);
                 xb->element = inner;
-                HllType* outer = static_cast<HllType*>(HLL_ScratchAlloc(sizeof(HllType)));
-                *outer = *chain[k];
-                outer->kindData = xb;
                 outer->size = static_cast<std::uint32_t>(xb->upper - xb->lower + 1) * inner->size;
                 inner = outer;
             }

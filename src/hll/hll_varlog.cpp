@@ -105,8 +105,11 @@ void EnableFlagOptions() {
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
+// Between the entries and after the time stamps: not the separator of a value's representations.
+constexpr char kEntrySeparator[] = " \n ";
 void Separator() {
-    for (std::uint32_t c : HLL_MessageColours().separator) WIN_PutCell(c);
+    for (const char* c = kEntrySeparator; *c; ++c)
+        WIN_PutCell(WIN_MakeCell(static_cast<std::uint8_t>(*c), HLL_MessageColours().byFlags[0]));
 }
 
 // Whether a line is due by the trigger of the log.

@@ -29,6 +29,7 @@ struct DebugVar {
     ScriptMacro* macro = nullptr;
     std::string typeText;
     std::vector<std::unique_ptr<HllType>> ownTypes;   // the copied temporary types
+    std::vector<std::unique_ptr<HllArrayBounds>> ownBounds;   // and the bounds of their arrays
     HllType* type = nullptr;
     std::vector<std::uint8_t> storage;
     std::uint32_t stamp = 0;
@@ -61,7 +62,8 @@ void Show(ScriptMacro* m, std::string& out) {
     if (v->stamp != SYM_Generation()) out += " (out of date)";
 }
 
-// The type with every temporary type on its chain of targets copied into the variable.
+// The type with every temporary type on its chain of targets and elements copied into the
+// variable.
 HllType* Keep(DebugVar& v, HllType* t) {
     HllType* first = nullptr;
     HllType** link = &first;
@@ -74,9 +76,16 @@ HllType* Keep(DebugVar& v, HllType* t) {
         HllType* copy = v.ownTypes.back().get();
         copy->typeFlags = static_cast<std::uint8_t>(copy->typeFlags & ~kTemporaryType);
         *link = copy;
-        if (copy->typeKind != HK_POINTER && copy->typeKind != HK_REFERENCE) return first;
-        link = reinterpret_cast<HllType**>(&copy->kindData);
-        t = static_cast<HllType*>(copy->kindData);
+        if (copy->typeKind == HK_ARRAY) {
+            v.ownBounds.push_back(std::make_unique<HllArrayBounds>(*static_cast<HllArrayBounds*>(copy->kindData)));
+            copy->kindData = v.ownBounds.back().get();
+            link = &v.ownBounds.back()->element;
+        } else if (copy->typeKind == HK_POINTER || copy->typeKind == HK_REFERENCE) {
+            link = reinterpret_cast<HllType**>(&copy->kindData);
+        } else {
+            return first;
+        }
+        t = *link;
     }
     *link = t;
     return first;
@@ -112,14 +121,13 @@ int HLL_CmdNew(CommandValue) {
         const ProgramFormat* f = HLL_Language();
         v.typeText = f && f->builtin[5] && f->builtin[5]->name ? std::string(f->builtin[5]->name, f->builtin[5]->nameLength) : "int";
     }
-    // The type of an object of the type text at 0, read in the type mode: any type the language
-    // can name.
-    const std::string cast = "*(" + v.typeText + "*)0";
-    const int r = HLL_RunExpression(cast.c_str(), cast.size(), -1, [&] {
+    // The type text alone is an expression whose type-only value is an object of that type: any
+    // type the language can name, with its declarators.
+    const int r = HLL_RunExpression(v.typeText.c_str(), v.typeText.size(), -1, [&] {
         HLL_ParseAndEvaluateTypeOnly();
         v.type = Keep(v, HLL_Resolve(static_cast<HllValue*>(HLL_Current()->result)->type));
     });
-    if (r == 0) HLL_ReportErrorAt(typeStart - 2);  // its columns count from the "*("
+    if (r == 0) HLL_ReportErrorAt(typeStart);
     if (r != 1 || !v.type) CBF_RaiseError("!out of memory");
     v.storage.assign(v.type->size + 4, 0);
     v.stamp = SYM_Generation();

@@ -544,6 +544,15 @@ void ReadPattern(std::string* pattern, std::string* type, int* column) {
 }
 
 int BrowseCommand(CommandValue mode) {
+    // The window shown draws from the browser until a new one is complete: a command that is
+    // refused, or only checked, leaves it as it was.
+    struct Keep {
+        Browser shown;
+        bool taken = false;
+        ~Keep() {
+            if (!taken) g_b = std::move(shown);
+        }
+    } keep{std::move(g_b)};
     g_b = Browser{};
     g_b.mode = static_cast<std::uint32_t>(mode);
     std::string pattern;
@@ -557,6 +566,7 @@ int BrowseCommand(CommandValue mode) {
     g_b.all = (g_b.mode & kPlain) && pattern.empty() && g_b.typeFilter.empty();
     Recompute();
     if ((g_b.mode & kPlain) && !g_b.all && g_b.matches.empty()) CBF_RaiseError("##sym_notfnd");
+    keep.taken = true;
     OpenWindow();
     return 1;
 }

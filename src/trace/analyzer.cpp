@@ -23,6 +23,7 @@
 #include "sym/sym.h"
 #include "trace/access_class.h"
 #include "trace/analyzer_inputs.h"
+#include "trace/analyzer_xtrack.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
@@ -270,6 +271,16 @@ int PcCommand(CommandValue) {
     return 1;
 }
 
+// FREQUENCY [<frequency>]: the sample clock; none clears it.
+int FrequencyCommand(CommandValue) {
+    std::uint64_t hertz = 0;
+    if (!CBF_AtArgumentEnd()) CBF_ReadFrequencyArg(&hertz);
+    if (!EndAndExecute()) return 0;
+    g_ana.s.frequency = hertz;
+    if (hertz) g_ana.s.samplePeriod = TRACE_UNITS_PER_SECOND / hertz;
+    return 1;
+}
+
 int AutoCommand(CommandValue v) {
     std::uint8_t value = *FlagOf(v) != 0;
     CBF_ReadOnOff(&value);
@@ -419,6 +430,8 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
     {S, "PC", nullptr, "   PC    ", 0, PcCommand, ANA_KEY("pc")},
     {S, "ACCESS", nullptr, " ACCESS  ", 0, ANA_AccessCommand, ANA_KEY("access")},
+    {S, "FREQUENCY", nullptr, "FREQUENCY", 0, FrequencyCommand, ANA_KEY("frequency")},
+    {S, "XT", "XTRACK", " XTrack  ", 0, ANA_XTrackCommand, ANA_KEY("xtrack")},
     {S, "DIS", "DISABLE", " DISable ", 0, DisableCommand, ANA_KEY("disable")},
     {S, "OFF", nullptr, "   OFF   ", 0, OffCommand, ANA_KEY("off")},
     {S, "A", "ARM", "   Arm   ", 0, ArmCommand, ANA_KEY("arm")},
@@ -684,6 +697,7 @@ void ANA_ConfigureTrace() {
 void ANA_ResetAnalyzer() {
     CTS_Reset();   // the context rebuilt from the old trace goes with it
     MarkWindows();
+    ANA_ResetXTrack();
     g_ana.s = AnalyzerSettings{};
     TRACE_ResetStatisticSettings();
     ANA_ModuleBusFirstReset();

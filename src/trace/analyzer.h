@@ -24,6 +24,9 @@ struct AnalyzerSettings {
     // kind: ANA_ACCESS_NONE, _PLAIN (a class without E:), _RUNTIME (with E:) or _HOST (VM:).
     std::uint32_t accessClass = 0;
     std::uint8_t accessMode = 0;
+    // The sample clock of Analyzer.FREQUENCY (0 none) and its period in time units: kept only,
+    // no trace hardware of this system samples by it.
+    std::uint64_t frequency = 0, samplePeriod = 0;
 };
 
 inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000, ANA_VOTH_CAPACITY = 0x10000;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -35,6 +37,8 @@ struct Build {
     std::deque<std::vector<const TraceItem*>> lists;
     // DEFault and ALL: per source kind the listing and the value list.
     std::vector<const TraceItem*> defaults[2][kSourceKinds][2];
+    // What View and Get show without items: per source kind all that it can show.
+    std::vector<const TraceItem*> viewItems[kSourceKinds];
     CommandEntry* root = nullptr;
 };
 
@@ -187,6 +191,19 @@ void BuildDefaultSets(Build& b, int set, std::uint32_t base) {
                 defaults[kind][1] = CollectItems(second, 0);
                 break;
         }
+    }
+}
+
+// Every item of a kind: the integrator's and the probe's their own lines and the times, the others
+// all but those lines. A bit that several sub-lists hold is shown once.
+void BuildViewItems(Build& b) {
+    constexpr std::uint32_t kAny = ~0u;
+    for (int kind = 0; kind < kSourceKinds; ++kind) {
+        std::set<std::string> seen;
+        for (const TraceItem* d : CollectItems(kAny, kind == TRACE_KIND_INTEGRATOR ? TI_INTEGRATOR_LINE
+                                                   : kind == TRACE_KIND_PROBE     ? TI_SOC_LINE
+                                                                                  : 0))
+            if (!d->label[0] || seen.insert(d->label).second) b.viewItems[kind].push_back(d);
     }
 }
 
@@ -477,6 +494,10 @@ const CommandEntry kFormats[] = {
 const CommandEntry kWidthPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <width> ", 0, nullptr, nullptr},
                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
+// The line styles of single lines, and the hex number format.
+constexpr std::uint32_t kLineTiming = 1, kLineHighLow = 2;
+constexpr std::uint32_t kNumberHex = 1, kTimeFixed = 1;
+
 void ClearFormats() { g_args.numberFormat = g_args.timeFormat = g_args.lenWidth = g_args.lineStyle = 0; }
 
 // '%' and a format keyword, or '%' alone, which goes back to the items' own formats.
@@ -499,15 +520,15 @@ void ReadFormat() {
             g_args.lenWidth = static_cast<std::uint32_t>(w);
             break;
         }
-        case kFmtTiming: g_args.lineStyle = 1; break;
-        case kFmtHighLow: g_args.lineStyle = 2; break;
+        case kFmtTiming: g_args.lineStyle = kLineTiming; break;
+        case kFmtHighLow: g_args.lineStyle = kLineHighLow; break;
         case kFmtHex: case kFmtDecimal: case kFmtBinary: case kFmtAscii:
-            n = (n & TIF_SIGNED) | static_cast<std::uint32_t>(CBF_LastKeyword()->value - kFmtHex + 1);
+            n = (n & TIF_SIGNED) | static_cast<std::uint32_t>(CBF_LastKeyword()->value - kFmtHex + kNumberHex);
             break;
         case kFmtSigned: n |= TIF_SIGNED; break;
         case kFmtUnsigned: n &= ~static_cast<std::uint32_t>(TIF_SIGNED); break;
         case kFmtTimeAuto: g_args.timeFormat = 0; break;
-        default: g_args.timeFormat = 1; break;
+        default: g_args.timeFormat = kTimeFixed; break;
     }
 }
 
@@ -614,6 +635,7 @@ void TRACE_BuildItemTables() {
     if (!Act().hooks.defaults) {
         BuildDefaultSets(*b, 0, TI_LIST_DEFAULT);
         BuildDefaultSets(*b, 1, TI_LIST_ALL);
+        BuildViewItems(*b);
     }
     Act().build = std::move(b);
     BuildNameTables();
@@ -699,8 +721,8 @@ void TRACE_AppendItem(const TraceItem& d) {
         if (g_args.lenWidth && (d.flags & TI_LEN)) i.width = static_cast<std::int32_t>(g_args.lenWidth);
         if (d.flags & TI_SINGLE_LINE) {
             switch (g_args.lineStyle) {
-                case 1: i.print = PrintTiming, i.width = 2; break;
-                case 2: i.print = PrintHighLow, i.width = 4; break;
+                case kLineTiming: i.print = PrintTiming, i.width = 2; break;
+                case kLineHighLow: i.print = PrintHighLow, i.width = 4; break;
                 default: i.width = static_cast<std::int32_t>(label.size()); break;
             }
         }
@@ -774,6 +796,23 @@ void TRACE_ResetItemsForTests() {
 void TRACE_DefaultItemList() {
     if (!Act().build) TRACE_BuildItemTables();
     AppendDefaultSet(0);
+}
+
+void TRACE_ViewItemList() {
+    if (!Act().build) TRACE_BuildItemTables();
+    if (Act().hooks.defaults) return AppendDefaultSet(0);
+    const TraceDisplayArgs saved = g_args;
+    g_args.numberFormat = kNumberHex;
+    g_args.lineStyle = kLineHighLow;
+    g_args.timeFormat = kTimeFixed;
+    auto& slots = g_args.items->slots;
+    for (const TraceItem* i : Act().build->viewItems[Kind()]) {
+        if (slots.size() + 1 >= g_args.items->limit - kFreeSlots) break;
+        TRACE_AppendItem(*i);
+    }
+    g_args.numberFormat = saved.numberFormat;
+    g_args.lineStyle = saved.lineStyle;
+    g_args.timeFormat = saved.timeFormat;
 }
 
 void TRACE_ParseDisplayArgs(int kind) {

@@ -172,6 +172,9 @@ void TRACE_ParseDisplayArgs(int kind);
 std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose = TIP_LIST);
 void TRACE_AppendItem(const TraceItem& definition);
 void TRACE_DefaultItemList();
+// The items View and Get show without items: all the source's kind offers, in Hex, HighLow and
+// TimeFixed.
+void TRACE_ViewItemList();
 // SETUP.ALIST: the items (and formats) the Analyzer's list shows by default.
 int TRACE_SetupAlist(CommandValue);
 void TRACE_ResetItemsForTests();

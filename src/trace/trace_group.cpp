@@ -184,6 +184,11 @@ void FnRecordOffset(void* r, void* const* a) {
     PutU64(r, ReadRecordArg(a, &rec) ? rec.logicalAddress.offset : 0);
 }
 void FnRef(void* r, void* const*) { PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*ANA_LiveSource()->refRecord))); }
+// The record the trace windows track: the current record of the source they show.
+void FnTrackRecord(void* r, void* const*) {
+    const TraceSource* s = TRACE_CurrentSource() ? TRACE_CurrentSource() : ANA_LiveSource();
+    PutU64(r, s->currentRecord ? static_cast<std::uint64_t>(static_cast<std::int64_t>(*s->currentRecord)) : 0);
+}
 void FnFlowMode(void* r, void* const*) { PutU64(r, ANA_Settings().traceKind == 2 ? 1 : 0); }
 void FnZero(void* r, void* const*) { PutU64(r, 0); }
 void FnDataWidths(void* r, void* const*) {
@@ -253,6 +258,7 @@ FunctionEntry kFunctions[] = {
     {0, "A.CONFIG.SA120", FnZero, nullptr, I, 0, 0, {}},
     {0, "PORTANALYZER", FnPortLines, nullptr, B, 0, 0, {}},
     {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
+    {0, "TRACK.RECORD", FnTrackRecord, nullptr, H, 0, 0, {}},
     {0, "A.PC", FnSampledPc, nullptr, I, 0, 0, {}},
     {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
     {0, "A.DSEL", FnDataWidths, nullptr, PAR_STRING, 0, 0, {}},

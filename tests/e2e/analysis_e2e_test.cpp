@@ -149,6 +149,67 @@ TEST(AnalysisE2e, FunctionStatisticsCountTheCallsAndTimeThemAsTheRecordsDo) {
     EXPECT_EQ(link.count("leaf"), 0u);
 }
 
+// The addresses of the instructions of a function, from the cross tools' disassembly.
+std::vector<std::uint32_t> Instructions(const std::string& function) {
+    std::ifstream in(kBase + ".lines");
+    std::vector<std::uint32_t> out;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(">:") != std::string::npos) inside = line.find("<" + function + ">:") != std::string::npos;
+        const std::size_t colon = line.find(':');
+        if (inside && line.size() > 1 && line[0] == ' ' && colon != std::string::npos && line.find('\t') != std::string::npos)
+            out.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16)));
+    }
+    return out;
+}
+
+// A trace that begins inside a call: that call's time merges into the function's sum and maximum
+// and counts as incomplete, but the minima are those of the complete calls alone.
+TEST(AnalysisE2e, ACallTheTraceBeganInsideLeavesTheMinimaToTheCompleteCalls) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::vector<std::uint32_t> leaf = Instructions("_leaf");
+    ASSERT_GT(leaf.size(), 4u);
+    char inside[64];
+    std::snprintf(inside, sizeof inside, "P:0x%X", leaf[3]);
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+                            "Break.SetFunc\nBreak.Set " + inside + "\nGo\nWAIT !STATE.RUN() 2.s\nBreak.Delete " + inside +
+                            "\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n" +
+                            Printed("PRinTer.FILE func.lst\nTrace.STATistic.Func Count TIme MIN MAX IMIN IMAX\nWinPRT\n"
+                                    "Analyzer.EXPORT run.ax /ALL\n") + "QUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> line = Lines(Read(dir.path / "func.lst"))["leaf"];
+    ASSERT_EQ(line.size(), 7u) << Read(dir.path / "func.lst");
+    EXPECT_EQ(line[1], "10.(-1)");
+    // The complete calls from the exported records, from an entry mark to the next exit mark.
+    const std::string ax = Read(dir.path / "run.ax");
+    constexpr std::size_t kHead = 64, kRecord = 62, kMarks = 34, kAddress = 8, kTime = 24;
+    const std::uint32_t classify = Symbol("_classify");
+    std::vector<std::int64_t> complete;
+    std::int64_t entered = 0, first = 0, firstExit = 0;
+    bool inCall = false;
+    for (std::size_t at = kHead; at + kRecord <= ax.size(); at += kRecord) {
+        const std::uint32_t address = Le32(ax, at + kAddress);
+        const auto marks = static_cast<unsigned char>(ax[at + kMarks]);
+        std::int64_t t = 0;
+        std::memcpy(&t, ax.data() + at + kTime, sizeof t);
+        if (at == kHead) first = t;
+        if (address < leaf[0] || address >= classify) continue;
+        if (marks & 0x10) entered = t, inCall = true;
+        if (!(marks & 0x20)) continue;
+        if (inCall) complete.push_back(t - entered);
+        else if (!firstExit) firstExit = t;
+        inCall = false;
+    }
+    ASSERT_EQ(complete.size(), 9u);
+    const std::int64_t lo = *std::min_element(complete.begin(), complete.end());
+    ASSERT_LT(firstExit - first, lo);   // the partial call is the shortest
+    EXPECT_EQ(Ns(line[3]), lo);
+    EXPECT_EQ(Ns(line[5]), lo);   // a leaf's internal time is its call time
+    EXPECT_EQ(Ns(line[6]), *std::max_element(complete.begin(), complete.end()));
+}
+
 // The text behind the last line of the output that begins with a prefix.
 std::string LastLine(const std::string& out, const std::string& prefix) {
     std::istringstream in(out);
@@ -204,6 +265,27 @@ TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
     EXPECT_EQ(Read(dir.path / "fact.lst").substr(0, 11), "found: 12.\n");
     EXPECT_EQ(Read(dir.path / "leaf.lst").substr(0, 11), "found: 10.\n");
     EXPECT_EQ(Read(dir.path / "or.lst").substr(0, 11), "found: 22.\n");
+}
+
+// The cycle names as the list shows them find their records: the write cycles of each width make
+// up the writes; a name longer than the list's column is refused.
+TEST(AnalysisE2e, CycleNamesFindTheRecordsListedByThem) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    std::string commands;
+    for (const char* cycle : {"Write", "wr-byte", "wr-word", "wr-long", "WR-WORD", "fetch"})
+        commands += std::string("PRinTer.FILE ") + cycle + ".lst\nTrace.FindAll CYcle " + cycle + "\nWinPRT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, Session(commands + "PRINT \"long:\"\nTrace.FindAll CYcle wr-words\n"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto found = [&](const char* cycle) {
+        const std::string text = Read(dir.path / (std::string(cycle) + ".lst"));
+        return text.rfind("found: ", 0) == 0 ? std::stoi(text.substr(7)) : -1;
+    };
+    EXPECT_GT(found("wr-word"), 0);
+    EXPECT_GT(found("fetch"), 0);
+    EXPECT_EQ(found("WR-WORD"), found("wr-word"));
+    EXPECT_EQ(found("wr-byte") + found("wr-word") + found("wr-long"), found("Write"));
+    EXPECT_NE(r.out.substr(r.out.find("long:")).find("syntax error"), std::string::npos) << r.out;
 }
 
 // FindSet with an item collects that item's values: each Find goes on to the next new one, and the
@@ -491,7 +573,8 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     std::string head, values;
     std::getline(view, head);
     std::getline(view, values);
-    EXPECT_EQ(head.rfind("record  address", 0), 0u) << head;
+    // Without items: all the source offers, the run state first, the times in seconds.
+    EXPECT_EQ(head.rfind("record  run address", 0), 0u) << head;
     EXPECT_EQ(values.rfind("-000005 ", 0), 0u) << values;
     EXPECT_EQ(values.find(':') - 1, head.find("address")) << head << "\n" << values;   // each value under its label
     EXPECT_GT(values.size(), 20u);

@@ -200,6 +200,20 @@ TEST(CDataE2e, EachSymbolInfoWindowKeepsItsSymbol) {
     EXPECT_EQ(second[0], "\\\\hl-h8300s\\Global\\n1") << s.screen;
 }
 
+// The names the symbol browser window lists.
+std::vector<std::string> BrowsedNames(const std::string& screen) {
+    std::vector<std::string> names;
+    for (const std::string& row : WindowRows(screen, "sYmbol.Browse")) {
+        const std::size_t at = row.find("\\ ");
+        if (row.rfind("form:", 0) == 0 || at == std::string::npos) continue;
+        std::istringstream rest(row.substr(at + 2));
+        std::string name;
+        rest >> name;
+        names.push_back(name);
+    }
+    return names;
+}
+
 // A symbol browser pattern matches each level from the deepest up; a lone '*' at the deepest
 // level takes any name, but only below the levels above it.
 TEST(CDataE2e, BrowsePatternsMatchEveryLevel) {
@@ -217,17 +231,17 @@ TEST(CDataE2e, BrowsePatternsMatchEveryLevel) {
     for (const Case& k : cases) {
         Dir dir;
         const Session s = RunHl(dir, kCpus[2], std::string("sYmbol.Browse ") + k.pattern + "\n");
-        std::vector<std::string> names;
-        for (const std::string& row : WindowRows(s.screen, "sYmbol.Browse")) {
-            const std::size_t at = row.find("\\ ");
-            if (row.rfind("form:", 0) == 0 || at == std::string::npos) continue;
-            std::istringstream rest(row.substr(at + 2));
-            std::string name;
-            rest >> name;
-            names.push_back(name);
-        }
-        EXPECT_EQ(names, k.names) << k.pattern << "\n" << s.screen;
+        EXPECT_EQ(BrowsedNames(s.screen), k.names) << k.pattern << "\n" << s.screen;
     }
+}
+
+// A browse refused for its pattern (a line path) leaves the browser window opened before it as it
+// was: its pattern and its matches.
+TEST(CDataE2e, ARefusedBrowseLeavesTheOpenBrowser) {
+    Dir dir;
+    const Session s = RunHl(dir, kCpus[2], "sYmbol.Browse \\hl\\*\nsYmbol.Browse \\\\hl-h8300s\\hl\\1\n");
+    EXPECT_NE(s.out.find("the path names a source line"), std::string::npos) << s.out;
+    EXPECT_EQ(BrowsedNames(s.screen), (std::vector<std::string>{".bss", ".data", ".text"})) << s.screen;
 }
 
 // Var.INFO of a symbol shows its path, range, storage class and type, the type with its members,

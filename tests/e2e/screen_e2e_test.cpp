@@ -2,6 +2,7 @@
 // written as text at shut-down and compared with the expected screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,29 @@ TEST(ScreenE2e, TheFunctionStatisticAndChartOfARunHoldEveryFunction) {
     }
     EXPECT_NE(screen.find("funcs: 5."), std::string::npos) << screen;
     EXPECT_EQ(s.seen.find("illegal character"), std::string::npos) << s.seen;
+}
+
+// Commands piped in at once leave the program no idle moment between them: at the end each window
+// still shows what the last command left in it.
+TEST(ScreenE2e, APipedBatchLeavesEveryWindowUpToDate) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF \"" + std::string(ZQ7_DEMO_PROGRAM) + "\"\n"
+                            "WinPOS 0. 0. 60. 4.\nAREA\nPRINT \"first-line\"\nPRINT \"second-line\"\n"
+                            "WinPOS 0. 6. 60. 3.\nData.dump D:0x100\nData.Set D:0x100 %Byte 0x55\n"
+                            "WinPOS 0. 11. 60. 2.\nVar.View total\nVar.Set total=7\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    const struct {
+        const char* title;
+        const char* row;
+    } kWindows[] = {{"AREA", "second-line"}, {"Data.dump D:0x100", "  D:000100..55 "}, {"Var.View total", "total = 7"}};
+    for (const auto& w : kWindows) {
+        const std::vector<std::string> rows = WindowRows(screen, w.title);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(w.row) != std::string::npos; }))
+            << w.title << "\n" << screen;
+    }
 }
 #endif
 

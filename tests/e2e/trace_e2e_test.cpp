@@ -122,6 +122,69 @@ TEST(TraceE2e, WithoutTheTriggerUnitItsCommandsAreLocked) {
     }
 }
 
+// The Analyzer's small settings and the tracked record: each command's first line of output ("":
+// none before the next marker).
+TEST(TraceE2e, TheSampleClockCrossTrackingAndTheTrackedRecord) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const struct {
+        const char* command;
+        const char* first;
+    } kRows[] = {
+        {"Analyzer.FREQUENCY 10MHZ", ""},
+        {"Analyzer.FREQUENCY", ""},
+        {"Analyzer.FREQUENCY 10.s", "argument of the wrong type"},
+        {"Analyzer.XTrack", ""},
+        {"Analyzer.XTrack nosuch", "InterCom name not found"},
+        {"Trace.GOTO -20.", ""},
+        {"PRINT TRACK.RECORD()", "0FFFFFFFFFFFFFFEC"},
+    };
+    std::string input = RunToTheEnd();
+    for (const auto& row : kRows) input += std::string("PRINT \"@\"\n") + row.command + "\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "PRINT \"@\"\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t at = r.out.find("@\n");
+    for (const auto& row : kRows) {
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t next = r.out.find("@\n", at + 2);
+        ASSERT_NE(next, std::string::npos) << r.out;
+        const std::string shown = r.out.substr(at + 2, next - at - 2);
+        EXPECT_EQ(shown.substr(0, shown.find('\n')), row.first) << row.command << "\n" << r.out;
+        at = next;
+    }
+}
+
+// With XTrack on, ZERO sends the new zero time to the instance named: the track packet, code 'Z',
+// the time from the start of the recording; without a name tracking ends and ZERO sends nothing.
+TEST(TraceE2e, CrossTrackingSendsTheZeroTimeToTheNamedInstance) {
+    const int peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(peer, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\nIC=NETASSIST\nPORT=" + FreeUdpPorts(1)[0] + "\n\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"},
+                            "SYStem.CPU H8S2377\nSYStem.Up\nAnalyzer.XTrack localhost:" + port +
+                                "\nZERO 1.5s\nAnalyzer.XTrack\nZERO 1.5s\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> packets;
+    for (char buf[2048]; poll(std::vector<pollfd>{{peer, POLLIN, 0}}.data(), 1, 0) > 0;) {
+        const ssize_t n = recv(peer, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        packets.emplace_back(buf, static_cast<std::size_t>(n));
+    }
+    close(peer);
+    ASSERT_EQ(packets.size(), 1u) << r.out;
+    // ZERO 1.5s moves the zero point by 1.5 x 12,800,000,000 units; nothing was recorded yet.
+    const std::string track("\x10\x01ZT\x00\xC0\x68\x78\x04\x00\x00\x00", 12);
+    EXPECT_NE(packets[0].find(track), std::string::npos);
+}
+
 // A file of another debugger mode (its header's byte 1) loads after the message.
 TEST(TraceE2e, AFileOfAnotherModeLoadsAfterTheMessage) {
     Dir dir;

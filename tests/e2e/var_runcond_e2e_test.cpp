@@ -118,13 +118,11 @@ TEST(VarRunConditionE2e, BreakpointOnAVariableAndADumpThatFollowsIt) {
 // Var.LOG writes a line at the command and at each stop; with /Changes only when a value changed.
 TEST(VarRunConditionE2e, LogLinesAtStops) {
     const std::string go = "Go\nWAIT !STATE.RUN() 2.s\n";
-    // The separator cell between the entries as the listings write it.
-    auto plain = [](std::string s) {
-        for (char& c : s) c = c == '\x1B' ? '=' : c;
-        return s;
-    };
-    std::string out = plain(RunAtLoop("Var.LOG counter i\n" + go + go + "Var.LOG\n" + go));
-    EXPECT_NE(out.find("counter = 0 = i = 0\ncounter = 0 = i = 1\ncounter = 1 = i = 2\n"), std::string::npos) << out;
+    // The entries are separated by a blank, a line feed and a blank, not by the separator cell of
+    // a value's representations.
+    std::string out = RunAtLoop("Var.LOG counter i\n" + go + go + "Var.LOG\n" + go);
+    EXPECT_NE(out.find("counter = 0 \n i = 0\ncounter = 0 \n i = 1\ncounter = 1 \n i = 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1B'), std::string::npos) << out;
     EXPECT_EQ(out.find("i = 3"), std::string::npos) << out;  // the bare command stopped the log
     out = RunAtLoop("Var.LOG counter /Changes\n" + go + go + go);
     EXPECT_NE(out.find("counter = 0\ncounter = 1\ncounter = 2\n"), std::string::npos) << out;

@@ -146,21 +146,21 @@ TEST_F(PortSimulator, GetReadsTheCurrentInputs) {
     EXPECT_EQ(Eval("P.GET(\"p.6\")"), 0);
     EXPECT_EQ(Eval("P.STATE()"), PORT_SLAVE);
     EXPECT_EQ(Run("PRINT P.GET(\"nosuch\")"), "##ANA_NOSCHAN");
-    // The Get window shows the same levels, read anew at each redraw.
+    // The Get window shows the same levels as HIGH and LOW, read anew at each redraw.
     WindowRecord* w = Open("Port.Get");
     ASSERT_NE(w, nullptr);
     std::vector<std::string> lines = TRACE_ViewLines(w);
     ASSERT_EQ(lines.size(), 2u);
     const std::size_t p5 = lines[0].find(" p.5 ") + 1, p6 = lines[0].find(" p.6 ") + 1;
     EXPECT_EQ(lines[1].rfind("direct ", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[1].substr(p5, 3), "p.5") << lines[1];
-    EXPECT_EQ(lines[1].find("p.", p5 + 3), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].substr(p5, 4), "HIGH") << lines[1];
+    EXPECT_EQ(lines[1].substr(p6, 4), "LOW ") << lines[1];
     EXPECT_GT(p6, p5);
     ASSERT_EQ(Run("Port.SET p.5 Low p.6 High"), "");
     lines = TRACE_ViewLines(w);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].substr(p6, 3), "p.6") << lines[1];
-    EXPECT_EQ(lines[1].find("p.5"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].substr(p5, 4), "LOW ") << lines[1];
+    EXPECT_EQ(lines[1].substr(p6, 4), "HIGH") << lines[1];
     WIN_ResetWindowRecords();
     // The Analyzer has no live inputs of its own: its Get window stays grey beside the port's.
     w = Open("Analyzer.Get");
@@ -208,13 +208,13 @@ TEST_F(PortEmulator, GetShowsTheLanesOfTheStateReplyOrNothingWhenItFails) {
     WindowRecord* w = WIN_WindowAt(0);
     const std::vector<std::string> lines = TRACE_ViewLines(w);
     ASSERT_EQ(lines.size(), 2u);
-    // Only the two lines of the reply's lanes show, each under its label.
+    // Only the two lines of the reply's lanes are high, each HIGH under its label.
     for (const char* line : {" p.4 ", " p.12 "}) {
         const std::size_t at = lines[0].find(line) + 1;
-        EXPECT_EQ(lines[1].substr(at, std::strlen(line) - 2), std::string(line + 1, std::strlen(line) - 2)) << lines[1];
+        EXPECT_EQ(lines[1].substr(at, 4), "HIGH") << line << "\n" << lines[1];
     }
     std::size_t shown = 0;
-    for (std::size_t at = lines[1].find("p."); at != std::string::npos; at = lines[1].find("p.", at + 1)) ++shown;
+    for (std::size_t at = lines[1].find("HIGH"); at != std::string::npos; at = lines[1].find("HIGH", at + 1)) ++shown;
     EXPECT_EQ(shown, 2u) << lines[1];
     emu.statusFor[PORT_MSG_STATE] = 2;
     EXPECT_TRUE(TRACE_ViewLines(w).empty());

@@ -325,12 +325,9 @@ struct Engine {
                 y.esum += x.esum;
                 y.count += x.count;
                 y.incomplete += x.incomplete;
+                // The minima and the internal and external extremes stay the complete calls': a
+                // call the trace began inside is shorter than it was.
                 y.max = std::max(y.max, x.max);
-                y.min = std::min(y.min, x.min);
-                y.imax = std::max(y.imax, x.imax);
-                y.imin = std::min(y.imin, x.imin);
-                y.emax = std::max(y.emax, x.emax);
-                y.emin = std::min(y.emin, x.emin);
                 y.maxIntr = std::max(y.maxIntr, x.maxIntr);
                 y.maxTask = std::max(y.maxTask, x.maxTask);
                 x.mergedInto = static_cast<int>(j);

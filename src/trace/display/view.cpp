@@ -192,7 +192,7 @@ void Open(ViewWindow&& v, const char* title) {
     g_views[w] = std::move(v);
 }
 
-// The items of the command, without the list modes; none: the default list.
+// The items of the command, without the list modes; none: all items.
 std::vector<TraceItem> ReadItems(int kind, std::int32_t* record) {
     TraceItemList items;
     TraceDisplayArgs& args = TRACE_DisplayArgs();
@@ -201,12 +201,15 @@ std::vector<TraceItem> ReadItems(int kind, std::int32_t* record) {
     TRACE_ParseDisplayArgs(kind);
     if (record) *record = args.first;
     std::vector<TraceItem> out;
-    for (const TraceItem& item : items.slots)
-        if (!(item.flags & TI_LIST_MODE)) out.push_back(item);
-    if (!out.empty()) return out;
-    items.slots.clear();
-    TRACE_DefaultItemList();
-    return items.slots;
+    for (int pass = 0; pass < 2 && out.empty(); ++pass) {
+        if (pass) {
+            items.slots.clear();
+            TRACE_ViewItemList();
+        }
+        for (const TraceItem& item : items.slots)
+            if (!(item.flags & TI_LIST_MODE)) out.push_back(item);
+    }
+    return out;
 }
 
 }  // namespace

@@ -163,10 +163,22 @@ void ReadAddress(SearchTerm& t) {
     }
 }
 
+// Where the item keyword taken last began.
+const char* g_itemStart = nullptr;
+
 // An item keyword at the cursor: the item, or -1 with the cursor unchanged.
 int TryItem() {
-    if (AtTermsEnd() || !CBF_TryKeyword(kItems)) return -1;
+    if (AtTermsEnd()) return -1;
+    g_itemStart = CBF_Cursor();
+    if (!CBF_TryKeyword(kItems)) return -1;
     return static_cast<int>(CBF_LastKeyword()->value);
+}
+
+// The trace item (a line, a word, a lane, a cycle name) at the cursor with its own operand.
+SearchTerm TracedTerm(std::uint32_t purpose) {
+    std::vector<TraceItem> traced = TRACE_ReadItemAtCursor(purpose);
+    if (traced.empty()) CBF_RaiseError("##cbf_serror");
+    return SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))};
 }
 
 // Whether a trace item of the purpose stands at the cursor (a line or word before any range);
@@ -186,10 +198,7 @@ std::vector<SearchTerm> ReadTerms(int item, std::uint32_t purpose) {
     for (; item >= 0 || !AtTermsEnd(); item = -1) {
         if (item < 0) item = TryItem();
         if (item < 0) {
-            // Any other trace item: a line, a word, a lane, with its own operand.
-            std::vector<TraceItem> traced = TRACE_ReadItemAtCursor(purpose);
-            if (traced.empty()) CBF_RaiseError("##cbf_serror");
-            terms.push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))});
+            terms.push_back(TracedTerm(purpose));
             continue;
         }
         SearchTerm t{static_cast<std::uint8_t>(item == kWriteLine ? SI_CYCLE : item & 0xFF)};
@@ -216,7 +225,19 @@ std::vector<SearchTerm> ReadTerms(int item, std::uint32_t purpose) {
                 CBF_ReadArgument(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
                 t.lo = static_cast<std::uint32_t>(CBF_Result().value.u);
                 break;
-            case SI_CYCLE: t.lo = static_cast<std::uint32_t>(CBF_ReadKeywordArg(kCycles)->value); break;
+            case SI_CYCLE: {
+                const CommandEntry* kind = AtTermsEnd() ? CBF_ReadKeywordArg(kCycles)
+                                           : CBF_TryKeyword(kCycles) ? CBF_LastKeyword()
+                                                                     : nullptr;
+                if (kind) {
+                    t.lo = static_cast<std::uint32_t>(kind->value);
+                    break;
+                }
+                // A cycle name as the list shows it ("wr-word"): the CYcle item reads and matches it.
+                CBF_SetCursor(g_itemStart);
+                terms.push_back(TracedTerm(purpose));
+                continue;
+            }
             case kWriteLine: {
                 std::uint8_t write = 0;
                 CBF_ReadOnOff(&write);

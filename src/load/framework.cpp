@@ -573,7 +573,7 @@ int LOAD_LoadCommand(std::intptr_t) {
     s.progressText[0] = 0;
     if (o.diag) PrintTimingLines();
     LOAD_ReportResult(false);
-    COM_SetFileLabel(":LOAD");   // a loaded program is a recent file of the File menu
+    COM_SetFileLabel("emu:d.load");   // a loaded program is a recent file of the File menu
     return 0;
 }
 

@@ -98,7 +98,7 @@ int VLQ_CmdDoRun(CommandValue value) {
     else if (!VLQ_ScriptRunning() && !fromScript)
         EndInstancesOf(name);
     VLQ_ClearWait();
-    COM_SetFileLabel(":PROGRAM");   // a typed DO is a recent file of the File menu
+    COM_SetFileLabel(":velquist");   // a typed DO is a recent file of the File menu
     CBF_EndCommand(1);
     VLQ_LoadScriptFile(name, parameters.c_str(), fromScript ? 0 : 1);
     return 1;

@@ -1,6 +1,7 @@
 // The dialog language's compiler: statements into the field array and control state blocks.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "core/args.h"
@@ -37,7 +38,10 @@ const Keyword kKeywords[] = {
     {"VLINE", S_CONTROL, 0},
 };
 
-// Layout state: positions in half columns and quarter lines.
+// Layout state: positions in half columns and quarter lines. A form's positions and edges are
+// 16-bit words: every value read and every place reached stays within them.
+constexpr int kGridLimit = INT16_MAX;
+
 struct Layout {
     int column = 0, line = 0;
     int width = 22, height = 4;
@@ -54,6 +58,14 @@ struct Parsed {
     bool given[4] = {};
 };
 
+// Raises at the statement's line when the next control would stand or reach off the grid.
+void CheckPlace(const Layout& l, int lineNumber) {
+    for (const int v : {l.column, l.line, l.column + l.width - 1, l.line + l.height - 1}) {
+        if (v > kGridLimit) EDIT_RaiseAtLine("##cbf_valtoolarge", lineNumber);
+        if (v < -kGridLimit) EDIT_RaiseAtLine("##cbf_valtoosmall", lineNumber);
+    }
+}
+
 const Keyword* FindKeyword(const std::string& word) {
     for (const Keyword& k : kKeywords)
         if (word == k.word) return &k;
@@ -66,13 +78,18 @@ bool ReadGridValue(int perCell, int* out) {
     const std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_FLOAT | PAR_BITS_INTCLASS, nullptr);
     if (type & PAR_BIT_EMPTY) return false;
     const ExprValue& r = PAR_Result();
+    std::int64_t units;
     if (type & PAR_BIT_FLOAT) {
         // round(2v) as the integer part of (4v + 1) halved; vertical likewise with 8v.
         SoftFloat scaled = FLOAT_ScalePower2(perCell == 2 ? 2 : 3, r.value.f);
-        *out = FLOAT_ToInt(FLOAT_Add(scaled, FLOAT_ONE)) / 2;
+        units = FLOAT_ToInt64(FLOAT_Add(scaled, FLOAT_ONE)) / 2;
     } else {
-        *out = static_cast<int>(r.value.i) * perCell;
+        const std::int64_t cells = static_cast<std::int64_t>(r.value.i);
+        units = std::clamp<std::int64_t>(cells, -kGridLimit, kGridLimit) * perCell;
     }
+    if (units > kGridLimit) CBF_RaiseAtArgument("##cbf_valtoolarge");
+    if (units < -kGridLimit) CBF_RaiseAtArgument("##cbf_valtoosmall");
+    *out = static_cast<int>(units);
     return true;
 }
 
@@ -253,10 +270,11 @@ std::unique_ptr<DialogDefinition> DIALOG_Compile(const char* text) {
         std::size_t colon = line.find(':');
         if (colon != std::string::npos && (blank == std::string::npos || colon < blank)) {
             name = line.substr(0, colon);
-            line = blank == std::string::npos ? std::string() : line.substr(line.find_first_not_of(" \t", blank));
+            // The statement behind the name; a name alone is no statement (an empty keyword).
+            const std::size_t statement = blank == std::string::npos ? blank : line.find_first_not_of(" \t", blank);
+            line = statement == std::string::npos ? std::string() : line.substr(statement);
             blank = line.find_first_of(" \t");
         }
-        if (line.empty()) continue;
         const std::string word = Upper(line.substr(0, blank));
         Parsed s;
         s.keyword = FindKeyword(word);
@@ -277,6 +295,7 @@ std::unique_ptr<DialogDefinition> DIALOG_Compile(const char* text) {
                 }
                 break;
             case S_CONTROL: {
+                CheckPlace(l, static_cast<int>(i));
                 const int kind = s.keyword->kind;
                 const bool acts = !(kind == 17 || kind == 37 || kind == 4 || kind == 0);
                 if (acts) {
@@ -288,6 +307,7 @@ std::unique_ptr<DialogDefinition> DIALOG_Compile(const char* text) {
             }
             default:
                 ApplyLayout(l, s);
+                CheckPlace(l, static_cast<int>(i));
                 break;
         }
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "win/window_system.h"
+#include "core/error.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
 #include "win/form.h"
@@ -21,6 +22,7 @@ constexpr std::uint8_t kTemporaryFreeze = 2;   // the freeze byte's bit 1
 
 struct RefreshState {
     std::uint32_t pending = 0, gathered = 0;
+    std::uint32_t epoch = 0;   // commits that carried refresh bits
     int rotation = 0;
     bool idleAllowed = false;
     bool aborted = false;
@@ -41,10 +43,14 @@ bool KeyHolds(WindowRecord* w) {
     return w->keyDrawn && !(w->changeFlags & kChanged) && w->contentKey(w) == w->drawnKey;
 }
 
+// A window that shows the failure of its redraw and has seen every change since.
+bool HoldsFailure(const WindowRecord* w) { return w->redrawFailed && w->failedEpoch == S().epoch; }
+
 // ORs in the pending bits and runs the check procedure with the window current, unless the
-// window's content key shows that it would draw what it shows.
+// window's content key shows that it would draw what it shows, or it holds the failure of its
+// last redraw.
 void Check(WindowRecord* w) {
-    if (KeyHolds(w)) return;
+    if (KeyHolds(w) || HoldsFailure(w)) return;
     w->changeFlags |= S().pending;
     if (w->checkProc) w->checkProc(w);
 }
@@ -55,7 +61,32 @@ void Redraw(WindowRecord* w) {
     // held only while that lasts: its redraw holds it again when the reason is still there, and
     // otherwise it takes scroll events again.
     w->freeze &= static_cast<std::uint8_t>(~kTemporaryFreeze);
-    const int result = w->redraw ? w->redraw(w) : 0;
+    int result = 0;
+    // A raise of the redraw is the window's failure, not the command's; an unwind without a
+    // message (an abort to the command loop) goes on to the recovery point it was meant for.
+    const bool failed = CBF_Failed();
+    CBF_ClearFailed();
+    const bool drawn = CBF_RunCatching([&] { result = w->redraw ? w->redraw(w) : 0; });
+    const bool raised = !drawn && CBF_Failed();
+    CBF_SetFailed(failed);
+    if (!drawn && !raised) CBF_Unwind();
+    if (drawn) {
+        w->redrawFailed = false;
+    } else {
+        // The raise showed its message; the window shows it too, in place of its contents, and
+        // has seen the changes gathered so far (they are committed after this pass).
+        const char* key = CBF_LastRaisedKey();
+        WIN_SelectOutputArea(3);
+        WIN_SetAttribute(0);
+        WIN_SetPosition(0, 0);
+        WIN_PutText(WIN_MessageKeyText(key));
+        WIN_EndLine();
+        WIN_ClearToBottom();
+        w->contentHeight = 1;
+        w->redrawFailed = true;
+        w->failedEpoch = S().epoch + (S().gathered ? 1 : 0);
+        result = 1;
+    }
     WIN_AfterRedraw(w, result);
 }
 
@@ -191,6 +222,7 @@ std::uint64_t WIN_KeyBytes(std::uint64_t key, const void* bytes, std::size_t cou
 void WIN_GatherRefreshBits(std::uint32_t bits) { S().gathered |= bits; }
 std::uint32_t WIN_GatheredRefreshBits() { return S().gathered; }
 void WIN_CommitRefreshBits() {
+    if (S().gathered) ++S().epoch;
     S().pending = S().gathered;
     S().gathered = 0;
     S().aborted = false;

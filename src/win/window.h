@@ -119,6 +119,11 @@ struct WindowRecord {
     std::vector<std::uint8_t> graphicBuffer, previousGraphic;
     int (*closeQuery)(WindowRecord*) = nullptr;
     int (*redraw)(WindowRecord*) = nullptr;
+    // A redraw that raised shows its message in the window, which the refreshes then pass by until
+    // a command changes what windows show (the refresh epoch moves on) or the window asks for a
+    // redraw of its own: a redraw that fails for good is run once per change, not on every pass.
+    bool redrawFailed = false;
+    std::uint32_t failedEpoch = 0;
     void (*headerProc)(WindowRecord*) = nullptr;
     // Writes a status text on the window's last visible line after every redraw (the window
     // system clears the line and positions the output at its start); none by default.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "channel_fixture.h"
+#include "fuzz_support.h"
 #include "core/cmd.h"
 #include "debug/access.h"
 #include "debug/view_hooks.h"
@@ -344,6 +345,33 @@ TEST_F(Fdx, DecoderFuzzReadsOnlyInsideTheBuffer) {
         EXPECT_EQ(c.queuedMessages, 0);
     }
     hooks = saved;
+}
+
+// Mutated frames in the OutChannel's data area, read as the poller reads them: every read ends
+// (a hang aborts with the input) and takes no more than the data area holds.
+TEST_F(Fdx, FuzzedFramesEndEachReadWithinTheDataArea) {
+    const std::vector<std::string> seeds = {
+        std::string("\x02" "hi" "\xFD\x03" "abc" "\x00", 9),
+        std::string("\xFE\x05\x00" "xxxxx" "\x01" "y" "\xFF", 12),
+        std::string("\xFD\xFF", 2),
+        std::string("\xFF\x01z\x00", 4),
+    };
+    const std::vector<std::string> dictionary = {std::string(1, '\0'), "\xFD", "\xFF", "\xFE\x10\x00", "\xFE\x01\x10", "\xFA", "\xFB"};
+    fuzz::Mutator mutator(0xFD0FFu, seeds, dictionary);
+    constexpr std::uint32_t kSize = 0x40;
+    const int ran = fuzz::Run(mutator, seeds, {1500, std::chrono::seconds(5)}, [&](const std::string& data) {
+        FDX_ResetForTests();
+        Write(kOut, Bytes(kSize, 0));
+        FdxChannel& c = Open("OutChannel", kOut, kSize);
+        Write(kOut + 16, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(data.size(), kSize - 16))));
+        for (int cycle = 0; cycle < 3 && c.state; ++cycle) {
+            FDX_Poll(&c, 0);
+            EXPECT_LE(c.targetUsedBytes, c.dataSize) << fuzz::Escaped(data);
+            std::uint8_t out[4096];
+            while (FDX_QueueTake(c, out, sizeof out) > 0) {}
+        }
+    });
+    EXPECT_GT(ran, 100);
 }
 
 // The window's form: its buttons and fields run the FDX commands with the channel's address, the

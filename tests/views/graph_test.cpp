@@ -11,6 +11,7 @@
 #include "debug/address.h"
 #include "debug/debug_fixture.h"
 #include "front/headless/screen_model.h"
+#include "platform/clock.h"
 #include "views/data/draw.h"
 #include "views/data_search.h"
 #include "views/dump.h"
@@ -279,6 +280,38 @@ TEST_F(GraphWindowTest, ScrollingShiftsTheDrawnColumnsAndReadsOnlyTheNewOnes) {
     WIN_SetPendingScroll(WIN_SCROLL_END, 0);
     DATA_DrawScroll(w, 1);
     EXPECT_EQ(G(w).xPosition, 4095 * 256 - 255 * 256);
+}
+
+// A cell column that stands for more elements than one pass has time to read: each pass goes on
+// where the last one stopped, and the chart ends as one pass without a deadline draws it.
+TEST_F(GraphWindowTest, AColumnLongerThanAPassIsDrawnOnFromWhereThePassStopped) {
+    std::vector<int> noise(0x4000);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<int>((i * 37 + i / 97 * 11) & 0xFF);
+    Poke(0x10000, noise);
+    auto chart = [](const WindowRecord* w) {
+        std::string all;
+        for (int y = 0; y < 256; ++y) all += Row(w, y, 0, 255);
+        return all;
+    };
+    WindowRecord* w = Open("%Byte 0x10000--0x13FFF /Vector");
+    for (int k = 0; G(w).completion != 1 && k < 100; ++k) Pass(w);
+    ASSERT_EQ(G(w).completion, 1);
+    const std::string whole = chart(w);
+    WIN_DestroyWindow(w);
+    // Every read takes longer than a pass may: each pass stops after its first hundred elements.
+    ManualClock slow;
+    PLAT_SetClock(&slow);
+    emu.onMessage = [&](LinkMessage* m) {
+        if (m->bytes[LM_COMMAND] == 10) slow.AdvanceMs(100);
+    };
+    w = Open("%Byte 0x10000--0x13FFF /Vector");
+    int passes = 1;
+    for (; G(w).completion != 1 && passes < 1000; ++passes) Pass(w);
+    PLAT_SetClock(nullptr);
+    emu.onMessage = nullptr;
+    EXPECT_GT(passes, 32);   // more passes than columns: columns were left half drawn
+    EXPECT_EQ(G(w).completion, 1);
+    EXPECT_EQ(chart(w), whole);
 }
 
 TEST_F(GraphWindowTest, ZoomCodesOfTheMenuAndTheWheel) {

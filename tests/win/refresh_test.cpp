@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/module.h"
 #include "front/headless/gui.h"
 #include "platform/clock.h"
@@ -193,6 +195,54 @@ TEST_F(Refresh, CommittedBitsReachEveryCheckAndCanForbidIdleRefresh) {
     WIN_SetPendingRefreshBits(WIN_CH_LOW_PRIORITY | WIN_PENDING_NO_IDLE);
     Pass();
     EXPECT_TRUE(redrawn.empty());
+}
+
+// A redraw that raises, as a window whose data source fails for good does.
+int RaisingRedraw(WindowRecord* w) {
+    RecordRedraw(w);
+    WIN_PutText("partly");
+    CBF_RaiseError("!!no kernel");
+}
+
+std::string FirstRow(const WindowRecord* w, int width) {
+    std::string text;
+    for (int c = 0; c < width; ++c) text += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
+    return text;
+}
+
+// The window shows the raised message in place of its contents, and the refreshes pass it by,
+// live as its check is, until a command commits refresh bits or the window asks for a redraw.
+TEST_F(Refresh, AWindowWhoseRedrawRaisesShowsTheMessageOncePerChange) {
+    WindowRecord* failing = Make(LiveCheck);
+    WindowRecord* live = Make(LiveCheck);
+    failing->redraw = RaisingRedraw;
+    auto redraws = [&] { return std::count(redrawn.begin(), redrawn.end(), failing); };
+    Pass();
+    EXPECT_EQ(redraws(), 1);
+    EXPECT_EQ(FirstRow(failing, 9), "no kernel");
+    for (int k = 0; k < 3; ++k) {
+        Pass();
+        EXPECT_EQ(redraws(), 0);
+        EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), live), 1);
+    }
+    WIN_CommitRefreshBits();   // a command that changed nothing
+    Pass();
+    EXPECT_EQ(redraws(), 0);
+    WIN_GatherRefreshBits(0x4);
+    WIN_CommitRefreshBits();
+    Pass();
+    EXPECT_EQ(redraws(), 1);
+    Pass();
+    EXPECT_EQ(redraws(), 0);
+    // The bits a command gathered before the redraw failed were seen by it: their commit after
+    // the pass (as at the end of every command) passes it by.
+    WIN_GatherRefreshBits(0x4);
+    failing->changeFlags |= WIN_CH_VISIBILITY;
+    Pass();
+    EXPECT_EQ(redraws(), 1);
+    WIN_CommitRefreshBits();
+    Pass();
+    EXPECT_EQ(redraws(), 0);
 }
 
 TEST(ScrollScale, Proportions) {

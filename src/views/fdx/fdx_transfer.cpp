@@ -98,7 +98,11 @@ int FDX_ReadTargetOut(FdxChannel& c) {
     PollStateFirst(c);
     if (!StateWritten(c)) return 0;
     int result = 1;
+    // A wrap needs a message between it and the next one, and one read takes at most as many
+    // bytes of codes and messages as the data area holds: frames that lead back to where they
+    // began end the read with the buffer's error.
     bool wrapped = false;
+    int walked = 0;
     for (;;) {
         std::uint8_t code = 0;
         if (!ReadData(c, c.readPosition, 1, &code)) return 0;
@@ -113,6 +117,7 @@ int FDX_ReadTargetOut(FdxChannel& c) {
         if (code == FDX_CODE_WRAP) {
             if (wrapped) return BufferFailure(c);
             wrapped = true;
+            ++walked;
             c.readPosition = 0;
             continue;
         }
@@ -130,6 +135,7 @@ int FDX_ReadTargetOut(FdxChannel& c) {
             return BufferFailure(c);
         }
         if (c.readPosition + header + length >= c.dataSize) return BufferFailure(c);
+        if (walked + header + length > c.dataSize) return BufferFailure(c);
         if (length && !FDX_QueueFits(c, length)) {
             c.overflow = 1;
             return result;
@@ -145,7 +151,9 @@ int FDX_ReadTargetOut(FdxChannel& c) {
             ++c.targetUsedMessages;
         }
         c.readPosition += header + length;
-        wrapped = false;
+        walked += header + length;
+        // A special marker carries no data: it is no message between two wraps.
+        if (length) wrapped = false;
         result = 2;
         Moved(c);
         if (message[length] == FDX_CODE_END) return 2;

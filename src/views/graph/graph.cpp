@@ -80,10 +80,7 @@ std::int64_t RowOf(const GraphWindow& d, SoftFloat value, int height) {
     return height - 1 - std::clamp<std::int64_t>(FLOAT_ToInt64(above), -kPixelClamp, kPixelClamp);
 }
 
-struct Point {
-    std::int64_t x = 0, y = 0;
-    bool set = false;
-};
+using Point = GraphPoint;
 
 void Plot(WindowRecord* w, const GraphWindow& d, Point& previous, std::int64_t x, std::int64_t y, int height, int width,
           int plane) {
@@ -134,6 +131,7 @@ void ShiftCellColumns(WindowRecord* w, GraphWindow& d, int by, int columns) {
         else std::memmove(line, line - static_cast<std::ptrdiff_t>(by) * static_cast<std::ptrdiff_t>(size), static_cast<std::size_t>(kept) * size);
     }
     auto& f = d.columnFlags;
+    d.resumeColumn = -1;
     if (by > 0) {
         std::copy_backward(f.begin(), f.begin() + kept, f.begin() + columns);
         std::fill(f.begin(), f.begin() + by, 0);
@@ -148,6 +146,7 @@ void ShiftCellColumns(WindowRecord* w, GraphWindow& d, int by, int columns) {
 void ClearEverything(WindowRecord* w, GraphWindow& d) {
     std::fill(w->graphicBuffer.begin(), w->graphicBuffer.end(), 0);
     std::fill(d.columnFlags.begin(), d.columnFlags.end(), 0);
+    d.resumeColumn = -1;
 }
 
 void ResetRange(GraphWindow& d) {
@@ -166,6 +165,7 @@ void CompareView(WindowRecord* w, GraphWindow& d, int columns, int rows) {
     } else if (d.completion == 1 && !w->mouseState) {
         // A completed view is read again from the target: the data may have changed.
         std::fill(d.columnFlags.begin(), d.columnFlags.end(), 0);
+        d.resumeColumn = -1;
         ResetRange(d);
     }
     const int cw = WIN_PixelsPerByte(w);
@@ -175,6 +175,7 @@ void CompareView(WindowRecord* w, GraphWindow& d, int columns, int rows) {
         } else {
             if (columns != d.cachedColumns) {
                 std::fill(d.columnFlags.begin() + columns, d.columnFlags.end(), 0);
+                d.resumeColumn = -1;
                 if (columns > d.cachedColumns && d.cachedColumns >= 0) ClearCellColumns(w, d.cachedColumns, columns - 1);
             }
             if (d.xPosition != d.cachedX) {
@@ -319,14 +320,20 @@ int DATA_DrawColumns(WindowRecord* w, GraphWindow& d, int firstColumn, int lastC
     const std::uint32_t deadline = HOST_GetTickCount() + kPassMilliseconds;
     const int cw = WIN_PixelsPerByte(w), height = DATA_GraphHeight(w), width = DATA_GraphWidth(w);
     const int columns = lastColumn - firstColumn + 1;
-    ClearCellColumns(w, firstColumn, lastColumn);
+    const bool resumed = d.resumeColumn == firstColumn;
+    d.resumeColumn = -1;
+    ClearCellColumns(w, resumed ? firstColumn + 1 : firstColumn, lastColumn);
     const std::int64_t lastPixel = static_cast<std::int64_t>(lastColumn + 1) * cw - 1;
     std::int64_t element = (d.xPosition + static_cast<std::int64_t>(firstColumn) * cw * d.xScale / 256) / GRAPH_ELEMENT_UNIT;
     if (element > 0) --element;   // the curve enters the run from the element before it
+    Point previous[GRAPH_MAX_CHANNELS];
+    if (resumed) {
+        element = d.resumeElement;
+        std::copy(std::begin(d.resumePrevious), std::end(d.resumePrevious), previous);
+    }
     const std::int64_t lastElement = d.xExtent / GRAPH_ELEMENT_UNIT;
     const int chunk = std::max(1, kChunkBytesPerSize * d.size / d.stride);
     std::vector<std::uint8_t> bytes[GRAPH_MAX_CHANNELS];
-    Point previous[GRAPH_MAX_CHANNELS];
     int counted = 0;
     while (element <= lastElement) {
         const int n = static_cast<int>(std::min<std::int64_t>(chunk, lastElement - element + 1));
@@ -351,6 +358,11 @@ int DATA_DrawColumns(WindowRecord* w, GraphWindow& d, int firstColumn, int lastC
             if (++counted % kElementsPerTimeCheck == 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) {
                 const std::int64_t done = x / cw - firstColumn;
                 if (done >= 1) return static_cast<int>(std::min<std::int64_t>(done, columns));
+                // Not one column done in the time: the next pass goes on with this one.
+                d.resumeColumn = firstColumn;
+                d.resumeElement = element + 1;
+                std::copy(std::begin(previous), std::end(previous), d.resumePrevious);
+                return 0;
             }
         }
     }

@@ -24,6 +24,12 @@ inline constexpr std::int64_t GRAPH_ELEMENT_UNIT = 256;
 
 enum GraphTrack : int { GRAPH_TRACK_NONE = 0, GRAPH_TRACK_FOLLOW = 1, GRAPH_TRACK_GOTO = 2 };
 
+// The last point plotted of a channel, where its curve goes on.
+struct GraphPoint {
+    std::int64_t x = 0, y = 0;
+    bool set = false;
+};
+
 struct GraphWindow {
     int trackState = GRAPH_TRACK_NONE;
     std::int64_t trackedPosition = 0;   // element position of the tracked address
@@ -56,6 +62,11 @@ struct GraphWindow {
     int completion = 0;   // 1 every visible column drawn, 255 columns remain
     bool frameDue = true, fullDue = true;
     std::vector<std::uint8_t> columnFlags;
+    // A column whose elements outlast a pass (a pixel may stand for millions of them): the pass
+    // leaves it half drawn and the next one goes on from the element it reached (-1: none).
+    int resumeColumn = -1;
+    std::int64_t resumeElement = 0;
+    GraphPoint resumePrevious[GRAPH_MAX_CHANNELS];
 };
 
 // Elements per pixel x 65,536 of a zoom code.

@@ -1,6 +1,7 @@
 // The dialog language, its controls and the DIALOG commands.
 #include <gtest/gtest.h>
 
+#include "fuzz_support.h"
 #include "win/editing/edit_fixture.h"
 #include "win/compile_entry.h"
 #include "win/dialog.h"
@@ -150,6 +151,16 @@ TEST_F(Dialog, ErrorsOfTheLanguageAndTheControls) {
         {"BUTTON \"x\"\n(\n  PRINT 1\n  (\n  )\n", "#closemissing", 4},
         {"SPACE 3\n", "##cbf_nomorearg", 0},
         {"EDIT \"a\" \"b\" \"c\"\n", "##cbf_nomorearg", 0},
+        // A name with no statement behind it, with or without blanks.
+        {"TEXT \"t\"\nA: \n", "##cbf_invcomm", 1},
+        {"A:\n", "##cbf_invcomm", 0},
+        // Places and sizes beyond the form's 16-bit grid, read or reached.
+        {"POS 40000000\n", "##cbf_valtoolarge", 0},
+        {"POS -40000000\n", "##cbf_valtoosmall", 0},
+        {"POS 1 1 0x3FFFFFFF\n", "##cbf_valtoolarge", 0},
+        {"POS 40000000.5\n", "##cbf_valtoolarge", 0},
+        {"POS 16000\nPOSX 1000\n", "##cbf_valtoolarge", 1},
+        {"POS 0 8191\nTEXT \"a\"\nTEXT \"b\"\n", "##cbf_valtoolarge", 2},
     };
     for (const Case& c : cases) {
         Write("e.dlg", c.text);
@@ -234,3 +245,35 @@ TEST_F(Dialog, AreaDialogShowsTheFormInTheAreaWindow) {
 }
 
 }  // namespace
+
+// Mutated definitions compile into fields that stand inside the form's grid, or stop with the
+// compiler's own error; the program goes on either way.
+TEST_F(Dialog, FuzzedDefinitionsCompileOnTheGridOrStopWithAnError) {
+    const std::vector<std::string> seeds = {
+        "HEADER \"h\"\nA: BUTTON \"a\" \"PRINT 1\"\nPOS 1.5 0.25 5. 1.\nB: EDIT \"e\" \"PRINT *\"\nPOSX 1. 3.\n"
+        "C: CHECKBOX \"c\" \"\"\nPOSY\nD: PULLDOWN \"x,y\" \"\"\nSPACE\nE: TEXT \"t\"\n",
+        "F: BUTTON \"f\"\n(\n  PRINT 1\n  (\n  )\n)\nCLOSE \"DIALOG.END\"\nG.A: CHOOSEBOX \"a\" \"\"\nBOX \"b\"\n",
+    };
+    const std::vector<std::string> dictionary = {"POS ", "POSX ", "POSY ", "SPACE\n", "A: ", "X:", " 40000000", " 0x3FFFFFFF",
+                                                 " -32768", " 8191.75", "(\n", ")\n", "BUTTON \"b\" \"\"\n", "TEXT \"t\"\n"};
+    fuzz::Mutator mutator(0xD1A106u, seeds, dictionary);
+    int compiled = 0;
+    const int ran = fuzz::Run(mutator, seeds, {600, std::chrono::seconds(5)}, [&](const std::string& text) {
+        Write("z.dlg", std::string(text.c_str()));   // a file's text ends at its first zero byte
+        EDIT_ClearCompileError();
+        Cmd("DIALOG " + Path("z.dlg"));
+        const char* key = EDIT_LastCompileError().key;
+        EXPECT_TRUE(!key || key[0] == '#') << fuzz::Escaped(text);
+        if (DialogDefinition* d = DIALOG_Active(); d && !key) {
+            ++compiled;
+            for (const FormField& f : d->fields) {
+                if (!f.mask) break;
+                EXPECT_GE(f.rightEdge, f.column) << fuzz::Escaped(text);
+                EXPECT_GE(f.bottomEdge, f.line) << fuzz::Escaped(text);
+            }
+        }
+        Cmd("DIALOG.END");
+    });
+    EXPECT_GT(ran, 100);
+    EXPECT_GT(compiled, 20);
+}

@@ -1,13 +1,16 @@
 #include "link/simbus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/bus_access.h"
+#include "core/jtag_tap.h"
 #include "link/message.h"
 
 namespace {
@@ -20,20 +23,13 @@ constexpr std::uint32_t kControllerSpaces = 4;
 // The jam loader's port words: a cycle sequence, and port access begin (1) or end (0).
 constexpr std::uint32_t kSequence = 1, kPortAccess = 2;
 
-// The IEEE 1149.1 TAP states and their successors for TMS 0 and 1.
-enum Tap { Reset, Idle, SelDr, CapDr, ShDr, Ex1Dr, PauseDr, Ex2Dr, UpdDr, SelIr, CapIr, ShIr, Ex1Ir, PauseIr, Ex2Ir, UpdIr };
-constexpr Tap kNext[16][2] = {
-    {Idle, Reset}, {Idle, SelDr}, {CapDr, SelIr}, {ShDr, Ex1Dr}, {ShDr, Ex1Dr}, {PauseDr, UpdDr},
-    {PauseDr, Ex2Dr}, {ShDr, UpdDr}, {Idle, SelDr}, {CapIr, Reset}, {ShIr, Ex1Ir}, {ShIr, Ex1Ir},
-    {PauseIr, UpdIr}, {PauseIr, Ex2Ir}, {ShIr, UpdIr}, {Idle, SelDr},
-};
 enum : std::uint32_t { kProgram = 0x2, kVerify = 0x3, kIdcodeIr = 0x6, kBypass = 0xF };
 constexpr int kIrBits = 4, kDataBits = 32;
 // Each memory is modelled up to here: reads beyond answer 0, writes beyond are dropped.
 constexpr std::size_t kMemoryTop = std::size_t{1} << 24;
 
 struct Chain {
-    Tap state = Reset;
+    JtagTap state = TAP_RESET;
     std::uint32_t ir = kIdcodeIr, irShift = 0;
     std::uint64_t dr = 0;
     int drLength = kDataBits;
@@ -46,6 +42,7 @@ struct BusState {
     SimBusFault fault;
     SimJtagChain jtag;
     Chain chain;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> tapFile{nullptr, std::fclose};
 };
 BusState g_bus;
 
@@ -75,26 +72,37 @@ void Access(LinkMessage* m, std::uint8_t readCommand, std::uint32_t sub, bool wr
     if (f.set && f.command == readCommand && f.access == sub && f.address - address < length) d[f.address - address] = f.value;
 }
 
+// Each state the TAP enters (staying in a state is not an entry), kept and, with "SIMTAPLOG=",
+// written to the file a line each as it happens.
+void LogState(JtagTap state) {
+    g_bus.jtag.tapLog.push_back(state);
+    if (!g_bus.tapFile) return;
+    std::fprintf(g_bus.tapFile.get(), "%s\n", kTapNames[state]);
+    std::fflush(g_bus.tapFile.get());
+}
+
 int Cycle(int tms, int tdi) {
     Chain& c = g_bus.chain;
     int tdo = 0;
-    if (c.state == ShDr) {
+    if (c.state == TAP_DRSHIFT) {
         tdo = static_cast<int>(c.dr & 1);
         c.dr = (c.dr >> 1) | (static_cast<std::uint64_t>(tdi) << (c.drLength - 1));
-    } else if (c.state == ShIr) {
+    } else if (c.state == TAP_IRSHIFT) {
         tdo = static_cast<int>(c.irShift & 1);
         c.irShift = (c.irShift >> 1) | (static_cast<std::uint32_t>(tdi) << (kIrBits - 1));
     }
-    c.state = kNext[c.state][tms];
+    const JtagTap before = c.state;
+    c.state = kTapNext[c.state][tms];
+    if (c.state != before) LogState(c.state);
     switch (c.state) {
-    case Reset: c.ir = kIdcodeIr; break;
-    case CapIr: c.irShift = 1; break;
-    case UpdIr: c.ir = c.irShift; break;
-    case CapDr:
+    case TAP_RESET: c.ir = kIdcodeIr; break;
+    case TAP_IRCAPTURE: c.irShift = 1; break;
+    case TAP_IRUPDATE: c.ir = c.irShift; break;
+    case TAP_DRCAPTURE:
         c.drLength = c.ir == kBypass ? 1 : kDataBits;
         c.dr = c.ir == kIdcodeIr ? g_bus.jtag.idcode : c.ir == kVerify ? g_bus.jtag.flash : 0;
         break;
-    case UpdDr:
+    case TAP_DRUPDATE:
         if (c.ir == kProgram) g_bus.jtag.flash = static_cast<std::uint32_t>(c.dr);
         break;
     default: break;
@@ -162,6 +170,11 @@ void LINK_SimBusModuleAnswer(LinkMessage* m) {
 }
 
 int LINK_SimBusConfigLine(const char* line) {
+    static const char kLogKey[] = "SIMTAPLOG=";
+    if (std::strncmp(line, kLogKey, sizeof kLogKey - 1) == 0) {
+        g_bus.tapFile.reset(std::fopen(line + sizeof kLogKey - 1, "w"));
+        return g_bus.tapFile ? 1 : 0;
+    }
     static const char kKey[] = "SIMSTUCK=";
     if (std::strncmp(line, kKey, sizeof kKey - 1) != 0) return 0;
     const std::string text = line + sizeof kKey - 1;

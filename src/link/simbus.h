@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/jtag_tap.h"
+
 struct LinkMessage;
 
 struct SimBusAccess {
@@ -31,13 +33,16 @@ struct SimJtagChain {
     std::uint32_t port = 0;          // the port address of the last sequence
     int portAccesses = 0;            // port access begin minus end
     int sequences = 0;
+    std::vector<JtagTap> tapLog;     // each state the TAP entered, in order
 };
 
 // The controller's message, answered when it is one of the buses'; false otherwise.
 bool LINK_SimBusAnswer(LinkMessage* message);
 // A module message (13 read, 14 write) to a module without a model of its own.
 void LINK_SimBusModuleAnswer(LinkMessage* message);
-// "SIMSTUCK=FD:1005 FF": a byte that reads as the value whatever was written; 0 for another line.
+// "SIMSTUCK=FD:1005 FF": a byte that reads as the value whatever was written; "SIMTAPLOG=file":
+// the name of each state the chain's TAP enters, a line each, into the file; 0 for another line
+// (or a log file that cannot be written).
 int LINK_SimBusConfigLine(const char* line);
 
 SimBusFault& LINK_SimBusFault();

@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "sym/sym.h"
 #include "trace/analysis/stat_context.h"
+#include "trace/display/disconfig.h"
 #include "trace/item_fields.h"
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
@@ -62,6 +63,8 @@ std::string PrintAddress(const TraceItem&, const ItemRow& row) {
 
 std::string CycleText(const TraceRecord& r) {
     if (NoBusCycle(r)) return "";
+    // A cycle the bus definitions decoded from an analyzer's samples is named by its definition.
+    if (r.work[DC_CYCLE_BYTE]) return TRACE_ProtocolCycleText(r);
     if (TRACE_IsFetch(r)) return "fetch";
     const char* size = r.width == 1 ? "byte" : r.width == 2 ? "word" : "long";
     return std::string((r.cycleClass & TRACE_CYCLE_WRITE) ? "wr-" : "rd-") + size;
@@ -74,6 +77,12 @@ std::string PrintData(const TraceItem& item, const ItemRow& row) {
     if (r.laneMask < 0) return std::string(static_cast<std::size_t>(2 * Bytes(r)), 'X');   // no data
     return TRACE_FormatNumber(TRACE_DataValue(r), Bytes(r), item.parameter[1]);
 }
+
+}  // namespace
+
+bool TRACE_ShowsBusCycle(const TraceItem& d) { return d.print == PrintAddress || d.print == PrintCycle || d.print == PrintData; }
+
+namespace {
 
 // One lane: the one the lane mask selects (d.B), or a fixed one; nothing when it carries no data.
 int LaneOf(const TraceItem& item, const TraceRecord& r) {

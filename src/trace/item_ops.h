@@ -84,5 +84,7 @@ int TRACE_FormatWidth(std::uint8_t format, int bytes);
 // whether a value meets it (0: it does; no operand matches everything).
 void TRACE_ParseValueOperand(std::uint32_t types, ItemPattern* p);
 int TRACE_MatchOperand(const ItemPattern& p, std::uint64_t v);
+// Whether the item shows a record's bus cycle: its address, its kind or its data as a value.
+bool TRACE_ShowsBusCycle(const TraceItem& d);
 // A line item's level: 0 low, 1 high.
 int TRACE_ItemLevel(const TraceItem& item, const TraceRecord& r);

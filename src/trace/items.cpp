@@ -347,7 +347,9 @@ bool SimRecorded(const TraceItem& d, std::uint32_t kind) {
         case TRACE_KIND_DORORUR: return (f & (TI_DORORUR | TI_TIME)) != 0;
         case TRACE_KIND_LOGGER: return (f & (TI_LOGGER | TI_TIME)) != 0;
         case TRACE_KIND_ONCHIP: return !(f & (TI_TIME | TI_PORT_LINE | TI_FLAG_LINE | TI_INTEGRATOR_LINE | TI_SOC_LINE));
-        case TRACE_KIND_INTEGRATOR: return (f & (TI_TIME | TI_INTEGRATOR_LINE | TI_PROBE_OR_INTEGRATOR)) != 0;
+        // The integrator's samples become bus cycles through the bus definitions.
+        case TRACE_KIND_INTEGRATOR:
+            return (f & (TI_TIME | TI_INTEGRATOR_LINE | TI_PROBE_OR_INTEGRATOR)) != 0 || TRACE_ShowsBusCycle(d);
         default: return (f & (TI_TIME | TI_SOC_LINE | TI_PROBE_OR_INTEGRATOR)) != 0;
     }
 }

@@ -49,4 +49,42 @@ TEST(BusE2e, BusCommandsTestsAndTheJamLoaderReachTheSimulatedController) {
     EXPECT_NE(r.out.find("@jbc 0"), std::string::npos) << r.out;
 }
 
+// A Jam file that walks the stable states and leaves its scans in the pauses (IRSTOP, DRSTOP),
+// checked against the states the chain model's TAP went through: the standard paths, the update
+// of a scan left in its pause only when the TAP goes on, and the program's word verified; the
+// compiled form walks the same way.
+TEST(BusE2e, TheJamPlayerWalksTheStandardPathsAndEndsScansInThePauses) {
+    const std::string walk =
+        "IDLE\n"                                                                      // the zero byte of the port's opening
+        "DRSELECT\nIRSELECT\nRESET\n"                                                 // STATE RESET
+        "IDLE\n"                                                                      // IDLE
+        "DRSELECT\nDRCAPTURE\nDREXIT1\nDRPAUSE\n"                                   // STATE DRPAUSE
+        "DREXIT2\nDRUPDATE\nDRSELECT\nIRSELECT\nIRCAPTURE\nIREXIT1\nIRPAUSE\n"       // STATE IRPAUSE
+        "IREXIT2\nIRUPDATE\nIDLE\n"                                                 // STATE IDLE
+        "DRSELECT\nIRSELECT\nIRCAPTURE\nIRSHIFT\nIREXIT1\nIRPAUSE\n"                 // IRSCAN, IRSTOP IRPAUSE
+        "IREXIT2\nIRUPDATE\nDRSELECT\nDRCAPTURE\nDRSHIFT\nDREXIT1\nDRPAUSE\n"        // DRSCAN, DRSTOP DRPAUSE
+        "DREXIT2\nDRUPDATE\nIDLE\n"                                                 // STATE IDLE
+        "DRSELECT\nIRSELECT\nIRCAPTURE\nIRSHIFT\nIREXIT1\nIRUPDATE\nIDLE\n"         // IRSCAN, IRSTOP IDLE
+        "DRSELECT\nDRCAPTURE\nDRSHIFT\nDREXIT1\nDRPAUSE\n"                           // DRSCAN
+        "DREXIT2\nDRUPDATE\nDRSELECT\nIRSELECT\nRESET\n"                             // STATE RESET
+        "IDLE\nDRSELECT\nIRSELECT\nIRCAPTURE\nIREXIT1\nIRPAUSE\n"                    // STATE IRPAUSE
+        "IREXIT2\nIRUPDATE\nDRSELECT\nDRCAPTURE\nDREXIT1\nDRPAUSE\n"                 // STATE DRPAUSE
+        "DREXIT2\nDRUPDATE\nDRSELECT\nIRSELECT\nRESET\n";                            // the reset at the end
+    for (const char* file : {"pauses.jam", "pauses.jbc"}) {
+        Dir dir;
+        std::filesystem::create_directory(dir.path / "sys");
+        WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+        std::filesystem::copy_file(std::string(ZQ7_JAM_DIR) + "/" + file, dir.path / file);
+        dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=\nSIMADAPTER=48\nSIMTAPLOG=" + (dir.path / "tap.log").string() + "\n\n");
+        dir.Write("run.cmm", std::string(std::string(file).ends_with(".jam") ? "LOADJAM " : "LOADJBC ") + file +
+                                 " 0x1000 /A RUN\n"
+                                 "PRINT \"@jam \" JAM_EXIT_CODE() \" \" JAM_EXPORT_VALUE(0)\n"
+                                 "QUIT\n");
+        const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("@jam 0 5EED1234"), std::string::npos) << file << r.out;
+        EXPECT_EQ(Read(dir.path / "tap.log"), walk) << file;
+    }
+}
+
 }  // namespace

@@ -632,6 +632,28 @@ TEST_F(IntegratorDisplays, CommandsReadTheIntegratorsRecords) {
     TRACE_ResetCoverage();
 }
 
+// Bus definitions over the samples give the list its Address and CYcle columns: a read strobed by
+// line 0 high (the samples 03 at -5 and -3) at the address of lines 1 and 2, named by its
+// definition; a sample that is no cycle shows neither.
+TEST_F(IntegratorDisplays, TheListShowsTheDecodedCycles) {
+    winsupport::FreshDisplay(true, 160, 60);
+    ASSERT_EQ(Run("Integrator.DisConfig.CYcle rd Read Strobe i.0 High Address i.1 i.2"), "");
+    Record();
+    for (const int record : {-5, -4, -3}) {
+        ASSERT_EQ(Run("Integrator.List " + std::to_string(record) + ".--1. Address CYcle"), "") << record;
+        WindowRecord* w = WIN_WindowAt(0);
+        WIN_SetCurrentWindow(w);
+        w->redraw(w);
+        std::string row;
+        for (int c = -w->maxFixedColumns; c < w->bufferColumns - w->maxFixedColumns; ++c) row += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
+        const bool cycle = record != -4;
+        EXPECT_EQ(row.find("D:00000001") != std::string::npos, cycle) << row;
+        EXPECT_EQ(row.find(" rd ") != std::string::npos, cycle) << row;
+    }
+    WIN_ResetWindowRecords();
+    TRACE_ResetDisConfig();
+}
+
 // A window opened from the group carries its name; the same display run through the Trace
 // group, with the integrator its method, the trace's.
 TEST_F(IntegratorDisplays, WindowsCarryTheGroupsName) {

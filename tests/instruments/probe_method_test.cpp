@@ -70,6 +70,17 @@ protected:
         ASSERT_EQ(RunB("Probe.SIZE 100."), "");
         ASSERT_EQ(RunB("Probe.TDelay 1ms"), "");
     }
+    // The first body row of a list window as it draws it, its fixed columns included.
+    static std::string FirstRow(WindowRecord* w) {
+        WindowRecord* saved = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
+        w->redraw(w);
+        WIN_SetCurrentWindow(saved);
+        std::string s;
+        for (int c = -w->maxFixedColumns; c < w->bufferColumns - w->maxFixedColumns; ++c)
+            s += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
+        return s;
+    }
     // A recording of 100 samples through the trace method: the lines low, then 0x5A from sample 50.
     void RecordThroughTheMethod() {
         ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
@@ -237,17 +248,7 @@ TEST_F(ProbeMethod, TraceListOnMethodProbeShowsTheProbesLines) {
     WIN_NextWindowPos().height = 10;
     ASSERT_EQ(RunB("Trace.List x.1 x.2 -2.--1."), "");
     ASSERT_EQ(RunB("Probe.List x.3 -100.--99."), "");
-    auto body = [](WindowRecord* w) {
-        WindowRecord* saved = WIN_CurrentWindow();
-        WIN_SetCurrentWindow(w);
-        w->redraw(w);
-        WIN_SetCurrentWindow(saved);
-        std::string s;
-        for (int c = -w->maxFixedColumns; c < w->bufferColumns - w->maxFixedColumns; ++c)
-            s += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
-        return s;
-    };
-    const std::string probeList = body(WIN_WindowAt(0)), traceList = body(WIN_WindowAt(1));
+    const std::string probeList = FirstRow(WIN_WindowAt(0)), traceList = FirstRow(WIN_WindowAt(1));
     EXPECT_NE(traceList.find("x.1"), std::string::npos) << traceList;   // high at -2
     EXPECT_EQ(traceList.find("x.2"), std::string::npos) << traceList;   // low
     EXPECT_EQ(probeList.find("x.3"), std::string::npos) << probeList;   // low before the change
@@ -679,6 +680,33 @@ TEST_F(ProbeMethod, DisConfigReadsTheProbesLinesByTheirNames) {
     EXPECT_EQ(high.address.offset, 7u);
     EXPECT_EQ(TRACE_ProtocolCycleText(low), "       ");
     TRACE_ResetDisConfig();
+}
+
+// The cycles the bus definitions decode are the list's Address, DATA and CYcle columns where the
+// strobe holds (0x5A from -50 on: address lines x.3, x.4, x.6 all high, data 5A) and blank where
+// it does not; Find searches their address, data and kind.
+TEST_F(ProbeMethod, TheListShowsAndFindSearchesTheDecodedCycles) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.DisConfig.CYcle wr Write Strobe x.1 High Address x.3 x.4 x.6 Data x.0 x.1 x.2 x.3 x.4 x.5 x.6 x.7"), "");
+    RecordThroughTheMethod();
+    if (HasFatalFailure()) return;
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(RunB("Probe.List Address DATA CYcle -2.--1."), "");
+    ASSERT_EQ(RunB("Probe.List Address DATA CYcle -100.--99."), "");
+    const std::string cycle = FirstRow(WIN_WindowAt(1)), none = FirstRow(WIN_WindowAt(0));
+    for (const char* column : {"D:00000007", " 5A ", " wr "}) {
+        EXPECT_NE(cycle.find(column), std::string::npos) << column << "|" << cycle;
+        EXPECT_EQ(none.find(column), std::string::npos) << column << "|" << none;
+    }
+    TraceSource* live = &PROBE_Module().live;
+    for (const char* find : {"Probe.Find Address 7", "Probe.Find DATA 0x5A", "Probe.Find CYcle Write"}) {
+        ASSERT_EQ(RunB("Probe.GOTO -100."), "");
+        ASSERT_EQ(RunB(find), "") << find;
+        EXPECT_EQ(*live->currentRecord, -50) << find;
+    }
+    TRACE_ResetDisConfig();
+    WIN_ResetWindowRecords();
 }
 
 // In Mux rate a probe with SOC lines records every line of its slots: a bus definition strobed by

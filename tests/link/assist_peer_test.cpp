@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <poll.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "core/services.h"
+#include "core/timing.h"
 #include "fuzz_support.h"
 #include "link/drivers/assist_peer.h"
 #include "link/drivers/netassist.h"
@@ -345,6 +349,82 @@ TEST(AssistPeerFuzz, DatagramsOfThePeerNeverReadPastTheirBytes) {
         }
         p.fd = -1;
     });
+}
+
+// The REMOTE instance: its peer connects when it will, and its messages go through the driver of
+// the REMOTE slot.
+class RemoteInstance : public AssistFixture {
+protected:
+    static inline int waits = 0;
+    static inline std::function<void()> onFirstWait;
+    HostFrontServices saved = HOST_Front();
+    std::uint16_t port = 0;
+    RclClient peer;
+
+    void SetUp() override {
+        AssistFixture::SetUp();
+        word = 8;
+        Driver(DRV_CONFIG, "PORT=0");
+        EXPECT_EQ(Driver(DRV_INIT), 0);
+        port = LINK_AssistPort(8);
+        waits = 0;
+        // The front end's wait: it ends when a watched socket has a datagram, or after ms.
+        HOST_Front().waitMessageTimed = [](int, std::uint32_t ms) {
+            if (++waits == 1 && onFirstWait) onFirstWait();
+            std::vector<pollfd> fds;
+            for (const int fd : HOST_WatchedSockets()) fds.push_back({fd, POLLIN, 0});
+            return poll(fds.data(), fds.size(), static_cast<int>(ms));
+        };
+    }
+    void TearDown() override {
+        HOST_Front() = saved;
+        onFirstWait = nullptr;
+        HOST_SetBreakPending(false);
+        HOST_SetRemoteSlot(0);
+        HOST_SetSlot(kRemoteSlot, nullptr);
+        AssistFixture::TearDown();
+    }
+    int WaitSync() {
+        HOST_PutU16(request, 1);
+        request[2] = ASSIST_WAIT_SYNC;
+        LINK_AssistDriver(request, reply, &word);
+        EXPECT_EQ(HOST_GetU16(reply), 1);
+        return reply[2];
+    }
+    static constexpr int kRemoteSlot = 9;
+    static inline int remoteCalls = 0;
+    static void RemoteSlotDriver(std::uint8_t* rq, std::uint8_t* rp, std::uint32_t* w) {
+        ++remoteCalls;
+        LINK_AssistDriver(rq, rp, w);
+    }
+};
+
+TEST_F(RemoteInstance, SynchronisingWaitsForThePeersConnectAndItsMessagesGoThroughTheRemoteSlot) {
+    // The peer connects only once the instance waits for it.
+    std::thread connect;
+    bool connected = false;
+    onFirstWait = [&] { connect = std::thread([&] { connected = peer.Connect(port); }); };
+    EXPECT_EQ(WaitSync(), 1);
+    if (connect.joinable()) connect.join();
+    EXPECT_TRUE(connected);
+    EXPECT_GE(waits, 1);
+
+    remoteCalls = 0;
+    HOST_SetSlot(kRemoteSlot, RemoteSlotDriver, 8);
+    HOST_SetRemoteSlot(kRemoteSlot);
+    Bytes answer{0, 0, 0, 37, 8, 0x00, 0x09, 5, 6};   // {length, Host slot, code, client, status, data}
+    HOST_PutU16(answer.data(), static_cast<std::uint32_t>(answer.size() - 2));
+    LINK_AssistSend(8, answer.data());
+    EXPECT_EQ(remoteCalls, 1);
+    const RclClient::Answer a = peer.Read();
+    EXPECT_EQ(a.status, 0x0900);
+    EXPECT_EQ(a.data, (Bytes{5, 6}));
+}
+
+TEST_F(RemoteInstance, AUserBreakEndsTheWaitForThePeer) {
+    onFirstWait = [] { HOST_SetBreakPending(true); };
+    EXPECT_EQ(WaitSync(), 0);
+    EXPECT_EQ(waits, 1);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(DisConfig, ARisingStrobeMarksTheCyclesAndTheirAddressAndData) {
     for (std::int32_t n = 0; n < 5; ++n) {
         const TraceRecord r = Decode(n);
         const bool cycle = std::find(cycles.begin(), cycles.end(), n) != cycles.end();
-        EXPECT_EQ(r.work[0], cycle ? 1 : 0) << n;
+        EXPECT_EQ(r.work[DC_CYCLE_BYTE], cycle ? 1 : 0) << n;
         EXPECT_EQ((r.cycleClass & 0x08) == 0, cycle) << n;
         EXPECT_EQ(TRACE_ProtocolCycleText(r), cycle ? "rd     " : "       ") << n;
     }
@@ -94,7 +94,7 @@ TEST_F(DisConfig, ADefinitionOfTheSameNameReplacesAndOneWithoutKindDeletes) {
     ASSERT_EQ(TRACE_DisConfigDefinitions().size(), 1u);
     EXPECT_EQ(Decode(1).cycleClass & 0x41, 0x41u);
     TraceRecord unknown{};
-    unknown.work[0] = 2;
+    unknown.work[DC_CYCLE_BYTE] = 2;
     EXPECT_EQ(TRACE_ProtocolCycleText(unknown), "undef  ");
     DcDefinition gone;
     gone.name = "rd";
@@ -126,7 +126,7 @@ TEST_F(DisConfig, SelectorsReadTheDataFromAnotherSample) {
     d.dataSample.step = 1;
     d.dataSample.pattern = Lines({12}, DC_HIGH);
     TRACE_StoreDisConfig(d);
-    EXPECT_EQ(Decode(1).work[0], 0);
+    EXPECT_EQ(Decode(1).work[DC_CYCLE_BYTE], 0);
 }
 
 // Shifts that a user gives beyond the record move the value out of it and write nothing outside.
@@ -144,7 +144,7 @@ TEST_F(DisConfig, ShiftsBeyondTheRecordPutNothingOutsideIt) {
         d.dataByte = c.dataByte;
         TRACE_StoreDisConfig(d);
         const TraceRecord r = Decode(1);
-        EXPECT_EQ(r.work[0], 1) << c.addressShift;
+        EXPECT_EQ(r.work[DC_CYCLE_BYTE], 1) << c.addressShift;
         EXPECT_EQ(r.address.offset, c.address) << c.addressShift;
         EXPECT_EQ(r.laneMask, c.laneMask) << c.addressShift;
         EXPECT_EQ(r.data[0], c.data0) << c.addressShift;
@@ -182,13 +182,13 @@ TEST_F(DisConfig, EqualSelectorsShareOneCachedSample) {
         g_reads = 0;
         const TraceRecord again = Decode(n);
         cached += g_reads;
-        EXPECT_EQ(again.work[0], fresh.back().work[0]) << n;
+        EXPECT_EQ(again.work[DC_CYCLE_BYTE], fresh.back().work[DC_CYCLE_BYTE]) << n;
         EXPECT_EQ(again.data[0], fresh.back().data[0]) << n;
     }
     EXPECT_LT(cached, uncached);
-    EXPECT_EQ(fresh[1].work[0], 1);
+    EXPECT_EQ(fresh[1].work[DC_CYCLE_BYTE], 1);
     EXPECT_EQ(fresh[1].data[0], 0x02);
-    EXPECT_EQ(fresh[3].work[0], 2);
+    EXPECT_EQ(fresh[3].work[DC_CYCLE_BYTE], 2);
     EXPECT_EQ(fresh[3].data[0], 0x02);
     // New samples: the cache keeps the old ones until it is emptied.
     Decode(3);
@@ -200,9 +200,9 @@ TEST_F(DisConfig, EqualSelectorsShareOneCachedSample) {
     const DcSampleReader shifted = [](std::int32_t i, DcSample* out) { return ReadSample(i + 1, out); };
     TraceRecord other{};
     TRACE_DecodeDisConfig(&other, 2, shifted);
-    EXPECT_EQ(other.work[0], 2);
+    EXPECT_EQ(other.work[DC_CYCLE_BYTE], 2);
     EXPECT_EQ(other.data[0], 0x08);
-    EXPECT_EQ(Decode(2).work[0], 0);
+    EXPECT_EQ(Decode(2).work[DC_CYCLE_BYTE], 0);
 }
 
 // The group's commands typed as the user types them; the error key, empty when it ran.
@@ -277,7 +277,7 @@ TEST_F(DisConfigMerge, FourByteReadsBecomeOneCycleOfFourBytesAtTheFirst) {
         for (int i = 0; i < 4; ++i) EXPECT_EQ(first.data[i], order.bytes[i]) << order.littleEndian << " " << i;
         for (std::int32_t n : {3, 5, 7}) {
             const TraceRecord other = Decode(n);
-            EXPECT_EQ(other.work[0], 0) << n;
+            EXPECT_EQ(other.work[DC_CYCLE_BYTE], 0) << n;
             EXPECT_EQ(other.cycleClass, 0x40008u) << n;
         }
     }

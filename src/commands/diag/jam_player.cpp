@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "core/jtag_tap.h"
+
 namespace {
 
 constexpr char kMagic[] = "ZQ7JBC1\n";
@@ -158,8 +160,6 @@ struct Loop {
     std::int64_t end, step;
     std::size_t body;
 };
-
-enum class Tap { Reset, Idle };
 
 class Player {
   public:
@@ -553,11 +553,13 @@ class Player {
             return;
         }
         if (k == "STATE") {
-            for (; t[i].kind == Tok::Name; ++i) {
-                if (t[i].text == "RESET") Reset();
-                else if (t[i].text == "IDLE") ToIdle();
-                else Fail(JAM_SYNTAX, "state " + t[i].text + " is not supported");
-            }
+            if (t[i].kind == Tok::End) Fail(JAM_SYNTAX, "state expected");
+            for (; t[i].kind != Tok::End; ++i) GoTo(StableState(t[i]));
+            return;
+        }
+        if (k == "IRSTOP" || k == "DRSTOP") {
+            (k == "IRSTOP" ? irStop_ : drStop_) = StableState(t[1]);
+            if (t[2].kind != Tok::End) Fail(JAM_SYNTAX, "one state expected");
             return;
         }
         if (k == "WAIT") return Wait(t);
@@ -614,7 +616,7 @@ class Player {
                     if (hooks_.delayMicroseconds) hooks_.delayMicroseconds(std::min(left, kWaitPieceUs));
                 }
             } else if (unit == "CYCLES") {
-                ToIdle();
+                GoTo(TAP_IDLE);
                 for (std::int64_t c = 0; c < n; ++c) {
                     if (c % kCyclesPerBreakCheck == kCyclesPerBreakCheck - 1) PollBreak();
                     Clock(0, 0);
@@ -629,16 +631,33 @@ class Player {
     // ---- The TAP -------------------------------------------------------------------------------
 
     int Clock(int tms, int tdi, bool read = false) { return hooks_.jtagIo ? hooks_.jtagIo(tms, tdi, read) : 0; }
+    void Walk(const std::vector<int>& tms) {
+        for (const int bit : tms) Clock(bit, 0);
+    }
+    // Five TCKs with TMS high reset the TAP from wherever it is.
     void Reset() {
         for (int i = 0; i < kResetCycles; ++i) Clock(1, 0);
-        tap_ = Tap::Reset;
+        tap_ = TAP_RESET;
+        tapKnown_ = true;
     }
-    void ToIdle() {
-        if (tap_ == Tap::Reset) Clock(0, 0);
-        tap_ = Tap::Idle;
+    // Along the standard path from the state the TAP is in; until the player has reset it, that
+    // state is unknown and the way starts with a reset.
+    void GoTo(JtagTap target) {
+        if (target == TAP_RESET || !tapKnown_) Reset();
+        Walk(JTAG_TapPath(tap_, target));
+        tap_ = target;
     }
 
-    // IDLE to SHIFT-IR or SHIFT-DR, the bits (the last one leaves the shift state), UPDATE, IDLE.
+    static JtagTap StableState(const Token& t) {
+        for (const JtagTap s : {TAP_RESET, TAP_IDLE, TAP_DRPAUSE, TAP_IRPAUSE})
+            if (t.kind == Tok::Name && t.text == kTapNames[s]) return s;
+        Fail(JAM_SYNTAX, t.kind == Tok::Name ? "state " + t.text + " is not a stable state" : "state expected");
+    }
+
+    // From the stable state the TAP is in through SELECT and CAPTURE to SHIFT-IR or SHIFT-DR, the
+    // bits (the last one leaves the shift state for its EXIT1), then to the scan's end state
+    // (IRSTOP, DRSTOP: IDLE unless the program set another), through UPDATE unless that is the
+    // register's own PAUSE.
     void Scan(const Tokens& t, bool ir) {
         std::size_t k = 1;
         const std::int64_t length = Expr(t, k).Int();
@@ -662,17 +681,16 @@ class Player {
                 Fail(JAM_SYNTAX, "CAPTURE or COMPARE expected");
             }
         }
-        ToIdle();
-        Clock(1, 0);
-        if (ir) Clock(1, 0);
+        if (!tapKnown_) Reset();
+        Walk(JTAG_TapPath(tap_, ir ? TAP_IRSELECT : TAP_DRSELECT));
         Clock(0, 0);
         Clock(0, 0);
         std::vector<bool> tdo;
         const bool wanted = !capture.empty() || !compareResult.empty();
         if (hooks_.vectorIo) hooks_.vectorIo(static_cast<int>(length), data, wanted ? &tdo : nullptr);
         tdo.resize(static_cast<std::size_t>(length), false);
-        Clock(1, 0);
-        Clock(0, 0);
+        tap_ = ir ? TAP_IREXIT1 : TAP_DREXIT1;
+        GoTo(ir ? irStop_ : drStop_);
         if (!capture.empty()) {
             Variable& v = Find(capture);
             if (!v.boolean || static_cast<std::int64_t>(v.bits.size()) < length) Fail(JAM_RANGE, "capture array too short");
@@ -695,7 +713,9 @@ class Player {
     std::size_t ip_ = 0;
     bool jumped_ = false;
     int depth_ = 0;
-    Tap tap_ = Tap::Reset;
+    JtagTap tap_ = TAP_RESET;
+    bool tapKnown_ = false;
+    JtagTap irStop_ = TAP_IDLE, drStop_ = TAP_IDLE;
 };
 
 // Statements of a source text: comments (from ' to the line end) dropped, split at ';' outside

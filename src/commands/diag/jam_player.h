@@ -1,8 +1,10 @@
 // A small player of Jam programs (the JEDEC JESD71 STAPL language and the older Jam 1.x form)
 // for the subset the emulator's programmable parts need: BOOLEAN and INTEGER variables and arrays,
 // DATA blocks, ACTION and PROCEDURE (or Jam 1.x statements run from the top), LET, IF, GOTO, FOR,
-// CALL, IRSCAN and DRSCAN with CAPTURE and COMPARE, STATE, WAIT, PRINT, EXPORT, EXIT and the CRC
-// of the file. The JTAG cycles, delays and messages go to the caller's hooks.
+// CALL, IRSCAN and DRSCAN with CAPTURE and COMPARE, STATE (the stable states RESET, IDLE, DRPAUSE
+// and IRPAUSE, reached along the standard TAP paths), the scans' end states IRSTOP and DRSTOP,
+// WAIT, PRINT, EXPORT, EXIT and the CRC of the file. The JTAG cycles, delays and messages go to
+// the caller's hooks.
 //
 // The compiled form read by LOADJBC is this player's own: the magic "ZQ7JBC1\n", the CRC-16
 // (CCITT, start 0xFFFF) of the statements as two bytes (high first), then the statements, each

@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
+#include "trace/display/disconfig.h"
 #include "trace/item_ops.h"
 #include "trace/names.h"
 
@@ -304,6 +305,10 @@ TraceItem* Root() {
         Group("Soc", g_soc),
         Group("Pattern", g_pattern),
         Group("TIme", g_time),
+        // The bus cycles the trace method's bus definitions decode from the samples.
+        TRACE_DisConfigItems()[0],
+        TRACE_DisConfigItems()[1],
+        TRACE_DisConfigItems()[2],
         TRACE_MakeItem({TIK_ALWAYS, "AT", 0}),
         TRACE_MakeItem({TIK_ALWAYS, "OR", 1}),
         TRACE_MakeItem({TI_LEN, "DIAG", 64, PrintDiag}),

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "link/drivers/assist_trace.h"
+#include "link/drivers/netassist.h"
 #include "link/transport/interface.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
@@ -108,7 +110,27 @@ void LINK_AssistPollConnect(AssistPeer& p) {
     LINK_AssistReceivePacket(p, d, sizeof d, 0, "receive poll");
 }
 
+namespace {
+
+// The REMOTE instance's peer is the one it exists for: it waits for its connect in the program's
+// own wait, which a datagram at the watched socket ends, until the peer connects (and has been
+// synchronised with) or the user breaks.
+void WaitForConnect(AssistPeer& p) {
+    while (!p.connected) {
+        HOST_WaitForMessages(kReceiveMs);
+        if (HOST_CheckBreak(0)) return;
+        LINK_AssistPollConnect(p);
+    }
+}
+
+}  // namespace
+
 bool LINK_AssistWaitSync(AssistPeer& p) {
+    if (!p.connected && p.mode == ASSIST_MODE_REMOTE) {
+        // Taking the connect synchronises with the peer.
+        WaitForConnect(p);
+        return p.connected;
+    }
     if (!p.connected) return false;
     p.syncing = true;
     std::uint8_t d[UDP_DEFAULT_PACKET];
@@ -177,6 +199,22 @@ void LINK_AssistSendNotifyTo(AssistPeer& p) {
     if (p.connected && p.mode == ASSIST_MODE_RCL) SendControl(p, ASSIST_NOTIFY, 0, "transmit notify");
 }
 
+namespace {
+
+// The REMOTE instance's messages go through the driver of the REMOTE slot, the others' through
+// the instance itself.
+bool SendMessage(AssistPeer& p, const std::vector<std::uint8_t>& message) {
+    if (p.mode != ASSIST_MODE_REMOTE) return LINK_AssistSendData(p, message.data(), static_cast<int>(message.size()));
+    std::vector<std::uint8_t> request(3 + message.size()), reply(HOST_TRANSFER_AREA);
+    HOST_PutU16(request.data(), static_cast<std::uint32_t>(message.size() + 1));
+    request[2] = ASSIST_SEND;
+    std::memcpy(request.data() + 3, message.data(), message.size());
+    HOST_CallCurrentDriver(request.data(), reply.data());
+    return static_cast<std::size_t>(HOST_GetU16(reply.data())) == message.size();
+}
+
+}  // namespace
+
 bool LINK_AssistTransactSend(AssistPeer& p, const std::uint8_t* request, int length) {
     std::vector<std::uint8_t> message(static_cast<std::size_t>(ASSIST_MESSAGE_HEADER + length), 0);
     p.toggle ^= 1;
@@ -184,7 +222,7 @@ bool LINK_AssistTransactSend(AssistPeer& p, const std::uint8_t* request, int len
     std::memcpy(&message[ASSIST_MESSAGE_HEADER], request, static_cast<std::size_t>(length));
     for (bool repeat = false; p.connected; repeat = true) {
         message[0] = static_cast<std::uint8_t>((p.toggle ? IF_TOGGLE : 0) | (repeat ? IF_REPEAT : 0));
-        if (LINK_AssistSendData(p, message.data(), static_cast<int>(message.size()))) {
+        if (SendMessage(p, message)) {
             p.tries = ASSIST_TRIES;
             return true;
         }

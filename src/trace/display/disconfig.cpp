@@ -11,12 +11,13 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "debug/address.h"
+#include "trace/item_ops.h"
 #include "trace/names.h"
 
 namespace {
 
 // Where a decoded record keeps its cycle number (0: no cycle).
-constexpr int kCycleByte = 0;
+constexpr std::size_t kCycleByte = DC_CYCLE_BYTE;
 constexpr std::uint32_t kNoCycle = 0x08, kNoAddress = 0x40000;
 
 // A selector that definitions share, with the sample it found for the last record of a reader.
@@ -651,4 +652,66 @@ void TRACE_ResetDisConfig() { g_dc = State{}; }
 
 void TRACE_ClearDecodeCache() {
     for (SharedSelector& c : g_dc.selectors) c.reader = nullptr;
+}
+
+namespace {
+
+bool Decoded(const TraceRecord& r) { return r.work[kCycleByte] != 0; }
+bool WithAddress(const TraceRecord& r) { return Decoded(r) && !(r.cycleClass & kNoAddress); }
+bool WithData(const TraceRecord& r) { return Decoded(r) && r.width > 0 && r.laneMask > 0; }
+
+std::string PrintAddress(const TraceItem&, const ItemRow& row) {
+    if (!WithAddress(*row.record)) return "";
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%s:%08X", row.record->address.access == TRACE_ACCESS_P ? "P" : "D", row.record->address.offset);
+    return buf;
+}
+std::uint32_t CycleAddress(const TraceItem&, const TraceRecord& r) { return WithAddress(r) ? r.address.offset : 0; }
+int MatchAddress(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
+    return WithAddress(r) ? TRACE_MatchOperand(p, r.address.offset) : 1;
+}
+int CompareAddress(const TraceItem&, const TraceRecord& a, const TraceRecord& b) {
+    return WithAddress(a) != WithAddress(b) || (WithAddress(a) && a.address.offset != b.address.offset);
+}
+
+std::string PrintData(const TraceItem& item, const ItemRow& row) {
+    const TraceRecord& r = *row.record;
+    return WithData(r) ? TRACE_FormatNumber(TRACE_DataValue(r), r.width, item.parameter[1]) : "";
+}
+std::uint32_t DataValue(const TraceItem&, const TraceRecord& r) { return WithData(r) ? TRACE_DataValue(r) : 0; }
+int MatchData(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
+    return WithData(r) ? TRACE_MatchOperand(p, TRACE_DataValue(r)) : 1;
+}
+int CompareData(const TraceItem&, const TraceRecord& a, const TraceRecord& b) {
+    return WithData(a) != WithData(b) || (WithData(a) && TRACE_DataValue(a) != TRACE_DataValue(b));
+}
+void ParseNumber(const TraceItem&, ItemPattern* p) { TRACE_ParseValueOperand(0, p); }
+
+// A cycle is searched by its definition's name (its first seven characters, as shown).
+std::string PrintCycle(const TraceItem&, const ItemRow& row) { return TRACE_ProtocolCycleText(*row.record); }
+std::uint32_t CycleValue(const TraceItem&, const TraceRecord& r) { return r.work[kCycleByte]; }
+void ParseCycle(const TraceItem&, ItemPattern* p) {
+    char word[DC_NAME_MAX + 1] = {};
+    CBF_ReadWordArg(static_cast<int>(DC_NAME_MAX), nullptr, word);
+    *p = ItemPattern{};
+    p->kind = 1;
+    std::memcpy(p->text, word, std::min(std::strlen(word), DC_NAME_PAD));
+}
+int MatchCycle(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
+    std::string want(p.text);
+    want.resize(DC_NAME_PAD, ' ');
+    return Decoded(r) && TRACE_ProtocolCycleText(r) == want ? 0 : 1;
+}
+int CompareCycle(const TraceItem&, const TraceRecord& a, const TraceRecord& b) { return a.work[kCycleByte] != b.work[kCycleByte]; }
+
+}  // namespace
+
+const TraceItem* TRACE_DisConfigItems() {
+    static const std::vector<TraceItem> items = {
+        TRACE_MakeItem({TI_NUMERIC, "Address", 12, PrintAddress, 4, CycleAddress, 0, 0, 0, ParseNumber, MatchAddress, CompareAddress}),
+        TRACE_MakeItem({TI_NUMERIC, "DATA", 8, PrintData, 4, DataValue, 0, TIF_HEX, 0, ParseNumber, MatchData, CompareData}),
+        TRACE_MakeItem({TI_LEN, "CYcle", 8, PrintCycle, 1, CycleValue, 0, 0, 0, ParseCycle, MatchCycle, CompareCycle}),
+        TraceItem{},
+    };
+    return items.data();
 }

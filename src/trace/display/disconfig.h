@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "trace/items.h"
 #include "trace/source.h"
 
 inline constexpr int DC_LINES = 1056, DC_SAMPLE_BYTES = DC_LINES / 8, DC_MAX_LIST = 64, DC_SEARCH = 1024;
@@ -91,6 +92,9 @@ int TRACE_DisConfigGroup(CommandValue source);
 // A definition with a kind or members replaces the one of its name or is added; one without
 // deletes it. The merges are resolved anew against the definitions then.
 void TRACE_StoreDisConfig(const DcDefinition& d);
+// The decoded cycle's number (its definition's index + 1, 0 for none) in a record's work bytes:
+// the last of them, past those the readers keep for their own items (the probe's record number).
+inline constexpr std::size_t DC_CYCLE_BYTE = sizeof(TraceRecord::work) - 1;
 // Fills the record of sample n from the definitions (the first that matches).
 void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read);
 // Each selector keeps the sample it found for the last record of a reader; the readers empty
@@ -99,4 +103,8 @@ void TRACE_ClearDecodeCache();
 // Seven characters: blanks for no cycle, "undef  " for an unknown one, else the definition's name.
 std::string TRACE_ProtocolCycleText(const TraceRecord& r);
 const std::vector<DcDefinition>& TRACE_DisConfigDefinitions();
+// The columns of a decoded cycle for the item sets of the sources the definitions decode:
+// "Address", "DATA" and "CYcle" (the definition's name), blank on a record without a cycle; their
+// values and search operands serve Find, STATistic and Timing. Ended by an empty item.
+const TraceItem* TRACE_DisConfigItems();
 void TRACE_ResetDisConfig();

@@ -7,6 +7,9 @@ chain.jbc   the same program in the player's compiled form
 legacy.jam  a Jam 1.x program (no actions) that ends with exit code 3
 bypass.jam  shifts 300 bits through the BYPASS register and exports what came out
 waits.jam   one WAIT of 20,000 microseconds and one of 20,001
+pauses.jam  walks the stable states and scans with IRSTOP and DRSTOP end states in the pauses:
+            programs a word whose update waits in DRPAUSE, verifies it, exports it
+pauses.jbc  the same program in the player's compiled form
 """
 import sys
 from pathlib import Path
@@ -96,6 +99,29 @@ WAITS = [
     "ENDPROC",
 ]
 
+PAUSES = [
+    "ACTION RUN = WALK",
+    "PROCEDURE WALK",
+    "BOOLEAN word[32]",
+    "STATE RESET IDLE",
+    "STATE DRPAUSE",
+    "STATE IRPAUSE",
+    "STATE IDLE",
+    "IRSTOP IRPAUSE",
+    "DRSTOP DRPAUSE",
+    "IRSCAN 4, $2",
+    "DRSCAN 32, $5EED1234",
+    "STATE IDLE",
+    "IRSTOP IDLE",
+    "IRSCAN 4, $3",
+    "DRSCAN 32, $00000000, CAPTURE word",
+    "STATE RESET",
+    "STATE IRPAUSE",
+    "STATE DRPAUSE",
+    'EXPORT "WORD", word[31..0]',
+    "ENDPROC",
+]
+
 
 def source(statements, with_crc=True):
     text = "' written by jam_fixtures.py\n" + "".join(s + ";\n" for s in statements)
@@ -119,6 +145,8 @@ def main():
     (out / "legacy.jam").write_bytes(source(LEGACY, with_crc=False))
     (out / "bypass.jam").write_bytes(source(BYPASS))
     (out / "waits.jam").write_bytes(source(WAITS))
+    (out / "pauses.jam").write_bytes(source(PAUSES))
+    (out / "pauses.jbc").write_bytes(compiled(PAUSES))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "commands/diag/jam_player.h"
 #include "core/hostcalls.h"
+#include "core/jtag_tap.h"
 #include "core/timing.h"
 #include "expr/genfunc.h"
 #include "link/message.h"
@@ -216,6 +217,12 @@ TEST(JamPlayer, ProgramsThatEndEndWithTheirCodeOrAnError) {
         {"INTEGER;\n", JAM_SYNTAX, 0},
         {"BOOLEAN b[;\n", JAM_SYNTAX, 0},
         {"IRSCAN 4,;\n", JAM_SYNTAX, 0},
+        // Only the stable states are states to go to or to end a scan in, one for each scan kind.
+        {"STATE IDLE DRSHIFT;\n", JAM_SYNTAX, 0},
+        {"STATE;\n", JAM_SYNTAX, 0},
+        {"IRSTOP;\n", JAM_SYNTAX, 0},
+        {"DRSTOP IDLE IRPAUSE;\n", JAM_SYNTAX, 0},
+        {"IRSTOP DRPAUSE;\nDRSTOP RESET;\nSTATE IRPAUSE DRPAUSE RESET;\nEXIT 7;\n", JAM_OK, 7},
     };
     for (const auto& c : cases) {
         const JamResult r = Played::Play(c.source, "A");
@@ -224,6 +231,29 @@ TEST(JamPlayer, ProgramsThatEndEndWithTheirCodeOrAnError) {
             EXPECT_EQ(r.exitCode, c.exitCode) << c.source;
         }
     }
+}
+
+// The ways between the stable states are the standard ones, TMS bit by bit.
+TEST(JamPlayer, TheStableStatesAreJoinedByTheStandardPaths) {
+    const struct {
+        JtagTap from, to;
+        std::vector<int> tms;
+    } cases[] = {
+        {TAP_RESET, TAP_IDLE, {0}},
+        {TAP_RESET, TAP_DRPAUSE, {0, 1, 0, 1, 0}},
+        {TAP_RESET, TAP_IRPAUSE, {0, 1, 1, 0, 1, 0}},
+        {TAP_IDLE, TAP_RESET, {1, 1, 1}},
+        {TAP_IDLE, TAP_DRPAUSE, {1, 0, 1, 0}},
+        {TAP_IDLE, TAP_IRPAUSE, {1, 1, 0, 1, 0}},
+        {TAP_DRPAUSE, TAP_RESET, {1, 1, 1, 1, 1}},
+        {TAP_DRPAUSE, TAP_IDLE, {1, 1, 0}},
+        {TAP_DRPAUSE, TAP_IRPAUSE, {1, 1, 1, 1, 0, 1, 0}},
+        {TAP_IRPAUSE, TAP_RESET, {1, 1, 1, 1, 1}},
+        {TAP_IRPAUSE, TAP_IDLE, {1, 1, 0}},
+        {TAP_IRPAUSE, TAP_DRPAUSE, {1, 1, 1, 0, 1, 0}},
+        {TAP_IDLE, TAP_IDLE, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JTAG_TapPath(c.from, c.to), c.tms) << kTapNames[c.from] << " to " << kTapNames[c.to];
 }
 
 // Long waits ask for the user's break as they go: a wait far beyond what anyone waits for ends

@@ -428,7 +428,7 @@ const std::string& MethodHistory() {
     AMOD_AdvanceHistory(g_mod);
     return g_mod.history;
 }
-const ZbViewUser kViews{ZB_USER_METHOD, "P.ASYNC.D", "P.ASYNC.C", "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
+const ZbViewUser kViews{ZB_USER_METHOD, "P.", 16, "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
                         MethodHistory};
 
 int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }

@@ -482,7 +482,8 @@ int ProgramCommand(CommandValue reprogram) {
 
 // The trigger view and the ASYNC view over the device's settings.
 const std::string& DeviceHistory() { return ZB().history; }
-const ZbViewUser kViews{ZB_USER_DEVICE, "A.ASYNC.D", "A.ASYNC.C", "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
+// The device's ASYNC patterns are over 8 lines.
+const ZbViewUser kViews{ZB_USER_DEVICE, "A.", 8, "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
                         0x7A510D03u, DeviceHistory};
 int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
 int AsyncViewCommand(CommandValue) { return ZB_OpenAsyncView(kViews); }

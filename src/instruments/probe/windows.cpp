@@ -161,6 +161,8 @@ FormField* StateForm() {
     f.Button(14, 2, "  TEST   ", "A.TEST");
     f.Button(24, 2, "  List   ", "A.L");
     f.Button(14, 3, " Timing  ", "A.T");
+    f.Button(24, 3, "   Get   ", "A.G");
+    f.Button(24, 4, "  TView  ", "A.TV");
     f.Check(14, 4, " AutoArm ", "A.AA", &s.autoArm);
     f.Check(14, 5, "AutoTEST ", "A.ATEST", &s.autoTest);
     f.Frame(36, 0, 60, 3, "   used");

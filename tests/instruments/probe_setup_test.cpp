@@ -478,6 +478,24 @@ TEST_F(ProbeSetup, TheTriggerAndAsyncViewsControlsRunTheirCommands) {
             }
         }
     }
+    // The trigger view's state and used panes, as the state window's.
+    open("Analyzer.TView");
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, find("A.A", nullptr));
+    w->checkProc(w);
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    EXPECT_EQ(WIN_FieldChoiceState(find("A.A", nullptr)), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(find("A.OFF", nullptr)), 0);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+    Record(50);
+    w->checkProc(w);
+    const FormField* used = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == TRACE_FORM_PLAIN && f->procedure && f->column >= 62) used = f;
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(shown(used), "50.  50.0%");
     // The state window opens the views and shows the live levels.
     open("Analyzer");
     for (const char* command : {"A.G", "A.TV"}) EXPECT_NE(find(command, nullptr), nullptr) << command;

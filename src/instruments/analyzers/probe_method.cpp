@@ -428,8 +428,9 @@ const std::string& MethodHistory() {
     AMOD_AdvanceHistory(g_mod);
     return g_mod.history;
 }
+std::int8_t MethodState() { return g_mod.state; }
 const ZbViewUser kViews{ZB_USER_METHOD, "P.", 16, "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
-                        MethodHistory};
+                        MethodHistory, MethodState};
 
 int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
 

@@ -28,6 +28,8 @@ struct Views {
     // The TSYNC pane: the line a condition button adds (typed or picked from the lines without a
     // condition), the entry the list shows, and both lists to choose from.
     std::string candidate, shown, candidates, entries;
+    std::int8_t state = 0;           // what the state pane shows
+    std::int32_t recorded = 0;       // the samples the probe holds
 };
 std::map<int, Views> g_views;   // by user
 std::map<std::uint32_t, const ZbViewUser*> g_users;   // by window id
@@ -80,6 +82,12 @@ int SettingField(const FormField* f, char* buffer, std::uint8_t* state) {
         case kAsyncData: return WIN_FormFieldText(buffer, state, AMOD_BitMask(s.asyncData.value, s.asyncData.mask, v.async.bits));
         default: return WIN_FormFieldText(buffer, state, AMOD_BitMask(s.asyncClock.value, s.asyncClock.mask, v.async.bits));
     }
+}
+
+int UsedField(const FormField* f, char* buffer, std::uint8_t* state) {
+    const Views& v = ViewsOf(f);
+    ZbUserScope user(v.user);
+    return WIN_FormFieldText(buffer, state, ZB_UsedText(v.recorded));
 }
 
 // ---- The TSYNC pane -----------------------------------------------------------------------------
@@ -213,6 +221,19 @@ void AddTriggerControls(Views& v) {
     form.back().variable = &v;
     text(34, kTsync + 1, 59, nullptr, kShown, TsyncListField, kList, v.entries.c_str());
     b.Button(42, kTsync + 2, " <- all  ", Command(v, "TSYNC.SEL"));
+    b.Frame(62, kTop, 74, kTop + 6, "  state");
+    const struct {
+        const char* label;
+        const char* command;
+        std::int8_t state;
+    } kStates[] = {{" DISable ", "DIS", ZB_DISABLED}, {"   OFF   ", "OFF", ZB_OFF}, {"   Arm   ", "A", ZB_ARM},
+                   {" TRIGGER ", "TRIGGER", ZB_TRIGGER}, {"  Break  ", "B", ZB_BREAK}};
+    for (int k = 0; k < 5; ++k)
+        b.Radio(63, kTop + 1 + k, kStates[k].label, Command(v, kStates[k].command), &v.state,
+                static_cast<std::uint8_t>(kStates[k].state));
+    b.Frame(62, kTop + 7, 80, kTop + 9, "   used");
+    b.Text(63, kTop + 8, 79, nullptr, UsedField, 0, FORM_ALWAYS, TRACE_FORM_PLAIN);
+    form.back().variable = &v;
     b.Done();
 }
 
@@ -226,11 +247,16 @@ void FollowListFields(Views& v) {
         }
 }
 
+// Before each redraw: the lists, the state, and the status the used records and the progress come
+// from.
 void RefreshTrigger(std::uint32_t id) {
     const ZbViewUser& u = *g_users.at(id);
     Views& v = g_views[u.user];
     FollowListFields(v);
+    v.state = u.state();
+    v.recorded = 0;
     ZbUserScope user(u.user);
+    if (!(v.state & ZB_UNAVAILABLE)) ZB_PollStatus(&v.recorded);
     const ZbProbe& p = ZB();
     AMOD_RefreshTriggerView(v.trigger, u.history(),
                             AmodTriggerState{p.s.preDelay, p.s.delay, ProgressText(p.s.preDelay, p.preDelayProgress),

@@ -14,6 +14,7 @@ struct ZbViewUser {
     const char* asyncTitle;
     std::uint32_t triggerId, asyncId;
     const std::string& (*history)();   // the activity history, advanced
+    std::int8_t (*state)();            // the user's recording state
 };
 // The view commands (no arguments) of a user.
 int ZB_OpenTriggerView(const ZbViewUser& u);

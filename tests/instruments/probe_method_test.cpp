@@ -525,7 +525,7 @@ TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
 }
 
 // The method's trigger view runs the method's commands: a typed TWidth, and a line picked in the
-// TSYNC pane with the condition clicked.
+// TSYNC pane with the condition clicked; its state window opens it.
 TEST_F(ProbeMethod, TheTriggerViewsControlsRunTheMethodsCommands) {
     winsupport::FreshDisplay(true, 160, 60);
     ASSERT_EQ(RunB("Probe.TView"), "");
@@ -548,6 +548,19 @@ TEST_F(ProbeMethod, TheTriggerViewsControlsRunTheMethodsCommands) {
     pick->procedure(pick, name, &state);
     WIN_ActivateField(w, rising);
     EXPECT_TRUE(Has(StoredB(), "P.TSYNC.SELECT x.3 RISING"));
+    // The state window opens the trigger view.
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    w = WIN_WindowAt(0);
+    const FormField *get = nullptr, *view = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->command && std::string(f->command) == "P.G") get = f;
+        if (f->command && std::string(f->command) == "P.TV") view = f;
+    }
+    ASSERT_TRUE(get && view);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, view);
+    EXPECT_EQ(WIN_CurrentWindow()->title, "Probe TView");
     WIN_ResetWindowRecords();
 }
 

@@ -10,9 +10,13 @@
 #include "core/error.h"
 #include "core/timing.h"
 #include "win/output.h"
+#include "win/plot.h"
 #include "win/window.h"
 
 namespace {
+
+// The chart cells show the window's bitmap; the toggled bit makes every redraw send them again.
+constexpr std::uint32_t kChartCells = 0xF800, kCellWordToggle = 0x80;
 
 struct ProfileState {
     std::map<WindowRecord*, ProfileSampler> charts;
@@ -35,20 +39,26 @@ int Redraw(WindowRecord* w) {
     s.changed = false;
     // The chart fills what the display shows of the body, a partly shown last line included.
     WIN_SelectOutputArea(3);
-    const int columns = std::min(WIN_Output().clipRight + 1, PRO_RING), rows = WIN_Output().clipBottom + 1;
+    const int columns = WIN_Output().clipRight + 1, rows = WIN_Output().clipBottom + 1;
     if (columns <= 0 || rows <= 0) return -1;
-    const std::int64_t scale = PRO_ScaleValue(s, columns, rows);
-    const std::int64_t unit = std::max<std::int64_t>(1, scale / rows);
-    const std::vector<std::int32_t> values = Newest(s, columns);
-    // One cell a column: filled up to the value's height.
-    for (int c = 0; c < columns; ++c) {
-        const std::int32_t t = values[static_cast<std::size_t>(c)];
-        const std::int64_t height = t < 0 ? -1 : static_cast<std::int64_t>(t) * 100 / unit;
-        for (int r = 0; r < rows; ++r) {
-            WIN_SetPosition(c, r);
-            WIN_PutChar(height >= rows - r && height > 0 ? '#' : ' ');
-        }
+    // The chart is as large as the window shows it: no cell of it is left over as unused.
+    w->contentWidth = columns;
+    w->contentHeight = rows;
+    // The bars in pixels: P pixel columns, R pixel rows, the newest value in the rightmost column.
+    const int width = columns * WIN_PixelsPerByte(w), height = rows * WIN_RowsPerCell(w);
+    std::fill(w->graphicBuffer.begin(), w->graphicBuffer.end(), 0);
+    const std::int64_t scale = PRO_ScaleValue(s, width, height);
+    const std::int64_t unit = std::max<std::int64_t>(1, scale / height);
+    const std::vector<std::int32_t> values = Newest(s, std::min(width, PRO_RING));
+    const int first = width - static_cast<int>(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::int32_t t = values[k];
+        const std::int64_t value = t < 0 ? -1 : static_cast<std::int64_t>(t) * 100 / unit;
+        const std::int64_t top = std::max<std::int64_t>(0, std::min<std::int64_t>(height - 1, height - 1 - value));
+        WIN_PlotVLine(w, first + static_cast<int>(k), static_cast<int>(top), height - 1, 0);
     }
+    WIN_FillRect(columns - 1, rows - 1, 0, 0, s.cellWord);
+    s.cellWord ^= kCellWordToggle;
     char text[40];
     WIN_SelectOutputArea(0);
     WIN_SetPosition(7, 1);
@@ -134,7 +144,7 @@ void PRO_SampleStatistics() {
 
 std::int64_t PRO_ScaleValue(const ProfileSampler& s, int columns, int rows) {
     std::int64_t m = 0;
-    for (std::int32_t v : Newest(s, std::min(columns, PRO_RING)))
+    for (std::int32_t v : Newest(s, std::clamp(columns, 0, PRO_RING)))
         if (v >= 0) m = std::max<std::int64_t>(m, v);
     std::int64_t scale = rows * std::max<std::int64_t>(m * 100 / rows, 10);
     std::int64_t v = 1;
@@ -146,15 +156,16 @@ std::int64_t PRO_ScaleValue(const ProfileSampler& s, int columns, int rows) {
 }
 
 WindowRecord* PRO_OpenChart(int statistic) {
-    WindowRecord* w = WIN_CreateWindow(0, 7, 2, 7, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_GRAPHIC28, 7, 2, 7, 0, 0);
     if (!w) return nullptr;
     ProfileSampler& s = g_pro.charts[w];
     s = ProfileSampler{};
     s.statistic = statistic;
+    s.cellWord = static_cast<std::uint32_t>(w->slotId) + kChartCells;
     g_pro.order.insert(g_pro.order.begin(), w);
     w->kindNumber = 66;
-    w->contentWidth = 20;
-    w->contentHeight = 8;
+    w->contentWidth = w->requestedWidth = 20;
+    w->contentHeight = w->requestedHeight = 8;
     w->title = "PROfile";
     w->redraw = Redraw;
     w->checkProc = Check;

@@ -19,6 +19,7 @@ struct ProfileSampler {
     std::int32_t total = 0;
     int position = 0;
     bool changed = true;
+    std::uint32_t cellWord = 0;   // the bitmap cell value the chart cells are filled with
     std::vector<std::int32_t> ring = std::vector<std::int32_t>(PRO_RING, -1);
 };
 
@@ -36,7 +37,8 @@ std::int32_t PRO_GetLinkStatistic(int statistic);
 void PRO_SampleStatistics();
 WindowRecord* PRO_OpenChart(int statistic);
 const ProfileSampler* PRO_Sampler(WindowRecord* chart);
-// The chart's scale value V (in hundredths) for P columns and R rows of the newest values.
+// The chart's scale value V (in hundredths) for P pixel columns and R pixel rows of the newest
+// values.
 std::int64_t PRO_ScaleValue(const ProfileSampler& sampler, int columns, int rows);
 
 const CommandEntry* PRO_CommandTable();

@@ -101,4 +101,16 @@ TEST_F(InstrumentForms, AnAnalyzerStateClickedArmsTheProbe) {
     EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return !dot(s, disable) && dot(s, arm); }));
 }
 
+TEST_F(InstrumentForms, AWidthTypedIntoTheTriggerViewSetsTheTriggerWidth) {
+    GUI_START(On("WinPOS 0. 0.\nAnalyzer.TView\n"));
+    const auto origin = FormOrigin(*session);
+    ASSERT_TRUE(origin) << "no trigger view";
+    ASSERT_NE(Store("Analyzer").find("A.TWIDTH    0.000"), std::string::npos) << Store("Analyzer");
+    session->Click(Control(*origin, 43, 10));   // the TWidth field
+    session->Key("ctrl+a");
+    session->Type("2.us");
+    session->Key("Return");
+    EXPECT_TRUE(Stores("Analyzer", "A.TWIDTH    2.000us")) << Store("Analyzer");
+}
+
 }  // namespace

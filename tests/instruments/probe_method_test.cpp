@@ -525,6 +525,46 @@ TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
     WIN_ResetWindowRecords();
 }
 
+// The method's trigger view runs the method's commands: a typed TWidth, and a line picked in the
+// TSYNC pane with the condition clicked; its state window opens it.
+TEST_F(ProbeMethod, TheTriggerViewsControlsRunTheMethodsCommands) {
+    winsupport::FreshDisplay(true, 160, 60);
+    ASSERT_EQ(RunB("Probe.TView"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    w->checkProc(w);
+    const FormField *width = nullptr, *pick = nullptr, *rising = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->command && std::string(f->command) == "P.TW ") width = f;
+        if (f->kind == TRACE_FORM_EDIT_CHOICES && f->column < 10) pick = f;
+        if (f->kind == TRACE_FORM_BUTTON && f->text && std::string(static_cast<const char*>(f->text)) == " Rising  ") rising = f;
+    }
+    ASSERT_TRUE(width && pick && rising);
+    WIN_SetCurrentWindow(w);
+    CBF_SetCommandLine("1.us", 4);
+    WIN_ActivateField(w, width);
+    EXPECT_EQ(Settings().width, 12800u);
+    char name[WIN_FORM_TEXT_MAX + 1] = "x.3";
+    std::uint8_t state = 1;
+    pick->procedure(pick, name, &state);
+    WIN_ActivateField(w, rising);
+    EXPECT_TRUE(Has(StoredB(), "P.TSYNC.SELECT x.3 RISING"));
+    // The state window opens the trigger view.
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    w = WIN_WindowAt(0);
+    const FormField *get = nullptr, *view = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->command && std::string(f->command) == "P.G") get = f;
+        if (f->command && std::string(f->command) == "P.TV") view = f;
+    }
+    ASSERT_TRUE(get && view);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, view);
+    EXPECT_EQ(WIN_CurrentWindow()->title, "Probe TView");
+    WIN_ResetWindowRecords();
+}
+
 TEST_F(ProbeMethod, ResetTakesTheDefaultsBackAndInitialises) {
     ASSERT_EQ(RunB("Probe.Rate 10000000."), "");
     ASSERT_EQ(RunB("Probe.SIZE 100."), "");

@@ -372,14 +372,133 @@ TEST_F(ProbeSetup, TheDevicesTriggerAndAsyncViews) {
     WIN_ResetWindowRecords();
     ASSERT_EQ(Run("Analyzer.ASYNC"), "");
     w = WIN_WindowAt(0);
-    const FormField* bit9 = nullptr;
+    const FormField* bit5 = nullptr;
     for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
-        if (f->procedure && f->parameter == (0x200 | 9)) bit9 = f;   // bit 9's choice of 1
-    ASSERT_NE(bit9, nullptr);
-    const std::uint32_t mask = ZB().s.asyncData.mask;
-    WIN_ActivateField(w, bit9);   // the high byte is not masked after a reset: 0 -> 1
-    EXPECT_EQ(ZB().s.asyncData.value, 0x200u);
-    EXPECT_EQ(ZB().s.asyncData.mask, mask);
+        if (f->procedure && f->parameter == (0x200 | 5)) bit5 = f;   // bit 5's choice of 1
+    ASSERT_NE(bit5, nullptr);
+    WIN_ActivateField(w, bit5);   // masked after a reset: X -> 1
+    EXPECT_EQ(ZB().s.asyncData.value, 0x20u);
+    EXPECT_EQ(ZB().s.asyncData.mask, 0xDFu);
+    WIN_ResetWindowRecords();
+}
+
+// Each control of the device's trigger and ASYNC views runs the command it stands for: a value
+// typed into a field, a box, a choice, the TSYNC pane's buttons; the field then shows the setting,
+// and the settings script has it.
+TEST_F(ProbeSetup, TheTriggerAndAsyncViewsControlsRunTheirCommands) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Start();
+    WindowRecord* w = nullptr;
+    auto open = [&w](const char* command) {
+        WIN_ResetWindowRecords();
+        ASSERT_EQ(Run(command), "");
+        w = WIN_WindowAt(0);
+        ASSERT_NE(w, nullptr);
+        w->checkProc(w);
+    };
+    // A field by its command, or by its label where it runs a text it makes.
+    auto find = [&w](const char* command, const char* label) -> const FormField* {
+        const std::string wanted = command ? command : label;
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+            const char* own = command ? f->command : f->kind != 4 ? static_cast<const char*>(f->text) : nullptr;
+            if (own && wanted == own) return f;
+        }
+        return nullptr;
+    };
+    auto shown = [](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    auto stored = [](const std::string& line) {
+        const std::vector<std::string> lines = Stored("Analyzer");
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    struct Case {
+        const char* command;   // the field's, or null: the one labelled
+        const char* label;
+        const char* typed;     // typed into the field, or picked in a list field; null: a click
+        const char* line;      // the STOre line it leaves
+        const char* shows;     // what the field shows after it; null: not a text
+    };
+    const Case kTrigger[] = {
+        {"A.TPD ", nullptr, "30%", "A.TPREDELAY 30%", "30%"},
+        {"A.TW ", nullptr, "2.us", "A.TWIDTH    2.000us", "2.000us"},
+        {"A.TC ", nullptr, "5.", "A.TCOUNT 5.", "5."},
+        {"A.TD ", nullptr, "10%", "A.TDELAY 10%", "10%"},
+        {"A.TS ASYNC", nullptr, nullptr, "A.TSELECT ASYNC ON", nullptr},
+        {"A.TS TSYNC", nullptr, nullptr, "A.TSELECT TSYNC OFF", nullptr},
+        {"A.TO BA", nullptr, nullptr, "A.TOUT BUSA ON", nullptr},
+        // The TSYNC pane: a line picked gets the condition clicked, then the entry shown does;
+        // "   <-   " takes the shown entry out, "<- all" every one.
+        {nullptr, "   Low   ", nullptr, "A.TSYNC.SELECT", nullptr},   // nothing picked: nothing runs
+        {nullptr, "   Low   ", "x.8", "A.TSYNC.SELECT x.8 LOW", nullptr},
+        {nullptr, " Falling ", nullptr, "A.TSYNC.SELECT x.8 FALLING", nullptr},
+        {nullptr, " Rising  ", "x.9", "A.TSYNC.SELECT x.8 FALLING x.9 RISING", nullptr},
+        {nullptr, "   <-   ", nullptr, "A.TSYNC.SELECT x.8 FALLING", nullptr},   // x.9, the line added last
+        {nullptr, "  High   ", "x.10", "A.TSYNC.SELECT x.8 FALLING x.10 HIGH", nullptr},
+        {"A.TSYNC.SEL", nullptr, nullptr, "A.TSYNC.SELECT", nullptr},
+    };
+    const Case kAsync[] = {
+        {"A.ASYNC.T ", nullptr, "1.us", "A.ASYNC.TIME    1.000us", "1.000us"},
+        {"A.ASYNC.M SYNC", nullptr, nullptr, "A.ASYNC.MODE SYNC", nullptr},
+        {"A.ASYNC.D ", nullptr, "0y1x0x0011", "A.ASYNC.DATA 0y1X0X0011", "0y1X0X0011"},
+        {"A.ASYNC.DPOL -", nullptr, nullptr, "A.ASYNC.DATAPOL - ", nullptr},
+        {"A.ASYNC.C ", nullptr, "0x81", "A.ASYNC.CLOCK 0y10000001", "0y10000001"},
+        {"A.ASYNC.CPOL +", nullptr, nullptr, "A.ASYNC.CLOCKPOL + ", nullptr},
+    };
+    const std::pair<const char*, std::vector<Case>> kViews[] = {{"Analyzer.TView", {std::begin(kTrigger), std::end(kTrigger)}},
+                                                                {"Analyzer.ASYNC", {std::begin(kAsync), std::end(kAsync)}}};
+    for (const auto& [view, cases] : kViews) {
+        open(view);
+        for (const Case& c : cases) {
+            const std::string what = c.command ? c.command : c.label;
+            const FormField* f = find(c.command, c.label);
+            ASSERT_NE(f, nullptr) << what;
+            WIN_SetCurrentWindow(w);
+            if (c.typed && !c.command) {
+                // The TSYNC pane's line to add: the list field left of the arrow.
+                const FormField* pick = nullptr;
+                for (const FormField* g = static_cast<const FormField*>(w->form); g->mask && !pick; ++g)
+                    if (g->kind == TRACE_FORM_EDIT_CHOICES && g->column < 10) pick = g;
+                ASSERT_NE(pick, nullptr);
+                char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+                std::snprintf(buffer, sizeof buffer, "%s", c.typed);
+                std::uint8_t state = 1;
+                EXPECT_EQ(pick->procedure(pick, buffer, &state), 0) << what;   // a pick runs nothing
+            } else if (c.typed) {
+                CBF_SetCommandLine(c.typed, static_cast<int>(std::strlen(c.typed)));
+            }
+            WIN_ActivateField(w, f);
+            w->checkProc(w);
+            EXPECT_TRUE(stored(c.line)) << what << " " << (c.typed ? c.typed : "") << ": no " << c.line;
+            if (c.shows) {
+                EXPECT_EQ(shown(f), c.shows) << what;
+            }
+        }
+    }
+    // The trigger view's state and used panes, as the state window's.
+    open("Analyzer.TView");
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, find("A.A", nullptr));
+    w->checkProc(w);
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    EXPECT_EQ(WIN_FieldChoiceState(find("A.A", nullptr)), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(find("A.OFF", nullptr)), 0);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+    Record(50);
+    w->checkProc(w);
+    const FormField* used = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == TRACE_FORM_PLAIN && f->procedure && f->column >= 62) used = f;
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(shown(used), "50.  50.0%");
+    // The state window opens the views and shows the live levels.
+    open("Analyzer");
+    for (const char* command : {"A.G", "A.TV"}) EXPECT_NE(find(command, nullptr), nullptr) << command;
     WIN_ResetWindowRecords();
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 std::vector<std::vector<std::uint8_t>> g_sent;
+std::uint8_t g_triggered = 0;
 
 class TrPod : public TraceViews {
 protected:
@@ -18,10 +19,11 @@ protected:
                                  [](const std::uint8_t* m, int n) { g_sent.emplace_back(m, m + n); },
                                  [](std::uint8_t* inputs, std::uint8_t* triggered) {
                                      *inputs = 0xA5;
-                                     *triggered = 0;
+                                     *triggered = g_triggered;
                                      return true;
                                  }};
         g_sent.clear();
+        g_triggered = 0;
     }
     void TearDown() override {
         TRPOD_ResetForTests();
@@ -91,6 +93,68 @@ TEST_F(TrPod, WithoutAPodTheGroupIsHiddenAndStoresNothing) {
     EXPECT_NE(Run("TrPod.Mode LONGER"), "");
     EXPECT_EQ(TRPOD_Settings().mode, TRPOD_DATA);
     EXPECT_TRUE(Stored("TRPOD").empty());
+}
+
+// TrPod alone opens its window: the live inputs, the activity history of the last steps, the two
+// patterns, and a box per pattern bit that moves the bit on through 0, 1 and don't care.
+TEST_F(TrPod, TheViewShowsTheInputsAndTheActivityAndItsBitBoxesSetThePatterns) {
+    Attach();
+    ASSERT_EQ(Run("TrPod.Data 0y1x0x0011"), "");
+    ASSERT_EQ(Run("TrPod"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "TrPod");
+    auto texts = [w] {
+        std::vector<std::string> out;
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+            if (f->kind != 17) continue;
+            char buffer[80] = {};
+            std::uint8_t state = 0;
+            f->procedure(f, buffer, &state);
+            out.push_back(buffer);
+        }
+        return out;
+    };
+    auto box = [w](bool clock, int bit) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->kind == 12 && f->parameter == (bit | (clock ? 0x100 : 0))) return f;
+        return nullptr;
+    };
+    // A trigger seen between two steps of the history marks the step after it.
+    g_triggered = 1;
+    w->checkProc(w);
+    g_triggered = 0;
+    for (int step = 0; step < 2; ++step) {
+        stepping.us += 600000;
+        w->checkProc(w);
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"10100101", std::string(8, ' ') + "\x05 ", "0y1x0x0011", "0yxxxxxxxx"}));
+    EXPECT_TRUE(WIN_FieldTicked(box(false, 7)));
+    EXPECT_FALSE(WIN_FieldTicked(box(false, 6)));
+    const struct {
+        bool clock;
+        int bit;
+        std::uint8_t value, mask;
+    } kClicks[] = {
+        {false, 7, 0x03, 0xD0},   // 1 -> don't care
+        {false, 6, 0x03, 0x90},   // don't care -> 0
+        {false, 5, 0x23, 0x90},   // 0 -> 1
+        {true, 0, 0x00, 0xFE},    // the clock pattern's own command
+    };
+    WIN_SetCurrentWindow(w);
+    for (const auto& c : kClicks) {
+        const std::size_t sent = g_sent.size();
+        ASSERT_NE(box(c.clock, c.bit), nullptr);
+        WIN_ActivateField(w, box(c.clock, c.bit));
+        const TrPodSettings& s = TRPOD_Settings();
+        EXPECT_EQ(c.clock ? s.clock : s.data, c.value) << c.bit;
+        EXPECT_EQ(c.clock ? s.clockMask : s.dataMask, c.mask) << c.bit;
+        EXPECT_EQ(g_sent.size(), sent + 1) << c.bit;
+    }
+    EXPECT_EQ(texts()[2], "0yx01x0011");
+    TRPOD_Link().status = [](std::uint8_t*, std::uint8_t*) { return false; };
+    w->checkProc(w);
+    EXPECT_EQ(texts()[0], "not available");
 }
 
 }  // namespace

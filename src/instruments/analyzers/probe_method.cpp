@@ -381,8 +381,8 @@ int SelectAddField(const FormField*, char* buffer, std::uint8_t* state) {
     return Command(buffer, names);
 }
 
-// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer and
-// the SELect list.
+// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer, the
+// SELect list, and the live levels and the trigger view.
 constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
 std::uint8_t g_clockMode = 0;
 std::int32_t g_rate = 0, g_groups = 0;
@@ -405,6 +405,9 @@ std::vector<FormField> MemberFields(int column) {
         TRACE_FormSized(TRACE_FormField(column + 1, 13, TRACE_FORM_EDIT_CHOICES, g_select.choices, "", nullptr,
                                         WIN_FORM_TEXT_MAX, SelectAddField),
                         24),
+        TRACE_FormGroup(column, 15, 26, 3, "views"),
+        TRACE_FormField(column + 1, 16, TRACE_FORM_BUTTON, "   Get   ", "P.G"),
+        TRACE_FormField(column + 13, 16, TRACE_FORM_BUTTON, "  TView  ", "P.TV"),
     };
 }
 void RefreshMemberFields() {
@@ -428,8 +431,9 @@ const std::string& MethodHistory() {
     AMOD_AdvanceHistory(g_mod);
     return g_mod.history;
 }
-const ZbViewUser kViews{ZB_USER_METHOD, "P.ASYNC.D", "P.ASYNC.C", "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
-                        MethodHistory};
+std::int8_t MethodState() { return g_mod.state; }
+const ZbViewUser kViews{ZB_USER_METHOD, "P.", 16, "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
+                        MethodHistory, MethodState};
 
 int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
 

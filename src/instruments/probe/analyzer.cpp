@@ -482,8 +482,13 @@ int ProgramCommand(CommandValue reprogram) {
 
 // The trigger view and the ASYNC view over the device's settings.
 const std::string& DeviceHistory() { return ZB().history; }
-const ZbViewUser kViews{ZB_USER_DEVICE, "A.ASYNC.D", "A.ASYNC.C", "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
-                        0x7A510D03u, DeviceHistory};
+// The device's ASYNC patterns are over 8 lines.
+std::int8_t DeviceState() {
+    ZbUserScope user(ZB_USER_DEVICE);
+    return ZB().id.state;
+}
+const ZbViewUser kViews{ZB_USER_DEVICE, "A.", 8, "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
+                        0x7A510D03u, DeviceHistory, DeviceState};
 int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
 int AsyncViewCommand(CommandValue) { return ZB_OpenAsyncView(kViews); }
 

@@ -258,6 +258,8 @@ CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
 // Analyzer alone: the state window.
 int ZB_StateWindowCommand(CommandValue);
+// The "used" text of the state windows: the recorded samples and their share of SIZE.
+std::string ZB_UsedText(std::int32_t recorded);
 void ZB_Off();
 void ZB_Init();
 void ZB_Arm();

@@ -80,22 +80,11 @@ int MoveSocLine(const FormField* f, char* buffer, std::uint8_t* state) {
     return 1;
 }
 
-std::string Used() {
-    const std::int32_t size = ZB().s.size;
-    // The share in 200 steps: 199 until full, at least 1 once anything was recorded.
-    int steps = size > 0 ? static_cast<int>(std::int64_t{g_recorded} * 200 / size) : 0;
-    if (g_recorded > 0 && steps == 0) steps = 1;
-    if (g_recorded < size && steps == 200) steps = 199;
-    char text[48];
-    std::snprintf(text, sizeof text, "%d. %3d.%d%%", g_recorded << ZB().d.shift, steps / 2, steps % 2 * 5);
-    return text;
-}
-
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     const ZbSettings& s = ZB().s;
     char text[64] = {};
     switch (f->parameter) {
-    case kUsed: return WIN_FormFieldText(buffer, state, Used());
+    case kUsed: return WIN_FormFieldText(buffer, state, ZB_UsedText(g_recorded));
     case kSize: std::snprintf(text, sizeof text, "%d.", s.size << ZB().d.shift); break;
     case kPeriod: WIN_FormatTime(text, static_cast<std::int64_t>(s.period)); break;
     case kFrequency: std::snprintf(text, sizeof text, "%u.", s.rate); break;
@@ -161,6 +150,8 @@ FormField* StateForm() {
     f.Button(14, 2, "  TEST   ", "A.TEST");
     f.Button(24, 2, "  List   ", "A.L");
     f.Button(14, 3, " Timing  ", "A.T");
+    f.Button(24, 3, "   Get   ", "A.G");
+    f.Button(24, 4, "  TView  ", "A.TV");
     f.Check(14, 4, " AutoArm ", "A.AA", &s.autoArm);
     f.Check(14, 5, "AutoTEST ", "A.ATEST", &s.autoTest);
     f.Frame(36, 0, 60, 3, "   used");
@@ -206,6 +197,17 @@ FormField* StateForm() {
 }
 
 }  // namespace
+
+std::string ZB_UsedText(std::int32_t recorded) {
+    const std::int32_t size = ZB().s.size;
+    // The share in 200 steps: 199 until full, at least 1 once anything was recorded.
+    int steps = size > 0 ? static_cast<int>(std::int64_t{recorded} * 200 / size) : 0;
+    if (recorded > 0 && steps == 0) steps = 1;
+    if (recorded < size && steps == 200) steps = 199;
+    char text[48];
+    std::snprintf(text, sizeof text, "%d. %3d.%d%%", recorded << ZB().d.shift, steps / 2, steps % 2 * 5);
+    return text;
+}
 
 int ZB_StateWindowCommand(CommandValue) {
     CBF_EndOfArguments();

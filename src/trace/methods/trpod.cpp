@@ -1,8 +1,10 @@
 #include "trace/methods/trpod.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -10,6 +12,8 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "core/timing.h"
+#include "win/form_builder.h"
 #include "win/msgline.h"
 
 namespace {
@@ -117,14 +121,105 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+std::string Pattern(std::uint8_t value, std::uint8_t mask) {
+    char text[32];
+    const int n = WIN_FormatBitmask(text, value, mask);
+    return std::string(text, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// The window: the live inputs, the trigger activity of the last seconds and the two patterns,
+// with a box per pattern bit.
+constexpr std::uint32_t kHistoryMs = 500;
+constexpr int kHistoryLength = 10;
+constexpr char kHistoryMark = '\x05';
+constexpr int kPatternBits = 8;
+constexpr std::int32_t kClockBit = 0x100;   // a bit box of the clock pattern (else of the data)
+
+struct TrPodView {
+    std::string inputs = "not available";
+    std::string history = std::string(kHistoryLength, ' ');
+    bool seen = false;            // the pod saw a trigger since the history's last step
+    std::uint32_t lastStep = 0;
+    std::vector<FormField> form;
+};
+TrPodView g_view;
+
+enum : std::int32_t { kInputs, kHistory, kDataPattern, kClockPattern };
+
+int ViewText(const FormField* f, char* buffer, std::uint8_t* state) {
+    switch (f->parameter) {
+        case kInputs: return WIN_FormFieldText(buffer, state, g_view.inputs);
+        case kHistory: return WIN_FormFieldText(buffer, state, g_view.history);
+        case kDataPattern: return WIN_FormFieldText(buffer, state, Pattern(g_settings.data, g_settings.dataMask));
+        default: return WIN_FormFieldText(buffer, state, Pattern(g_settings.clock, g_settings.clockMask));
+    }
+}
+
+// A pattern bit: ticked while 1; a click makes a 0 a 1, a 1 don't care and a don't care a 0.
+int PatternBit(const FormField* f, char* buffer, std::uint8_t* state) {
+    const bool clock = (f->parameter & kClockBit) != 0;
+    const auto bit = static_cast<std::uint8_t>(1u << (f->parameter & (kPatternBits - 1)));
+    std::uint8_t value = clock ? g_settings.clock : g_settings.data, mask = clock ? g_settings.clockMask : g_settings.dataMask;
+    const int now = (mask & bit) ? 2 : (value & bit) ? 1 : 0;
+    if (!buffer) return now;
+    if (*state != 1) return 0;
+    if (now == 0) value |= bit;
+    else if (now == 1) mask |= bit;
+    else mask &= static_cast<std::uint8_t>(~bit), value &= static_cast<std::uint8_t>(~bit);
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s%s", clock ? "TP.C " : "TP.D ", Pattern(value, mask).c_str());
+    return 1;
+}
+
+// Before each redraw: the pod's inputs, and at most every 500 ms a step of the history, which
+// marks whether the pod triggered since the step before.
+void FollowPod() {
+    std::uint8_t inputs = 0, triggered = 0;
+    if (g_link.status(&inputs, &triggered)) {
+        g_view.inputs.clear();
+        for (int b = kPatternBits - 1; b >= 0; --b) g_view.inputs += (inputs >> b & 1) ? '1' : '0';
+    } else {
+        g_view.inputs = "not available";
+    }
+    if (triggered) g_view.seen = true;
+    const std::uint32_t now = HOST_GetTickCount();
+    if (now - g_view.lastStep < kHistoryMs) return;
+    g_view.lastStep = now;
+    g_view.history.erase(0, 1);
+    g_view.history.push_back(g_view.seen ? kHistoryMark : ' ');
+    g_view.seen = false;
+}
+
+FormField* ViewForm() {
+    if (!g_view.form.empty()) return g_view.form.data();
+    FormBuilder b{g_view.form};
+    constexpr std::intptr_t kPlain = 17;
+    b.Frame(0, 0, 37, 3, "  inputs");
+    b.Text(1, 1, 16, nullptr, ViewText, kInputs, FORM_ALWAYS, kPlain);
+    b.Label(18, 1, "activity");
+    b.Text(27, 1, 36, nullptr, ViewText, kHistory, FORM_ALWAYS, kPlain);
+    const struct {
+        const char* title;
+        std::int32_t pattern, bits;
+    } kPatterns[] = {{"   Data", kDataPattern, 0}, {"  Clock", kClockPattern, kClockBit}};
+    static const char* const kBitLabels[kPatternBits] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+    for (int p = 0; p < 2; ++p) {
+        const int top = 4 + 4 * p;
+        b.Frame(0, top, 37, top + 3, kPatterns[p].title);
+        b.Text(1, top + 1, 16, nullptr, ViewText, kPatterns[p].pattern, FORM_ALWAYS, kPlain);
+        for (int bit = kPatternBits - 1; bit >= 0; --bit) {
+            b.Check(1 + 4 * (kPatternBits - 1 - bit), top + 2, kBitLabels[bit], "", nullptr);
+            g_view.form.back().procedure = PatternBit;
+            g_view.form.back().parameter = bit | kPatterns[p].bits;
+        }
+    }
+    return b.Done();
+}
+
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    std::uint8_t inputs = 0, triggered = 0;
-    char bits[9] = {};   // the live input byte: always 8 binary digits
-    const bool live = g_link.status(&inputs, &triggered);
-    for (int b = 0; b < 8; ++b) bits[b] = (inputs >> (7 - b) & 1) ? '1' : '0';
-    WIN_ShowMessageText(live ? bits : "not available");
+    FollowPod();
+    WIN_OpenFormWindow(ViewForm(), "TrPod", -1, FollowPod);
     return 1;
 }
 
@@ -143,12 +238,6 @@ CommandEntry kTrPodTable[] = {
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:tp.reset"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-
-std::string Pattern(std::uint8_t value, std::uint8_t mask) {
-    char text[32];
-    const int n = WIN_FormatBitmask(text, value, mask);
-    return std::string(text, static_cast<std::size_t>(n > 0 ? n : 0));
-}
 
 }  // namespace
 
@@ -221,4 +310,5 @@ int TRPOD_StoreSettings(CommandValue) {
 void TRPOD_ResetForTests() {
     g_link = TrPodLink{NoPod, NoSend, NoStatus};
     g_settings = TrPodSettings{};
+    g_view = TrPodView{};
 }

@@ -19,6 +19,7 @@ void Put24(std::uint8_t* p, std::uint32_t v) {
 }
 
 std::string At(int line) { return "line " + std::to_string(line) + ": "; }
+std::string At(const HelpSourceEntry& e) { return e.sourceFile + ": " + At(e.sourceLine); }
 
 }  // namespace
 
@@ -146,7 +147,7 @@ constexpr std::size_t kWordSetNumbers = 6;
 
 std::string Packed(const std::string& key) {
     std::uint8_t packed[HELP_PACKED_KEY];
-    if (HELP_KeyKind(key.c_str()) < 0 || !HELP_PackKey(key.c_str(), packed)) return "";
+    if (key.empty() || HELP_KeyKind(key.c_str()) < 0 || !HELP_PackKey(key.c_str(), packed)) return "";
     return std::string(reinterpret_cast<const char*>(packed), HELP_PACKED_KEY);
 }
 
@@ -308,33 +309,26 @@ bool HELP_BuildManual(const std::string& messages, const std::vector<HelpSourceF
 
     // Every key once; a title's command key that another topic already holds is left out.
     std::map<std::string, std::size_t> byKey;   // packed key -> entry
-    for (std::size_t i = firstTopic; i < entries.size(); ++i) {
-        for (const std::string& key : {entries[i].key}) {
-            const std::string p = Packed(key);
-            if (p.empty()) {
-                *error = At(entries[i].sourceLine) + "'" + key + "' is not a key the manual can hold";
-                return false;
-            }
-            if (byKey.count(p) || [&] {
-                    for (std::size_t m = 0; m < firstTopic; ++m)
-                        if (Packed(entries[m].key) == p) return true;
-                    return false;
-                }()) {
-                *error = At(entries[i].sourceLine) + "the topic key '" + key + "' is held twice";
-                return false;
-            }
-            byKey[p] = i;
-        }
-    }
     for (std::size_t m = 0; m < firstTopic; ++m) byKey.emplace(Packed(entries[m].key), m);
     for (std::size_t i = firstTopic; i < entries.size(); ++i) {
-        std::vector<std::string> kept;
-        for (const std::string& alias : entries[i].aliases) {
-            const std::string p = Packed(alias);
-            if (p.empty() || !byKey.emplace(p, i).second) continue;
-            kept.push_back(alias);
+        std::vector<std::string> keys = entries[i].aliases;
+        keys.insert(keys.begin(), entries[i].key);
+        for (const std::string& key : keys) {
+            const std::string p = Packed(key);
+            if (p.empty()) {
+                *error = At(entries[i]) + "'" + key + "' is not a key the manual can hold";
+                return false;
+            }
+            if (!byKey.emplace(p, i).second) {
+                *error = At(entries[i]) + "the key '" + key + "' is held twice";
+                return false;
+            }
         }
-        entries[i].aliases = kept;
+    }
+    for (std::size_t i = firstTopic; i < entries.size(); ++i) {
+        if (entries[i].titleKey.empty()) continue;
+        const std::string p = Packed(entries[i].titleKey);
+        if (!p.empty() && byKey.emplace(p, i).second) entries[i].aliases.push_back(entries[i].titleKey);
     }
 
     // The listings and the contents.
@@ -410,13 +404,13 @@ bool HELP_BuildManual(const std::string& messages, const std::vector<HelpSourceF
         for (const std::string& key : entries[i].links) {
             const auto t = byKey.find(Packed(key));
             if (t == byKey.end()) {
-                *error = At(entries[i].sourceLine) + "the link '" + key + "' names no topic";
+                *error = At(entries[i]) + "the link '" + key + "' names no topic";
                 return false;
             }
             targets.push_back(&entries[t->second]);
         }
         if (targets.size() > static_cast<std::size_t>(kMaxLinks)) {
-            *error = At(entries[i].sourceLine) + "too many links";
+            *error = At(entries[i]) + "too many links";
             return false;
         }
         std::vector<std::string> links;

@@ -31,8 +31,10 @@ struct HelpSourceEntry {
     std::vector<std::string> lines;  // encoded: control bytes in place
     int sourceLine = 0;
     // Topics only:
+    std::string sourceFile;
     std::string title;                  // the heading; empty: the key
     std::vector<std::string> aliases;   // further keys of the same topic
+    std::string titleKey;               // the key its title makes, when no other topic holds it
     std::vector<std::string> words;     // the words HELP.About finds it by, title words first
     std::size_t titleWords = 0;         // the title's words, then the summary's up to summaryWords
     std::size_t summaryWords = 0;

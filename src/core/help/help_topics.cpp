@@ -83,9 +83,10 @@ bool HELP_ParseTopics(const HelpSourceFile& file, std::vector<HelpSourceEntry>* 
             topic->title = title;
             topic->group = group;
             topic->sourceLine = lineNumber;
+            topic->sourceFile = file.name;
             const std::size_t colon = keys[0].find(':');
             if (colon != std::string::npos && CommandPath(title))
-                topic->aliases.push_back(keys[0].substr(0, colon + 1) + title);
+                topic->titleKey = keys[0].substr(0, colon + 1) + title;
             AddWords(title, &topic->words);
             topic->titleWords = topic->summaryWords = topic->words.size();
             topic->lines.push_back(std::string());   // the summary: the first text line
@@ -113,8 +114,8 @@ bool HELP_ParseTopics(const HelpSourceFile& file, std::vector<HelpSourceEntry>* 
             if (!HELP_EncodeText(rest.substr(0, cut), &encoded, &why)) return fail(why);
             if (topic->lines.size() == 1 && topic->lines.back().empty()) topic->lines.back() = encoded;
             else topic->lines.push_back(encoded);
-            rest = cut < rest.size() ? rest.substr(rest.find_first_not_of(' ', cut) == std::string::npos ? rest.size() : rest.find_first_not_of(' ', cut)) : "";
-            if (!rest.empty()) rest = "  " + rest;
+            const std::size_t next = rest.find_first_not_of(' ', cut);
+            rest = next == std::string::npos ? std::string() : "  " + rest.substr(next);
         }
     }
     for (const HelpSourceEntry& e : *entries)

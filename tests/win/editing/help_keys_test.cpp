@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -136,11 +137,26 @@ Keys ProgramKeys() {
     }
     for (int code = 0; code <= 1100; ++code)
         if (const char* key = WIN_ScreenAreaHelpKey(code)) keys.emplace(key, "main window part");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ7_SOURCE_DIR) + "/src")) {
-        const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
-            SourceKeys(TEST_ReadSourceFile(entry.path()), entry.path().filename().string(), &keys);
+    // The analyzers build their display commands' keys from a prefix of their own and the help
+    // of the shared display table: {flags, keyword, alias, label, handler, "help"[, slot]}.
+    const std::filesystem::path src = std::filesystem::path(ZQ7_SOURCE_DIR) / "src";
+    std::vector<std::string> displays, prefixes;
+    const std::string table = TEST_ReadSourceFile(src / "instruments/analyzers/displays.cpp");
+    for (std::size_t at = table.find("\n    {"); at != std::string::npos; at = table.find("\n    {", at + 1)) {
+        const std::vector<std::string> f = Fields(table.substr(at + 6, table.find('}', at) - at - 6));
+        if (f.size() >= 6 && Literal(f[5])) displays.push_back(f[5].substr(1, f[5].size() - 2));
     }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string code = TEST_ReadSourceFile(entry.path());
+        SourceKeys(code, entry.path().filename().string(), &keys);
+        for (std::size_t at = code.find("AmodDisplays{\""); at != std::string::npos; at = code.find("AmodDisplays{\"", at + 1))
+            prefixes.push_back(code.substr(at + 14, code.find('"', at + 14) - at - 14));
+    }
+    EXPECT_GE(displays.size(), 10u);
+    for (const std::string& prefix : prefixes)
+        for (const std::string& d : displays) keys.emplace(prefix + d, "analyzer display");
     return keys;
 }
 

@@ -19,6 +19,9 @@ std::vector<std::string> HelpWindow(const std::string& command, const std::strin
     const Result r = RunZq7(dir, {"-c", "h.zq7"}, "B::\nWinPOS 0. 0. 80. 50.\n" + command + "\nQUIT\n");
     EXPECT_EQ(r.code, 0) << command << r.out << r.err;
     *screen = Read(dir.path / "screen.txt");
+    if (command.rfind("HELP.About", 0) == 0) {   // the words found, on the message line
+        EXPECT_NE(screen->find("message: about:  " + command.substr(11)), std::string::npos) << *screen;
+    }
     return WindowRows(*screen, title);
 }
 
@@ -50,5 +53,8 @@ TEST(HelpE2e, CommandsOpenTheirTopics) {
         ASSERT_FALSE(rows.empty()) << c.command << "\n" << screen;
         for (const char* text : c.shown) EXPECT_TRUE(Holds(rows, text)) << c.command << ": " << text << "\n" << screen;
         EXPECT_EQ(screen.find("not in help database"), std::string::npos) << c.command << "\n" << screen;
+        // The control bytes of the links and their lists are not drawn.
+        EXPECT_FALSE(Holds(rows, "\xC3\xBF")) << c.command << "\n" << screen;
+        EXPECT_FALSE(Holds(rows, ";emu:")) << c.command << "\n" << screen;
     }
 }

@@ -12,7 +12,10 @@ class ContextHelp : public GuiTest {};
 TEST_F(ContextHelp, AClickOnAToolbarButtonShowsTheTopicOfItsCommand) {
     GUI_START(xh::SessionOptions{});
     const QRect frame = session->FrameRect();
-    const auto step = guitest::FindIcon(session->Shot(), QRect(frame.left(), frame.top(), frame.width(), 80), "STEP");
+    std::optional<QPoint> step;
+    session->WaitForShot([&](const QImage& s) {
+        return (step = guitest::FindIcon(s, QRect(frame.left(), frame.top(), frame.width(), 80), "STEP")).has_value();
+    });
     ASSERT_TRUE(step) << "no Step button on the toolbar";
     session->Command("HELP.PICK");
     session->StoreWindows();   // the command has been carried out

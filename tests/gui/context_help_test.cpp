@@ -17,13 +17,21 @@ TEST_F(ContextHelp, AClickOnAToolbarButtonShowsTheTopicOfItsCommand) {
         return (step = guitest::FindIcon(s, QRect(frame.left(), frame.top(), frame.width(), 80), "STEP")).has_value();
     });
     ASSERT_TRUE(step) << "no Step button on the toolbar";
+    // The help pointer comes when the front end has taken the program's request, which no
+    // picture shows; a click before it runs the command instead, so the click is repeated (a few
+    // times at most) until the topic shows. Any click elsewhere would end the help pointer.
     session->Command("HELP.PICK");
-    session->StoreWindows();   // the command has been carried out
-    session->Click(*step);
-    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) {
+    auto topicShown = [&](const QImage& s) {
         return reader.Find(s, "Runs one instruction or one source line", frame).has_value() &&
                reader.Find(s, "Step [<count>]", frame).has_value();
-    })) << "no context help window with the topic of Step";
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        session->Click(*step);
+        shown = session->WaitForShot(topicShown, std::chrono::seconds(5));
+        if (!shown) session->Command("HELP.PICK");
+    }
+    EXPECT_TRUE(shown) << "no context help window with the topic of Step";
 }
 
 }  // namespace

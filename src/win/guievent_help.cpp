@@ -3,6 +3,8 @@
 //
 // A key that resolves is looked up in the online manual, which shows " (not in help database)"
 // behind a missing one; a found topic shows its first line on the message line.
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -72,11 +74,32 @@ void ShowKey(const std::string& key) {
     HELP_ShowCurrentKey(key.c_str());
 }
 
+// The entry of a table, or of the tables it includes, that a word names.
+const CommandEntry* FindEntry(const CommandEntry* table, const std::string& word, int depth = 0) {
+    if (!table || depth > kMaxCommandWords) return nullptr;
+    if (const CommandEntry* e = CBF_FindCommandEntry(table, word.c_str())) return e;
+    for (const CommandEntry* e = table; e->flags; ++e)
+        if (CBF_Kind(e) == CMD_INCLUDE)
+            if (const CommandEntry* found = FindEntry(CBF_ValueTable(e->value), word, depth + 1)) return found;
+    return nullptr;
+}
+
 // The help key of the command a text names ("Data.dump 0x100" -> that of Data.dump): its dotted
 // words walk the current device's table, then the general table, groups descending.
 std::string CommandHelpKey(const char* text) {
     if (!text) return "";
     while (*text == ' ') ++text;
+    // A device's prompt in front of the command ("B::Go", as the menus of the general device
+    // write the debugger's commands) names the table the command is in.
+    const ModuleDescriptor* device = HOST_CurrentDevice();
+    for (ModuleDescriptor* const* d = HOST_DeviceTable(); *d; ++d) {
+        const std::size_t n = std::strlen((*d)->prompt);
+        if (n > 2 && strncasecmp(text, (*d)->prompt, n) == 0) {
+            device = *d;
+            text += n;
+            break;
+        }
+    }
     std::string words[kMaxCommandWords];
     int n = 0;
     for (const char* p = text; *p && *p != ' ' && n < kMaxCommandWords;) {
@@ -87,12 +110,11 @@ std::string CommandHelpKey(const char* text) {
         if (*p == '.') ++p;
     }
     if (n == 0) return "";
-    const ModuleDescriptor* device = HOST_CurrentDevice();
     const CommandEntry* tables[2] = {device ? device->commandTable : nullptr, CBF_GeneralCommandTable()};
     for (const CommandEntry* table : tables) {
         const CommandEntry* found = nullptr;
         for (int i = 0; i < n && table; ++i) {
-            const CommandEntry* e = CBF_FindCommandEntry(table, words[i].c_str());
+            const CommandEntry* e = FindEntry(table, words[i]);
             if (!e) break;
             found = e;
             table = CBF_Kind(e) == CMD_GROUP ? CBF_ValueTable(e->value) : nullptr;

@@ -52,11 +52,26 @@ HelpWindow* Data(WindowRecord* w) {
 
 bool Heading(const std::string& line) { return !line.empty() && (line[0] == 8 || line[0] == 9); }
 
-// The characters a line shows: control bytes dropped, a heading's marker byte too.
+// The characters a line shows: the control bytes of the manual's topic text act on the
+// attributes and are not drawn; a link's start and an insertion carry a number byte, a run its
+// count and character, and 0 or 30 end the line (a link list shows as an empty line).
 std::string Shown(const std::string& line) {
     std::string out;
-    for (char c : line)
-        if (static_cast<unsigned char>(c) >= 32) out += c;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == 0 || c == 30) break;
+        if (c == 12 || c == 16) {
+            ++i;
+            continue;
+        }
+        if (c == 29) {
+            if (i + 2 < line.size() && static_cast<unsigned char>(line[i + 1]) > 128)
+                out.append(static_cast<unsigned char>(line[i + 1]) - 128u, line[i + 2]);
+            i += 2;
+            continue;
+        }
+        if (c >= 32) out += static_cast<char>(c);
+    }
     return out;
 }
 
@@ -252,7 +267,7 @@ int HelpApropos(CommandValue) {
             const std::int64_t next = HELP_ReadLine(at, &line);
             if (next < 0) break;
             at = static_cast<std::uint32_t>(next);
-            if (line.rfind("___", 0) == 0) break;
+            if (line.rfind("\x1E___", 0) == 0) break;   // the link list "___" ends a listing
             if (!line.empty() && line[0] == 3) heading = Shown(line);
             if (n > 0 && Heading(line)) break;
             const bool entry = (!line.empty() && line[0] == 16) || line.rfind("  \x10", 0) == 0;

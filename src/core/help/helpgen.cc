@@ -1,5 +1,5 @@
-// Build-time generator of the online manual: helpgen SOURCE OUTPUT. Writes OUTPUT through a
-// temporary file, so that a failed run never leaves a partial manual behind.
+// Build-time generator of the online manual: helpgen OUTPUT MESSAGES [TOPICS...]. Writes OUTPUT
+// through a temporary file, so that a failed run never leaves a partial manual behind.
 // (A .cc file: it has its own main and stays out of the core library.)
 #include <cstdio>
 #include <fstream>
@@ -9,24 +9,40 @@
 
 #include "core/help/help_build.h"
 
+namespace {
+
+bool Read(const char* path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: helpgen SOURCE OUTPUT\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: helpgen OUTPUT MESSAGES [TOPICS...]\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "helpgen: cannot read %s\n", argv[1]);
-        return 1;
+    std::string messages;
+    std::vector<HelpSourceFile> topics;
+    for (int i = 2; i < argc; ++i) {
+        std::string text;
+        if (!Read(argv[i], &text)) {
+            std::fprintf(stderr, "helpgen: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        if (i == 2) messages = text;
+        else topics.push_back({argv[i], text});
     }
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::uint8_t> database;
     std::string error;
-    if (!HELP_BuildDatabase(source, &database, &error)) {
-        std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
+    if (!HELP_BuildManual(messages, topics, &database, &error)) {
+        std::fprintf(stderr, "helpgen: %s\n", error.c_str());
         return 1;
     }
-    std::string temporary = std::string(argv[2]) + ".tmp";
+    std::string temporary = std::string(argv[1]) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(database.data()),
@@ -37,8 +53,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "helpgen: cannot replace %s\n", argv[2]);
+    if (std::rename(temporary.c_str(), argv[1]) != 0) {
+        std::fprintf(stderr, "helpgen: cannot replace %s\n", argv[1]);
         std::remove(temporary.c_str());
         return 1;
     }

@@ -42,7 +42,7 @@ int Option(CommandValue v) {
 CommandEntry g_options[] = {
     {CMD_HEADER, nullptr, nullptr, "[ok]", 0, nullptr, nullptr},
     {CMD_KEYWORD, "CFRONT", nullptr, " CFRONT  ", OPT_CFRONT, Option, "emu:d.load.sysrof.cfront"},
-    {CMD_KEYWORD, "SHORTINT", nullptr, "SHORTINT ", OPT_SHORTINT, Option, "emu:d.load.sysrof.shortint"},
+    {CMD_KEYWORD, "SHORTINT", nullptr, "SHORTINT ", OPT_SHORTINT, Option, "emu:d.load.sysrof.si"},
     {CMD_INCLUDE, nullptr, nullptr, "  other  ", 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -59,9 +59,9 @@ CommandEntry g_options[] = {
     {CMD_KEYWORD, "SMALL", nullptr, "  SMALL  ", OPT_SMALL, Option, "emu:d.load.ubrof.small"},
     {CMD_KEYWORD, "NMMU", "NOMMU", "  NoMMU  ", OPT_NOMMU, Option, "emu:d.load.ubrof.nommu"},
     {CMD_KEYWORD, "EXTPATH", nullptr, " EXTPATH ", OPT_EXTPATH, Option, "emu:d.load.ubrof.extpath"},
-    {CMD_KEYWORD, "FLT", "FIXLIFETIME", "FixLifeTime", OPT_FIXLIFETIME, Option, "emu:d.load.ubrof.fixlifetime"},
+    {CMD_KEYWORD, "FLT", "FIXLIFETIME", "FixLifeTime", OPT_FIXLIFETIME, Option, "emu:d.load.ubrof.flt"},
     {CMD_KEYWORD, "P", "PUZZLED", nullptr, OPT_PUZZLED, Option, "emu:d.load.ubrof.puzzled"},
-    {CMD_KEYWORD, "NP", "NOPUZZLED", nullptr, OPT_NOPUZZLED, Option, "emu:d.load.ubrof.nopuzzled"},
+    {CMD_KEYWORD, "NP", "NOPUZZLED", nullptr, OPT_NOPUZZLED, Option, "emu:d.load.ubrof.np"},
     {CMD_INCLUDE, nullptr, nullptr, "  other  ", 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -116,6 +116,25 @@ TEST(HelpBuild, RefusesWhatTheIndexCannotHold) {
     }
 }
 
+// Topic files: keys the index cannot tell apart, links to no topic, text without a topic.
+TEST(HelpBuild, RefusesFaultyTopics) {
+    const std::string generic = "= G\n@ _generic Start\nThe start page.\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {generic + "@ :a.b A.B\nOne.\n@ :A.B Again\nTwo.\n", "t.txt: line 6: the key ':A.B' is held twice"},
+        {generic + "@ :a.b,#msg A.B\nOne.\n", "the key '#msg' is held twice"},   // a message's key
+        {generic + "@ :a.b A.B\nOne.\nsee: :nothing\n", "the link ':nothing' names no topic"},
+        {generic + "@ :a.b A.B\n", "has no text"},
+        {"text\n", "the group title"},
+        {"= G\n@ :a.b A.B\nOne.\n", "'_generic'"},
+    };
+    for (const auto& [topics, why] : cases) {
+        std::vector<std::uint8_t> db;
+        std::string error;
+        EXPECT_FALSE(HELP_BuildManual("#msg a message\n", {{"t.txt", topics}}, &db, &error)) << topics;
+        EXPECT_NE(error.find(why), std::string::npos) << topics << ": " << error;
+    }
+}
+
 TEST_F(Help, LayoutAndLookup) {
     std::string db = Database(kSource);
     auto at24 = [&](std::size_t p) {

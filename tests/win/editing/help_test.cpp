@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "core/help/help.h"
-#include "core/help/help_build.h"
+#include "support/manual_source.h"
 #include "win/editing/edit_fixture.h"
 #include "win/help_window.h"
 #include "win/menu.h"
@@ -15,12 +15,10 @@ namespace {
 struct Help : EditTest {
     void SetUp() override {
         EditTest::SetUp();
-        std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/src/core/help/messages.txt");
-        std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::uint8_t> db;
         std::string error;
-        ASSERT_TRUE(HELP_BuildDatabase(source, &db, &error)) << error;
-        Write("man.zq7", std::string(db.begin(), db.end()));
+        const std::string db = TEST_BuildManual(&error);
+        ASSERT_FALSE(db.empty()) << error;
+        Write("man.zq7", db);
         HELP_Reset();
         ASSERT_EQ(HELP_OpenManualFile(Path("man.zq7").c_str()), 1);
     }
@@ -37,18 +35,18 @@ TEST_F(Help, TopicsByKeyNumberAndDefault) {
         std::vector<std::string> lines;
     } cases[] = {
         {"HELP _noinfo", {"_noinfo", "no information available on this item"}},
-        {"HELP", {"_generic", "the online manual: HELP shows a topic, HELP.About searches by keywords,",
-                  "HELP.APropos by text, HELP.TREE lists the commands"}},
-        {"HELP.TOPICS", {"_generic", "the online manual: HELP shows a topic, HELP.About searches by keywords,",
-                         "HELP.APropos by text, HELP.TREE lists the commands"}},
+        {"HELP", {"The online manual", "The online manual of zq7: every command, window and form has a topic here."}},
+        {"HELP.TOPICS", {"The online manual", "The online manual of zq7: every command, window and form has a topic here."}},
         {"HELP (2)", {"_noinfo", "no information available on this item"}},   // the first topic
-        {"HELP.About", {"_GLOBALINDEX", "index of the online manual"}},
+        {"HELP.About", {"Index", "Every topic of the manual in the order of its title."}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Cmd(c.command)) << c.command << " " << Key();
         WindowRecord* w = Front();
         ASSERT_NE(w, nullptr) << c.command;
-        EXPECT_EQ(HELP_WindowTopicLines(w), c.lines) << c.command;
+        const std::vector<std::string> lines = HELP_WindowTopicLines(w);
+        ASSERT_GE(lines.size(), c.lines.size()) << c.command;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(c.lines.size())), c.lines) << c.command;
         WIN_DestroyWindow(w);
     }
 }
@@ -57,10 +55,9 @@ TEST_F(Help, SearchesAndMissingKeys) {
     EXPECT_FALSE(Cmd("HELP nosuchkey"));
     EXPECT_EQ(WIN_MessageLineText(), "nosuchkey (not in help database)");
     EXPECT_EQ(WIN_WindowCount(), 0);
-    // The manual built from the repository's source has no keyword index and no listings.
-    EXPECT_FALSE(Cmd("HELP.About map rom"));
+    EXPECT_FALSE(Cmd("HELP.About xyzzy plugh"));
     EXPECT_STREQ(Key(), "#help_wordnfd");
-    EXPECT_FALSE(Cmd("HELP.APropos dump"));
+    EXPECT_FALSE(Cmd("HELP.APropos xyzzy plugh"));
     EXPECT_STREQ(Key(), "##help_apnotf");
 }
 

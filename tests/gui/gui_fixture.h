@@ -18,11 +18,11 @@ inline std::string DemoScript(const std::string& windows) {
     return "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD " + std::string(ZQ7_BINARY_DIR) + "/demo.coff\n" + windows + "ENDDO\n";
 }
 
-// The button that shows the built-in icon of that name (a toolbar button, a header button): its
-// centre.
-inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const char* icon) {
+// The button that shows the icon of that text (its pixel rows, or ":" and a built-in icon's name):
+// its centre.
+inline std::optional<QPoint> FindIconText(const QImage& shot, QRect within, const std::string& iconText) {
     qtfe::IconIndices pixels{};
-    if (!qtfe::GUI_DrawIconText(std::string(":") + icon, pixels, false)) return std::nullopt;
+    if (!qtfe::GUI_DrawIconText(iconText, pixels, false)) return std::nullopt;
     within &= shot.rect();
     for (int y = within.top(); y + qtfe::kIconSize <= within.bottom(); ++y)
         for (int x = within.left(); x + qtfe::kIconSize <= within.right(); ++x) {
@@ -36,6 +36,11 @@ inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const ch
             if (all) return QPoint(x + qtfe::kIconSize / 2, y + qtfe::kIconSize / 2);
         }
     return std::nullopt;
+}
+
+// The button that shows the built-in icon of that name (a toolbar button, a header button).
+inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const char* icon) {
+    return FindIconText(shot, within, std::string(":") + icon);
 }
 
 // The top-left pixel of the controls of the form window shown at the frame's top left (WinPOS

@@ -286,7 +286,7 @@ const FormField kHeaderForm[] = {
     Item(4, 1, -1, 14, kRight, 0, "[:right]"),
     Item(8, 1, -1, 14, kUp, 0, "[:up]"),
     Item(12, 1, -1, 14, kDown, 0, "[:down]"),
-    // The title of the two buttons after it, between the arrows of the character set.
+    // The title of the two buttons after it, between characters 20 and 22.
     Item(17, 1, 27, 11, kTitle, 0, "\x14 Bitmap \x16"),
     Item(29, 1, -1, 14, kPrevious, 0, "[:up3d]"),
     Item(33, 1, -1, 14, kNext, 0, "[:down3d]"),

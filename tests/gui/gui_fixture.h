@@ -56,8 +56,15 @@ inline std::optional<QPoint> FormOrigin(xh::Session& session) {
         if (closes.empty()) return false;
         const QPoint close = *std::min_element(closes.begin(), closes.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
         const QRgb empty = shot.pixel(frame.right() - 40, frame.bottom() - 200);
+        // The title bar ends where a few pixels in a row show the empty frame (one such pixel may be
+        // part of the title's text).
+        auto empties = [&](int x) {
+            for (int k = 1; k <= 3; ++k)
+                if (x - k <= frame.left() || xh::ColourDistance(shot.pixel(x - k, close.y()), empty) > 10) return false;
+            return true;
+        };
         int left = close.x();
-        while (left > frame.left() && xh::ColourDistance(shot.pixel(left - 1, close.y()), empty) > 10) --left;
+        while (left > frame.left() && !empties(left)) --left;
         int top = close.y();
         while (top < frame.bottom() && shot.pixel(left + 20, top) != kFace) ++top;
         if (top >= frame.bottom()) return false;

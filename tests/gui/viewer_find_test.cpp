@@ -1,5 +1,5 @@
-// The TYPE window's Find... as a user meets it: the header's button, with its icon, opens the find
-// dialog at the corner of the frame.
+// The TYPE window's Find... as a user meets it: the header's button opens the find dialog, a text
+// typed into its Text field and Find Next search the file, and the message line reports each match.
 #include <fstream>
 
 #include "gui/gui_fixture.h"
@@ -10,7 +10,7 @@ using guitest::GuiTest;
 
 class ViewerFind : public GuiTest {};
 
-TEST_F(ViewerFind, TheHeadersFindButtonOpensTheFindDialog) {
+TEST_F(ViewerFind, TheHeadersFindButtonOpensTheDialogThatSearchesTheFile) {
     xh::SessionOptions o;
     o.startScript = guitest::DemoScript("");
     GUI_START(o);
@@ -29,6 +29,18 @@ TEST_F(ViewerFind, TheHeadersFindButtonOpensTheFindDialog) {
     session->Click(*find);
     const auto origin = guitest::FormOrigin(*session);
     ASSERT_TRUE(origin) << "no find dialog";
+    // The Text field (line 3) takes the pattern; each Find Next (line 5) reports the next match on
+    // the message line.
+    session->Click(guitest::Control(*origin, 4, 3));
+    session->Type("beta");
+    session->Key("Return");
+    // The command window above the softkeys and the status line: its prompt and message lines.
+    const QRect command(frame.left(), frame.bottom() - 19 - 65, frame.width(), 65);
+    for (const char* found : {"found at 6.", "found at 21."}) {
+        session->Click(guitest::Control(*origin, 3, 5));
+        EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return reader.Find(s, found, command).has_value(); }))
+            << "Find Next did not report " << found;
+    }
 }
 
 }  // namespace

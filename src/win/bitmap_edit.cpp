@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <map>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -14,10 +15,12 @@
 #include "core/store_backup.h"
 #include "win/compile_entry.h"
 #include "win/form.h"
+#include "win/form_dialog.h"
 #include "win/guievent.h"
 #include "win/marks.h"
 #include "win/winmgr.h"
 #include "win/output.h"
+#include "win/viewers.h"
 #include "win/window.h"
 
 namespace {
@@ -52,8 +55,25 @@ ScreenCell PixelCell(char c, bool backflip) {
     return static_cast<ScreenCell>(static_cast<unsigned char>(c)) | static_cast<ScreenCell>((colour + 0x10) << 8) | 0x10000u;
 }
 
+// The icon that holds a file offset: the last one that starts at or before it.
+void LoadIconAt(WindowRecord* w, std::int64_t offset) {
+    BitmapEditState* s = BMP_State(w);
+    std::string text;
+    if (!s || !ReadFileText(s->fileName, &text)) return;
+    int n = 0;
+    IconOccurrence icon;
+    while (ICON_Find(text, n + 1, &icon) && static_cast<std::int64_t>(icon.start) <= offset) ++n;
+    if (n) BMP_LoadIcon(w, n);
+}
+
 int Redraw(WindowRecord* w) {
     BitmapEditState* s = BMP_State(w);
+    if (s && s->pending >= 0) {
+        const std::int64_t at = s->pending;
+        s->pending = -1;
+        // A position published elsewhere does not throw the changes away.
+        if (!s->modified) LoadIconAt(w, at);
+    }
     WIN_SelectOutputArea(3);
     if (!s) return 1;
     WIN_ClearArea();
@@ -81,7 +101,21 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
-void Destroyed(WindowRecord* w) { g_bitmaps.erase(w); }
+void Destroyed(WindowRecord* w) {
+    g_bitmaps.erase(w);
+    WIN_ForgetFindDialogOwner(w);
+}
+
+// Follows the file position the viewers share: one another window published is loaded at the
+// next redraw.
+int Check(WindowRecord* w) {
+    BitmapEditState* s = BMP_State(w);
+    const ViewerPosition& p = WIN_PublishedPosition();
+    if (!s || !p.offsetValid || p.publisher == w || p.offset == s->followed) return 0;
+    s->followed = s->pending = p.offset;
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
 
 void Paint(BitmapEditState& s) {
     if (!s.pen) return;
@@ -118,6 +152,13 @@ int WindowProc(WindowRecord* w, int message) {
         BMP_TypePixel(w, static_cast<char>(message - WIN_MSG_CHAR));
         return 1;
     }
+    switch (message) {
+    case WIN_MSG_KEY_RIGHT: BMP_MoveCursor(w, 1, 0); return 1;
+    case WIN_MSG_KEY_LEFT: BMP_MoveCursor(w, -1, 0); return 1;
+    case WIN_MSG_KEY_DOWN: BMP_MoveCursor(w, 0, 1); return 1;
+    case WIN_MSG_KEY_UP: BMP_MoveCursor(w, 0, -1); return 1;
+    default: break;
+    }
     if (message != WIN_MSG_PRESS && message != WIN_MSG_MOVE) return 0;
     int column = 0, line = 0;
     std::uint32_t cell = 0;
@@ -146,8 +187,9 @@ int WindowProc(WindowRecord* w, int message) {
 
 // ---- The header form ---------------------------------------------------------------------------
 
-enum Role : std::int32_t { kSave = 1, kQuit, kEncoding, kLeft, kRight, kUp, kDown, kClear, kBackflip, kPrevious, kNext,
-                           kNumberLabel, kNumber, kStart, kEnd };
+enum Role : std::int32_t { kShow = 1, kSave, kQuit, kEncoding, kLeft, kRight, kUp, kDown, kClear, kBackflip, kTitle,
+                           kPrevious, kNext, kFind, kLabel, kNumber, kStart, kEnd,
+                           kContext, kContextLast = kContext + 2 };
 constexpr const char kEncodings[] = "NATIVE,RLE,SIGNATURE";
 constexpr const char* kEncodingNames[] = {"NATIVE", "RLE", "SIGNATURE"};
 
@@ -165,6 +207,7 @@ int Availability(const BitmapEditState& s, std::int32_t role) {
     case kQuit: return s.icon && s.modified ? 0 : 2;
     case kPrevious: return !s.modified && s.icon >= 2 ? 0 : 2;
     case kNext: return s.modified ? 2 : 0;
+    case kFind: return s.icon && !s.modified ? 0 : 2;
     default: return 0;
     }
 }
@@ -178,7 +221,8 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     }
     if (!buffer) return Availability(*s, f->parameter);
     if (*state != 1) {
-        *state = f->parameter == kStart || f->parameter == kEnd || f->parameter == kNumberLabel ? 3 : 0;
+        *state = f->parameter == kStart || f->parameter == kEnd || f->parameter == kLabel || f->parameter >= kContext ? 3 : 0;
+        if (f->parameter >= kContext) return CopyText(buffer, s->context[static_cast<std::size_t>(f->parameter - kContext)]);
         switch (f->parameter) {
         case kEncoding: return CopyText(buffer, kEncodingNames[s->encoding]);
         case kNumber: return CopyText(buffer, s->icon ? std::to_string(s->icon) + "." : "");
@@ -189,6 +233,8 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     }
     if (Availability(*s, f->parameter)) return 0;
     switch (f->parameter) {
+    case kShow: BMP_ShowPreview(w); break;
+    case kFind: WIN_OpenFindDialog(w, s->fileName); break;
     case kSave: BMP_SaveIcon(w); break;
     case kQuit: BMP_LoadIcon(w, s->icon); break;   // the icon as the file holds it
     case kEncoding:
@@ -227,26 +273,57 @@ constexpr FormField Item(int column, int line, int right, std::intptr_t kind, Ro
                      static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind, HeaderField, role, value, text,
                      nullptr, nullptr, nullptr};
 }
+constexpr int kContextLine = 3, kContextRight = 55;
+constexpr std::uint32_t kContextCapacity = 256;
 const FormField kHeaderForm[] = {
-    Item(0, 0, -1, 9, kSave, 0, "Save "),
-    Item(7, 0, -1, 9, kQuit, 0, "Quit "),
-    Item(14, 0, 25, 20, kEncoding, sizeof kEncodings, kEncodings),
-    Item(27, 0, -1, 14, kLeft, 0, "[:left]"),
-    Item(31, 0, -1, 14, kRight, 0, "[:right]"),
-    Item(35, 0, -1, 14, kUp, 0, "[:up]"),
-    Item(39, 0, -1, 14, kDown, 0, "[:down]"),
-    Item(43, 0, -1, 14, kClear, 0, "Clear"),
-    Item(50, 0, -1, 14, kBackflip, 0, "Backflip"),
-    Item(0, 1, -1, 14, kPrevious, 0, "[:up3d]"),
-    Item(4, 1, -1, 14, kNext, 0, "[:down3d]"),
-    Item(9, 1, -1, 0, kNumberLabel, 0, "Nr:"),
-    Item(13, 1, 19, 16, kNumber, 8, ""),
-    Item(21, 1, -1, 0, kNumberLabel, 0, "Start:"),
-    Item(28, 1, 36, 5, kStart, 12, ""),
-    Item(38, 1, -1, 0, kNumberLabel, 0, "End:"),
-    Item(43, 1, 51, 5, kEnd, 12, ""),
+    Item(0, 0, -1, 9, kShow, 0, "Show "),
+    Item(7, 0, -1, 9, kSave, 0, "Save "),
+    Item(14, 0, -1, 9, kQuit, 0, "Quit "),
+    Item(21, 0, 32, 20, kEncoding, sizeof kEncodings, kEncodings),
+    Item(34, 0, -1, 14, kClear, 0, "Clear"),
+    Item(41, 0, -1, 14, kBackflip, 0, "Backflip"),
+    Item(0, 1, -1, 14, kLeft, 0, "[:left]"),
+    Item(4, 1, -1, 14, kRight, 0, "[:right]"),
+    Item(8, 1, -1, 14, kUp, 0, "[:up]"),
+    Item(12, 1, -1, 14, kDown, 0, "[:down]"),
+    // The title of the two buttons after it, between characters 20 and 22.
+    Item(17, 1, 27, 11, kTitle, 0, "\x14 Bitmap \x16"),
+    Item(29, 1, -1, 14, kPrevious, 0, "[:up3d]"),
+    Item(33, 1, -1, 14, kNext, 0, "[:down3d]"),
+    Item(37, 1, -1, 14, kFind, 0, "[:FIND]Find..."),
+    Item(0, 2, -1, 0, kLabel, 0, "Nr:"),
+    Item(4, 2, 10, 16, kNumber, 8, ""),
+    Item(12, 2, -1, 0, kLabel, 0, "Start:"),
+    Item(19, 2, 27, 5, kStart, 12, ""),
+    Item(29, 2, -1, 0, kLabel, 0, "End:"),
+    Item(34, 2, 42, 5, kEnd, 12, ""),
+    Item(0, kContextLine, kContextRight, 5, kContext, kContextCapacity, ""),
+    Item(0, kContextLine + 1, kContextRight, 5, static_cast<Role>(kContext + 1), kContextCapacity, ""),
+    Item(0, kContextLine + 2, kContextRight, 5, kContextLast, kContextCapacity, ""),
     FormField{},
 };
+
+// The preview window: one at a time, its button's text kept here while it is shown.
+constexpr std::uint32_t kPreviewId = 0x424D5053;   // "BMPS"
+constexpr WinFormSize kPreviewSize{13, 3};
+std::string g_previewText;
+FormField g_preview[2] = {};
+
+// The lines of the file at the icon: from two lines before the one that holds its start.
+std::array<std::string, 3> ContextLines(const std::string& text, std::size_t start) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) starts.push_back(i + 1);
+    const std::size_t holding = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin()) - 1;
+    std::array<std::string, 3> lines;
+    for (std::size_t k = 0, at = holding >= 2 ? holding - 2 : 0; k < lines.size() && at < starts.size(); ++k, ++at) {
+        const std::size_t from = starts[at];
+        if (from >= text.size()) break;
+        std::string line = text.substr(from, text.find('\n', from) - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines[k] = WIN_ExpandTabs(line, WIN_Output().tabWidth);
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -264,6 +341,9 @@ WindowRecord* BMP_OpenEditor(const char* fileName) {
     w->redraw = Redraw;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
+    w->checkProc = Check;
+    // A position published before the editor opened is no choice of an icon.
+    if (WIN_PublishedPosition().offsetValid) s.followed = WIN_PublishedPosition().offset;
     WIN_AttachHeaderForm(w, kHeaderForm, 0);
     WIN_ShowNewWindow();
     return w;
@@ -281,6 +361,7 @@ bool BMP_LoadIcon(WindowRecord* w, int n) {
     IconOccurrence icon;
     s->pixels = ICON_Blank();
     s->icon = 0;
+    s->context = {};
     if (n < 1 || !ReadFileText(s->fileName, &text) || !ICON_Find(text, n, &icon)) return false;
     s->pixels = icon.pixels;
     s->icon = n;
@@ -290,6 +371,8 @@ bool BMP_LoadIcon(WindowRecord* w, int n) {
     s->end = icon.end;
     s->modified = s->backflip = false;
     s->cursorColumn = s->cursorRow = 0;
+    s->context = ContextLines(text, icon.start);
+    WIN_PublishPosition(w, true, static_cast<std::int64_t>(icon.start), false, 0, 0);
     w->changeFlags |= WIN_CH_REDRAW;
     return true;
 }
@@ -351,6 +434,32 @@ void BMP_Rotate(WindowRecord* w, int dx, int dy) {
     if (dy > 0) std::rotate(s->pixels.rbegin(), s->pixels.rbegin() + 1, s->pixels.rend());
     s->modified = true;
     w->changeFlags |= WIN_CH_REDRAW;
+}
+
+void BMP_MoveCursor(WindowRecord* w, int dx, int dy) {
+    BitmapEditState* s = BMP_State(w);
+    if (!s) return;
+    s->cursorColumn = (s->cursorColumn + dx + ICON_SIZE) % ICON_SIZE;
+    s->cursorRow = (s->cursorRow + dy + ICON_SIZE) % ICON_SIZE;
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+std::string BMP_PreviewText(const IconPixels& pixels) {
+    std::string text = "[";
+    for (std::size_t r = 0; r < pixels.size(); ++r) {
+        if (r) text += ',';
+        text.append(pixels[r].data(), pixels[r].size());
+    }
+    return text + "]Test";
+}
+
+WindowRecord* BMP_ShowPreview(WindowRecord* w) {
+    BitmapEditState* s = BMP_State(w);
+    if (!s) return nullptr;
+    g_previewText = BMP_PreviewText(s->pixels);
+    g_preview[0] = WIN_DialogButton(1, 1, g_previewText.c_str(), nullptr, 0);
+    g_preview[1] = FormField{};
+    return WIN_OpenDialogForm(g_preview, "Bitmap", kPreviewId, kPreviewSize, true);
 }
 
 int BMP_Command(CommandValue) {

@@ -2,6 +2,8 @@
 // chosen encoding.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/cmd.h"
@@ -20,6 +22,9 @@ struct BitmapEditState {
     std::size_t start = 0, end = 0;
     bool modified = false;
     bool backflip = false;
+    std::array<std::string, 3> context;   // the file's lines at the icon, tabs expanded
+    std::int64_t pending = -1;            // a file offset whose icon the next redraw loads
+    std::int64_t followed = -1;           // the shared position last taken
 };
 
 WindowRecord* BMP_OpenEditor(const char* fileName);
@@ -34,6 +39,12 @@ void BMP_SetEncoding(WindowRecord* window, IconEncoding encoding);
 void BMP_TypePixel(WindowRecord* window, char c);
 // Rotations: dx -1 left, 1 right; dy -1 up, 1 down.
 void BMP_Rotate(WindowRecord* window, int dx, int dy);
+// Moves the cursor by one pixel (dx, dy of -1, 0 or 1), wrapping at the edges.
+void BMP_MoveCursor(WindowRecord* window, int dx, int dy);
+// The preview's button text: "[", the 16 rows joined by ",", "]Test".
+std::string BMP_PreviewText(const IconPixels& pixels);
+// Opens the preview: a small window whose button shows the icon.
+WindowRecord* BMP_ShowPreview(WindowRecord* window);
 
 int BMP_Command(CommandValue value);
 void BMP_Reset();

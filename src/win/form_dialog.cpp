@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "win/form_state.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -62,7 +63,8 @@ bool WIN_DialogStandardField(const FormField* f, char* buffer, std::uint8_t* sta
     }
 }
 
-WindowRecord* WIN_OpenDialogForm(const FormField* form, const char* title, std::uint32_t id) {
+WindowRecord* WIN_OpenDialogForm(const FormField* form, const char* title, std::uint32_t id, WinFormSize content,
+                                 bool icons) {
     for (int i = WIN_WindowCount() - 1; i >= 0; --i)
         if (WindowRecord* o = WIN_WindowAt(i); o && o->windowId == id) WIN_DestroyWindow(o);
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
@@ -70,7 +72,8 @@ WindowRecord* WIN_OpenDialogForm(const FormField* form, const char* title, std::
     w->windowId = id;
     w->form = const_cast<FormField*>(form);
     WIN_InstallFormProcedures(w);
-    const WinFormSize size = WIN_MeasureFormArray(form, false);
+    FORM_State(w).icons = icons;
+    const WinFormSize size = content.width > 0 ? content : WIN_MeasureFormArray(form, false);
     w->contentWidth = size.width;
     w->contentHeight = size.height;
     w->title = title;

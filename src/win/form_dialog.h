@@ -21,4 +21,7 @@ FormField WIN_DialogFrame(int column, int line, int width, int height, const cha
 // button was pressed, which the owner then acts on.
 bool WIN_DialogStandardField(const FormField* field, char* buffer, std::uint8_t* state, int* result);
 // Shows the form in a new window with that identity; an open window of the same identity goes first.
-WindowRecord* WIN_OpenDialogForm(const FormField* form, const char* title, std::uint32_t id);
+// The content is as large as the form, or `content` where that gives a size; with `icons` the
+// labels show their icons whatever SETUP.ICONS says (a preview of an icon).
+WindowRecord* WIN_OpenDialogForm(const FormField* form, const char* title, std::uint32_t id, WinFormSize content = {},
+                                 bool icons = false);

@@ -34,11 +34,12 @@ GuiState g_gui;
 int Version() { return WIN_DisplayVersion(); }
 
 // The label as the display gets it: without its icon prefix unless the display shows icons and
-// they are on, or the icon is all the label holds (the button would show nothing without it).
-const char* ShownIcon(const char* t) {
+// they are on (or the form keeps them), or the icon is all the label holds (the button would show
+// nothing without it).
+const char* ShownIcon(const char* t, bool keep) {
     const char* rest = FORM_SkipIcon(t);
     if (Version() < 48) return rest;
-    if (g_gui.icons || rest == t) return t;
+    if (g_gui.icons || keep || rest == t) return t;
     while (*rest == ' ') ++rest;
     return *rest ? FORM_SkipIcon(t) : t;
 }
@@ -230,13 +231,13 @@ void Continue(std::size_t needed, int opcode) {
 }
 
 // The text part of a control definition, with its terminating zero.
-std::string DefinitionText(const FormField* f, int code) {
+std::string DefinitionText(const FormField* f, int code, bool keepIcons) {
     const char* t = WIN_FieldLabel(f);
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     std::string s;
     switch (code) {
         case 5:
-            t = ShownIcon(t);
+            t = ShownIcon(t, keepIcons);
             if (*t == '\t') {
                 s.push_back('\t');
                 for (++t; *t && static_cast<unsigned char>(*t) >= ' '; ++t) s.push_back(*t);
@@ -246,11 +247,15 @@ std::string DefinitionText(const FormField* f, int code) {
             while (*t == ' ') ++t;
             for (; *t && !blank(*t); ++t) s.push_back(*t);
             break;
-        case 1: case 2: case 3: case 13: case 22:
-            t = ShownIcon(t);
+        case 1: case 2: case 3: case 13: case 22: {
+            t = ShownIcon(t, keepIcons);
             while (*t == ' ') ++t;
-            for (; *t && !(blank(t[0]) && blank(t[1])); ++t) s.push_back(*t);
+            // An icon's blanks are background pixels, not the end of the label.
+            const char* label = FORM_SkipIcon(t);
+            s.assign(t, label);
+            for (t = label; *t && !(blank(t[0]) && blank(t[1])); ++t) s.push_back(*t);
             break;
+        }
         case 4:
             if (*t == '\t') s = t + 1;
             else {
@@ -297,6 +302,7 @@ void WIN_BuildFormControls(WindowRecord* w) {
     const int v = Version();
     g_gui.streamSlot = w->slotId;
     const std::uint16_t mask = FORM_State(w).mask;
+    const bool keepIcons = FORM_State(w).icons;
     FORM_Walk(form, 0, 0, [&](const FormField* f, const FormPlace& p, int) {
         if (!FORM_Counted(f)) return FormStep::Go;
         if (!(f->mask & mask)) {
@@ -306,7 +312,7 @@ void WIN_BuildFormControls(WindowRecord* w) {
             return FormStep::Go;
         }
         const int code = GuiCode(static_cast<int>(f->kind), v);
-        const std::string text = DefinitionText(f, code);
+        const std::string text = DefinitionText(f, code, keepIcons);
         int right = p.right, bottom = p.bottom, column = p.column, line = p.line;
         if (!fine) {
             const bool wide = f->kind == 0 || f->kind == 4;

@@ -14,6 +14,7 @@ struct FormWindowState {
     int headerLines = 0;
     int defaultControl = -1;
     bool itemClicked = false;
+    bool icons = false;                  // the labels keep their icons whatever the setting
     const FormField* layout = nullptr;   // the static layout last shown in the window
     std::size_t capacity = 0;            // bytes of one stream; 0: no state buffers
 };

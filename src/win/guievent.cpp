@@ -158,7 +158,7 @@ void Scroll() {
     }
     int base = kind;
     if ((kind >= 81 && kind <= 88) || (kind >= 97 && kind <= 104) || (kind >= 113 && kind <= 120)) {
-        if (Send(w, 0x200 + kind - 80)) return;
+        if (Send(w, WIN_MSG_SCROLL_KEY + kind - 80)) return;
         base = kind - 80;
     }
     WinScrollRequest& s = g_ev.scroll;

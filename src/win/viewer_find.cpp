@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/args.h"
@@ -25,15 +24,6 @@ const CommandEntry kOffsetPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<offset>
 constexpr int kPatternMax = 63;
 constexpr int kBlock = 4096;
 
-struct FindState {
-    std::string file;
-    std::vector<std::uint8_t> pattern;
-    std::int64_t start = -1;
-    std::int64_t rangeStart = -1, rangeEnd = -1;
-    bool backward = false, noCase = false;
-    // Options of the command being read.
-    bool optBack = false, optNoFind = false, optNoCase = false;
-};
 FindState g_find;
 
 // ---- PATCH ---------------------------------------------------------------------------------
@@ -264,11 +254,17 @@ void WIN_PromptPatch(const char* file, std::int64_t offset) {
             FILE_Close(v->file);
             v->file = nullptr;
         }
-    std::string text = std::strchr(file, ' ') ? "\"" + std::string(file) + "\"" : std::string(file);
+    std::string text = WIN_QuotedFileName(file);
     char number[32];
     std::snprintf(number, sizeof number, " 0x%llX ", static_cast<unsigned long long>(offset));
     text += number;
     WIN_PromptCommandText("PATCH ", text.c_str(), -1);
 }
+
+std::string WIN_QuotedFileName(const std::string& name) {
+    return name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+}
+
+FindState& WIN_FindState() { return g_find; }
 
 void WIN_ResetFind() { g_find = FindState{}; }

@@ -13,6 +13,7 @@
 #include "core/files/file.h"
 #include "core/numformat.h"
 #include "expr/expr.h"
+#include "win/form.h"
 #include "win/marks.h"
 #include "win/msgline.h"
 #include "win/output.h"
@@ -108,15 +109,6 @@ void CountLines(Viewer& v) {
     } while (PLAT_Clock().TickMs() - start < 100);
 }
 
-std::string ExpandTabs(const std::string& line, int tabWidth) {
-    std::string out;
-    for (char c : line) {
-        if (c == '\t') out.append(static_cast<std::size_t>(tabWidth - static_cast<int>(out.size()) % tabWidth), ' ');
-        else out += c;
-    }
-    return out;
-}
-
 void ShowFileError(WindowRecord* w) { WIN_DrawTextIntoWindow(w, FILE_LastErrorText(), false); }
 
 // ---- TYPE ------------------------------------------------------------------------------------
@@ -151,7 +143,7 @@ int TypeRedraw(WindowRecord* w) {
         WIN_SetPosition(out.clipLeft, l);
         more = more && ReadLine(v->file, line);
         if (more) {
-            const std::string shown = ExpandTabs(line, WIN_Output().tabWidth);
+            const std::string shown = WIN_ExpandTabs(line, WIN_Output().tabWidth);
             WIN_SetPosition(0, l);
             WIN_PutString(shown.c_str());
         }
@@ -177,7 +169,8 @@ int ViewerCheck(WindowRecord* w) {
     if (v->track && p.publisher != w) {
         const bool take = v->dump ? p.offsetValid && p.offset != v->followed : p.lineValid && p.line != v->followedLine;
         if (take || v->track == 3) {
-            v->track = 1;
+            // Mode 2 stays: it follows the find dialog's searches until the dialog closes.
+            if (v->track == 3) v->track = 1;
             w->mouseState = 1;
             const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
             if (v->dump) {
@@ -280,6 +273,7 @@ void ViewerInfo(WindowRecord* w) {
 
 void ViewerDestroyed(WindowRecord* w) {
     if (Viewer* v = Of(w)) Close(*v);
+    WIN_ForgetFindDialogOwner(w);
     g_v.viewers.erase(w);
     if (g_v.published.publisher == w) g_v.published.publisher = nullptr;
 }
@@ -408,6 +402,7 @@ int TypeCommand(CommandValue) {
     w->windowProc = TypeProc;
     w->scrollProc = TypeScroll;
     w->kindNumber = 15;
+    WIN_AttachHeaderForm(w, WIN_TypeHeaderForm(), 0);
     WIN_ShowNewWindow();
     return 1;
 }
@@ -564,6 +559,7 @@ int DumpCommand(CommandValue) {
     w->windowProc = DumpProc;
     w->scrollProc = DumpScroll;
     w->kindNumber = 1;
+    WIN_AttachHeaderForm(w, WIN_DumpHeaderForm(), 0);
     Viewer& mine = g_v.viewers[w];
     ComputeLayout(w, mine);
     w->scrollLine = static_cast<std::int32_t>(offset / mine.bytesPerLine);
@@ -590,6 +586,15 @@ int DUMP_BytesPerLine(int requested, bool hex, bool ascii, int bodyWidth) {
     return 2;
 }
 
+std::string WIN_ExpandTabs(const std::string& line, int tabWidth) {
+    std::string out;
+    for (char c : line) {
+        if (c == '\t') out.append(static_cast<std::size_t>(tabWidth - static_cast<int>(out.size()) % tabWidth), ' ');
+        else out += c;
+    }
+    return out;
+}
+
 const ViewerPosition& WIN_PublishedPosition() { return g_v.published; }
 void WIN_PublishPosition(const WindowRecord* w, bool offsetValid, std::int64_t offset, bool lineValid, int line, int column) {
     Publish(w, offsetValid, offset, lineValid, line, column);
@@ -601,6 +606,17 @@ void WIN_SetLoadErrorContext(const char* file, std::int64_t position) {
 }
 
 Viewer* WIN_ViewerOf(const WindowRecord* w) { return Of(w); }
+bool WIN_ViewerOpen(Viewer& v) { return Open(v); }
+void WIN_ViewerClose(Viewer& v) { Close(v); }
+void WIN_ViewerCountAllLines(Viewer& v) {
+    while (v.file && v.countPosition >= 0) CountLines(v);
+}
+void WIN_ViewerLayout(WindowRecord* w, Viewer& v) {
+    const std::int64_t first = static_cast<std::int64_t>(w->scrollLine) * v.bytesPerLine;
+    ComputeLayout(w, v);
+    w->scrollLine = static_cast<std::int32_t>(first / v.bytesPerLine);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
 void WIN_SetViewerEditHook(WinViewerEditHook hook) { g_editHook = hook; }
 
 int WIN_TypeCommand(CommandValue v) { return TypeCommand(v); }

@@ -21,6 +21,14 @@ struct ViewerPosition {
     const WindowRecord* publisher = nullptr;
 };
 const ViewerPosition& WIN_PublishedPosition();
+// Publishes a position: every other window in track mode follows it (null: no window's own).
+void WIN_PublishPosition(const WindowRecord* window, bool offsetValid, std::int64_t offset, bool lineValid, int line, int column);
+
+// The find dialog of a viewer (or another window that shows the file and follows the published
+// position): an open one goes first. Its controls run FIND commands on the file.
+WindowRecord* WIN_OpenFindDialog(WindowRecord* owner, const std::string& file);
+// The find dialog lets go of its owner (which is being destroyed).
+void WIN_ForgetFindDialogOwner(const WindowRecord* owner);
 
 // The file and read position of the last load error, which DUMP without a file shows (the loader
 // sets it).
@@ -30,6 +38,9 @@ void WIN_SetLoadErrorContext(const char* file, std::int64_t position);
 // 128, 64, ..., 2 whose line fits (at least 2).
 int DUMP_BytesPerLine(int requested, bool hex, bool ascii, int bodyWidth);
 int DUMP_LineWidth(int bytes, bool hex, bool ascii);
+
+// A line with its tabs expanded to blanks up to the next multiple of the tab width.
+std::string WIN_ExpandTabs(const std::string& line, int tabWidth);
 
 // The text viewer's Edit entry hands the file and the clicked line (from 1) to the editor, which
 // fills this hook when it exists.

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "win/viewers.h"
 
 struct FileObject;
+struct FormField;
 
 struct Viewer {
     bool dump = false;
@@ -36,7 +38,30 @@ struct Viewer {
 };
 
 Viewer* WIN_ViewerOf(const WindowRecord* window);
-void WIN_PublishPosition(const WindowRecord* window, bool offsetValid, std::int64_t offset, bool lineValid, int line, int column);
+// The viewer's file opened when it is closed (false when it cannot be); closed again.
+bool WIN_ViewerOpen(Viewer& viewer);
+void WIN_ViewerClose(Viewer& viewer);
+// TYPE: counts the open file's lines to their end.
+void WIN_ViewerCountAllLines(Viewer& viewer);
+// DUMP: the bytes per line for the window's body width, the first shown offset kept.
+void WIN_ViewerLayout(WindowRecord* window, Viewer& viewer);
+// The header forms of the TYPE and DUMP windows; their fields act on the current window.
+const FormField* WIN_TypeHeaderForm();
+const FormField* WIN_DumpHeaderForm();
+
+// The FIND state: the file and pattern searched, where the last search stopped and how it runs.
+struct FindState {
+    std::string file;
+    std::vector<std::uint8_t> pattern;
+    std::int64_t start = -1;
+    std::int64_t rangeStart = -1, rangeEnd = -1;
+    bool backward = false, noCase = false;
+    // Options of the command being read.
+    bool optBack = false, optNoFind = false, optNoCase = false;
+};
+FindState& WIN_FindState();
+// A file name as a command reads it: quoted when it holds a blank.
+std::string WIN_QuotedFileName(const std::string& name);
 // Opens the command line with "PATCH " for the file at that offset.
 void WIN_PromptPatch(const char* file, std::int64_t offset);
 int WIN_TypeCommand(CommandValue);

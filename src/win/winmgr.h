@@ -101,6 +101,11 @@ enum : int {
     WIN_MSG_SECOND_PRESS = 5, WIN_MSG_FOCUS_IN = 6, WIN_MSG_FOCUS_OUT = 7,
     WIN_MSG_TEXT_LINE = 115, WIN_MSG_SECOND_QUERY = 117,
     WIN_MSG_CHAR = 256,   // 256 + the character typed
+    // 0x200 + a cursor key's direction, offered to the window before it scrolls: 1 right, 2 down,
+    // 4 left, 8 up (+0x10 a page, +0x20 to the end).
+    WIN_MSG_SCROLL_KEY = 0x200,
+    WIN_MSG_KEY_RIGHT = WIN_MSG_SCROLL_KEY + 1, WIN_MSG_KEY_DOWN = WIN_MSG_SCROLL_KEY + 2,
+    WIN_MSG_KEY_LEFT = WIN_MSG_SCROLL_KEY + 4, WIN_MSG_KEY_UP = WIN_MSG_SCROLL_KEY + 8,
 };
 
 // ---- Command edit and window commands --------------------------------------------------------

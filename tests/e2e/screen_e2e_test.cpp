@@ -166,7 +166,8 @@ TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
     Result r = RunZq7(dir, {"-c", "screen.zq7,job.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     const std::string screen = Read(dir.path / "screen.txt");
-    EXPECT_NE(screen.find("B::TYPE t.txt\nfirst\nsecond\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("B::TYPE t.txt\nform: <1.> of 2. [[:FULLUP3D]] [[:FULLDOWN3D]] [Find...] [ ] Track\nfirst\nsecond\n"),
+              std::string::npos) << screen;
 }
 
 // An editor opened at a line shows the text from that line.

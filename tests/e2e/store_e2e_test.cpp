@@ -100,10 +100,12 @@ TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
     Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nPRINT 1\nPRINT 2\nLOG\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "session.log\"");
-    ASSERT_GE(rows.size(), 4u) << Read(dir.path / "screen.txt");
-    EXPECT_EQ(rows[0].rfind("// zq7 ", 0), 0u) << rows[0];
-    EXPECT_EQ(rows[2], " B::PRINT 1");
-    EXPECT_EQ(rows[3], " B::PRINT 2");
+    ASSERT_GE(rows.size(), 5u) << Read(dir.path / "screen.txt");
+    // The text window's header form, then the log's lines.
+    EXPECT_EQ(rows[0].rfind("form: <1.> of ", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("// zq7 ", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[3], " B::PRINT 1");
+    EXPECT_EQ(rows[4], " B::PRINT 2");
 }
 
 // The log keeps each line once, as it was run: not the lines a command executes for itself (the
@@ -172,7 +174,9 @@ TEST(StoreE2e, StoredTextWindowsComeBackAtTheLinesTheyShowed) {
     Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string screen = Read(dir.path / "screen.txt");
-    EXPECT_TRUE(Has(screen, "window 0 30x3: B::TYPE t.txt 2.\ntwo\n")) << screen;
-    EXPECT_TRUE(Has(screen, "window 1 30x3: B::TYPE t.txt\ntwo\n")) << screen;
-    EXPECT_TRUE(Has(screen, "window 2 30x3: B::TYPE t.txt 2.\nfour\n")) << screen;
+    // Each window's header form names the first line it shows.
+    const std::string form = " of 7. [[:FULLUP3D]] [[:FULLDOWN3D]] [Find...] [ ] Track\n";
+    EXPECT_TRUE(Has(screen, "window 0 30x3: B::TYPE t.txt 2.\nform: <2.>" + form + "two\n")) << screen;
+    EXPECT_TRUE(Has(screen, "window 1 30x3: B::TYPE t.txt\nform: <2.>" + form + "two\n")) << screen;
+    EXPECT_TRUE(Has(screen, "window 2 30x3: B::TYPE t.txt 2.\nform: <4.>" + form + "four\n")) << screen;
 }

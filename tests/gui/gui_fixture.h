@@ -18,11 +18,11 @@ inline std::string DemoScript(const std::string& windows) {
     return "B::\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD " + std::string(ZQ7_BINARY_DIR) + "/demo.coff\n" + windows + "ENDDO\n";
 }
 
-// The button that shows the built-in icon of that name (a toolbar button, a header button): its
-// centre.
-inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const char* icon) {
+// The button that shows the icon of that text (its pixel rows, or ":" and a built-in icon's name):
+// its centre.
+inline std::optional<QPoint> FindIconText(const QImage& shot, QRect within, const std::string& iconText) {
     qtfe::IconIndices pixels{};
-    if (!qtfe::GUI_DrawIconText(std::string(":") + icon, pixels, false)) return std::nullopt;
+    if (!qtfe::GUI_DrawIconText(iconText, pixels, false)) return std::nullopt;
     within &= shot.rect();
     for (int y = within.top(); y + qtfe::kIconSize <= within.bottom(); ++y)
         for (int x = within.left(); x + qtfe::kIconSize <= within.right(); ++x) {
@@ -38,6 +38,11 @@ inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const ch
     return std::nullopt;
 }
 
+// The button that shows the built-in icon of that name (a toolbar button, a header button).
+inline std::optional<QPoint> FindIcon(const QImage& shot, QRect within, const char* icon) {
+    return FindIconText(shot, within, std::string(":") + icon);
+}
+
 // The top-left pixel of the controls of the form window shown at the frame's top left (WinPOS
 // 0. 0.): right of the left edge of its title bar and below it, where the style's window colour
 // begins.
@@ -51,8 +56,15 @@ inline std::optional<QPoint> FormOrigin(xh::Session& session) {
         if (closes.empty()) return false;
         const QPoint close = *std::min_element(closes.begin(), closes.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
         const QRgb empty = shot.pixel(frame.right() - 40, frame.bottom() - 200);
+        // The title bar ends where a few pixels in a row show the empty frame (one such pixel may be
+        // part of the title's text).
+        auto empties = [&](int x) {
+            for (int k = 1; k <= 3; ++k)
+                if (x - k <= frame.left() || xh::ColourDistance(shot.pixel(x - k, close.y()), empty) > 10) return false;
+            return true;
+        };
         int left = close.x();
-        while (left > frame.left() && xh::ColourDistance(shot.pixel(left - 1, close.y()), empty) > 10) --left;
+        while (left > frame.left() && !empties(left)) --left;
         int top = close.y();
         while (top < frame.bottom() && shot.pixel(left + 20, top) != kFace) ++top;
         if (top >= frame.bottom()) return false;

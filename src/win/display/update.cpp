@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/cmd.h"
 #include "core/history.h"
+#include "script/vlq.h"
 #include "win/display/diff_line.h"
 #include "win/display/dlist.h"
 #include "win/display/palette_field.h"
@@ -369,8 +371,21 @@ void WIN_UpdateGuiScreen() {
     WIN_SendUpdate(1);
 }
 
+namespace {
+
+// What the display is told of the input at a refresh: busy while a command or a script runs (the
+// wait cursor, and the break of busy work enabled), else what the interaction mode takes.
+std::uint32_t CurrentInputModeWord() {
+    if (CBF_ExecuteMode() || VLQ_ScriptRunning()) return (WIN_InputModeWord() & 0x4000) | DL_INPUT_BUSY;
+    const auto flags = static_cast<std::uint32_t>(WIN_InputFlags());
+    return (flags & 0x6040) ? 0x600E : flags & 0x7F;
+}
+
+}  // namespace
+
 void WIN_RefreshScreen() {
     if (WIN_DisplayGui()) {
+        WIN_SetInputModeWord(CurrentInputModeWord());
         WIN_UpdateGuiScreen();
         return;
     }

@@ -243,6 +243,33 @@ INSTANTIATE_TEST_SUITE_P(Entries, DumpEdits, ::testing::Values(0, 1, 2), [](cons
     return std::string(info.param == 0 ? "SetHere" : info.param == 1 ? "ModifyHere" : "DoubleClick");
 });
 
+// A right-click on a cell moves the cursor there: "Set here" and "Modify here" act on the cell
+// clicked, after a right-click on another cell too.
+TEST_F(WindowInput, ADumpRightClickActsOnTheClickedCell) {
+    if (!StartWith("WinPOS 0. 0. 60. 8.\nData.dump 0x270\n")) {
+        if (!Skipped().empty()) GTEST_SKIP() << Skipped();
+        return;
+    }
+    ASSERT_TRUE(Shows("D:000270", session->FrameRect()));
+    const auto first = FirstByte("D:000270");
+    ASSERT_TRUE(first);
+    struct Case {
+        int byte;    // in the row of 0x270
+        int entry;   // 0 Set here, 1 Modify here
+        const char* command;
+    };
+    const Case cases[] = {{5, 0, "D.S D:0x275"}, {7, 1, "D.S D:0x277"}, {2, 0, "D.S D:0x272"}, {3, 1, "D.S D:0x273"}};
+    for (const Case& c : cases) {
+        session->Click(*first + QPoint(c.byte * 3 * kCell + kCell, kLine / 2), 3);
+        const auto menu = session->WaitForOtherWindow();
+        ASSERT_TRUE(menu) << "no pop-up menu";
+        std::vector<int> entries;
+        ASSERT_TRUE(session->WaitForShot([&](const QImage& s) { return (entries = xh::MenuEntryRows(s, *menu)).size() >= 2; }));
+        session->Click(QPoint(menu->left() + menu->width() / 2, entries[static_cast<std::size_t>(c.entry)]));
+        EXPECT_TRUE(Shows(c.command, session->CommandLineRect().adjusted(-8, -8, 8, 8))) << c.command;
+    }
+}
+
 // ---- Pictures after window input: what the input changed shows with no later mouse event -----
 
 class InputRepaint : public WindowInput {};

@@ -113,6 +113,21 @@ public:
         session->Key("Escape");
         EXPECT_TRUE(Shows("answered", CommandArea()));
     }
+    // The file history's entries as STOre writes them ("HISTORY.SET FILE label command folder").
+    std::vector<std::string> FileHistory() {
+        const std::filesystem::path file = session->Folder() / "history.cmm";
+        session->Command("STOre " + file.string() + " HISTory");
+        std::string stored;
+        EXPECT_TRUE(xh::WaitFor([&] {
+            stored = ReadAll(file);
+            return stored.find("ENDDO") != std::string::npos;
+        }));
+        std::vector<std::string> files;
+        std::istringstream lines(stored);
+        for (std::string l; std::getline(lines, l);)
+            if (l.find("HISTORY.SET FILE") != std::string::npos) files.push_back(l);
+        return files;
+    }
     // The program chosen in the file dialog that the input opened is loaded.
     void Loads(const std::function<void()>& input) {
         Mark("before");
@@ -162,19 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                        t.Mark("typed");
                        s.Command("Data.LOAD " + Demo());
                        EXPECT_TRUE(t.Shows("(COFF) loaded.", t.CommandArea()));
-                       const std::filesystem::path file = s.Folder() / "history.cmm";
-                       s.Command("STOre " + file.string() + " HISTory");
-                       std::string stored;
-                       EXPECT_TRUE(xh::WaitFor([&] {
-                           stored = ReadAll(file);
-                           return stored.find("ENDDO") != std::string::npos;
-                       }));
-                       std::vector<std::string> files;
-                       std::istringstream lines(stored);
-                       for (std::string l; std::getline(lines, l);)
-                           if (l.find("HISTORY.SET FILE") != std::string::npos) files.push_back(l);
-                       ASSERT_EQ(files.size(), 1u) << stored;
-                       EXPECT_NE(files[0].find("Data.LOAD " + Demo()), std::string::npos) << stored;
+                       const std::vector<std::string> files = static_cast<Dialogs&>(t).FileHistory();
+                       ASSERT_EQ(files.size(), 1u);
+                       EXPECT_NE(files[0].find("\"B::Data.LOAD " + Demo() + "\""), std::string::npos) << files[0];
+                   }},
+        // The load chosen through File > Load Program... is listed as the typed one is, under the
+        // command line's prompt alone.
+        DialogCase{"TheFileMenuLoadIsListedAsTyped",
+                   [](WindowInput& t, xh::Session& s) {
+                       static_cast<Dialogs&>(t).Loads([&s] {
+                           s.Key("alt+f");
+                           s.Key("l");
+                       });
+                       const std::vector<std::string> files = static_cast<Dialogs&>(t).FileHistory();
+                       ASSERT_EQ(files.size(), 1u);
+                       EXPECT_NE(files[0].find("\"B::Data.LOAD " + Demo() + "\""), std::string::npos) << files[0];
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,7 +15,7 @@ std::string ReadAll(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class RunControl : public GuiTest {
+class RunInput : public GuiTest {
 public:
     // The demo run once to its end: main returns into the start-up code's sleep, where that run
     // stops; from there a Go runs the endless loop behind it.
@@ -51,10 +51,10 @@ private:
 
 struct BreakCase {
     const char* name;
-    std::function<void(RunControl&, xh::Session&)> input;
+    std::function<void(RunInput&, xh::Session&)> input;
 };
 
-class Breaks : public RunControl, public ::testing::WithParamInterface<BreakCase> {};
+class Breaks : public RunInput, public ::testing::WithParamInterface<BreakCase> {};
 
 // The program runs after Go; the input stops it.
 TEST_P(Breaks, StopTheRunningProgram) {
@@ -70,12 +70,12 @@ TEST_P(Breaks, StopTheRunningProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Breaks,
                          ::testing::Values(BreakCase{"RunMenuBreak",
-                                                     [](RunControl&, xh::Session& s) {
+                                                     [](RunInput&, xh::Session& s) {
                                                          s.Key("alt+r");
                                                          s.Key("b");
                                                      }},
                                            BreakCase{"ToolbarBreak",
-                                                     [](RunControl& t, xh::Session& s) {
+                                                     [](RunInput& t, xh::Session& s) {
                                                          const auto button = t.Button("BRK");
                                                          ASSERT_TRUE(button) << "no Break button on the toolbar";
                                                          s.Click(*button);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Breaks,
 
 // Idle, the Stop button is drawn greyed (its icon's colours are not on the toolbar); while a script
 // runs it shows them, and a click on it ends the script, after which it is greyed again.
-TEST_F(RunControl, StopIsEnabledWhileAScriptRunsAndEndsIt) {
+TEST_F(RunInput, StopIsEnabledWhileAScriptRunsAndEndsIt) {
     if (!StartDemo()) {
         if (!Skipped().empty()) GTEST_SKIP() << Skipped();
         return;

@@ -373,12 +373,17 @@ void WIN_UpdateGuiScreen() {
 
 namespace {
 
+constexpr std::uint32_t kKeptModeBit = 0x4000;     // the one bit of the word that busy keeps
+constexpr std::uint32_t kEditInputFlags = 0x6040;  // input flags of a mode that edits a text
+constexpr std::uint32_t kEditInputMode = 0x600E;   // the word of such a mode
+constexpr std::uint32_t kInputModeBits = 0x7F;     // the input flags that make the word otherwise
+
 // What the display is told of the input at a refresh: busy while a command or a script runs (the
 // wait cursor, and the break of busy work enabled), else what the interaction mode takes.
 std::uint32_t CurrentInputModeWord() {
-    if (CBF_ExecuteMode() || VLQ_ScriptRunning()) return (WIN_InputModeWord() & 0x4000) | DL_INPUT_BUSY;
+    if (CBF_ExecuteMode() || VLQ_ScriptRunning()) return (WIN_InputModeWord() & kKeptModeBit) | DL_INPUT_BUSY;
     const auto flags = static_cast<std::uint32_t>(WIN_InputFlags());
-    return (flags & 0x6040) ? 0x600E : flags & 0x7F;
+    return (flags & kEditInputFlags) ? kEditInputMode : flags & kInputModeBits;
 }
 
 }  // namespace

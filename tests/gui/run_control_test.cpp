@@ -92,7 +92,8 @@ TEST_F(RunInput, StopIsEnabledWhileAScriptRunsAndEndsIt) {
     const QRect bar = Toolbar();
     ASSERT_TRUE(session->WaitForShot([&](const QImage& s) { return guitest::FindIcon(s, bar, "GO").has_value(); }))
         << "the toolbar is not shown";
-    EXPECT_FALSE(Button("STOP")) << "the Stop button looks enabled while nothing runs";
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return !guitest::FindIcon(s, bar, "STOP"); }))
+        << "the Stop button looks enabled while nothing runs";
 
     const std::filesystem::path script = session->Folder() / "loop.cmm";
     std::ofstream(script) << "&n=0\nWHILE 1==1\n(\n  &n=&n+1\n)\nENDDO\n";

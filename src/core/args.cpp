@@ -654,9 +654,12 @@ constexpr int kOpenDialog = 1, kSaveDialog = 2, kDirectoryDialog = 8, kSecondDia
 // stands.
 void BrowseForWildcard(const char* name, const char* start, const char* end, const char* extension, int dialogKind) {
     if (CBF_ExecuteMode() != 1 || !std::strpbrk(name, "*?")) return;
-    std::string line = CBF_LineStart();
+    // The line runs again as typed: without a prompt the menu or the caller put before a command
+    // that names its device, which the command line would otherwise prefix with its own.
+    const char* typed = CBF_LoggedLine();
+    std::string line = typed;
     if (const std::size_t nl = line.find('\n'); nl != std::string::npos) line.resize(nl);
-    const auto column = static_cast<int>(start - CBF_LineStart());
+    const auto column = static_cast<int>(start - typed);
     if (!HOST_Display().browseForName(line.c_str(), column, static_cast<int>(end - start), name, extension, dialogKind))
         return;
     CBF_EndCommand(1);

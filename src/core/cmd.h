@@ -128,6 +128,9 @@ const char* CBF_RequireMoreInput();
 const char* CBF_Cursor();
 void CBF_SetCursor(const char* p);
 const char* CBF_LineStart();
+// The executed line as the log keeps it and as a user would type it again: a line that names its
+// own device ("B::...") without the prompt put before it.
+const char* CBF_LoggedLine();
 int CBF_CursorColumn();              // cursor - line start
 int CBF_ExecuteMode();               // 0 check, 1 execute, 2 script line
 void CBF_SetExecuteMode(int mode);

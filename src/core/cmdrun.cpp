@@ -109,8 +109,6 @@ void AddRecall(CommandValue list, const char* text) {
 }
 
 // After a completed command: remembered arguments go to their buffers and recall lists.
-// The executed line as the log keeps it: a line that names its own device ("E::...") without
-// the prompt put before it.
 const char* LoggedLine(const InterpState& s) {
     const char* own = s.exec + s.promptEnd;
     const char* p = own;
@@ -364,6 +362,10 @@ const void* CBF_ModuleFunctions() { return S().functions; }
 const char* CBF_Cursor() { return S().cursor; }
 void CBF_SetCursor(const char* p) { S().cursor = p; }
 const char* CBF_LineStart() { return S().lineStart; }
+const char* CBF_LoggedLine() {
+    const InterpState& s = S();
+    return s.lineStart == s.exec ? LoggedLine(s) : s.lineStart;
+}
 int CBF_CursorColumn() { return static_cast<int>(S().cursor - S().lineStart); }
 int CBF_ExecuteMode() { return S().executeMode; }
 void CBF_SetExecuteMode(int mode) { S().executeMode = mode; }

@@ -304,7 +304,14 @@ void HLL_ShowLastError() {
 int HLL_ScanExprEnd(const char** start) {
     const char* p = CBF_Cursor();
     *start = p;
-    const int n = HLL_ExpressionLength(p, false);
+    int walked = 0;
+    const int n = HLL_ExpressionLength(p, false, &walked);
+    // While the line is only checked, a scan that reached its end (inside a quote, or behind an
+    // assignment still waiting for its value) leaves the rest to be typed: no error for it.
+    if (!p[walked]) {
+        CBF_SetCursor(p + walked);
+        CBF_RequireMoreInput();
+    }
     if (n > static_cast<int>(sizeof(HllExpression::text))) CBF_RaiseSyntaxError();
     CBF_SetCursor(p + n);
     if (*CBF_Cursor() == ' ' || *CBF_Cursor() == '\t' || *CBF_Cursor() == ';') CBF_SetCursor(CBF_Cursor() + 1);

@@ -926,7 +926,7 @@ HllCode* HLL_ParseExpression(const char* text) {
     return code;
 }
 
-int HLL_ExpressionLength(const char* text, bool spaces) {
+int HLL_ExpressionLength(const char* text, bool spaces, int* walked) {
     const char* p = text;
     int depth = 0;
     for (; *p && *p != ';'; ++p) {
@@ -963,6 +963,7 @@ int HLL_ExpressionLength(const char* text, bool spaces) {
         }
     }
     int n = static_cast<int>(p - text);
+    if (walked) *walked = n;
     if (n > 0 && text[n - 1] == ' ') --n;
     if (n > 0 && text[n - 1] == '=') --n;
     if (n > 0 && text[n - 1] == ':') --n;

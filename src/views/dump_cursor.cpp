@@ -138,6 +138,41 @@ int Drop(WindowRecord* w, DumpWindow& d) {
     return 1;
 }
 
+// The address and cell kind of the body cell at that column and line (with `wholeLine`, the line's
+// first address); false where no cell is.
+bool CellAt(const DumpWindow& d, int column, int line, bool wholeLine, std::uint32_t* address, int* kind) {
+    const std::uint32_t lineAddress = d.top + static_cast<std::uint32_t>(line) * static_cast<std::uint32_t>(d.bytesPerLine);
+    const int hexColumns = d.cellColumns * d.hexCells;
+    int offset = 0;
+    *kind = 0;
+    if (column < hexColumns) {
+        *kind = KindOfWindow(d);
+        offset = (column / d.cellColumns) * d.bytesPerCell;
+    } else {
+        offset = column - (d.hexCells ? hexColumns + 1 : 0);
+        if (offset < 0 || offset >= d.bytesPerLine || !d.ascii) {
+            if (!wholeLine) return false;
+            offset = 0;
+        }
+    }
+    if (wholeLine) offset = 0;
+    *address = lineAddress + static_cast<std::uint32_t>(offset);
+    return true;
+}
+
+// Message 5, the second button pressed on the body: the pop-up that follows acts on the cell under
+// the pointer, so the cursor moves there, unless the cell lies in the range selected in this
+// window, which the pop-up then acts on.
+void SecondButtonPress(WindowRecord* w, const DumpWindow& d) {
+    const int column = w->cursorColumn + w->scrollColumn, line = w->cursorLine;
+    std::uint32_t address = 0;
+    int kind = 0;
+    if (column < 0 || line < 0 || !CellAt(d, column, line, false, &address, &kind)) return;
+    const MemoryCursor& c = g_cur.cursor;
+    if (c.window == w && c.state == 2 && address >= c.rangeStart.offset && address <= c.rangeEnd.offset) return;
+    DATA_DumpCursorAt(w, column, line, false);
+}
+
 void Tooltip(WindowRecord* w) {
     const MemoryCursor& c = g_cur.cursor;
     if (c.state != 1 || c.window != w || !c.valueValid) return;
@@ -191,25 +226,14 @@ bool DATA_DumpCursorAt(WindowRecord* w, int column, int line, bool wholeLine) {
     if (!dp) return false;
     DumpWindow& d = *dp;
     g_cur.cursor.state = 0;
-    const std::uint32_t lineAddress = d.top + static_cast<std::uint32_t>(line) * static_cast<std::uint32_t>(d.bytesPerLine);
-    const int hexColumns = d.cellColumns * d.hexCells;
-    int kind = 0, offset = 0;
-    if (column < hexColumns) {
-        kind = KindOfWindow(d);
-        offset = (column / d.cellColumns) * d.bytesPerCell;
-    } else {
-        offset = column - (d.hexCells ? hexColumns + 1 : 0);
-        if (offset < 0 || offset >= d.bytesPerLine || !d.ascii) {
-            if (!wholeLine) return false;
-            offset = 0;
-        }
-    }
-    if (wholeLine) offset = 0;
+    std::uint32_t address = 0;
+    int kind = 0;
+    if (!CellAt(d, column, line, wholeLine, &address, &kind)) return false;
     const std::uint32_t visible =
         static_cast<std::uint32_t>(d.bytesPerLine) * static_cast<std::uint32_t>(std::max(1, w->geometry.height - w->geometry.headerLines));
     g_cur.cursor.lastVisible = d.top + visible - 1;
     if (d.rangeGiven && d.rangeEnd.offset < g_cur.cursor.lastVisible) g_cur.cursor.lastVisible = d.rangeEnd.offset;
-    SetCursor(w, d, AddressValue{lineAddress + static_cast<std::uint32_t>(offset), d.start.access}, kind);
+    SetCursor(w, d, AddressValue{address, d.start.access}, kind);
     return true;
 }
 
@@ -229,6 +253,9 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
             return 1;
         case 3:
             Tooltip(w);
+            return 1;
+        case 5:
+            SecondButtonPress(w, *dp);
             return 1;
         case 8:
             Drag(w, *dp);

@@ -113,6 +113,21 @@ public:
         session->Key("Escape");
         EXPECT_TRUE(Shows("answered", CommandArea()));
     }
+    // The file history's entries as STOre writes them ("HISTORY.SET FILE label command folder").
+    std::vector<std::string> FileHistory() {
+        const std::filesystem::path file = session->Folder() / "history.cmm";
+        session->Command("STOre " + file.string() + " HISTory");
+        std::string stored;
+        EXPECT_TRUE(xh::WaitFor([&] {
+            stored = ReadAll(file);
+            return stored.find("ENDDO") != std::string::npos;
+        }));
+        std::vector<std::string> files;
+        std::istringstream lines(stored);
+        for (std::string l; std::getline(lines, l);)
+            if (l.find("HISTORY.SET FILE") != std::string::npos) files.push_back(l);
+        return files;
+    }
     // The program chosen in the file dialog that the input opened is loaded.
     void Loads(const std::function<void()>& input) {
         Mark("before");
@@ -162,19 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                        t.Mark("typed");
                        s.Command("Data.LOAD " + Demo());
                        EXPECT_TRUE(t.Shows("(COFF) loaded.", t.CommandArea()));
-                       const std::filesystem::path file = s.Folder() / "history.cmm";
-                       s.Command("STOre " + file.string() + " HISTory");
-                       std::string stored;
-                       EXPECT_TRUE(xh::WaitFor([&] {
-                           stored = ReadAll(file);
-                           return stored.find("ENDDO") != std::string::npos;
-                       }));
-                       std::vector<std::string> files;
-                       std::istringstream lines(stored);
-                       for (std::string l; std::getline(lines, l);)
-                           if (l.find("HISTORY.SET FILE") != std::string::npos) files.push_back(l);
-                       ASSERT_EQ(files.size(), 1u) << stored;
-                       EXPECT_NE(files[0].find("Data.LOAD " + Demo()), std::string::npos) << stored;
+                       const std::vector<std::string> files = static_cast<Dialogs&>(t).FileHistory();
+                       ASSERT_EQ(files.size(), 1u);
+                       EXPECT_NE(files[0].find("\"B::Data.LOAD " + Demo() + "\""), std::string::npos) << files[0];
+                   }},
+        // The load chosen through File > Load Program... is listed as the typed one is, under the
+        // command line's prompt alone.
+        DialogCase{"TheFileMenuLoadIsListedAsTyped",
+                   [](WindowInput& t, xh::Session& s) {
+                       static_cast<Dialogs&>(t).Loads([&s] {
+                           s.Key("alt+f");
+                           s.Key("l");
+                       });
+                       const std::vector<std::string> files = static_cast<Dialogs&>(t).FileHistory();
+                       ASSERT_EQ(files.size(), 1u);
+                       EXPECT_NE(files[0].find("\"B::Data.LOAD " + Demo() + "\""), std::string::npos) << files[0];
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -242,6 +259,33 @@ TEST_P(DumpEdits, PutADataSetOnTheCommandLine) {
 INSTANTIATE_TEST_SUITE_P(Entries, DumpEdits, ::testing::Values(0, 1, 2), [](const auto& info) {
     return std::string(info.param == 0 ? "SetHere" : info.param == 1 ? "ModifyHere" : "DoubleClick");
 });
+
+// A right-click on a cell moves the cursor there: "Set here" and "Modify here" act on the cell
+// clicked, after a right-click on another cell too.
+TEST_F(WindowInput, ADumpRightClickActsOnTheClickedCell) {
+    if (!StartWith("WinPOS 0. 0. 60. 8.\nData.dump 0x270\n")) {
+        if (!Skipped().empty()) GTEST_SKIP() << Skipped();
+        return;
+    }
+    ASSERT_TRUE(Shows("D:000270", session->FrameRect()));
+    const auto first = FirstByte("D:000270");
+    ASSERT_TRUE(first);
+    struct Case {
+        int byte;    // in the row of 0x270
+        int entry;   // 0 Set here, 1 Modify here
+        const char* command;
+    };
+    const Case cases[] = {{5, 0, "D.S D:0x275"}, {7, 1, "D.S D:0x277"}, {2, 0, "D.S D:0x272"}, {3, 1, "D.S D:0x273"}};
+    for (const Case& c : cases) {
+        session->Click(*first + QPoint(c.byte * 3 * kCell + kCell, kLine / 2), 3);
+        const auto menu = session->WaitForOtherWindow();
+        ASSERT_TRUE(menu) << "no pop-up menu";
+        std::vector<int> entries;
+        ASSERT_TRUE(session->WaitForShot([&](const QImage& s) { return (entries = xh::MenuEntryRows(s, *menu)).size() >= 2; }));
+        session->Click(QPoint(menu->left() + menu->width() / 2, entries[static_cast<std::size_t>(c.entry)]));
+        EXPECT_TRUE(Shows(c.command, session->CommandLineRect().adjusted(-8, -8, 8, 8))) << c.command;
+    }
+}
 
 // ---- Pictures after window input: what the input changed shows with no later mouse event -----
 

@@ -17,6 +17,7 @@
 #include "win/menu.h"
 #include "win/mouse_event.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -308,6 +309,33 @@ TEST_F(VarHeader, PopupActionsBuildTheirCommands) {
     EXPECT_EQ(HLL_PopupAction(2).text, "pv := ");
     EXPECT_EQ(HLL_PopupAction(34).text, "Data.View %var v.address(\"pv^\")");
     f->languageFlags &= ~kPascalFlag;
+}
+
+// The edit an assignment action starts waits for the value behind its " = " or " := " without an
+// error, while the line is only checked; a word left over behind a value is still one.
+TEST_F(VarHeader, TheEditOfAnAssignmentWaitsSilentlyForItsValue) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    // The watch window's double click: the edit action on the entry's expression.
+    HLL_ShowExpressionValue("total", HLL_DefaultFormat());
+    WIN_ResetMessageLine();
+    HLL_PopupCommand(2);
+    EXPECT_STREQ(CBF_CommandLineText(), "total = ");
+    EXPECT_EQ(WIN_MessageHelpKey(), "");
+    struct Case {
+        const char* text;
+        const char* key;   // the error the check shows, "" none
+    };
+    const Case cases[] = {
+        {"total = ", ""},
+        {"total := ", ""},
+        {"total = 5", ""},
+        {"total = 5 6", "##cbf_nomorearg"},
+    };
+    for (const Case& c : cases) {
+        WIN_ResetMessageLine();
+        WIN_EditCommandText("V ", c.text, -1);
+        EXPECT_EQ(WIN_MessageHelpKey(), c.key) << c.text;
+    }
 }
 
 // A selection taken in a source line: a call is not run, its function gets the actions on

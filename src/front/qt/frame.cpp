@@ -191,6 +191,9 @@ void FrameWindow::CreateCellWindow(const DlChildWindow& c) { GUI_CreateChildWind
 void FrameWindow::PaintCellWindow(int slot, DlReader& r) {
     const GuiSlot* s = GUI_Slot(slot);
     if (s && s->dataHwnd) s->dataHwnd->PaintList(r);
+    // An edit window's data area is its text editor, which shows the text itself: the cells the
+    // window system keeps of it have no place on the screen.
+    else if (GUI_HasEditChild(slot)) DL_SkipOperands(r, DL_PAINT);
     else PaintBackground(r);
 }
 

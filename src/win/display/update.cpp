@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/cmd.h"
 #include "core/history.h"
+#include "script/vlq.h"
 #include "win/display/diff_line.h"
 #include "win/display/dlist.h"
 #include "win/display/palette_field.h"
@@ -369,8 +371,26 @@ void WIN_UpdateGuiScreen() {
     WIN_SendUpdate(1);
 }
 
+namespace {
+
+constexpr std::uint32_t kKeptModeBit = 0x4000;     // the one bit of the word that busy keeps
+constexpr std::uint32_t kEditInputFlags = 0x6040;  // input flags of a mode that edits a text
+constexpr std::uint32_t kEditInputMode = 0x600E;   // the word of such a mode
+constexpr std::uint32_t kInputModeBits = 0x7F;     // the input flags that make the word otherwise
+
+// What the display is told of the input at a refresh: busy while a command or a script runs (the
+// wait cursor, and the break of busy work enabled), else what the interaction mode takes.
+std::uint32_t CurrentInputModeWord() {
+    if (CBF_ExecuteMode() || VLQ_ScriptRunning()) return (WIN_InputModeWord() & kKeptModeBit) | DL_INPUT_BUSY;
+    const auto flags = static_cast<std::uint32_t>(WIN_InputFlags());
+    return (flags & kEditInputFlags) ? kEditInputMode : flags & kInputModeBits;
+}
+
+}  // namespace
+
 void WIN_RefreshScreen() {
     if (WIN_DisplayGui()) {
+        WIN_SetInputModeWord(CurrentInputModeWord());
         WIN_UpdateGuiScreen();
         return;
     }

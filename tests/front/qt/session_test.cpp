@@ -66,13 +66,21 @@ TEST_F(Session, TheShippedMenuFileGivesTheMenusAndTheToolbar) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
         }
     }
-    EXPECT_EQ(tips, (QStringList{"Go", "Break", "-", "Step", "Step Over", "Go Return"}));
-    // The Break entries run the break command, which the front end keeps for itself.
+    EXPECT_EQ(tips, (QStringList{"Go", "Break", "Stop", "-", "Step", "Step Over", "Go Return"}));
+    // Stop runs the break command of busy work, which the front end keeps for itself; the Break
+    // entries are commands of the file (they stop the target).
     qttest::Posted().clear();
-    tb->actions()[1]->setEnabled(true);
+    tb->actions()[2]->setEnabled(true);
+    tb->actions()[2]->trigger();
     tb->actions()[1]->trigger();
     Item(Popup(bar, "&Run"), "&Break")->trigger();
-    EXPECT_EQ(qt25::Codes(), (std::vector<int>{0x5000, 0x5000}));
+    const std::vector<int> codes = qt25::Codes();
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[0], 0x5000);
+    for (int code : {codes[1], codes[2]}) {
+        EXPECT_GE(code, 0x4200);
+        EXPECT_LE(code, 0x4FFF);
+    }
 }
 
 #ifdef ZQ7_DEMO_PROGRAM
@@ -94,7 +102,7 @@ TEST_F(Session, MenuAndToolbarStepTheProgramAndTheLoadIsARecentFile) {
     Events();
     const std::uint32_t afterMenu = Pc();
     EXPECT_NE(afterMenu, start);
-    qtfe::GUI_Toolbar()->actions()[3]->trigger();
+    qtfe::GUI_Toolbar()->actions()[4]->trigger();
     Events();
     EXPECT_NE(Pc(), afterMenu);
 }

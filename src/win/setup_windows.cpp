@@ -129,8 +129,12 @@ constexpr std::uint32_t kHeaderAttribute = 0xc800, kNumberAttribute = 0xc400, kB
 constexpr std::uint32_t kDefaultTag = 4, kChangeTag = 2;
 constexpr std::uint32_t kTagShift = 24;
 
-// The window keeps the palette generation it shows.
-unsigned& ShownGeneration(WindowRecord* w) { return *reinterpret_cast<unsigned*>(w->extension.data()); }
+// The window keeps the palette generation it shows in its extension.
+unsigned ShownGeneration(const WindowRecord* w) {
+    unsigned shown = 0;
+    std::memcpy(&shown, w->extension.data(), sizeof shown);
+    return shown;
+}
 
 int ColourCheck(WindowRecord* w) {
     if (ShownGeneration(w) == SETUP_PaletteGeneration()) return 0;
@@ -139,7 +143,8 @@ int ColourCheck(WindowRecord* w) {
 }
 
 int ColourRedraw(WindowRecord* w) {
-    ShownGeneration(w) = SETUP_PaletteGeneration();
+    const unsigned generation = SETUP_PaletteGeneration();
+    std::memcpy(w->extension.data(), &generation, sizeof generation);
     WIN_SelectOutputArea(1);
     WIN_SetAttribute(kHeaderAttribute);
     WIN_SetPosition(0, 0);

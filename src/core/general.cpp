@@ -26,6 +26,9 @@ struct GeneralState {
     void (*zeroChanged)() = nullptr;
     std::string quitScript;
     bool quitScriptRan = false;
+    std::string restartScript;
+    bool holdDirectory = false;
+    bool warnStop = false;
     const CommandEntry* table = nullptr;   // installed by the composition root
 };
 GeneralState g_gen;
@@ -180,6 +183,12 @@ void COM_SetQuitScript(const char* name) {
 }
 const char* COM_QuitScript() { return g_gen.quitScript.c_str(); }
 bool COM_QuitScriptHasRun() { return g_gen.quitScriptRan; }
+void COM_SetRestartScript(const char* name) { g_gen.restartScript = name ? name : ""; }
+const char* COM_RestartScript() { return g_gen.restartScript.c_str(); }
+void COM_SetHoldDirectory(bool on) { g_gen.holdDirectory = on; }
+bool COM_HoldDirectory() { return g_gen.holdDirectory; }
+void COM_SetWarnStop(bool on) { g_gen.warnStop = on; }
+bool COM_WarnStop() { return g_gen.warnStop; }
 
 std::int64_t COM_ZeroPoint() { return g_gen.zero; }
 void COM_AddToZeroPoint(std::int64_t delta) {

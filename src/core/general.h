@@ -30,6 +30,15 @@ void HOST_QuitProgram(int code);
 void COM_SetQuitScript(const char* name);
 const char* COM_QuitScript();
 bool COM_QuitScriptHasRun();
+// The script SETUP remembers for a restart (empty: none).
+void COM_SetRestartScript(const char* name);
+const char* COM_RestartScript();
+// SETUP.HOLDDIR: a host command leaves the current directory as it was.
+void COM_SetHoldDirectory(bool on);
+bool COM_HoldDirectory();
+// SETUP.WARNSTOP: a warning shown while a script runs stops the script.
+void COM_SetWarnStop(bool on);
+bool COM_WarnStop();
 
 // ---- Result text ---------------------------------------------------------------------------
 // The text a command shows as its result: the message line, and AREA 0 when typed.

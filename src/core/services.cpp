@@ -44,6 +44,7 @@ HostDisplayServices AbsentDisplay() {
     d.messageCount = [] { return 0; };
     d.messageLineText = [] { return std::string(); };
     d.messageState = [] { return 0; };
+    d.takeWarningShown = [] { return false; };
     d.beep = [] {};
     d.areaPrint = [](const char*) {};
     d.areaPrintTo = [](int, const char*) {};

@@ -47,6 +47,7 @@ struct HostDisplayServices {
     int (*messageCount)();
     std::string (*messageLineText)();
     int (*messageState)();
+    bool (*takeWarningShown)();                // a warning was shown since the last call
     void (*beep)();
     void (*areaPrint)(const char* text);
     void (*areaPrintTo)(int area, const char* text);   // one line into a message area by index

@@ -439,6 +439,8 @@ int VLQ_CmdStop(CommandValue) {
 }
 
 int VLQ_CmdBreakCont(CommandValue value) {
+    // While PBREAK is typed, the message line tells which breakpoint it replaces.
+    if (value == 0) ShowBreakpoint();
     std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kLinePrompt);
     int line = 0;
     if (type != PAR_BIT_EMPTY) {

@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/cmdend.h"
+#include "core/general.h"
 #include "core/module.h"
 #include "core/timing.h"
 #include "script/vlq_internal.h"
@@ -169,6 +170,7 @@ ScriptFrame* VLQ_LabelFrame() { return g_run.labelFrame; }
 
 void VLQ_ExecuteStep() {
     VLQ_ClearDispatchBusy();
+    HOST_Display().takeWarningShown();   // only a warning of this step's lines stops the script
     HOST_Display().setBusy();
     // A step that follows a waiting command's return keeps the poll spacing of the steps before.
     if (!g_run.yielded) g_run.lastPoll = HOST_GetTickCount();
@@ -193,6 +195,11 @@ void VLQ_ExecuteStep() {
             }
             HOST_CallPollCallbacks(0);
             HOST_Loop().serveInterComRequests();
+        }
+        if (HOST_Display().takeWarningShown() && COM_WarnStop()) {
+            VLQ_Break();
+            VLQ_Halt();
+            return;
         }
         ScriptFrame* f = VLQ_CurrentFrame();
         if (!f->lines) {

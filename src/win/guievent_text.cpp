@@ -14,6 +14,7 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/print_hooks.h"
+#include "win/setup.h"
 #include "win/window.h"
 
 namespace {
@@ -74,8 +75,12 @@ void WIN_ApplyDialogAnswer(int length) {
                 WIN_PrintServices().printerDialogAnswer(bytes >= 9 && text[0],
                                                         reinterpret_cast<const std::uint8_t*>(text + 1));
             break;
+        case DL_DIALOG_COLOUR:
+            // The usage index, then red, green and blue as 32-bit numbers.
+            if (bytes >= 13) SETUP_ApplyColourAnswer(reinterpret_cast<const std::uint8_t*>(text));
+            break;
         default:
-            break;   // the colour dialog answers SETUP
+            break;
     }
 }
 

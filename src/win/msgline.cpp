@@ -2,6 +2,7 @@
 #include "win/msgline.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/cmd.h"
 #include "core/error.h"
@@ -21,6 +22,7 @@ struct MessageLine {
     bool stay = false;
     std::uint32_t shownAt = 0;
     bool errorShown = false;
+    bool warningShown = false;
     // the interpreter's view
     std::string text;
     int kind = 0;
@@ -92,6 +94,7 @@ int WIN_SetMessageLineState(WIN_MessageRedraw redraw, std::uint32_t flags, const
     g_ml.redraw = redraw;
     g_ml.helpKey = text ? std::string(text).substr(0, 255) : std::string();
     if (flags & WIN_ML_ERROR) g_ml.errorShown = true;
+    if (flags & WIN_ML_WARNING) g_ml.warningShown = true;
     if (flags & (WIN_ML_ERROR | WIN_ML_WARNING)) {
         g_ml.stay = true;
         g_ml.shownAt = 0;
@@ -192,6 +195,7 @@ int WIN_MessageCellCount() { return g_ml.count; }
 ScreenCell WIN_MessageCell(int index) { return index >= 0 && index < g_ml.count ? g_ml.cells[index] : 0; }
 bool WIN_ErrorShown() { return g_ml.errorShown; }
 void WIN_SetErrorShown(bool on) { g_ml.errorShown = on; }
+bool WIN_TakeWarningShown() { return std::exchange(g_ml.warningShown, false); }
 std::uint32_t WIN_MessageShownAt() { return g_ml.shownAt; }
 WIN_MessageRedraw WIN_MessageLineRedraw() { return g_ml.redraw; }
 

@@ -75,6 +75,8 @@ const std::string& WIN_MessageHelpKey();
 int WIN_MessageCellCount();
 ScreenCell WIN_MessageCell(int index);
 bool WIN_ErrorShown();
+// Whether a warning was shown since the last call (which forgets it).
+bool WIN_TakeWarningShown();
 void WIN_SetErrorShown(bool on);
 std::uint32_t WIN_MessageShownAt();
 WIN_MessageRedraw WIN_MessageLineRedraw();

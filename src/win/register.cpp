@@ -55,6 +55,7 @@ void InstallDisplayServices() {
     d.messageCount = WIN_MessageCount;
     d.messageLineText = [] { return WIN_MessageLineText(); };
     d.messageState = WIN_MessageState;
+    d.takeWarningShown = WIN_TakeWarningShown;
     d.beep = WIN_Beep;
     d.areaPrint = AREA_Print;
     d.areaPrintTo = [](int area, const char* text) {

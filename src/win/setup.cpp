@@ -1,6 +1,7 @@
 // The SETUP commands and the colour palette.
 #include "win/setup.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/cmdend.h"
 #include "core/files/file.h"
 #include "core/general.h"
+#include "core/module.h"
 #include "core/numformat.h"
 #include "core/store_backup.h"
 #include "expr/expr.h"
@@ -22,6 +24,7 @@
 #include "win/form.h"
 #include "win/msgline.h"
 #include "win/output.h"
+#include "win/setup_internal.h"
 #include "win/window.h"
 #include "win/window_system.h"
 
@@ -32,6 +35,7 @@ struct SetupState {
     std::string configFile;
     bool configFileSet = false;
     bool backups = false;
+    unsigned generation = 0;   // counts the palette's changes
 };
 SetupState g_setup;
 
@@ -67,11 +71,51 @@ bool Number(const char*& p, long* out) {
     return true;
 }
 
-void ShowOnOff(const char* what, bool on) {
-    WIN_ShowMessageText((std::string(what) + (on ? "ON" : "OFF")).c_str());
+// ---- Commands ----------------------------------------------------------------------------------
+
+// The core's flags that SETUP switches, by the command's value.
+struct CoreFlag {
+    bool (*get)();
+    void (*set)(bool);
+    const char* shown;
+};
+const CoreFlag kCoreFlags[] = {
+    {COM_HoldDirectory, COM_SetHoldDirectory, "hold directory: "},
+    {COM_WarnStop, COM_SetWarnStop, "warning stop: "},
+};
+
+int SetupCoreFlag(CommandValue value) {
+    const CoreFlag& f = kCoreFlags[value];
+    std::uint8_t on = f.get() ? 1 : 0;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    f.set(on != 0);
+    SETUP_ShowOnOff(f.shown, on != 0);
+    return 1;
 }
 
-// ---- Commands ----------------------------------------------------------------------------------
+// The device's prompt, names and label become the new name; the prefix command shows them, as its
+// records point into the descriptor.
+int SetupDevName(CommandValue) {
+    constexpr int kNameMax = 7, kLabelWidth = 9;
+    char name[kNameMax + 1] = {};
+    CBF_ReadWordArg(kNameMax, nullptr, name);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    ModuleDescriptor* d = HOST_CurrentDevice();
+    if (!name[0] || !d || !d->selectHook) return 1;
+    for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    const std::size_t n = std::strlen(name);
+    std::snprintf(d->prompt, sizeof d->prompt, "%s::", name);
+    std::snprintf(d->shortName, sizeof d->shortName, "%s", name);
+    std::snprintf(d->name, sizeof d->name, "%s", name);
+    const std::size_t left = (kLabelWidth - n) / 2;
+    std::snprintf(d->label, sizeof d->label, "%*s%s%*s", static_cast<int>(left), "", name,
+                  static_cast<int>(kLabelWidth - n - left), "");
+    CBF_SelectModule();
+    return 1;
+}
 
 int SetupUrate(CommandValue) {
     static const CommandEntry kPrompt[] = {
@@ -112,7 +156,7 @@ int SetupBackup(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     g_setup.backups = on != 0;
     COM_SetBackupFiles(g_setup.backups);
-    ShowOnOff("backup files: ", g_setup.backups);
+    SETUP_ShowOnOff("backup files: ", g_setup.backups);
     return 1;
 }
 
@@ -123,7 +167,7 @@ int SetupIcons(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WIN_SetFormIcons(on != 0);
-    ShowOnOff("icons: ", on != 0);
+    SETUP_ShowOnOff("icons: ", on != 0);
     return 1;
 }
 
@@ -147,13 +191,14 @@ int SetupTabSize(CommandValue) {
     return 1;
 }
 
-int SetupQuitDo(CommandValue) {
+// QUITDO (value 0) and RESTARTDO (1): a script file to remember, or none.
+int SetupScriptFile(CommandValue value) {
     char name[FILE_PATH_MAX] = {};
     constexpr std::uint32_t kScriptFiles = 5;   // the file kind of ".cmm"
     CBF_ReadFileArg(name, kScriptFiles | CBF_FILE_OPTIONAL);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    COM_SetQuitScript(name);
+    (value ? COM_SetRestartScript : COM_SetQuitScript)(name);
     return 1;
 }
 
@@ -252,13 +297,6 @@ void RewriteConfiguration() {
     if (!loaded && b->users == 0) EDIT_DiscardBuffer(b);
 }
 
-void ApplyPalette() {
-    SendScreenLine("PALETTE");
-    for (int i = 0; i < SETUP_COLOURS; ++i)
-        if (!g_setup.palette[i].isDefault) SendScreenLine(PaletteLine(i));
-    WIN_ForceRedraw();
-}
-
 int SetupColor(CommandValue) {
     bool given = false;
     const std::int64_t index = ReadBounded(0, SETUP_COLOURS - 1, &given);
@@ -285,10 +323,11 @@ int SetupColor(CommandValue) {
         }
     }
     SETUP_ReadPalette(text);
-    if (!given) return 1;   // the colour window is not built: the palette is only reloaded
-    g_setup.palette[index] = colour;
-    RewriteConfiguration();
-    ApplyPalette();
+    if (!given) {
+        SETUP_OpenColourWindow();
+        return 1;
+    }
+    SETUP_SetColour(static_cast<int>(index), colour);
     return 1;
 }
 
@@ -298,7 +337,17 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "URATE", nullptr, "  URATE  ", 0, SetupUrate, ":setup.urate"},
     {CMD_SUBCOMMAND, "COLOR", nullptr, "  COLOR  ", 0, SetupColor, ":setup.color"},
     {CMD_SUBCOMMAND, "TS", "TABSIZE", " TabSize ", 0, SetupTabSize, ":setup.ts"},
-    {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupQuitDo, ":setup.quitdo"},
+    {CMD_SUBCOMMAND, "QUITDO", nullptr, " QUITDO  ", 0, SetupScriptFile, ":setup.quitdo"},
+    {CMD_SUBCOMMAND, "SOFTKEY", nullptr, " SOFTKEY ", 0, SETUP_Softkey, ":setup.softkey"},
+    {CMD_SUBCOMMAND, "SOFTNAME", nullptr, "SOFTNAME ", 0, SETUP_SoftName, ":setup.softname"},
+    {CMD_SUBCOMMAND, "SM", "SCRMODE", " ScrMode ", 0, SETUP_ScreenMode, ":setup.sm"},
+    {CMD_SUBCOMMAND, "BM", "BARMODE", " BarMode ", 0, SETUP_BarMode, ":setup.bm"},
+    {CMD_SUBCOMMAND, "DRV", "DRIVER", " DRiVer  ", 0, SETUP_Driver, ":setup.drv"},
+    {CMD_SUBCOMMAND, "ASCIITEXT", nullptr, "ASCIITEXT", 0, SETUP_AsciiText, ":setup.asciitext"},
+    {CMD_SUBCOMMAND, "HOLDDIR", nullptr, " HOLDDIR ", 0, SetupCoreFlag, ":setup.holddir"},
+    {CMD_SUBCOMMAND, "WARNSTOP", nullptr, "WARNSTOP ", 1, SetupCoreFlag, ":setup.warnstop"},
+    {CMD_SUBCOMMAND, "TRACKMODE", nullptr, "TRACKMODE", 0, SETUP_TrackMode, ":setup.trackmode"},
+    {CMD_SUBCOMMAND, "DEVNAME", nullptr, " DEVNAME ", 0, SetupDevName, ":setup.devname"},
     {CMD_SUBCOMMAND, "ICONS", nullptr, "  ICONS  ", 0, SetupIcons, ":setup.icons"},
     {CMD_SUBCOMMAND, "EXT", "EXTENSION", "EXTension", 0, SetupExtension, ":setup.ext"},
     {CMD_SUBCOMMAND, "RD", "REDRAW", " ReDraw  ", 0, SetupRedraw, ":setup.rd"},
@@ -309,6 +358,9 @@ const CommandEntry kSetupTable[] = {
     {CMD_SUBCOMMAND, "CC", "CCLEAR", nullptr, 0, SetupNothing, ":setup.cc"},
     {CMD_SUBCOMMAND, "MEM", "MEMORY", nullptr, 0, SetupNothing, ":setup.mem"},
     {CMD_SUBCOMMAND, "STAT", "STATISTIC", nullptr, 0, SetupNothing, ":setup.stat"},
+    {CMD_SUBCOMMAND, "RS", "RESIZE", nullptr, 0, SETUP_ReSize, ":setup.rs"},
+    {CMD_SUBCOMMAND, "RESTARTDO", nullptr, nullptr, 1, SetupScriptFile, ":setup.restartdo"},
+    {CMD_SUBCOMMAND, "PULLDOWN", nullptr, nullptr, 0, SETUP_PullDown, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -316,7 +368,30 @@ const CommandEntry kSetupTable[] = {
 
 const SetupColour& SETUP_Colour(int index) { return g_setup.palette[index]; }
 
+void SETUP_ShowOnOff(const char* what, bool on) {
+    WIN_ShowMessageText((std::string(what) + (on ? "ON" : "OFF")).c_str());
+}
+
+void SETUP_SetColour(int index, const SetupColour& colour) {
+    g_setup.palette[index] = colour;
+    ++g_setup.generation;
+    RewriteConfiguration();
+    SendScreenLine("PALETTE");
+    for (int i = 0; i < SETUP_COLOURS; ++i)
+        if (!g_setup.palette[i].isDefault) SendScreenLine(PaletteLine(i));
+    WIN_ForceRedraw();
+}
+
+void SETUP_ApplyColourAnswer(const std::uint8_t* answer) {
+    const int index = answer[0];
+    if (index >= SETUP_COLOURS) return;
+    SETUP_SetColour(index, SetupColour{false, HOST_GetU32(answer + 1), HOST_GetU32(answer + 5), HOST_GetU32(answer + 9)});
+}
+
+unsigned SETUP_PaletteGeneration() { return g_setup.generation; }
+
 void SETUP_ReadPalette(const std::string& text) {
+    ++g_setup.generation;
     for (SetupColour& c : g_setup.palette) c = SetupColour{};
     bool inSection = false;
     for (const std::string& line : EDIT_SplitLines(text.c_str())) {

@@ -3,6 +3,7 @@
 // configuration file's "SCREEN=" section and passed to the SCREEN driver.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/cmd.h"
@@ -21,6 +22,10 @@ std::string SETUP_WritePalette(const std::string& configText);
 // The configuration file SETUP.COLOR rewrites (the -c name without its ",script" part by default).
 void SETUP_SetConfigFile(const char* path);
 const std::string& SETUP_ConfigFile();
+
+// The GUI's answer to the colour window's colour request: the usage index byte, then red, green and
+// blue as 32-bit numbers; an index beyond the palette is ignored.
+void SETUP_ApplyColourAnswer(const std::uint8_t* answer);
 
 const CommandEntry* SETUP_GroupTable();
 int SETUP_Group(CommandValue value);

@@ -15,6 +15,8 @@ WindowRecord* WIN_CreateWindowWithViewProc(int fixedColumns, int headerLines, in
 
 // The cursor's offsets inside its cell in pixels (set by the GUI mouse event).
 void WIN_SetCursorCellOffset(const WindowRecord* window, int x, int y);
+int WIN_CursorCellOffsetX(const WindowRecord* window);
+int WIN_CursorCellOffsetY(const WindowRecord* window);
 // The cursor in a graphic window's pixel units: body column x half cell width + in-cell offset x
 // half cell width / cell width (the line likewise).
 int WIN_CursorPixelX(const WindowRecord* window);

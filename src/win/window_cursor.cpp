@@ -19,6 +19,9 @@ void WIN_SetCursorCellOffset(const WindowRecord* w, int x, int y) {
     if (ValidSlot(w)) g_offset[w->slotId] = CellOffset{x, y};
 }
 
+int WIN_CursorCellOffsetX(const WindowRecord* w) { return ValidSlot(w) ? g_offset[w->slotId].x : 0; }
+int WIN_CursorCellOffsetY(const WindowRecord* w) { return ValidSlot(w) ? g_offset[w->slotId].y : 0; }
+
 int WIN_CursorPixelX(const WindowRecord* w) {
     if (!ValidSlot(w)) return 0;
     return Scaled(w->cursorColumn, g_offset[w->slotId].x, w->halfCellWidth, w->cellWidth);

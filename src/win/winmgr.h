@@ -151,6 +151,7 @@ struct WinCursorPosition {
     bool onFixed = false;   // the fixed columns, the header lines or the frame
     ScreenCell cell = 0;
     int tag = 0;
+    int bufferColumn = -1, bufferLine = -1;   // the cell of the window's buffer (-1: none)
 };
 // 1 and the position in WIN_CursorPosition(); 0 when the cursor is outside the current window
 // (character mode) or the window is hidden.

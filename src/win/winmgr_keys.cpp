@@ -141,6 +141,8 @@ int WIN_LocateCursorInWindow() {
         // The buffer holds the visible part; a view with fewer fixed parts starts further in.
         const int bx = w->maxFixedColumns - g.fixedColumns + x, by = w->maxHeaderLines - g.headerLines + y;
         if (bx >= 0 && bx < w->bufferColumns && by >= 0 && by < w->bufferLines) {
+            c.bufferColumn = bx;
+            c.bufferLine = by;
             c.cell = w->cells[static_cast<long>(by) * w->bufferColumns + bx];
             c.tag = static_cast<int>(c.cell >> 24);
         }

@@ -14,6 +14,7 @@
 #include "core/driver.h"
 #include "core/store_backup.h"
 #include "core/cmd.h"
+#include "win/display/startup.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/window_system.h"
@@ -39,9 +40,10 @@ struct PrintJobs : CommandsTest {
         COM_ResetBackup();
         CommandsTest::TearDown();
     }
-    // A RAW printer driver in the slot, writing to the file, as the start-up query leaves it.
-    void RawPrinter(int slot, const std::string& device) {
-        HOST_SetSlot(slot, PRT_RawDriver);
+    // A printer driver (RAW unless given) in the slot, writing to the file, as the start-up query
+    // leaves it.
+    void RawPrinter(int slot, const std::string& device, DriverEntry driver = PRT_RawDriver) {
+        HOST_SetSlot(slot, driver);
         const std::string line = "DEV=" + device;
         std::vector<std::uint8_t> request = {0, 0, static_cast<std::uint8_t>(slot), DRV_CONFIG};
         request.insert(request.end(), line.begin(), line.end());
@@ -130,6 +132,52 @@ TEST_F(PrintJobs, APrinterDriverPrintsTheWindowAndASecondDriversNameGetsItsNumbe
     ASSERT_EQ(Run("PRinTer RAW"), 1);
     ASSERT_EQ(Run("WinPRT"), 1);
     EXPECT_TRUE(Exists(Path("first.txt")));
+}
+
+// The print of the current window and the hard copy mark the cursor: on the cursor's row "LJ" and
+// "NEC" return to the line's start and print their block character at the cursor's column. A
+// window printed page by page carries no mark.
+TEST_F(PrintJobs, PrintsOfWhatIsShownMarkTheCursorAtItsColumn) {
+    struct Case {
+        DriverEntry driver;
+        const char* entry;
+        std::string lead, block;
+    };
+    const Case cases[] = {
+        {PRT_LjDriver, "LJP", "\r", "\xFC"},
+        {PRT_NecDriver, "P5D", "\r\n\x1Bj\x1E", "\xFE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string device = Path(std::string(c.entry) + ".prn");
+        RawPrinter(11, device, c.driver);
+        ASSERT_EQ(Run(std::string("PRinTer ") + c.entry), 1) << RaisedKey();
+        ASSERT_EQ(Run("TYPE demo.c"), 1) << RaisedKey();
+        WindowRecord* w = WIN_CurrentWindow();
+        ASSERT_NE(w, nullptr);
+        w->cursorColumn = 5;
+        w->cursorLine = 1;
+        ASSERT_EQ(Run("WinPRT"), 1) << RaisedKey();
+        std::string out = ReadFile(device);
+        const std::string mark = c.lead + std::string(static_cast<std::size_t>(5 + w->maxFixedColumns), ' ') + c.block;
+        const std::size_t at = out.find(mark);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(at, out.rfind(mark)) << "one mark";
+        EXPECT_GT(at, out.find("source line 2"));
+        EXPECT_LT(at, out.find("source line 3"));
+
+        WIN_Screen().cursorColumn = 7;
+        WIN_Screen().cursorLine = 2;
+        PRT_StartHardCopy();
+        out = ReadFile(device);
+        EXPECT_EQ(Count(out, c.lead + std::string(7, ' ') + c.block), 1) << out;
+
+        ASSERT_EQ(Run("WinPrint.TYPE demo.c"), 1) << RaisedKey();
+        out = ReadFile(device);
+        EXPECT_NE(out.find("source line 2"), std::string::npos);
+        EXPECT_EQ(out.find(c.block), std::string::npos) << out;
+        WIN_ResetWindowSystem();
+    }
 }
 
 TEST_F(PrintJobs, AFailingDriverShowsTheErrorAtOnceAndAtTheEnd) {

@@ -40,6 +40,19 @@ TEST(ScriptE2e, ErrorsOfCalledScriptsAndAddedCommands) {
     EXPECT_EQ(Read(dir.path / "events.txt"), Read(kJobs / "events.expected")) << r.out << r.err;
 }
 
+// PBREAK shows the breakpoint it replaces before the one it sets.
+TEST(ScriptE2e, PbreakFirstShowsTheCurrentBreakpoint) {
+    Dir dir;
+    dir.Write("batch.zq7", "");
+    dir.Write("job.cmm", "PBREAK 5.\nPBREAK 7.\nPBREAK\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "batch.zq7,job.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string in = " in file " + (dir.path / "job.cmm").string();
+    const std::string shown = "no breakpoint\nbreakpoint at line 5." + in + "\nbreakpoint at line 5." + in +
+                              "\nbreakpoint at line 7." + in + "\nbreakpoint at line 7." + in + "\nno breakpoint\n";
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+}
+
 TEST(ScriptE2e, AFailingJobStopsWithItsErrorAndWritesNothingMore) {
     Dir dir;
     dir.Write("bad.cmm",

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "app/mainloop.h"
+#include "core/general.h"
 #include "core/module.h"
+#include "core/services.h"
 #include "script_fixture.h"
 #include "win/area_support.h"
 #include "win/script_windows.h"
@@ -144,6 +146,35 @@ TEST_F(Events, BreakRunsOnStopOrHalts) {
     EXPECT_EQ(VLQ_Break(), 1);
     EXPECT_FALSE(VLQ_ScriptRunning());
     EXPECT_TRUE(VLQ_ScriptLoaded());
+}
+
+// With WARNSTOP on, a warning that a line shows halts the script before its next line; without
+// it the script goes on.
+TEST_F(Events, AWarningHaltsTheScriptOnlyUnderWarnStop) {
+    static bool warned;
+    struct Restore {
+        bool (*take)() = HOST_Display().takeWarningShown;
+        ~Restore() {
+            HOST_Display().takeWarningShown = take;
+            COM_SetWarnStop(false);
+        }
+    } restore;
+    // The line that printed "a" showed a warning.
+    HOST_Display().takeWarningShown = [] {
+        const std::string& text = AREA_Text();
+        const bool fresh = !warned && text.size() >= 2 && text.compare(text.size() - 2, 2, "a\n") == 0;
+        warned = warned || fresh;
+        return fresh;
+    };
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        warned = false;
+        COM_SetWarnStop(stop);
+        Do("w.cmm", "PRINT \"a\"\nPRINT \"b\"\n");
+        EXPECT_TRUE(warned);
+        EXPECT_EQ(Printed().back(), stop ? "a" : "b");
+        EXPECT_EQ(VLQ_ScriptLoaded(), stop);
+    }
 }
 
 TEST_F(Events, PbreakTexts) {

@@ -375,7 +375,22 @@ void PRT_JobGraphicRepeat(int count) {
     else if (g_job.stream) g_job.stream->GraphicRepeat(count, PRT_GRAPHIC_CELL_MAX);
 }
 
-void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows, const PrintGraphicSource* graphic) {
+namespace {
+
+// The cursor mark in the printer's dots: the entry's cell size scales the offsets inside the cell;
+// the column counts the page's offset columns, which the text lines begin with.
+void MarkCursor(PrinterStream& s, const PrintCursor& c) {
+    const PrinterListEntry* e = Current();
+    if (!e) return;
+    const int x = e->entry.bytes[PRT_E_CELL_WIDTH] * c.x / std::max(1, c.cellWidth);
+    const int y = e->entry.bytes[PRT_E_CELL_HEIGHT] * c.y / std::max(1, c.cellHeight);
+    s.CursorMark(std::min(c.column + g_job.offsetColumns, 255), std::min(c.row, 255), x & 0xFF, y & 0xFF, c.shape & 0xFF);
+}
+
+}  // namespace
+
+void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows, const PrintGraphicSource* graphic,
+                   const PrintCursor* cursor) {
     if (g_job.error || !cells) return;
     columns = std::min(columns, g_job.columns);
     if (g_job.format) {
@@ -432,6 +447,8 @@ void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows
             std::uint8_t coded[2];
             s.GraphicCell(coded, PRT_EncodeCharacterCell(WIN_CellChar(row[c]), CurrentForm(), coded));
         }
+        if (cursor && (cursor->shape & 0xFF) && cursor->row == r && cursor->column >= 0 && cursor->column < columns)
+            MarkCursor(s, *cursor);
         s.LineEnd();
     }
     s.EndPage();

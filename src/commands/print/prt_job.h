@@ -59,9 +59,17 @@ struct PrintGraphicSource {
     WindowRecord* window;
     int firstLine;
 };
-// One page of cells (rows of rowLength cells) into the running job.
+// The cursor a page carries: its cell in the page, its pixel offset inside a cell of cellWidth x
+// cellHeight pixels, and the display's cursor shape (0: no mark).
+struct PrintCursor {
+    int column = 0, row = 0;
+    int x = 0, y = 0, cellWidth = 1, cellHeight = 1;
+    int shape = 0;
+};
+// One page of cells (rows of rowLength cells) into the running job; a printer driver's page marks
+// the cursor at the end of its row.
 void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows,
-                   const PrintGraphicSource* graphic = nullptr);
+                   const PrintGraphicSource* graphic = nullptr, const PrintCursor* cursor = nullptr);
 // The printer form of a graphic window's cells, which the window's print procedure hands over.
 void PRT_JobTextCell(const std::uint8_t* cell, WindowRecord* window);
 void PRT_JobPixelCell(const std::uint8_t* cell, int planeMask, WindowRecord* window);

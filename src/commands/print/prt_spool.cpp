@@ -107,6 +107,19 @@ void PRT_ResetSpool() {
     g_spool.current = nullptr;
 }
 
+namespace {
+
+// The line ends at p: its end code, or the cursor mark (the text closed, code 4 with its five
+// bytes, the text reopened) right before it, which prints no text of the line.
+bool LineEndsAt(const std::uint8_t* p, const std::uint8_t* end) {
+    constexpr std::ptrdiff_t kMarkBytes = 8;   // 4, code 4, five bytes, code 5
+    if (p < end && *p == PRT_SUB_LINE_END) return true;
+    return end - p > kMarkBytes && p[0] == PRT_SUB_END && p[1] == PRT_CURSOR && p[7] == PRT_TEXT &&
+           p[kMarkBytes] == PRT_SUB_LINE_END;
+}
+
+}  // namespace
+
 int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** pp, const std::uint8_t* end) {
     const std::uint8_t*& p = *pp;
     int attribute = 0;
@@ -140,7 +153,7 @@ int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** pp, const st
             if (end - p < 2) return 0;
             const int n = *p++;
             const std::uint8_t v = *p++;
-            if (v == ' ' && p < end && *p == PRT_SUB_LINE_END && sink.trailingBlanks(sink.context)) break;
+            if (v == ' ' && LineEndsAt(p, end) && sink.trailingBlanks(sink.context)) break;
             rc = cell(v, n ? n : 1);
             break;
         }

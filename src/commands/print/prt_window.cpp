@@ -17,6 +17,7 @@
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/window_alloc.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -24,10 +25,36 @@ namespace {
 int VisibleColumns(const WindowRecord* w) { return std::max(0, std::min<int>(w->geometry.width, w->bufferColumns)); }
 int VisibleRows(const WindowRecord* w) { return std::max(0, std::min<int>(w->geometry.height, w->bufferLines)); }
 
+// The display's cursor shape: the low byte of the input mode it was sent with the cursor.
+int CursorShape() { return static_cast<int>(WIN_InputModeWord() & 0xFF); }
+
+// The current window's cursor as a cell of its buffer; no shape when the cursor is not on it.
+PrintCursor WindowCursor(const WindowRecord* w) {
+    PrintCursor c;
+    if (!WIN_LocateCursorInWindow() || WIN_CursorPosition().bufferColumn < 0) return c;
+    c.column = WIN_CursorPosition().bufferColumn;
+    c.row = WIN_CursorPosition().bufferLine;
+    if (WIN_DisplayGui()) {
+        c.x = WIN_CursorCellOffsetX(w);
+        c.y = WIN_CursorCellOffsetY(w);
+        c.cellWidth = w->cellWidth;
+        c.cellHeight = w->cellHeight;
+    } else {
+        const WinScreenState& s = WIN_Screen();
+        c.x = s.cellOffsetX;
+        c.y = s.cellOffsetY;
+        c.cellWidth = s.cellWidth;
+        c.cellHeight = s.cellHeight;
+    }
+    c.shape = CursorShape();
+    return c;
+}
+
 // Rows from `first` to the last visible one, with the window's marks as the display shows them.
 // `skip` columns after the fixed ones were printed by the strip before (a window that could scroll
-// right by less than a strip): the rows leave them out. Graphic cells print whole rows.
-void PrintRows(WindowRecord* w, int first, int skip = 0) {
+// right by less than a strip): the rows leave them out. Graphic cells print whole rows. A cursor
+// is a cell of the window's buffer.
+void PrintRows(WindowRecord* w, int first, int skip = 0, const PrintCursor* cursor = nullptr) {
     WIN_ApplyPendingMarks(w);
     const PrintGraphicSource graphic{w, first};
     const int columns = VisibleColumns(w), rows = VisibleRows(w) - first;
@@ -35,7 +62,13 @@ void PrintRows(WindowRecord* w, int first, int skip = 0) {
     const int fixed = std::min<int>(w->geometry.fixedColumns, columns);
     skip = std::min(skip, columns - fixed);
     if (skip <= 0 || w->graphicCellSize || rows <= 0) {
-        PRT_PrintPage(from, w->bufferColumns, columns, rows, w->graphicCellSize ? &graphic : nullptr);
+        PrintCursor onPage;
+        if (cursor) {
+            onPage = *cursor;
+            onPage.row -= first;
+        }
+        PRT_PrintPage(from, w->bufferColumns, columns, rows, w->graphicCellSize ? &graphic : nullptr,
+                      cursor ? &onPage : nullptr);
     } else {
         const int kept = columns - skip;
         std::vector<ScreenCell> part(static_cast<std::size_t>(kept) * static_cast<std::size_t>(rows));
@@ -166,7 +199,9 @@ void PRT_StartHardCopy() {
     }
     const ScreenCell* image = WIN_BuildScreenImage();
     if (!image) return;
-    if (PRT_StartJob()) PRT_PrintPage(image, WIN_Screen().columns, WIN_Screen().columns, WIN_Screen().lines);
+    const WinScreenState& s = WIN_Screen();
+    const PrintCursor cursor{s.cursorColumn, s.cursorLine, s.cellOffsetX, s.cellOffsetY, s.cellWidth, s.cellHeight, CursorShape()};
+    if (PRT_StartJob()) PRT_PrintPage(image, s.columns, s.columns, s.lines, nullptr, &cursor);
     PRT_EndJob();
     WIN_FreeScreenImage();
 }
@@ -184,7 +219,8 @@ void PRT_PrintCurrentWindow() {
     }
     // Drawn now, so that a window made by the command before is printed with its contents.
     Draw(w);
-    if (PRT_StartJob()) PrintRows(w, 0);
+    const PrintCursor cursor = WindowCursor(w);
+    if (PRT_StartJob()) PrintRows(w, 0, 0, &cursor);
     PRT_EndJob();
 }
 

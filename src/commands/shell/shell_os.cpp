@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
+#include "core/general.h"
 #include "expr/genfunc_neighbours.h"
 #include "win/area.h"
 #include "win/msgline.h"
@@ -38,9 +39,12 @@ int OsCommand(CommandValue value) {
     if (text.empty()) CBF_RaiseError("##cbf_morearg");
     CBF_SetCursor(CBF_Cursor() + text.size());
     if (!CBF_ExecuteMode()) return 0;
+    const std::string directory = FILE_CurrentDirectory();
     const std::vector<std::uint8_t> started = HostRun(value == kScreen ? kConsole : kCaptured, text);
     constexpr std::size_t kExitCodeAt = 4;
     if (started.size() >= kExitCodeAt + 4) PAR_Neighbours().osReturn = static_cast<std::int32_t>(HOST_GetU32(started.data() + kExitCodeAt));
+    // With SETUP.HOLDDIR a directory change inside the host command does not stay.
+    if (COM_HoldDirectory()) FILE_ChangeDirectory(directory.c_str(), 0);
     FILE_GetCurrentDirectory();
     if (value == kScreen || value == kHidden) return 1;
     // The captured output, piece by piece until a reply of at most one byte.

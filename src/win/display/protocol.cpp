@@ -400,7 +400,11 @@ bool DL_SkipOperands(DlReader& r, int op) {
         case DL_FRAME_SIZE: { DlFrameSize v; DL_ReadFrameSize(r, v); break; }
         case DL_STATUS: { DlStatusField v; DL_ReadStatusField(r, v); break; }
         case DL_FILE_DIALOG:
-            r.Skip(1);
+            // The colour choice carries its usage index; the other kinds four texts.
+            if (r.U8() == DL_DIALOG_COLOUR) {
+                r.Skip(1);
+                break;
+            }
             for (int i = 0; i < 4; ++i) SkipText(r);
             break;
         case DL_CREATE_CHILD: { DlChildWindow v; DL_ReadChildWindow(r, v); break; }

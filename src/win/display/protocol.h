@@ -52,7 +52,7 @@ enum : std::uint8_t {
     DL_HINT = 19,              // continues: u8 slot or DL_NO_SLOT, text
     DL_MENU = 20,              // ends: rest of the list
     DL_STATUS = 21,            // continues: DlStatusField
-    DL_FILE_DIALOG = 22,       // ends: u8 kind flags, file name, three texts
+    DL_FILE_DIALOG = 22,       // ends: u8 kind flags, file name, three texts (colour choice: u8 usage)
     DL_CREATE_CHILD = 30,      // ends: DlChildWindow
     DL_CONTENTS = 31,          // continues: u8 slot, paint list
     DL_MAIN_SOFTKEYS = 32,     // continues: softkey list
@@ -95,6 +95,9 @@ enum : std::uint8_t {
     DL_CHARSET = 69,           // ends: u8 flag, u8 0
     DL_STATUS_TEXT = 255,      // ends: text for status field 0
 };
+
+// The dialog kind of the GUI's colour choice (a file-dialog request), answered as dialog kind 4.
+inline constexpr int DL_DIALOG_COLOUR = 4;
 
 // ---- Character-mode opcodes (the display is one character screen) -------------------------------
 enum : std::uint8_t {

@@ -66,6 +66,11 @@ struct WinScreenState {
     int indicator = 0, indicatorStep = 5;
     std::uint32_t lastKeepAlive = 0;
     int softkeyLimit = 50;     // the SOFTKEY layout number
+    int softkeyPlacement = 1;  // SETUP.SOFTKEY: 1 bottom, 2 right, 3 both
+    bool softkeyNames = false; // SETUP.SOFTNAME: the key-name row under the softkeys
+    bool trackMode = false;    // SETUP.TRACKMODE
+    bool pullDown = false;     // SETUP.PULLDOWN, and the pull-down state it leaves
+    bool pullDownState = false;
     int softkeyCapacity = -1;  // GUI: what the main window holds (-1: not reported)
 };
 

@@ -21,6 +21,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -121,9 +122,9 @@ int Changed(WindowRecord* w) {
 // A click selects the row's program address; a double click lists the code there.
 int WindowProc(WindowRecord* w, int message) {
     const int row = w->cursorLine;
-    if ((message != 2 && message != 4) || row < 0 || row >= kSlots || !Shown(row)) return 0;
+    if ((message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) || row < 0 || row >= kSlots || !Shown(row)) return 0;
     const AddressValue address{g_fifo.slots[row], ACCESS_P};
-    if (message == 2) {
+    if (message == WIN_MSG_PRESS) {
         EMU_SelectPopupAddress(address);
         return 1;
     }

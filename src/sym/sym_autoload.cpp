@@ -21,6 +21,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -208,14 +209,14 @@ const LocalMenuEntry kMenu[] = {
 
 int ListProc(WindowRecord* w, int message) {
     switch (message) {
-        case 1:   // the row's menu is a pop-up only, set as it opens on the row under the pointer
+        case WIN_MSG_CONTEXT:   // the row's menu is a pop-up only, set as it opens on the row under the pointer
             g_selectedRow = w->cursorLine >= 0 && w->cursorLine < static_cast<int>(g_al.index.size()) ? w->cursorLine : -1;
             w->localMenu = kMenu;
             return 0;
-        case 2:
+        case WIN_MSG_PRESS:
             g_selectedRow = w->cursorLine < static_cast<int>(g_al.index.size()) ? w->cursorLine : -1;
             return 1;
-        case 4:
+        case WIN_MSG_DOUBLE:
             RunOnSelected("Data.List ");
             return 1;
         default: return 0;

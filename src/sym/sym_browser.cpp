@@ -26,6 +26,7 @@
 #include "win/header_lines.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -333,15 +334,15 @@ int WindowProc(WindowRecord* w, int message) {
     // The matches point into the database: a change since the last redraw computes them again.
     if (g_b.generation != SYM_Generation()) Recompute();
     switch (message) {
-        case 1:   // the pop-up is about to open on the line under the pointer
+        case WIN_MSG_CONTEXT:   // the pop-up is about to open on the line under the pointer
             if (w->cursorLine >= 0 && w->cursorLine < static_cast<int>(g_b.matches.size())) g_b.selected = w->cursorLine;
             w->localMenu = kMenu;
             return 0;
-        case 2:
+        case WIN_MSG_PRESS:
             if (w->cursorLine < static_cast<int>(g_b.matches.size())) g_b.selected = w->cursorLine;
             WIN_ActivateWindow(w);
             return 1;
-        case 4:
+        case WIN_MSG_DOUBLE:
             Activate(w);
             return 1;
         default:

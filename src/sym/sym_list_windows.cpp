@@ -24,6 +24,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -538,11 +539,11 @@ int WindowProc(WindowRecord* w, int message) {
     const ListKind& k = KindOf(w);
     const int line = w->cursorLine;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             if (!k.addressRows && !k.item) return 0;
             PreparePopup(w, k, line);
             return 0;   // the window system opens the menu
-        case 2:
+        case WIN_MSG_PRESS:
             if (line >= k.count()) return 1;
             WIN_ActivateWindow(w);
             // A click on a tree entry's marker opens or closes it and selects nothing.
@@ -557,7 +558,7 @@ int WindowProc(WindowRecord* w, int message) {
             }
             Select(k, line);
             return 1;
-        case 4:
+        case WIN_MSG_DOUBLE:
             if (line < k.count()) {
                 const std::string command = k.activate(line);
                 if (!command.empty()) WIN_RunWindowCommand(command.c_str());

@@ -18,6 +18,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ int ListProc(WindowRecord* w, int message) {
     if (!e) return 0;
     const std::string quoted = std::string("\"") + e->directory + "\"";
     switch (message) {
-        case 2: WIN_ActivateWindow(w); return 1;
-        case 4: WIN_RunWindowCommand(("DIR " + quoted).c_str()); return 1;
+        case WIN_MSG_PRESS: WIN_ActivateWindow(w); return 1;
+        case WIN_MSG_DOUBLE: WIN_RunWindowCommand(("DIR " + quoted).c_str()); return 1;
         case 16:
         case 18: WIN_RunWindowCommand(("Y.SPATH.DELETE " + quoted).c_str()); return 1;
         default: return 0;

@@ -396,10 +396,10 @@ const LocalMenuEntry kButtons[] = {
 
 int WindowProc(WindowRecord* w, int message) {
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             w->localMenu = PrepareMenu();
             return 0;   // the window system opens the pop-up of the local menu
-        case 2: {
+        case WIN_MSG_PRESS: {
             BreakpointRecord* r = RecordAtLine(w, w->cursorLine);
             g_bl.current = r != nullptr;
             if (!r) {
@@ -414,7 +414,7 @@ int WindowProc(WindowRecord* w, int message) {
             WIN_ActivateWindow(w);
             return 1;
         }
-        case 4: {
+        case WIN_MSG_DOUBLE: {
             BreakpointRecord* r = EMU_CurrentListBreakpoint();
             if (!r) return 1;
             const bool data = ((r->types | r->options) & (BP_READ | BP_WRITE)) || ((r->options & 0x100) && !(r->options & BP_PROGRAM));

@@ -17,6 +17,7 @@
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -242,37 +243,37 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
     if (!dp) return 0;
     MemoryCursor& c = g_cur.cursor;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             // The window has no button bar: its menu is set only as the pop-up opens.
             w->localMenu = PrepareMenu(w);
             return 0;   // the window system opens the pop-up of the local menu
-        case 2:
+        case WIN_MSG_PRESS:
             g_cur.dragging = false;
             if (!DATA_DumpCursorAt(w, w->cursorColumn + w->scrollColumn, w->cursorLine, false)) return 0;
             WIN_ActivateWindow(w);
             return 1;
-        case 3:
+        case WIN_MSG_RELEASE:
             Tooltip(w);
             return 1;
-        case 5:
+        case WIN_MSG_SECOND_PRESS:
             SecondButtonPress(w, *dp);
             return 1;
-        case 8:
+        case WIN_MSG_MOVE:
             Drag(w, *dp);
             return 1;
         case 106:
             return Drop(w, *dp);
-        case 107:
+        case WIN_MSG_DRAG_QUERY:
             if (c.state == 0) return 0;
             g_cur.dragAddress = c.state == 2 ? c.rangeStart : c.address;
             g_cur.dragAddressValid = true;
             std::snprintf(WIN_SharedText(), 4, ":A:");
             return 1;
-        case 4:
+        case WIN_MSG_DOUBLE:
             WIN_ClearTooltip();
             DATA_DumpEditHere(0);
             return 1;
-        case 100:
+        case WIN_MSG_CLICKED:
             if (c.state == 0 || c.window != w) return 1;
             dp->cursor = c.address;
             EMU_SetTrackProgramAddress(c.address);

@@ -27,6 +27,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -166,11 +167,11 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_lists.end() || w->cursorLine < 0 || static_cast<std::size_t>(w->cursorLine) >= it->second.runs.size())
         return 0;
     const Run& r = it->second.runs[static_cast<std::size_t>(w->cursorLine)];
-    if (message == 2) {
+    if (message == WIN_MSG_PRESS) {
         WIN_ActivateWindow(w);
         return 1;
     }
-    if (message == 4) {
+    if (message == WIN_MSG_DOUBLE) {
         char address[64];
         EMU_FormatAddress(address, r.start);
         WIN_RunWindowCommand(("Data.List " + std::string(address) + OptionText(it->second)).c_str());
@@ -306,7 +307,7 @@ int SymbolWindowProc(WindowRecord* w, int message) {
     SymbolList& l = it->second;
     const int line = w->cursorLine;
     if (line < 0 || line >= static_cast<int>(l.tree.entries.size())) return 0;
-    if (message == 2) {
+    if (message == WIN_MSG_PRESS) {
         WIN_ActivateWindow(w);
         // The tree marker stands behind the range and summary columns.
         int marker = 0;
@@ -319,7 +320,7 @@ int SymbolWindowProc(WindowRecord* w, int message) {
         return 1;
     }
     std::uint32_t start = 0, end = 0, access = 0;
-    if (message != 4 || !SYM_TreeEntryRange(&l.tree, line, &start, &end, &access)) return 0;
+    if (message != WIN_MSG_DOUBLE || !SYM_TreeEntryRange(&l.tree, line, &start, &end, &access)) return 0;
     AddressValue a{start, access};
     EMU_ApplyDataClass(&a);
     char address[64];

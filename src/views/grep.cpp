@@ -18,6 +18,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int Check(WindowRecord* w) {
 }
 
 int WindowProc(WindowRecord* w, int message) {
-    if (message != 4) return 0;
+    if (message != WIN_MSG_DOUBLE) return 0;
     const std::uint32_t address = GREP_RowAddress(w, w->cursorLine - w->scrollLine);
     if (!address) return 1;
     char text[64];

@@ -1055,8 +1055,8 @@ int WindowProc(WindowRecord* w, int message) {
     ListWindow* lw = WindowOf(w);
     if (!lw) return 0;
     switch (message) {
-        case 1: PrepareMenu(w); return 0;   // left unhandled: the window system opens the pop-up
-        case 2: case 5: Select(w); return 1;
+        case WIN_MSG_CONTEXT: PrepareMenu(w); return 0;   // left unhandled: the window system opens the pop-up
+        case WIN_MSG_PRESS: case WIN_MSG_SECOND_PRESS: Select(w); return 1;
         case 13:
             Select(w);
             g_sel.keyRow = g_sel.kind ? RowAt(w) : -1;
@@ -1073,7 +1073,7 @@ int WindowProc(WindowRecord* w, int message) {
             if (g_sel.kind == 1 || g_sel.kind == 2) EMU_PopupBreakDialog();
             WIN_DeselectAllWindows();
             return 1;
-        case 104: {
+        case WIN_MSG_HEADER_PRESS: {
             if (lw->marks != DATA_BreakpointMarkSource()) return 0;
             Select(w);
             const int cell = w->cursorColumn + w->maxFixedColumns;
@@ -1086,21 +1086,21 @@ int WindowProc(WindowRecord* w, int message) {
             if (g_sel.markCell >= 0) ToggleBreakpoint();
             else CycleBreakDisable();
             return 1;
-        case 115: FindText(w, *lw); return 1;
-        case 4:
+        case WIN_MSG_TEXT_LINE: FindText(w, *lw); return 1;
+        case WIN_MSG_DOUBLE:
             Select(w);
             // On a variable: its value to be set in the command line.
             if (g_sel.kind == 3) HLL_PopupCommand(HLL_POPUP_SET_VALUE);
             else ToggleBreakpoint();
             return 1;
-        case 3: {
+        case WIN_MSG_RELEASE: {
             // The pointer rests on a variable: its value as the tooltip.
             std::string text;
             if (g_sel.kind == 3 && HLL_SelectionValueText(&text))
                 WIN_SetTooltip(w, text.c_str(), 0, w->cursorRange[0], w->cursorRange[2], w->cursorRange[1], w->cursorRange[2]);
             return 1;
         }
-        case 100:
+        case WIN_MSG_CLICKED:
             if (g_sel.kind) {
                 EMU_SetTrackProgramAddress(g_sel.address);
                 EMU_SetTrackDataAddress(g_sel.address);
@@ -1115,7 +1115,7 @@ int WindowProc(WindowRecord* w, int message) {
             }
             return 1;
         }
-        case 107:
+        case WIN_MSG_DRAG_QUERY:
             if (g_sel.kind) std::snprintf(WIN_SharedText(), 8, ":A:");
             return 1;
         default: return 0;

@@ -30,6 +30,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -456,14 +457,14 @@ void Footer(WindowRecord* w) {
 int WindowProc(WindowRecord* w, int message) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
-    if (message == 1) {
+    if (message == WIN_MSG_CONTEXT) {
         v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
         PrepareMenu(w, *v);
         return 0;   // the window system opens the pop-up of the local menu
     }
-    if (message == 2 || message == 13 || message == 4) {
+    if (message == WIN_MSG_PRESS || message == 13 || message == WIN_MSG_DOUBLE) {
         v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
-        if (message == 2 && IsRegister(v->selected)) {
+        if (message == WIN_MSG_PRESS && IsRegister(v->selected)) {
             const int width = WidthOf(*v, v->selected);
             const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
             const std::string tip = EMU_FormatValueInBases(v->regs[v->selected] & mask, width);
@@ -471,13 +472,13 @@ int WindowProc(WindowRecord* w, int message) {
             WIN_SetTooltip(w, tip.c_str(), 0, column, w->cursorLine, column + 3 + 2 * width, w->cursorLine);
         }
         // A double click prepares the command that sets the register (a flag with its value).
-        if (message == 4 && IsRegister(v->selected)) CBF_SetCommandLine(SetText(*v, false).c_str());
-        if (message == 4 && IsFlagItem(v->selected)) CBF_SetCommandLine(SetText(*v, true).c_str());
-        if (message == 4 && v->selected >= kStackItem && v->selected < kFlagItem) {
+        if (message == WIN_MSG_DOUBLE && IsRegister(v->selected)) CBF_SetCommandLine(SetText(*v, false).c_str());
+        if (message == WIN_MSG_DOUBLE && IsFlagItem(v->selected)) CBF_SetCommandLine(SetText(*v, true).c_str());
+        if (message == WIN_MSG_DOUBLE && v->selected >= kStackItem && v->selected < kFlagItem) {
             // On a stack value: the memory edit of that word, in the stack's width.
             DATA_BuildSetCommand(StackAddress(*v), nullptr, DATA_CellKindOf(v->addressWidth == 2 ? 2 : 3, 0), 0);
         }
-        if (message == 4 || message == 13) w->changeFlags |= WIN_CH_REDRAW;
+        if (message == WIN_MSG_DOUBLE || message == 13) w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -151,9 +152,9 @@ int SelectTaggedRun(WindowRecord* w) {
 
 int AreaWindowProc(WindowRecord* w, int message) {
     switch (message) {
-        case 2:
+        case WIN_MSG_PRESS:
             return SelectTaggedRun(w);
-        case 115:
+        case WIN_MSG_TEXT_LINE:
             // A line typed into the window's edit field.
             if (g_input.window != w) return 0;
             AREA_CompleteInput(w, CBF_CommandLineText() ? CBF_CommandLineText() : "");

@@ -104,8 +104,8 @@ void Destroyed(WindowRecord* w) {
 int WindowProc(WindowRecord* w, int message) {
     EditorWindow* e = Editor(w);
     if (!e) return 0;
-    if (message == 7) return 1;
-    if (message != 6) return 0;
+    if (message == WIN_MSG_FOCUS_OUT) return 1;
+    if (message != WIN_MSG_FOCUS_IN) return 0;
     if (Stale(*e)) return 1;
     EditBuffer* b = e->buffer;
     if (EDIT_CheckFileChanged(b)) return 1;

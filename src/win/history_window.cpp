@@ -14,6 +14,7 @@
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -59,11 +60,11 @@ int HistoryRedraw(WindowRecord*) {
 }
 
 int HistoryProc(WindowRecord* w, int message) {
-    if (message == 102 || (message == 4 && WIN_GuiMode())) {
+    if (message == WIN_MSG_RELEASED || (message == WIN_MSG_DOUBLE && WIN_GuiMode())) {
         int index = EntryOfLine(w->cursorLine);
         if (index < 0 || index >= COM_HistoryCount()) return 1;
         CBF_SetCommandLine(std::string(COM_HistoryEntry(index)).c_str());
-        if (message == 4) CBF_ExecuteCommandLine();
+        if (message == WIN_MSG_DOUBLE) CBF_ExecuteCommandLine();
         return 1;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "win/refresh.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void PlistScroll(WindowRecord* w, int) {
 }
 
 int PlistProc(WindowRecord* w, int message) {
-    if (message != 2 || !VLQ_ScriptLoaded()) return 0;
+    if (message != WIN_MSG_PRESS || !VLQ_ScriptLoaded()) return 0;
     const int line = w->scrollLine + w->cursorLine + 1;
     if (line < 1 || line > w->contentHeight) return 0;
     CursorLineOf(w) = line;

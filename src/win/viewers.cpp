@@ -23,6 +23,7 @@
 #include "win/window_draw.h"
 #include "platform/clock.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -231,19 +232,19 @@ int TypeProc(WindowRecord* w, int message) {
     Viewer* v = Of(w);
     if (!v) return 0;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             w->localMenu = Popup(*v);
             return 0;
-        case 2:
+        case WIN_MSG_PRESS:
             v->cursorLine = w->scrollLine + w->cursorLine;
             v->cursorColumn = w->scrollColumn + w->cursorColumn;
             v->marked = -1;
             WIN_ActivateWindow(w);
             return 1;
-        case 6:
+        case WIN_MSG_FOCUS_IN:
             Close(*v);
             return 1;
-        case 100: {
+        case WIN_MSG_CLICKED: {
             const std::int64_t offset = OffsetOfPosition(*v, v->cursorLine, v->cursorColumn, WIN_Output().tabWidth);
             v->marked = offset;
             Publish(w, offset >= 0, offset, true, v->cursorLine, v->cursorColumn);
@@ -498,10 +499,10 @@ int DumpProc(WindowRecord* w, int message) {
     Viewer* v = Of(w);
     if (!v) return 0;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             w->localMenu = Popup(*v);
             return 0;
-        case 2: {
+        case WIN_MSG_PRESS: {
             const int column = w->cursorColumn + w->maxFixedColumns, line = w->cursorLine + w->maxHeaderLines;
             if (column < 0 || column >= w->bufferColumns || line < 0 || line >= w->bufferLines) return 1;
             const std::uint32_t tag = w->cells[line * w->bufferColumns + column] >> 24;
@@ -511,13 +512,13 @@ int DumpProc(WindowRecord* w, int message) {
             w->changeFlags |= WIN_CH_REDRAW;
             return 1;
         }
-        case 4:
+        case WIN_MSG_DOUBLE:
             if (v->marked >= 0) WIN_PromptPatch(v->name.c_str(), v->marked);
             return 1;
-        case 6:
+        case WIN_MSG_FOCUS_IN:
             Close(*v);
             return 1;
-        case 100:
+        case WIN_MSG_CLICKED:
             if (v->marked >= 0) Publish(w, true, v->marked, false, 0, 0);
             return 1;
         default:

@@ -6,6 +6,7 @@
 #include "win/page.h"
 #include "win/wincmd.h"
 #include "win/window.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int PageListRedraw(WindowRecord*) {
 int PageListCheck(WindowRecord*) { return PagesNow() != g_list.shown ? 1 : 0; }
 
 int PageListProc(WindowRecord* w, int message) {
-    if (message != 102) return 0;
+    if (message != WIN_MSG_RELEASED) return 0;
     const int line = w->cursorLine;
     if (line < 0 || line > WIN_PageCount()) return 1;
     const std::string command = line < WIN_PageCount() ? "WPAGE  " + std::string(WIN_Page(line)->name) : "WPAGE.C";

@@ -19,6 +19,7 @@
 #include "win/scroll_lines.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -202,11 +203,11 @@ void ComposeSet(WindowRecord* w) {
 int WindowProc(WindowRecord* w, int message) {
     bool ascii = false;
     switch (message) {
-    case 2:
+    case WIN_MSG_PRESS:
         if (CursorByte(w, &ascii) < 0) return 0;
         WIN_ActivateWindow(w);
         return 1;
-    case 4: ComposeSet(w); return 1;
+    case WIN_MSG_DOUBLE: ComposeSet(w); return 1;
     default: return 0;
     }
 }

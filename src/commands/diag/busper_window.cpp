@@ -23,6 +23,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -432,22 +433,22 @@ int WindowProc(WindowRecord* w, int message) {
     if (found == g_views.end()) return 0;
     View& v = found->second;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             w->localMenu = nullptr;
             if (g_current.view != &v) return 0;
             if (g_current.kind == kTree) w->localMenu = kTreeMenu;
             else if (g_current.kind == kBitField) w->localMenu = ChoiceMenuFor(v);
             return 0;
-        case 2:
+        case WIN_MSG_PRESS:
             Select(v, w->cursorColumn + w->scrollColumn, w->cursorLine + w->scrollLine);
             if (g_current.kind == kNone) return 0;
             WIN_ActivateWindow(w);
             return 1;
-        case 4:
-        case 102:
+        case WIN_MSG_DOUBLE:
+        case WIN_MSG_RELEASED:
             if (g_current.view != &v) return 0;
-            Act(w, v, message == 102);
-            if (message == 102) g_current.kind = kNone;
+            Act(w, v, message == WIN_MSG_RELEASED);
+            if (message == WIN_MSG_RELEASED) g_current.kind = kNone;
             return 1;
         default: return 0;
     }

@@ -17,6 +17,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -135,13 +136,13 @@ const CommandEntry kLocalMenu[] = {
 // Selecting an entry shows what it is; opening one lists a directory or shows a file's facts.
 int DirWindowProc(WindowRecord* w, int message) {
     // The entries' menu is a pop-up only: set as it opens, so that no bar shows it.
-    if (message == 1) {
+    if (message == WIN_MSG_CONTEXT) {
         w->localMenu = kLocalMenu;
         return 0;
     }
     const DirEntry* e = EntryAtCursor(w);
-    if (!e || (message != 2 && message != 4)) return 0;
-    if (message == 4 && e->directory) return CBF_ExecuteCommand(("dir " + PathOf(w, *e)).c_str());
+    if (!e || (message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE)) return 0;
+    if (message == WIN_MSG_DOUBLE && e->directory) return CBF_ExecuteCommand(("dir " + PathOf(w, *e)).c_str());
     ShowInfo(w, *e);
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "win/window.h"
 #include "win/window_draw.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -171,12 +172,12 @@ int WindowProc(WindowRecord* w, int message) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     Dump& d = it->second;
-    if (message == 2) {
+    if (message == WIN_MSG_PRESS) {
         if (!CursorAt(w, d)) return 0;
         WIN_ActivateWindow(w);
         return 1;
     }
-    if (message == 4 && d.cursorKind >= 0) {
+    if (message == WIN_MSG_DOUBLE && d.cursorKind >= 0) {
         ESI_DumpEditText(d.cursor, d.cursorKind);
         return 1;
     }

@@ -29,6 +29,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -718,21 +719,21 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_windows.end()) return 0;
     StatView& v = it->second;
     switch (message) {
-        case 1: case 2:
+        case WIN_MSG_CONTEXT: case WIN_MSG_PRESS:
             v.picked = EntryAtLine(v, w->cursorLine);
-            return message == 2 ? 1 : 0;   // the pop-up is the window system's to open
-        case 4: {
+            return message == WIN_MSG_PRESS ? 1 : 0;   // the pop-up is the window system's to open
+        case WIN_MSG_DOUBLE: {
             v.picked = EntryAtLine(v, w->cursorLine);
             const std::string text = TRACE_StatMenuCommand(v, SM_DATA_LIST);
             if (!text.empty()) WIN_RunWindowCommand(text.c_str());
             return 1;
         }
-        case 100:
+        case WIN_MSG_CLICKED:
             // Tracking: the picked function's address is the one the other windows follow.
             v.picked = EntryAtLine(v, w->cursorLine);
             if (v.picked >= 0) EMU_SetTrackProgramAddress(AddressValue{v.ctx.entries[static_cast<std::size_t>(v.picked)].address, ACCESS_P});
             return 1;
-        case 102: {
+        case WIN_MSG_RELEASED: {
             v.picked = EntryAtLine(v, w->cursorLine);
             if (v.picked < 0 || v.ctx.kind != STAT_TREE) return 1;
             std::uint8_t& state = v.ctx.entries[static_cast<std::size_t>(v.picked)].treeState;

@@ -25,6 +25,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -414,12 +415,12 @@ int WindowProc(WindowRecord* w, int message) {
     char caller[40];
     EMU_FormatAddress(caller, AddressValue{b.caller, ACCESS_P});
     switch (message) {
-    case 2:
+    case WIN_MSG_PRESS:
         WIN_ActivateWindow(w);
         WIN_SetCursorRange(w, 0, -1, line);
         return 1;
-    case 4: WIN_RunWindowCommand((std::string("Data.List ") + caller + " /T").c_str()); return 1;
-    case 100:
+    case WIN_MSG_DOUBLE: WIN_RunWindowCommand((std::string("Data.List ") + caller + " /T").c_str()); return 1;
+    case WIN_MSG_CLICKED:
         EMU_SetTrackProgramAddress(AddressValue{b.caller, ACCESS_P});
         EMU_SetTrackDataAddress(AddressValue{b.start, l.start.access});
         return 1;

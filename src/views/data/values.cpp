@@ -29,6 +29,7 @@
 #include "win/window.h"
 #include "win/window_draw.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -354,12 +355,12 @@ int WindowProc(WindowRecord* w, int message) {
     const ValueView::Line* l =
         line >= 0 && static_cast<std::size_t>(line) < v->lines.size() ? &v->lines[static_cast<std::size_t>(line)] : nullptr;
     if (!l || !l->entry) return 0;
-    if (message == 2) {
+    if (message == WIN_MSG_PRESS) {
         WIN_ActivateWindow(w);
         WIN_SetCursorRange(w, 0, -1, line);
         return 1;
     }
-    if (message == 4) {
+    if (message == WIN_MSG_DOUBLE) {
         if (l->entry->format == DATA_FMT_ASCII || l->entry->format == DATA_FMT_DUMP) return 1;
         char address[64];
         EMU_FormatAddress(address, l->address);
@@ -369,7 +370,7 @@ int WindowProc(WindowRecord* w, int message) {
         CBF_EditCommandLine(text.c_str(), -1);
         return 1;
     }
-    if (message == 100) {
+    if (message == WIN_MSG_CLICKED) {
         EMU_SetTrackProgramAddress(l->address);
         EMU_SetTrackDataAddress(l->address);
         return 1;

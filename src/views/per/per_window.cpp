@@ -41,6 +41,7 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/guievent.h"
 
 namespace {
 
@@ -852,10 +853,10 @@ int WindowProc(WindowRecord* w, int message) {
     PerView& v = found->second;
     const int column = w->cursorColumn + w->scrollColumn, line = w->cursorLine + w->scrollLine;
     switch (message) {
-        case 1:
+        case WIN_MSG_CONTEXT:
             w->localMenu = MenuFor(v);
             return 0;
-        case 2: {
+        case WIN_MSG_PRESS: {
             if (const PerItem* help = HelpAt(w, v, column, line)) {
                 ShowHelp(*help);
                 return 1;
@@ -873,11 +874,11 @@ int WindowProc(WindowRecord* w, int message) {
             if (v.selected && v.selected->field == PerField::Button && v.selected->extra) WIN_RunWindowCommand(v.selected->extra);
             return 1;
         }
-        case 4:
+        case WIN_MSG_DOUBLE:
             if (IsValue(v.selected)) EditValue(v);
             else if (IsBitField(v.selected)) WriteField(v, true, 0);
             return 1;
-        case 100: {
+        case WIN_MSG_CLICKED: {
             const PerDescription* d = DescriptionOf(v);
             if (!d || !IsValue(v.selected)) return 1;
             const AddressValue a = SelectedAddress(v, *d);

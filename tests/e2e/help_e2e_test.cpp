@@ -19,8 +19,9 @@ std::vector<std::string> HelpWindow(const std::string& command, const std::strin
     const Result r = RunZq7(dir, {"-c", "h.zq7"}, "B::\nWinPOS 0. 0. 80. 50.\n" + command + "\nQUIT\n");
     EXPECT_EQ(r.code, 0) << command << r.out << r.err;
     *screen = Read(dir.path / "screen.txt");
-    if (command.rfind("HELP.About", 0) == 0) {   // the words found, on the message line
-        EXPECT_NE(screen->find("message: about:  " + command.substr(11)), std::string::npos) << *screen;
+    // The words found, on the message line (echoed to standard output: QUIT clears the line).
+    if (command.rfind("HELP.About", 0) == 0) {
+        EXPECT_NE(r.out.find("about:  " + command.substr(11)), std::string::npos) << r.out;
     }
     return WindowRows(*screen, title);
 }

@@ -1,6 +1,7 @@
 #include "hll/hll_lex.h"
 
 #include "hll/hll_code.h"
+#include "hll/hll_frame.h"
 #include "sym/sym.h"
 
 int HLL_LexBracket(const char* p, const char** read, int* depth, int rangeToken) {
@@ -24,6 +25,12 @@ int HLL_LexBracket(const char* p, const char** read, int* depth, int rangeToken)
         return '.';
     default: return HLL_NO_TOKEN;
     }
+}
+
+void HllLexCursor::Sync(const char* at) const { HLL_SetLexerPosition(start, at); }
+
+void HllLexCursor::RaiseAt(const char* key, const char* at) const {
+    HLL_RaiseErrorAt(key, static_cast<int>(at - start));
 }
 
 void HLL_EmitBracketed(std::uint32_t op, const void* p) {

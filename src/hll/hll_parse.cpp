@@ -41,22 +41,17 @@ struct TokenValue {
     int column = 0;
 };
 
-struct Lexer {
-    const char* start = nullptr;
-    const char* read = nullptr;
-    int depth = 0;
-    int token = T_END;
+struct Lexer : HllLexCursor {
     TokenValue value;
-    int nesting = 0;
 };
 Lexer g_lex;
 
-void Sync() { HLL_SetLexerPosition(g_lex.start, g_lex.read); }
+void Sync() { g_lex.Sync(g_lex.read); }
 [[noreturn]] void Syntax() {
     Sync();
     HLL_RaiseError("##hll_syntax");
 }
-[[noreturn]] void RaiseAt(const char* key, const char* at) { HLL_RaiseErrorAt(key, static_cast<int>(at - g_lex.start)); }
+[[noreturn]] void RaiseAt(const char* key, const char* at) { g_lex.RaiseAt(key, at); }
 
 bool NameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c == '@' || c == '\\';
@@ -337,7 +332,7 @@ int Lex() {
         Sync();
         HLL_RaiseError("##hll_invchar");
     }
-    if (const int bracket = HLL_LexBracket(p, &g_lex.read, &g_lex.depth, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
+    if (const int bracket = g_lex.Bracket(p, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
     if (c == '.') return LexNumber(p);
     if (c == '\'' || c == '"') {
         int token = 0;
@@ -350,20 +345,14 @@ int Lex() {
     return c;
 }
 
-void Next() {
-    g_lex.token = Lex();
-    Sync();
-}
+void Next() { g_lex.Next(Lex); }
 void Expect(int token) {
     if (g_lex.token != token) Syntax();
     Next();
 }
 
-struct Depth {
-    Depth() {
-        if (++g_lex.nesting > kMaxDepth) Syntax();
-    }
-    ~Depth() { --g_lex.nesting; }
+struct Depth : HllNesting {
+    Depth() : HllNesting(g_lex, kMaxDepth, Syntax) {}
 };
 
 // --- Emission -----------------------------------------------------------------------------------

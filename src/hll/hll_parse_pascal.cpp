@@ -49,19 +49,14 @@ struct Value {
     HllType* type = nullptr;
 };
 
-struct Lexer {
+struct Lexer : HllLexCursor {
     bool plm = false;
-    const char* start = nullptr;
-    const char* read = nullptr;
-    int depth = 0;
     int sign = 1;          // -1 while the operand of a unary minus is read
-    int nesting = 0;
-    int token = T_END;
     Value value;
 } g_lx;
 
-void Sync(const char* at) { HLL_SetLexerPosition(g_lx.start, at); }
-[[noreturn]] void RaiseAt(const char* key, const char* at) { HLL_RaiseErrorAt(key, static_cast<int>(at - g_lx.start)); }
+void Sync(const char* at) { g_lx.Sync(at); }
+[[noreturn]] void RaiseAt(const char* key, const char* at) { g_lx.RaiseAt(key, at); }
 [[noreturn]] void Syntax() {
     Sync(g_lx.value.at ? g_lx.value.at : g_lx.read);
     HLL_RaiseError("##hll_syntax");
@@ -196,7 +191,7 @@ int Lex() {
     if (c == '<' && p[1] == '>') return two(T_NE);
     if (c == '<' && p[1] == '=') return two(T_LE);
     if (c == '>' && p[1] == '=') return two(T_GE);
-    if (const int bracket = HLL_LexBracket(p, &g_lx.read, &g_lx.depth, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
+    if (const int bracket = g_lx.Bracket(p, T_RANGE); bracket != HLL_NO_TOKEN) return bracket;
     if (c == '.') return LexNumber(p);
     if (c == '\'' || c == '"') return LexQuoted(p);
     if (Digit(c)) return LexNumber(p);
@@ -209,20 +204,14 @@ int Lex() {
     HLL_RaiseError("##hll_invchar");
 }
 
-void Next() {
-    g_lx.token = Lex();
-    Sync(g_lx.read);
-}
+void Next() { g_lx.Next(Lex); }
 void Expect(int token) {
     if (g_lx.token != token) Syntax();
     Next();
 }
 
-struct Depth {
-    Depth() {
-        if (++g_lx.nesting > kMaxDepth) Syntax();
-    }
-    ~Depth() { --g_lx.nesting; }
+struct Depth : HllNesting {
+    Depth() : HllNesting(g_lx, kMaxDepth, Syntax) {}
 };
 
 void EmitCount(std::uint32_t op, int n) {

@@ -449,6 +449,10 @@ SymbolItem* SYM_AddStatic(const SymbolItem* templ, const char* name, int length)
 FunctionRecord* SYM_AddFunction(const FunctionRecord* templ);
 SymbolItem* SYM_AddLocal(const SymbolItem* templ, const char* name, int length);
 SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int length, SymbolItem* predecessor);
+// The unnamed BLOCK local over [start, end] of the location class given, inside parent: appended
+// to the locals, or linked after predecessor when there is one.
+SymbolTyped* SYM_OpenBlock(std::uint32_t start, std::uint32_t end, std::uint32_t location, SymbolItem* parent,
+                           SymbolItem* predecessor = nullptr);
 SymbolItem* SYM_CloneLocal(SymbolItem* local);
 // A copy of a local with another name, counted in the locals list but linked by the caller.
 SymbolItem* SYM_CopyLocalRenamed(const SymbolItem* local, const char* name, int length);
@@ -458,6 +462,11 @@ SymbolModule* SYM_FindModuleByName(const char* name, int length);
 SourceRecord* SYM_AddSource(const SourceRecord* templ, const char* name, int length);
 SectionRecord* SYM_AddSection(const SectionRecord* templ, const char* name, int length);
 LineRecord* SYM_AddLine(const LineRecord* templ);  // a LineRecordLong in include-file line mode
+// The line record of lines [firstLine, lastLine] of a source from address on: no extent until the
+// next record closes it, the text offset given (-1 unknown) and, in include-file line mode, no
+// column and no loader word.
+LineRecord* SYM_AppendLine(const SourceRecord* source, std::uint32_t address, std::int32_t firstLine,
+                           std::int32_t lastLine, std::int32_t textOffset = -1);
 StackRecord* SYM_AddStackRecord(const StackRecord* templ);
 StackRecord* SYM_AddFrameOffsetRecord(const StackRecord* templ);
 ImportRecord* SYM_AddImport(const char* name, int length);

@@ -308,6 +308,18 @@ SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int leng
     return item;
 }
 
+SymbolTyped* SYM_OpenBlock(std::uint32_t start, std::uint32_t end, std::uint32_t location, SymbolItem* parent,
+                           SymbolItem* predecessor) {
+    SymbolLocal b{};
+    b.start = start;
+    b.end = end;
+    b.location = location;
+    b.kind = SYM_KIND_BLOCK;
+    b.itemClass = 'A';
+    b.parent = parent;
+    return static_cast<SymbolTyped*>(predecessor ? SYM_InsertLocal(&b, "", 0, predecessor) : SYM_AddLocal(&b, "", 0));
+}
+
 SymbolItem* SYM_CloneLocal(SymbolItem* local) {
     SymbolItem* copy = NewLocal(local);
     if (local->kind == SYM_KIND_VARIABLE && !(local->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME))) {
@@ -391,6 +403,19 @@ LineRecord* SYM_AddLine(const LineRecord* templ) {
     if (!l.head) l.head = line;
     l.tail = line;
     return line;
+}
+
+LineRecord* SYM_AppendLine(const SourceRecord* source, std::uint32_t address, std::int32_t firstLine,
+                           std::int32_t lastLine, std::int32_t textOffset) {
+    LineRecordLong r{};
+    r.start = address;
+    r.end = address - 1;
+    r.firstLine = firstLine;
+    r.lastLine = lastLine;
+    r.textOffset = textOffset;
+    r.sourceId = source->id;
+    r.firstColumn = r.lastColumn = -1;
+    return SYM_AddLine(&r);
 }
 
 namespace {

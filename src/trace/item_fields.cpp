@@ -14,7 +14,7 @@
 #include "sym/sym.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/item_ops.h"
-#include "trace/trigger_ram.h"
+#include "trace/source.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ void TRACE_ParseTriggerLevel(const TraceItem&, ItemPattern* p) {
     }
     char word[64] = {};
     CBF_ReadWordArg(static_cast<int>(sizeof word) - 1, nullptr, word);
-    const int level = ANA_FindLevel(word);
+    const int level = TRACE_AnalyzerQueries().findLevel(word);
     if (level < 0) CBF_RaiseError("##ana_lvlnfd");
     *p = ItemPattern{};
     p->kind = 1;

@@ -23,7 +23,6 @@
 #include "trace/list_marks.h"
 #include "trace/names.h"
 #include "trace/source.h"
-#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -224,7 +223,7 @@ std::string PrintStream(const TraceItem&, const ItemRow& row) {
 // analyser's hardware keeps its two level bits in status byte 0.
 std::string PrintTriggerLevel(const TraceItem& item, const ItemRow& row) {
     const int level = static_cast<int>(TRACE_TriggerLevel(item, *row.record));
-    const char* name = ANA_ProgramInfoReaders().levelName(level);
+    const char* name = TRACE_AnalyzerQueries().levelName(level);
     return *name ? std::string(name) : "(" + std::to_string(level) + ")";
 }
 

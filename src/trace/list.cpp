@@ -25,7 +25,6 @@
 #include "trace/list_layout.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
-#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/timing/timing_window.h"
@@ -219,7 +218,7 @@ void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char
 }
 
 // The corner of a readable list: the performance analysis may hold the bus trace meanwhile.
-const char* IdleStatus() { return PERF_Settings().traceInUse ? kStatusPerformance : kStatusRecord; }
+const char* IdleStatus() { return TRACE_AnalyzerQueries().performanceInUse() ? kStatusPerformance : kStatusRecord; }
 constexpr int kMarkSliceMs = 100;   // indexing the marks: what one redraw may spend
 
 bool UsesMarks(const std::vector<TraceItem>& items) {

@@ -38,6 +38,7 @@
 #include "trace/sources/snoop.h"
 #include "trace/timing/timing_window.h"
 #include "trace/trace_group.h"
+#include "trace/trigger_ram.h"
 #include "views/data_marks.h"
 #include "views/term/term.h"
 
@@ -97,6 +98,9 @@ void TRACE_Register() {
         .liveSource = ANA_LiveSource,
         .resolutionText = ANA_ResolutionText,
         .breakAutoTest = ANA_BreakAutoTest,
+        .levelName = [](int level) { return ANA_ProgramInfoReaders().levelName(level); },
+        .findLevel = ANA_FindLevel,
+        .performanceInUse = [] { return PERF_Settings().traceInUse; },
     };
     EmuTraceHooks& h = EMU_TraceHooks();
     h.beforeGo = ANA_AutoInitBeforeGo;

@@ -100,12 +100,28 @@ void TRACE_UpdateTimeMarks(TraceSource* s) {
     else *s->zeroTime = *s->firstTime;
 }
 
+SourceStamp TRACE_SourceStamp(TraceSource* s) {
+    SourceStamp st;
+    if (s->queryState(0) == -1) return st;
+    st.first = *s->firstRecord;
+    st.last = *s->lastRecord;
+    if (st.first <= st.last) {
+        TraceRecord r;
+        s->readRecord(st.last, &r);
+        st.lastTime = r.time;
+    }
+    return st;
+}
+
 TraceAnalyzerQueries& TRACE_AnalyzerQueries() {
     static TraceAnalyzerQueries q{
         .present = [] { return false; },
         .liveSource = []() -> TraceSource* { return nullptr; },
         .resolutionText = [](const TraceSource*, bool) { return ""; },
         .breakAutoTest = [] {},
+        .levelName = [](int) { return ""; },
+        .findLevel = [](const char*) { return -1; },
+        .performanceInUse = [] { return false; },
     };
     return q;
 }

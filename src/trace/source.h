@@ -106,16 +106,30 @@ struct TraceSourceScope {
 // The source option FILE: the method's file source for the command being read.
 int TRACE_FileSourceOption(std::intptr_t);
 
+// What identifies the data of a source: a new recording or load changes it.
+struct SourceStamp {
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    std::uint64_t lastTime = TRACE_NO_TIME;
+    bool operator==(const SourceStamp&) const = default;
+};
+// The stamp of a source's data now (taking new data over); all fields unset while it cannot be read.
+SourceStamp TRACE_SourceStamp(TraceSource* s);
+
 // What the engine asks of the bus analyzer, the recording source above it that every system
 // kind may have: whether this system has one, its live source, the text a list shows for a time
-// difference below the resolution of a source's stamps (fixed: the 20-column seconds form), and
-// the end of the analyzer's automatic test cycle before a display reads the data. The layer's
-// registration fills it; until then there is no analyzer and no live source.
+// difference below the resolution of a source's stamps (fixed: the 20-column seconds form), the
+// end of the analyzer's automatic test cycle before a display reads the data, the names of the
+// trigger program's levels ("" for a level without one) and the level of a name (-1: none), and
+// whether the performance analysis holds the analyzer's trace. The layer's registration fills it;
+// until then there is no analyzer, no live source and no named level.
 struct TraceAnalyzerQueries {
     bool (*present)();
     TraceSource* (*liveSource)();
     const char* (*resolutionText)(const TraceSource* source, bool fixed);
     void (*breakAutoTest)();
+    const char* (*levelName)(int level);
+    int (*findLevel)(const char* name);
+    bool (*performanceInUse)();
 };
 TraceAnalyzerQueries& TRACE_AnalyzerQueries();
 inline bool TRACE_AnalyzerPresent() { return TRACE_AnalyzerQueries().present(); }

@@ -152,29 +152,67 @@ std::vector<std::vector<std::string>> ParseLevels(const std::string& doc, const 
     return levels;
 }
 
-// The level of a path below src/, -1 for a file of no level.
+// The level of a path below src/, -1 for a file of no level. A unit named in the table is more
+// specific than a folder holding it, and a deeper folder than the one around it.
 int LevelOf(const std::vector<std::vector<std::string>>& levels, const std::string& path) {
     const std::string unit = fs::path(path).replace_extension().generic_string();
+    int level = -1;
+    std::size_t best = 0;   // the length of the entry that gave the level; a unit beats every folder
     for (std::size_t l = 0; l < levels.size(); ++l)
-        for (const std::string& u : levels[l])
-            if (u.back() == '/' ? path.rfind(u, 0) == 0 : unit == u) return static_cast<int>(l);
-    return -1;
+        for (const std::string& u : levels[l]) {
+            const bool folder = u.back() == '/';
+            const std::size_t weight = folder ? u.size() : std::string::npos;
+            if ((folder ? path.rfind(u, 0) == 0 : unit == u) && weight > best) {
+                level = static_cast<int>(l);
+                best = weight;
+            }
+        }
+    return level;
 }
 
-// "file: includes header" for every include under root of a header of a higher level.
-std::vector<std::string> IncludesAboveLevel(const fs::path& root, const std::vector<std::vector<std::string>>& levels) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+// What a level check reports for the files of one folder under root (a src/ folder): each file of
+// no level ("file: has no level"), and each header of a higher level a file reaches, directly
+// ("file: includes header") or through the headers it includes and their units' other files
+// ("file: includes header through bridge", the first header on the way).
+std::vector<std::string> LevelFaults(const fs::path& root, const std::string& folder,
+                                     const std::vector<std::vector<std::string>>& levels) {
+    std::map<std::string, std::vector<std::string>> includes;   // file -> its quoted headers
+    std::map<std::string, std::vector<std::string>> unitFiles;  // unit -> its files
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
         if (!entry.is_regular_file()) continue;
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         const std::string self = fs::relative(entry.path(), root).generic_string();
-        const int own = LevelOf(levels, self);
-        if (own < 0) continue;
+        unitFiles[fs::path(self).replace_extension().generic_string()].push_back(self);
+        std::vector<std::string>& list = includes[self];
         std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-            const std::string header = IncludedHeader(line);
-            if (!header.empty() && LevelOf(levels, header) > own) found.push_back(self + ": includes " + header);
+        for (std::string line; std::getline(in, line);)
+            if (const std::string header = IncludedHeader(line); header.rfind(folder + "/", 0) == 0)
+                list.push_back(header);
+    }
+    std::vector<std::string> found;
+    for (const auto& [file, direct] : includes) {
+        const int own = LevelOf(levels, file);
+        if (own < 0) {
+            found.push_back(file + ": has no level");
+            continue;
+        }
+        const std::string ownUnit = fs::path(file).replace_extension().generic_string();
+        std::set<std::string> seenUnits{ownUnit}, reported;
+        std::vector<std::pair<std::string, std::string>> open;   // header, the bridge it was reached by
+        for (const std::string& h : direct) open.emplace_back(h, "");
+        while (!open.empty()) {
+            const auto [header, bridge] = open.back();
+            open.pop_back();
+            if (LevelOf(levels, header) > own) {
+                if (reported.insert(header).second)
+                    found.push_back(file + ": includes " + header + (bridge.empty() ? "" : " through " + bridge));
+                continue;
+            }
+            const std::string unit = fs::path(header).replace_extension().generic_string();
+            if (!seenUnits.insert(unit).second) continue;
+            for (const std::string& member : unitFiles[unit])
+                for (const std::string& next : includes[member]) open.emplace_back(next, bridge.empty() ? header : bridge);
         }
     }
     std::sort(found.begin(), found.end());
@@ -269,16 +307,41 @@ TEST(Layers, InsideTraceTheEngineSitsBelowTheRecordingSources) {
     ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(LevelOf(levels, "trace/items.cpp"), 0);
     EXPECT_EQ(LevelOf(levels, "trace/sources/logger.h"), 1);
-    EXPECT_EQ(LevelOf(levels, "trace/names_dialogs.cpp"), -1);
+    // A unit named on its own stands where the table puts it, not where its folder stands.
+    EXPECT_EQ(LevelOf(levels, "trace/protocol/engine.h"), 0);
+    EXPECT_EQ(LevelOf(levels, "trace/protocol/queries.cpp"), 1);
+    EXPECT_EQ(LevelOf(levels, "trace/register.cpp"), 2);
     std::string found;
-    for (const auto& f : IncludesAboveLevel(fs::path(ZQ7_SOURCE_DIR) / "src", levels)) found += f + "\n";
+    for (const auto& f : LevelFaults(fs::path(ZQ7_SOURCE_DIR) / "src", "trace", levels)) found += f + "\n";
     EXPECT_EQ(found, "");
-    // An engine file that includes the analyzer is found; a source that includes the engine is not.
+}
+
+TEST(Layers, TheTraceLevelCheckFindsAFileOfNoLevelAndAnUpwardIncludeThroughAnyPath) {
+    // engine: a/, b, d; sources: s, and c which a folder of the engine holds.
+    const std::vector<std::vector<std::string>> levels = {{"trace/a/", "trace/b", "trace/d"}, {"trace/s", "trace/a/c"}};
     const fs::path root = fs::temp_directory_path() / ("zq7_trace_levels_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    Write(root / "trace/sources/logger.cpp", "#include \"trace/items.h\"\n#include \"trace/analyzer.h\"\n");
-    Write(root / "trace/timing/chart.cpp", "#include \"trace/analyzer.h\"\n#include \"trace/source.h\"\n");
-    EXPECT_EQ(IncludesAboveLevel(root, levels), std::vector<std::string>{"trace/timing/chart.cpp: includes trace/analyzer.h"});
+    // A source may include the engine; engine units include each other.
+    Write(root / "trace/s.cpp", "#include \"trace/s.h\"\n#include \"trace/b.h\"\n");
+    Write(root / "trace/s.h", "#pragma once\n");
+    Write(root / "trace/b.h", "#pragma once\n#include \"trace/a/x.h\"\n");
+    Write(root / "trace/b.cpp", "#include \"trace/b.h\"\n#include \"core/y.h\"\n");
+    Write(root / "trace/a/x.h", "#pragma once\n");
+    EXPECT_TRUE(LevelFaults(root, "trace", levels).empty());
+    // Upward directly, to a unit the table lifts out of its folder (x.cpp); through the source of
+    // a header included (b.h, by x.cpp); through a file of no level, which is found itself.
+    Write(root / "trace/a/x.cpp", "#include \"trace/a/x.h\"\n#include \"trace/a/c.h\"\n");
+    Write(root / "trace/b.cpp", "#include \"trace/b.h\"\n#include \"trace/bridge.h\"\n");
+    Write(root / "trace/bridge.h", "#pragma once\n#include \"trace/s.h\"\n");
+    Write(root / "trace/d.cpp", "#include \"trace/s.h\"\n");
+    const std::vector<std::string> expected = {
+        "trace/a/x.cpp: includes trace/a/c.h",
+        "trace/b.cpp: includes trace/s.h through trace/bridge.h",
+        "trace/b.h: includes trace/a/c.h through trace/a/x.h",
+        "trace/bridge.h: has no level",
+        "trace/d.cpp: includes trace/s.h",
+    };
+    EXPECT_EQ(LevelFaults(root, "trace", levels), expected);
     fs::remove_all(root);
 }
 

@@ -54,6 +54,36 @@ TEST_P(IssValidity, InterpreterTakesWhatTheDecoderTakes) {
     EXPECT_EQ(differences, 0);
 }
 
+// The interpreter's length of an instruction is the fewest code bytes it runs from (its fetches
+// never go past the bytes it is given); over the whole sweep it is the decoder's length.
+TEST_P(IssValidity, InterpreterFetchesTheLengthTheDecoderGives) {
+    const CpuClass cls = GetParam();
+    IssMachine m(cls);
+    int differences = 0, compared = 0;
+    for (const DisSweepCase& c : DisSweepCases()) {
+        CPU_Select(cls);
+        DisDecodeState& st = DIS_State();
+        st.code = c.data();
+        DIS_DecodeH8();
+        if (st.invalid || DeliberateDifference(cls, c)) continue;
+        const std::uint32_t decoded = st.length;
+        std::uint32_t fetched = 0;
+        for (std::uint32_t size = 2; size <= 10 && !fetched; size += 2) {
+            for (int r = 0; r < 7; ++r) m.R(r) = 0x2000 + 0x100 * std::uint32_t(r);
+            m.R(ISS_SP) = 0x8000;
+            for (auto& k : m.ctx().known) k = 0xFFFFFFFF;
+            if (ISS_ExecuteFromBuffer(IssMachine::kCode, c.data(), size) != 1) fetched = size;
+        }
+        if (!fetched) continue;   // refused at every length: InterpreterTakesWhatTheDecoderTakes tells
+        ++compared;
+        if (fetched != decoded && ++differences <= 20)
+            ADD_FAILURE() << HexBytes(c.data(), c.size()) << " (" << st.plain << "): the decoder's length " << decoded
+                          << ", the interpreter's " << fetched;
+    }
+    EXPECT_GT(compared, 0x8000);
+    EXPECT_EQ(differences, 0);
+}
+
 // The direct memory of the first 64 KB as the simulator gives it, read straight from the bytes;
 // every write goes to the routine, which logs it and leaves the bytes alone, so that one case
 // can run again from the same memory.

@@ -22,13 +22,7 @@ void AddLine(std::uint32_t address, std::int32_t line) {
     CoffState& s = S();
     if (!s.lineSource) return;
     if (S().flags & COFF_PUZZLED) {
-        LineRecord r{};
-        r.start = address;
-        r.end = address - 1;
-        r.firstLine = r.lastLine = line;
-        r.textOffset = -1;
-        r.sourceId = s.lineSource->id;
-        s.previousLine = SYM_AddLine(&r);
+        s.previousLine = SYM_AppendLine(s.lineSource, address, line, line);
         return;
     }
     LineRecord* p = s.previousLine;
@@ -39,14 +33,7 @@ void AddLine(std::uint32_t address, std::int32_t line) {
         return;
     }
     if (p) p->end = address - 1;
-    LineRecord r{};
-    r.start = address;
-    r.end = address - 1;
-    r.firstLine = p ? p->lastLine + 1 : 1;
-    r.lastLine = line;
-    r.textOffset = -1;
-    r.sourceId = s.lineSource->id;
-    s.previousLine = SYM_AddLine(&r);
+    s.previousLine = SYM_AppendLine(s.lineSource, address, p ? p->lastLine + 1 : 1, line);
 }
 
 void LineEntry(const std::uint8_t* p) {

@@ -240,14 +240,7 @@ void ParametersFirst(SymbolItem* block) {
 }
 
 SymbolTyped* AddBlock(std::uint32_t start) {
-    SymbolTyped t{};
-    t.start = start;
-    t.end = start - 1;
-    t.location = LOAD_Options().programClass;
-    t.kind = SYM_KIND_BLOCK;
-    t.itemClass = 'A';
-    t.parent = Innermost();
-    return static_cast<SymbolTyped*>(SYM_AddLocal(&t, "", 0));
+    return SYM_OpenBlock(start, start - 1, LOAD_Options().programClass, Innermost());
 }
 
 CoffLineBase* NewLineBase() {

@@ -406,14 +406,7 @@ void Block(const Attr& a) {
     const std::uint32_t end = a.sibling == 0xFFFFFFFFu ? g_one.offset : a.sibling;
     SymbolItem* block = nullptr;
     if (scope) {
-        SymbolTyped b{};
-        b.kind = SYM_KIND_BLOCK;
-        b.itemClass = 'A';
-        b.start = a.lowPc;
-        b.end = a.highPc - 1;
-        b.location = LOAD_Options().programClass;
-        b.parent = scope;
-        block = SYM_AddLocal(&b, "", 0);
+        block = SYM_OpenBlock(a.lowPc, a.highPc - 1, LOAD_Options().programClass, scope);
         if (d.function && !d.bodies[d.function]) d.bodies[d.function] = block;
     }
     Push(block, d.function, end, 2);
@@ -691,13 +684,7 @@ void ReadRows(Dw2Cursor& c, std::uint32_t count, std::uint32_t base, const Sourc
             if (last) last->end = address - 1;
             continue;
         }
-        LineRecord r{};
-        r.start = address;
-        r.end = address - 1;
-        r.firstLine = r.lastLine = line;
-        r.textOffset = -1;
-        r.sourceId = source->id;
-        last = SYM_AddLine(&r);
+        last = SYM_AppendLine(source, address, line, line);
     }
 }
 

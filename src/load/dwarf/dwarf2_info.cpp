@@ -363,14 +363,7 @@ SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length
     t.type = type;
     SymbolItem* f = SYM_AddStatic(&t, name, length);
     g_dw.function = f;
-    SymbolTyped b{};
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 'A';
-    b.start = a.lowPc;
-    b.end = a.highPc - 1;
-    b.location = o.programClass;
-    b.parent = f;
-    g_dw.bodies[f] = SYM_AddLocal(&b, "", 0);
+    g_dw.bodies[f] = SYM_OpenBlock(a.lowPc, a.highPc - 1, o.programClass, f);
     if (g_options.ghills && g_dw.s.info.size && g_dw.module)
         g_dw.modules[g_dw.module].positions.push_back({a.lowPc, a.declFile, a.declLine});
     if (SymbolModule* m = g_dw.module) {
@@ -570,14 +563,7 @@ void Block(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     DW2_ReadAttributes(c, spec, a);
     SymbolItem* scope = Top().scope;
     if (scope) {
-        SymbolTyped b{};
-        b.kind = SYM_KIND_BLOCK;
-        b.itemClass = 'A';
-        b.start = a.lowPc;
-        b.end = a.highPc - 1;
-        b.location = o.programClass;
-        b.parent = scope;
-        SymbolItem* block = SYM_AddLocal(&b, "", 0);
+        SymbolItem* block = SYM_OpenBlock(a.lowPc, a.highPc - 1, o.programClass, scope);
         if (g_dw.function && !g_dw.bodies[g_dw.function]) g_dw.bodies[g_dw.function] = block;
         if (children) DW2_PushLevel(block, g_dw.function, 2);
     } else if (children) {

@@ -106,20 +106,10 @@ struct Row {
 
 void MakeRow(const Row& r, Row& state) {
     if (r.isStmt <= 0 || !r.source) return;
-    LineRecord t{};
-    t.start = r.address;
-    t.end = r.address - 1;
-    t.firstLine = t.lastLine = r.line;
-    t.textOffset = -1;
-    t.sourceId = r.source->id;
-    LineRecord* made;
+    LineRecord* made = SYM_AppendLine(r.source, r.address, r.line, r.line);
     if (SYM_LineMode()) {
-        LineRecordLong l{};
-        static_cast<LineRecord&>(l) = t;
-        l.firstColumn = l.lastColumn = static_cast<std::int16_t>(r.column);
-        made = SYM_AddLine(&l);
-    } else {
-        made = SYM_AddLine(&t);
+        auto* l = static_cast<LineRecordLong*>(made);
+        l->firstColumn = l->lastColumn = static_cast<std::int16_t>(r.column);
     }
     state.last = made;
 }

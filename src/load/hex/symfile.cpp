@@ -392,13 +392,8 @@ int ReadLineFile() {
             int number = std::atoi(line + i);
             if (previous && previous->start == address) continue;
             if (previous) previous->end = address - 1;
-            LineRecord r{};
-            r.start = r.end = address;
-            r.firstLine = number;
-            r.lastLine = number + (textLines ? textLines - 1 : 0);
-            r.textOffset = textOffset;
-            r.sourceId = source->id;
-            previous = SYM_AddLine(&r);
+            previous = SYM_AppendLine(source, address, number, number + (textLines ? textLines - 1 : 0), textOffset);
+            previous->end = address;
             textLines = 0;
             textOffset = -1;
         } else if (line[i]) {

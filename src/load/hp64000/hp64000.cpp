@@ -337,14 +337,7 @@ void Line(SymbolModule* m, int number, std::uint32_t address) {
         return;
     }
     if (p) p->end = address - 1;
-    LineRecord r{};
-    r.start = address;
-    r.end = address - 1;
-    r.firstLine = p ? p->lastLine + 1 : 1;
-    r.lastLine = number;
-    r.textOffset = -1;
-    r.sourceId = s.source->id;
-    s.lastLine = SYM_AddLine(&r);
+    s.lastLine = SYM_AppendLine(s.source, address, p ? p->lastLine + 1 : 1, number);
 }
 
 bool AssemblerRecord() {

@@ -228,15 +228,8 @@ void BeginFunction(int type, const char* name, int nameLength) {
         return;
     }
     const bool nested = IsBlock(Top());
-    SymbolLocal b{};
-    b.start = start;
-    b.end = start - 1;
-    b.location = LOAD_Options().programClass;
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 'A';
-    b.parent = Top();
     SymbolItem* after = nested ? s.lastLocal : (s.insertion ? s.insertion : LocalsTail());
-    auto* scope = static_cast<SymbolTyped*>(after ? SYM_InsertLocal(&b, "", 0, after) : SYM_AddLocal(&b, "", 0));
+    SymbolTyped* scope = SYM_OpenBlock(start, start - 1, LOAD_Options().programClass, Top(), after);
     s.lastLocal = scope;
     const bool skip = typeIndex == 0 && nameLength == 8 && std::memcmp(name, "__XRY", 5) == 0;
     if (nameLength && !skip) {
@@ -416,32 +409,23 @@ void LineRecordAt(std::uint32_t address, std::int32_t line, std::int32_t column)
     IeeeState& s = S();
     if (TopType() != IEEE_BB_SOURCE) return;
     const auto* source = static_cast<const SourceRecord*>(Top());
-    LineRecordLong r{};
-    r.start = address;
-    r.end = address - 1;
-    r.textOffset = -1;
-    r.sourceId = source->id;
-    r.firstColumn = r.lastColumn = -1;
     if (s.options.puzzled) {
-        r.firstLine = line;
-        r.lastLine = column + 1;
-    } else {
-        LineRecord* p = s.previousLine;
-        if (p) {
-            if (line <= p->lastLine) return;
-            if (p->start == address) {
-                p->lastLine = line;
-                p->sourceId = source->id;
-                return;
-            }
-            p->end = address - 1;
-            r.firstLine = p->lastLine + 1;
-        } else {
-            r.firstLine = s.lineMarker == 1 ? line : 1;
-        }
-        r.lastLine = line;
+        s.previousLine = SYM_AppendLine(source, address, line, column + 1);
+        return;
     }
-    s.previousLine = SYM_AddLine(&r);
+    LineRecord* p = s.previousLine;
+    std::int32_t first = s.lineMarker == 1 ? line : 1;
+    if (p) {
+        if (line <= p->lastLine) return;
+        if (p->start == address) {
+            p->lastLine = line;
+            p->sourceId = source->id;
+            return;
+        }
+        p->end = address - 1;
+        first = p->lastLine + 1;
+    }
+    s.previousLine = SYM_AppendLine(source, address, first, line);
 }
 
 // ---- Lifetimes ------------------------------------------------------------------------------------

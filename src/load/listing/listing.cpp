@@ -128,16 +128,9 @@ void Record(Reader& r, std::uint32_t address, int lineNumber) {
         return;
     }
     if (r.current && r.current->start < a) r.current->end = a - 1;
-    LineRecord t{};
-    t.start = a;
-    t.end = a - 1;
     // The record's lines are the ones its text holds: from the first line written since the record
     // before (lines skipped while off, or before "ZQ7-ORG", are not its own).
-    t.firstLine = r.pendingLine;
-    t.lastLine = lineNumber;
-    t.textOffset = r.pendingOffset;
-    t.sourceId = r.source->id;
-    r.current = r.last = SYM_AddLine(&t);
+    r.current = r.last = SYM_AppendLine(r.source, a, r.pendingLine, lineNumber, r.pendingOffset);
     r.pendingOffset = -1;
 }
 

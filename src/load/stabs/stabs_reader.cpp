@@ -461,16 +461,8 @@ void LineEntry(const Stab& e, const std::string& text) {
         s.lastLine->sourceId = s.source->id;
         return;
     }
-    LineRecord r{};
-    r.start = address;
-    r.end = address - 1;
-    r.firstLine = e.desc;
-    r.lastLine = 1;
-    r.textOffset = -1;
-    r.sourceId = s.source->id;
-    s.lastLine = SYM_AddLine(&r);
     // One line each: the record's first and last line are the same.
-    s.lastLine->lastLine = e.desc;
+    s.lastLine = SYM_AppendLine(s.source, address, e.desc, e.desc);
 }
 
 std::uint32_t BlockAddress(const Stab& e, bool* ok) {
@@ -502,14 +494,7 @@ void BlockEntry(const Stab& e, bool begin) {
     if (!ok) return;
     if (begin) {
         if (s.block) s.block->start = address;
-        SymbolTyped b{};
-        b.start = address;
-        b.end = address - 1;
-        b.location = LOAD_Options().programClass;
-        b.kind = SYM_KIND_BLOCK;
-        b.itemClass = 'A';
-        b.parent = Innermost();
-        SymbolItem* block = SYM_AddLocal(&b, "", 0);
+        SymbolItem* block = SYM_OpenBlock(address, address - 1, LOAD_Options().programClass, Innermost());
         Push(block, 2, s.block);
         s.block = block;
         return;

@@ -193,14 +193,7 @@ void AddFunction(const StabEntry& e, const std::string& name, char descriptor, H
     SymList& l = SYM_CurrentProgram()->lists[SYM_LIST_LOCALS];
     s.blockPredecessor = static_cast<SymbolItem*>(l.tail);
     s.blockCountBefore = l.count;
-    SymbolTyped b{};
-    b.start = start;
-    b.end = start - 1;
-    b.location = LOAD_Options().programClass;
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 'A';
-    b.parent = s.function;
-    s.block = SYM_AddLocal(&b, "", 0);
+    s.block = SYM_OpenBlock(start, start - 1, LOAD_Options().programClass, s.function);
     STABS_Push(s.block, 1);
 }
 

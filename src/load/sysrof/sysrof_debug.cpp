@@ -449,12 +449,7 @@ void FunctionSymbol(const Symbol& y) {
         s.function = &s.functions.back();
         s.depth = 1;
         SR_Push(item);
-        SymbolTyped b{};
-        b.location = LOAD_Options().programClass;
-        b.kind = SYM_KIND_BLOCK;
-        b.itemClass = 0x41;
-        b.parent = item;
-        s.function->firstBlock = s.block = SYM_AddLocal(&b, "", 0);
+        s.function->firstBlock = s.block = SYM_OpenBlock(0, 0, LOAD_Options().programClass, item);
         s.blockStart = s.blockEnd = 0;
     }
     if (!TypeFollows()) {

@@ -313,14 +313,7 @@ void Block(std::uint32_t start, std::uint32_t size) {
         SR_Push(first);
         return;
     }
-    SymbolTyped b{};
-    b.start = start;
-    b.end = end;
-    b.location = LOAD_Options().programClass;
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 0x41;
-    b.parent = s.scopes[s.depth];
-    SymbolItem* block = SYM_AddLocal(&b, "", 0);
+    SymbolItem* block = SYM_OpenBlock(start, end, LOAD_Options().programClass, s.scopes[s.depth]);
     if (s.function && !s.function->firstBlock) s.function->firstBlock = block;
     s.blockStart = start;
     s.blockEnd = end;
@@ -417,17 +410,10 @@ void Lines() {
         // Without a source table of this load a line has no source to belong to: it is dropped.
         if (!source && !s.sourceTable.empty()) source = s.sourceTable[0];
         if (!source) continue;
-        LineRecordLong r{};
-        r.start = address;
-        r.end = address - 1;
-        r.firstLine = static_cast<std::int32_t>(line);
         // A record stands for its one line (a last line before the first would be no range).
-        r.lastLine = r.firstLine;
-        r.textOffset = -1;
-        r.sourceId = source->id;
-        r.loaderWord = o.programClass;
-        r.firstColumn = r.lastColumn = -1;
-        SYM_AddLine(&r);
+        const auto number = static_cast<std::int32_t>(line);
+        LineRecord* r = SYM_AppendLine(source, address, number, number);
+        if (SYM_LineMode()) static_cast<LineRecordLong*>(r)->loaderWord = o.programClass;
     }
 }
 

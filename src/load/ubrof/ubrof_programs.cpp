@@ -118,15 +118,8 @@ void Emit(LineState& st) {
         if (found->file >= g_p.paths.size()) LOAD_ErrWrongItem();
         if (st.line < st.low || st.line >= st.high) LOAD_ErrWrongItem();
     }
-    LineRecordLong r{};
-    r.start = st.address;
-    r.end = st.address - 1;
-    r.firstLine = LineSum(Wide(st.entry->line) + st.line - st.low);
-    r.lastLine = st.second;
-    r.textOffset = -1;
-    r.sourceId = SourceOf(st.entry->file)->id;
-    r.firstColumn = r.lastColumn = -1;
-    s.lastLine = SYM_AddLine(&r);
+    s.lastLine = SYM_AppendLine(SourceOf(st.entry->file), st.address, LineSum(Wide(st.entry->line) + st.line - st.low),
+                                st.second);
 }
 
 void LineProgram(std::uint32_t end) {

@@ -225,13 +225,7 @@ void Locals(std::uint32_t count, bool withLocations) {
 
 SymbolItem* AddBlock(int kind) {
     UbState& s = S();
-    SymbolTyped b{};
-    b.start = b.end = s.locationCounter;
-    b.location = LOAD_Options().programClass;
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 0x41;
-    b.parent = UB_Top();
-    SymbolItem* block = SYM_AddLocal(&b, "", 0);
+    SymbolItem* block = SYM_OpenBlock(s.locationCounter, s.locationCounter, LOAD_Options().programClass, UB_Top());
     if (s.function && !s.function->firstBlock) s.function->firstBlock = block;
     s.scopes.push_back({block, kind});
     return block;
@@ -747,20 +741,14 @@ void UB_LineRecord() {
         while (*at) at = &(*at)->next;
         *at = node;
     }
-    LineRecordLong r{};
-    r.start = s.locationCounter;
-    r.end = r.start - 1;
-    r.textOffset = -1;
-    r.sourceId = s.source->id;
-    r.firstColumn = r.lastColumn = -1;
     const LoadOptions& o = LOAD_Options();
     LineRecord* p = s.lastLine;
+    std::int32_t first = line, last = line;
+    std::int16_t column = -1;
     if (s.puzzled) {
-        r.firstLine = line;
-        r.lastLine = second;
+        last = second;
     } else if (!p) {
-        r.firstLine = 1;
-        r.lastLine = line;
+        first = 1;
     } else if (p->start == s.locationCounter) {
         if (line > p->lastLine) {
             p->lastLine = line;
@@ -769,17 +757,16 @@ void UB_LineRecord() {
         return;
     } else if (line > p->lastLine) {
         p->end = s.locationCounter - 1;
-        r.firstLine = p->lastLine + 1;
-        r.lastLine = line;
+        first = p->lastLine + 1;
     } else if (line == p->lastLine && o.columns) {
         p->end = s.locationCounter - 1;
         static_cast<LineRecordLong*>(p)->lastColumn = static_cast<std::int16_t>(second - 1);
-        r.firstLine = r.lastLine = line;
-        r.firstColumn = static_cast<std::int16_t>(second);
+        column = static_cast<std::int16_t>(second);
     } else {
         return;
     }
-    s.lastLine = SYM_AddLine(&r);
+    s.lastLine = SYM_AppendLine(s.source, s.locationCounter, first, last);
+    if (SYM_LineMode()) static_cast<LineRecordLong*>(s.lastLine)->firstColumn = column;
     s.savedLine = nullptr;
 }
 

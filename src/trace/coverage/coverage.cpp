@@ -19,7 +19,6 @@
 #include "debug/breakpoints.h"
 #include "debug/popup.h"
 #include "sym/sym.h"
-#include "trace/analyzer.h"
 #include "trace/coverage/coverage_map.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"

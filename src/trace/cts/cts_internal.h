@@ -10,7 +10,6 @@
 #include "core/cmd.h"
 #include "cpu/iss.h"
 #include "debug/address.h"
-#include "trace/search/search.h"
 #include "trace/source.h"
 
 struct LinkMessage;

@@ -652,19 +652,6 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
     return !failed;
 }
 
-SourceStamp TRACE_SourceStamp(TraceSource* s) {
-    SourceStamp st;
-    if (s->queryState(0) == -1) return st;
-    st.first = *s->firstRecord;
-    st.last = *s->lastRecord;
-    if (st.first <= st.last) {
-        TraceRecord r;
-        s->readRecord(st.last, &r);
-        st.lastTime = r.time;
-    }
-    return st;
-}
-
 void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record) {
     *s->currentRecord = record;
     if (s->currentSet) *s->currentSet = 1;

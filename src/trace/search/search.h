@@ -49,15 +49,6 @@ private:
     bool zero_ = false;
 };
 
-// What identifies the data of a source: a new recording or load changes it.
-struct SourceStamp {
-    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
-    std::uint64_t lastTime = TRACE_NO_TIME;
-    bool operator==(const SourceStamp&) const = default;
-};
-// The stamp of a source's data now (taking new data over); all fields unset while it cannot be read.
-SourceStamp TRACE_SourceStamp(TraceSource* s);
-
 inline constexpr std::size_t TRACE_FINDALL_CAPACITY = 10000;
 // A FindAll list: its search, where it stands and the records found (at most its capacity).
 struct FindAllState {

@@ -12,7 +12,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/cts/cts_calls.h"
 #include "trace/list.h"
-#include "trace/perf/perf.h"
+#include "trace/source.h"
 #include "trace/timing/timing_window.h"
 #include "trace/timing/timing_options.h"
 #include "win/output.h"
@@ -442,7 +442,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
         return 3;
     }
     // The bus trace serves the performance analysis while it samples from it.
-    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : ctsBusy ? "  CTS BUSY  " : "", kTag);
+    PaintStatus(w, v, TRACE_AnalyzerQueries().performanceInUse() ? "performance " : ctsBusy ? "  CTS BUSY  " : "", kTag);
     PrepareBody(w, v, full);
     const int columns = TRACE_BodyColumns(w);
     int start = 0, end = 0, first = 0, last = -1;

@@ -638,7 +638,7 @@ ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t left) {
         return kChainEnd;
     }
     c.direct_left = budget;
-    if (c.recorder) [[unlikely]] LogEntry(c, n);
+    if (c.recorder) LogEntry(c, n);
     return n->run(c, n, left - 1);
 }
 

@@ -570,7 +570,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
     k = 0xFF;
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
-        if (c.recorder) [[unlikely]] Record(c, a, *p, kLogRead, 1);
+        if (c.recorder) Record(c, a, *p, kLogRead, 1);
         return *p;
     }
     return RoutineRead(c, a, 1, ak);
@@ -581,7 +581,7 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 2) : nullptr) {
         --c.direct_left;
         const std::uint32_t v = (std::uint32_t(p[0]) << 8) | p[1];
-        if (c.recorder) [[unlikely]] Record(c, a, v, kLogRead, 2);
+        if (c.recorder) Record(c, a, v, kLogRead, 2);
         return v;
     }
     return RoutineRead(c, a, 2, ak);
@@ -591,7 +591,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
     if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
         *p = std::uint8_t(v);
-        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, kLogWrite, 1);
+        if (c.recorder) Record(c, a, v & 0xFF, kLogWrite, 1);
         return;
     }
     RoutineWrite(c, a, 1, v & 0xFF, ak);
@@ -602,7 +602,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         --c.direct_left;
         p[0] = std::uint8_t(v >> 8);
         p[1] = std::uint8_t(v);
-        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, kLogWrite, 2);
+        if (c.recorder) Record(c, a, v & 0xFFFF, kLogWrite, 2);
         return;
     }
     RoutineWrite(c, a, 2, v & 0xFFFF, ak);

@@ -191,7 +191,10 @@ void SettleRecords(IssRecorder* r) {
 }
 
 void ForgetTable(const IssRecorder* r, Decoded* table) {
-    if ((r && !LogEmpty(*r)) || (g_held && !LogEmpty(*g_held))) g_retired.push_back(table);
+    // A held log is expanded before the code it names goes: tables kept for it would pile up over
+    // the forgettings of a session that never reads its trace.
+    if (!r && g_held) ISS_FlushRecords();
+    if (r && !LogEmpty(*r)) g_retired.push_back(table);
     else delete[] table;
 }
 

@@ -61,9 +61,10 @@ void RunToSleep() {
 
 // The image run to SLEEP on the simulator, its bus cycles recorded into a ring of depth records
 // and read while it still records; or, with `then`, read only after the recording was switched
-// off and `then` was loaded over the image and run unrecorded.
+// off and `then` was loaded over the image and run unrecorded (with `forget`, after the decoded
+// code was dropped, as a change of the memory map does).
 TracedRun Traced(CpuClass cls, const std::vector<std::uint8_t>& image, std::uint32_t depth, bool stopWhenFull,
-                 bool direct, const std::vector<std::uint8_t>* then = nullptr) {
+                 bool direct, const std::vector<std::uint8_t>* then = nullptr, bool forget = false) {
     HOST_ResetAll();
     TEST_ResetRecorders();
     ISS_SetRoutineOverlay(direct ? nullptr : NoDirectMemory);
@@ -79,6 +80,7 @@ TracedRun Traced(CpuClass cls, const std::vector<std::uint8_t>& image, std::uint
     r.endTime = SIM_Now();
     if (then) {
         SIM_TraceRingSelect(0, stopWhenFull ? 1 : 0);
+        if (forget) ISS_ForgetDecodes();
         Load(*then);
         RunToSleep();
     }
@@ -142,8 +144,8 @@ TEST(DirectTrace, TheDirectPathRecordsTheCyclesOfTheFullPath) {
 }
 
 // A recording that ended is expanded only when it is read: by then the memory may hold other
-// code, which the interpreter decoded and ran in the same places, and the simulated time has
-// gone on. The cycles read are still the ones recorded.
+// code, which the interpreter decoded and ran in the same places, its decoded code may have been
+// dropped, and the simulated time has gone on. The cycles read are still the ones recorded.
 TEST(DirectTrace, ARecordingReadAfterOtherCodeRanWhereItsCodeWasIsTheOneRecorded) {
     const struct {
         const char* suffix;
@@ -156,9 +158,11 @@ TEST(DirectTrace, ARecordingReadAfterOtherCodeRanWhereItsCodeWasIsTheOneRecorded
         ASSERT_TRUE(issrun::ReadImage(dir + "bench-" + c.suffix + ".bin", image));
         ASSERT_TRUE(issrun::ReadImage(dir + "arith-" + c.suffix + ".bin", other));
         for (const Mode& m : modes) {
-            SCOPED_TRACE(std::string(c.suffix) + " " + m.name);
             const TracedRun full = Traced(c.cls, image, m.depth, m.stopWhenFull, false);
-            ExpectSameCycles(full, Traced(c.cls, image, m.depth, m.stopWhenFull, true, &other));
+            for (const bool forget : {false, true}) {
+                SCOPED_TRACE(std::string(c.suffix) + " " + m.name + (forget ? " forgotten" : ""));
+                ExpectSameCycles(full, Traced(c.cls, image, m.depth, m.stopWhenFull, true, &other, forget));
+            }
         }
     }
 }

@@ -387,10 +387,11 @@ ISS_HOT bool Condition(const C& c, unsigned cond) {
 // ---- trace -----------------------------------------------------------------------------------
 // The recorder's log takes three kinds of item. An access the direct memory served: value << 32 |
 // address << 8 | kind << 4 | size << 1 | 1, the kind a fixed code (fetch, read, write) that the
-// expansion turns into the recorder's word for it, so that logging an access reads no recorder field. A decoded instruction entered other than straight on
-// from an instruction on registers alone: its entry (bit 0 and 1 clear); those straight behind it
-// are not logged, since they follow from its place up to the first that is not on registers alone.
-// An entry | 2 where a chain did not go on into that entry (it ended, or the entry was empty).
+// expansion turns into the recorder's word for it, so that logging an access reads no recorder
+// field. A decoded instruction entered other than straight on from an instruction on registers
+// alone: its entry (bit 0 and 1 clear); those straight behind it are not logged, since they follow
+// from its place up to the first that is not on registers alone. An entry | 2 where a chain did
+// not go on into that entry (it ended, or the entry was empty).
 inline constexpr std::uint64_t kLoggedAccess = 1, kLoggedNotRun = 2;
 inline constexpr std::uint32_t kLogFetch = 0, kLogRead = 1 << 4, kLogWrite = 2 << 4, kLogKindMask = 3 << 4;
 // The first bytes whose instructions work on registers alone: neither they nor a routine can

@@ -106,8 +106,8 @@ void EachCycle(const IssContext& c, const IssRecorder& r, Visit visit) {
         const std::uint64_t item = items.Take();
         if (item & kLoggedAccess) {
             const auto low = static_cast<std::uint32_t>(item);
-            if (!visit(low >> 8, static_cast<std::uint32_t>(item >> 32), kinds[(low & kLogKindMask) >> 4] | ((low >> 1) & 7)))
-                return;
+            const std::uint32_t word = kinds[(low & kLogKindMask) >> 4] | ((low >> 1) & 7);
+            if (!visit(low >> 8, static_cast<std::uint32_t>(item >> 32), word)) return;
             continue;
         }
         if (item & kLoggedNotRun) continue;   // a mark no instruction before it reached

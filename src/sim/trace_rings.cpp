@@ -79,7 +79,7 @@ struct Ring {
     }
 };
 
-void Wrapped();
+bool Wrapped();
 
 // The bus ring writes through the direct memory's recorder, whose next place is its write
 // position for both the interpreter's expanded log and the memory map. The log holds enough
@@ -116,25 +116,28 @@ struct Rings {
 };
 Rings g_rings;
 
-// The interpreter records on the direct path while the ring does, from the next access on.
+// The interpreter records on the direct path while the ring does, from the next access on. As it
+// stops, its log waits for the first reader.
 void SyncRecorder() {
     IssContext& c = ISS_Context();
     g_rings.bus.at.keep_oldest = g_rings.bus.stopWhenFull;
     if ((c.recorder != nullptr) == g_rings.bus.recording) return;
-    ISS_FlushRecords();
+    if (g_rings.bus.recording) ISS_FlushRecords();
+    else ISS_HoldRecords();
     SIM_SyncDirectTime();
     c.recorder = g_rings.bus.recording ? &g_rings.bus.at : nullptr;
     SIM_GrantDirectAccesses();
 }
 
-void Wrapped() {
+bool Wrapped() {
     BusRing& b = g_rings.bus;
     b.at.next = b.records.data();
     ++b.laps;
-    if (!b.stopWhenFull) return;
+    if (!b.stopWhenFull) return true;
     b.recording = false;
     // From inside the interpreter's access: the ones that follow take no records.
     ISS_Context().recorder = nullptr;
+    return false;
 }
 
 void ResizeBus() {
@@ -241,7 +244,8 @@ void SIM_TraceRingClear() {
 }
 
 void SIM_TraceRingSelect(int record, int stopWhenFull) {
-    ISS_FlushRecords();   // as the ring recorded them
+    // As the ring recorded them; a recording that just ends keeps them for the first reader.
+    if (record || (stopWhenFull != 0) != g_rings.bus.stopWhenFull) ISS_FlushRecords();
     g_rings.bus.recording = record != 0 && g_rings.bus.Capacity() != 0;
     g_rings.bus.stopWhenFull = stopWhenFull != 0;
     SyncRecorder();

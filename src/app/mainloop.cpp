@@ -19,6 +19,7 @@
 #include "core/memory.h"
 #include "core/module.h"
 #include "script/vlq.h"
+#include "win/display/startup.h"
 #include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"
@@ -69,6 +70,9 @@ void StartSteps() {
     WIN_ForceRedraw();
     WIN_UpdateScreen();
     WIN_SetBusy();
+    // The display's answer says whether it has a manual viewer, which the help file found with
+    // the manual is for.
+    HELP_SetDisplayOptions(WIN_Screen().caps[WIN_CAP_MANUAL_VIEWER], WIN_Screen().guiMode);
     HELP_OpenOnlineManual();
     HOST_BroadcastStartupDone();
     if (WIN_StateWord() & 0x12) g_loop.startScriptPending = false;

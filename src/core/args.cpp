@@ -638,7 +638,8 @@ static void Expand(char* destination, const char* name, const char* start, const
         std::size_t at = static_cast<std::size_t>(bad - name);
         std::size_t typed_len = std::strlen(typed);
         CBF_SetCursor(start + (at < typed_len ? at : typed_len));
-        CBF_RaiseError("##file_errsyntax");
+        // Recorded as the file layer's error, so that the message can show the refused name.
+        FILE_SetError(FILE_ERR_SYNTAX, FILE_RAISE_MASK, name);
     }
     std::strcpy(destination, out);
 }

@@ -106,7 +106,7 @@ void ValueLines(const ExprValue& r, const char* input) {
         }
         case PAR_BIT_HEX: Line("Result.value.i    : " + Hex16(v.u)); break;
         case PAR_BIT_INTEGER:
-            Line("Result.value.i    : " + Hex16(v.u) + " : " + Fmt(WIN_FormatDecimal, static_cast<std::uint32_t>(v.u)) + ".");
+            Line("Result.value.i    : " + Hex16(v.u) + " : " + Fmt(WIN_FormatDecimal64, v.u) + ".");
             break;
         case PAR_BIT_FLOAT:
             Line("Result.value.f.m : " + Hex8Pair(v.f.mantissa));
@@ -124,7 +124,7 @@ void ValueLines(const ExprValue& r, const char* input) {
             const std::uint32_t n = std::min(v.r.elnumber, PAR_RANGE_MAX);
             Line("Result.value.r.elnumber : " + Dec(n));
             std::vector<std::string> items;
-            for (std::uint32_t i = 0; i + 1 < 2 * n; i += 2)
+            for (std::uint32_t i = 0; i + 1 < n; i += 2)   // two bounds a range
                 items.push_back(Hex16(v.r.elemente[i]) + "--" + Hex16(v.r.elemente[i + 1]));
             if (items.empty()) Line("Result.value.r.elemente : Leerrange");
             else ListLines("Result.value.r.elemente : ", items, 235);

@@ -25,7 +25,7 @@ std::string ReadPattern() {
     char expanded[FILE_PATH_MAX] = {};
     if (const char* bad = FILE_ExpandInCurrentDir(expanded, *typed ? typed : "*")) {
         CBF_SetCursor(start + (bad - typed));
-        CBF_RaiseError("##file_errsyntax");
+        FILE_SetError(FILE_ERR_SYNTAX, FILE_RAISE_MASK, typed);   // the message shows the name
     }
     return expanded;
 }

@@ -13,6 +13,7 @@
 #include "core/help/help.h"
 #include "core/module.h"
 #include "expr/expr.h"
+#include "expr/genfunc.h"
 #include "win/area.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
@@ -155,8 +156,17 @@ void SendMacro(const std::string& macro) {
     WIN_RequestWinHelp(258, HELP_ExternalHelpPath(), macro.c_str());
 }
 
+// A key of the current CPU's own topics: "++" names the derivative, "+" the CPU's help name.
+std::string CpuKey(const std::string& key) {
+    if (key.empty() || key[0] != '+') return key;
+    const bool derivative = key.size() > 1 && key[1] == '+';
+    char name[64] = {};
+    if ((derivative ? PAR_CallCpuDerivate : PAR_CallCpuHelp)(name, sizeof name) < 0) name[0] = 0;
+    return (derivative ? "__emx" : "__em") + std::string(name) + "__" + key.substr(derivative ? 2 : 1);
+}
+
 void ExternalJump(const std::string& key) {
-    const std::string context = HELP_ContextString(key);
+    const std::string context = HELP_ContextString(CpuKey(key));
     if (WIN_Screen().guiMode == 2) SendMacro("JI(\"" + std::string(HELP_ExternalHelpPath()) + "\",\"" + context + "\")");
     else SendMacro("JumpId(" + context + ")");
 }
@@ -300,6 +310,24 @@ int HelpApropos(CommandValue) {
     return 1;
 }
 
+// A tree line: at its indentation, the entry centred in a field of the link attribute between
+// the two frame cells of a button.
+void DrawTreeLine(const std::string& line, int row) {
+    constexpr int kField = 22;
+    constexpr std::uint32_t kLinkField = 2u << 24 | 0x6800, kFrame = 0x6000;
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string name = line.substr(indent, kField);
+    const int left = (kField - static_cast<int>(name.size())) / 2;
+    const std::string field = std::string(static_cast<std::size_t>(left), ' ') + name +
+                              std::string(static_cast<std::size_t>(kField - left) - name.size(), ' ');
+    WIN_SetPosition(static_cast<int>(indent), row);
+    WIN_SetAttribute(0);
+    WIN_PutCell(kFrame | WIN_Screen().softkeyLeft);
+    WIN_PutText(field, kLinkField);
+    WIN_SetAttribute(0);
+    WIN_PutCell(kFrame | WIN_Screen().softkeyRight);
+}
+
 int HelpTree(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -317,8 +345,7 @@ int HelpTree(CommandValue) {
         for (int row = 0; row < win->geometry.height; ++row) {
             const std::size_t i = static_cast<std::size_t>(row + win->scrollLine);
             if (i >= g_help.treeLines.size()) break;
-            WIN_SetPosition(0, row);
-            WIN_PutString(g_help.treeLines[i].c_str());
+            DrawTreeLine(g_help.treeLines[i], row);
         }
         return 1;
     };
@@ -338,7 +365,7 @@ int HelpReference(CommandValue) {
     FileObject* f = FILE_Open(name, FILE_RAISE_MASK | FILE_FLAG_WRITE | FILE_FLAG_CREATE | FILE_FLAG_TEXT |
                                          FILE_FLAG_COMMAND);
     if (!f) CBF_RaiseError(FILE_LastErrorKey());
-    for (const std::string& k : keys) FILE_WriteLine(f, k.c_str());
+    for (const std::string& k : keys) FILE_WriteLine(f, CpuKey(k).c_str());
     if (FILE_Close(f) < 0) CBF_RaiseError(FILE_LastErrorKey());
     return 1;
 }

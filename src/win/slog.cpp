@@ -191,7 +191,11 @@ int SlogReview(CommandValue) {
         const int r = ReadBody(f, head, body);
         if (r == 2) CBF_RaiseError("#review_error");
         if (r == 1) break;
-        if (head.kind != 2) WIN_SendRawList(body.data(), body.size());
+        if (head.kind != 2) {
+            // A log of this display holds its display lists only; any other request is refused unsent.
+            if (!WIN_IsDisplayListHead(body.data(), body.size())) CBF_RaiseError("#review_incomp");
+            WIN_SendRawList(body.data(), body.size());
+        }
         RecordHead next;
         have = ReadHead(f, next);
         if (!have) break;

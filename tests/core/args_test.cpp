@@ -6,7 +6,9 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/files/file.h"
 #include "core/files/hostconv.h"
+#include "core/help/help.h"
 #include "expr/expr.h"
 #include "expr/par_host.h"
 #include "support/symbol_table.h"
@@ -253,6 +255,12 @@ TEST_F(ArgsTest, WordsAndFiles) {
     EXPECT_STREQ(name, "/work/proj/run.txt");
     EXPECT_EQ(Run("(pipe)", [&] { CBF_ReadFileArg(name, 4); }), "");
     EXPECT_STREQ(name, "(pipe)");
+    // A refused name is the file error's name, which its message shows as inserted string 48.
+    FILE_SetError(FILE_ERR_NOT_FOUND, 0, "/work/proj/earlier.txt");
+    EXPECT_EQ(Run("a//b.txt", [&] { CBF_ReadFileArg(name, 4); }), "##FILE_ERRSYNTAX");
+    EXPECT_EQ(Cursor(), 2);
+    EXPECT_EQ(FILE_LastError(), FILE_ERR_SYNTAX);
+    EXPECT_STREQ(HELP_InsertedString(HELP_FILE_NAME_STRING), "a//b.txt");
     EXPECT_EQ(Run("", [&] { CBF_ReadFileArg(name, 4); }), "##cbf_morearg");
     EXPECT_EQ(Run(",", [&] { EXPECT_EQ(CBF_ReadFileArg(name, 0x200 | 2), 0); }), "");
     EXPECT_STREQ(name, "");

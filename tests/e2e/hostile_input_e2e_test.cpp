@@ -51,3 +51,33 @@ TEST(HostileInputE2e, EachCommandAnswersAtOnceAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+// A screen log is replayed to the display only: a record that asks the Host driver for a shell
+// command (request 5) is refused before it is sent, and the command never runs.
+TEST(HostileInputE2e, AScreenLogRecordThatIsNoDisplayListIsRefusedUnsent) {
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nSYS=${ZQ7SYS}\nID=hostile\n\nSCREEN=\n\nRXN=SIM\n\n");
+    const std::vector<std::string> env = {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)};
+    // This display's own header, so that the replay reaches the records.
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "SLOG.OPEN own\nPRINT \"x\"\nSLOG.CLOSE\nQUIT\n", env, 20);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string own = Read(dir.path / "own.log");
+    ASSERT_GT(own.size(), 16u);
+    const std::filesystem::path made = dir.path / "made.txt";
+    const std::string request = std::string("\0\5touch ", 8) + made.string() + '\0';
+    std::string record(12, '\0');
+    record += std::string("\1\0\0\0", 4);
+    record += static_cast<char>(request.size() & 0xFF);
+    record += static_cast<char>(request.size() >> 8);
+    dir.Write("crafted.log", own.substr(0, 16) + record + request);
+    r = RunZq7(dir, {"-c", "c.zq7"}, "SLOG.REVIEW crafted\nSLOG.REVIEW own\nPRINT \"@next\"\nQUIT\n", env, 20);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(made));
+    const std::size_t next = r.out.find("@next");
+    ASSERT_NE(next, std::string::npos) << r.out;
+    // The crafted log is refused once; the program's own log replays without a message.
+    const std::string before = r.out.substr(0, next);
+    const std::size_t refused = before.find("not a screen log of this display");
+    ASSERT_NE(refused, std::string::npos) << r.out;
+    EXPECT_EQ(before.find("not a screen log of this display", refused + 1), std::string::npos) << r.out;
+}

@@ -105,6 +105,27 @@ TEST_F(ParDiagTest, AQuietErrorIsDumpedOnceAtTheEndOfThePass) {
     EXPECT_EQ(g_lines[3], "Result.type       :  20000000 : Error");
 }
 
+// The value lines of the whole 64-bit integer and of a range's pairs, two bounds each.
+TEST_F(ParDiagTest, ValueLinesOfIntegersAndRanges) {
+    const struct {
+        const char* input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"9223372036854775807.", {"Result.value.i    : 7FFFFFFFFFFFFFFF : 9223372036854775807."}},
+        {"4294967296.", {"Result.value.i    : 100000000 : 4294967296."}},
+        {"-1.", {"Result.value.i    : FFFFFFFFFFFFFFFF : 18446744073709551615."}},
+        {"10..20", {"Result.value.r.elnumber : 2.", "Result.value.r.elemente : 10--20"}},
+        {"(1--5)||(7--9)", {"Result.value.r.elnumber : 4.", "Result.value.r.elemente : 1--5:O:7--9"}},
+    };
+    PAR_SetDiagOption(1);
+    for (const auto& c : cases) {
+        g_lines.clear();
+        Interpret(c.input);
+        ASSERT_GT(g_lines.size(), 4u + c.lines.size()) << c.input;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(g_lines[4 + i], c.lines[i]) << c.input;
+    }
+}
+
 TEST_F(ParDiagTest, StringsAndOtherKinds) {
     PAR_SetDiagOption(1);
     Interpret("\"abc\"");

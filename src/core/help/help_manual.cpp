@@ -285,18 +285,21 @@ std::int32_t HELP_FindWordSet(const std::uint16_t* words, std::uint32_t offset, 
         int got = ReadAt(at, r, HELP_RECORD);
         if (got < 0) return -1;
         if (got == 0 || r[0] == 0) return 0;
-        int count = 0;
-        bool all = true;
-        for (int i = 0; i < 6; ++i) {
-            std::uint16_t number = static_cast<std::uint16_t>(r[2 * i] | r[2 * i + 1] << 8);
-            if (!number) break;
-            ++count;
-            bool inList = false;
-            for (const std::uint16_t* w = words; *w; ++w) inList = inList || *w == number;
-            all = all && inList;
+        // The list's numbers that the record holds; numbers of the record outside the list
+        // do not count.
+        int held = 0;
+        for (const std::uint16_t* w = words; *w; ++w) {
+            for (int i = 0; i < 6; ++i) {
+                const std::uint16_t number = static_cast<std::uint16_t>(r[2 * i] | r[2 * i + 1] << 8);
+                if (!number) break;
+                if (number == *w) {
+                    ++held;
+                    break;
+                }
+            }
         }
-        if (n == 1 && count >= 1 && (r[0] | r[1] << 8) == words[0]) continue;
-        if (all && count == n) {
+        if (n == 1 && (r[0] | r[1] << 8) == words[0]) continue;
+        if (held == n) {
             g_manual.topic = Get24(r + 13);
             return static_cast<std::int32_t>(at + HELP_RECORD);
         }

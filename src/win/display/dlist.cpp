@@ -275,6 +275,12 @@ void WIN_SendUpdate(int kind) {
 
 void WIN_SendBuiltList() { Submit(WIN_GuiReplyHandler); }
 
+bool WIN_IsDisplayListHead(const std::uint8_t* body, std::size_t n) {
+    const WinDisplayInfo& d = WIN_DisplayInfo();
+    if (!d.gui && !d.polled) return n >= 1 && body[0] == HOST_SLOT_SCREEN;
+    return n >= 2 && body[0] == HOST_SLOT_HOST && body[1] == (d.gui ? DL_REQUEST_GUI : DL_REQUEST_POLLED);
+}
+
 void WIN_SendRawList(const std::uint8_t* body, std::size_t n) {
     if (n + kListStart > HOST_TRANSFER_AREA) return;
     std::memcpy(Area() + kListStart, body, n);

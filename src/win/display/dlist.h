@@ -49,6 +49,10 @@ void WIN_SetContinuationSlot(int slot);
 // Life cycle.
 void WIN_SendUpdate(int kind);              // 0 continue, 1 final, 2 continue a control stream
 void WIN_SendBuiltList();
+// True when a list kept as it went out (slot byte first) starts with the head this display's
+// lists carry: a replayed list must not reach another driver or another request of the Host
+// driver.
+bool WIN_IsDisplayListHead(const std::uint8_t* body, std::size_t n);
 // Sends a list kept as it went out before (slot byte first), as the screen log replays it.
 void WIN_SendRawList(const std::uint8_t* body, std::size_t n);
 void WIN_SendEmptyDisplayList();

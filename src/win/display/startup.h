@@ -11,6 +11,7 @@
 #include "win/output.h"
 
 constexpr int WIN_CAPABILITY_BYTES = 369;
+constexpr int WIN_CAP_MANUAL_VIEWER = 87;   // nonzero: the display has a viewer for the manual's help file
 constexpr int WIN_MAX_KEY_RECORDS = 60;
 
 struct WinKeyRecord {

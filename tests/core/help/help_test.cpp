@@ -701,6 +701,10 @@ TEST_F(Help, KeywordsAndWordSets) {
     const std::uint16_t breakGo[] = {5, 9, 0};
     EXPECT_EQ(HELP_FindWordSet(breakGo, 0, 1), static_cast<std::int32_t>(sets + 48));
     EXPECT_EQ(HELP_TopicPosition(), nfd);
+    // A record counts the list's numbers it holds, whatever else it holds.
+    const std::uint16_t reg[] = {7, 0};
+    EXPECT_EQ(HELP_FindWordSet(reg, 0, 1), static_cast<std::int32_t>(sets + 16));
+    EXPECT_EQ(HELP_TopicPosition(), topic);
     HELP_CloseManual();
     EXPECT_EQ(HELP_FindKeyword("break"), -1);
     EXPECT_EQ(HELP_FindWordSet(breakReg, 0, 2), -1);

@@ -8,7 +8,10 @@
 #include "platform/clock.h"
 #include "win/display/protocol.h"
 #include "win/display/startup.h"
+#include "win/display/update.h"
+#include "win/marks.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "viewer_support.h"
 #include "win/viewers.h"
 #include "win/viewers_internal.h"
@@ -253,6 +256,46 @@ TEST_F(Viewers, ALongFindShowsItsProgressAtThePollsPace) {
     EXPECT_GT(lastFraction, 0);
     // About one list per 200 ms of the search, not one per block.
     EXPECT_LE(winsupport::Sent().size(), took / 200 + 3) << took;
+}
+
+// Clicking a viewer in GUI mode makes its information printer the status bar's information line;
+// deselecting the windows gives the line back to the device.
+TEST_F(Viewers, AClickedViewerPrintsTheStatusBarsInformationLine) {
+    WriteFile(Path("t.txt"), "L1\nL2\nL3\n");
+    ASSERT_EQ(Run("TYPE " + Path("t.txt")), "");
+    WindowRecord* type = WIN_CurrentWindow();
+    ASSERT_EQ(Run("DUMP " + Path("t.txt")), "");
+    WindowRecord* dump = WIN_CurrentWindow();
+    auto statusBar = [] {
+        winsupport::Sent().clear();
+        WIN_RefreshWindows(1);
+        WIN_UpdateGuiScreen();
+        for (const winsupport::Bytes& l : winsupport::Sent())
+            for (std::size_t i = 2; i + 3 < l.size(); ++i)
+                if (l[i] == 21 && l[i + 1] == 0) return std::string(reinterpret_cast<const char*>(l.data() + i + 3));
+        return std::string("(not sent)");
+    };
+    Draw(type);
+    type->cursorLine = 1;
+    type->cursorColumn = 1;
+    ASSERT_EQ(type->windowProc(type, 2), 1);
+    const std::string typeLine = statusBar();
+    EXPECT_EQ(typeLine.rfind("file: " + Path("t.txt"), 0), 0u) << typeLine;
+    EXPECT_NE(typeLine.find("line:2. col:2."), std::string::npos) << typeLine;
+    Draw(dump);
+    dump->cursorColumn = 4;   // the second byte
+    dump->cursorLine = 0;
+    ASSERT_EQ(dump->windowProc(dump, 2), 1);
+    EXPECT_EQ(statusBar(), "1./0x1  file: " + Path("t.txt"));
+    WIN_DeselectAllWindows();
+    const std::string device = statusBar();
+    EXPECT_NE(device, "(not sent)");
+    EXPECT_EQ(device.find("file:"), std::string::npos) << device;
+    // A destroyed window is no longer asked.
+    ASSERT_EQ(dump->windowProc(dump, 2), 1);
+    EXPECT_EQ(statusBar(), "1./0x1  file: " + Path("t.txt"));
+    WIN_DestroyWindow(dump);
+    EXPECT_EQ(statusBar(), device);
 }
 
 TEST_F(Viewers, AClickedDumpByteMovesTrackingViewers) {

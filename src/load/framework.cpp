@@ -22,6 +22,7 @@
 #include "sym/sym.h"
 #include "win/area.h"
 #include "win/msgline.h"
+#include "win/viewers.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ void LOAD_SetErrorContext() {
     std::snprintf(g_load.messageArgs[0], sizeof g_load.messageArgs[0], "%.254s", FILE_GetName(g_load.context.file));
     std::uint32_t position = LOAD_FilePosition();
     std::snprintf(g_load.messageArgs[1], sizeof g_load.messageArgs[1], "%u", position ? position - 1 : 0);
+    // DUMP without a file shows the file around this position.
+    WIN_SetLoadErrorContext(g_load.messageArgs[0], position ? position - 1 : 0);
 }
 
 void LOAD_ErrWrongChar(int c) {

@@ -255,6 +255,8 @@ void WIN_DeselectAllWindows() {
             w->changeFlags |= WIN_CH_CURSOR;
         }
     }
+    // In GUI mode the status bar's information line goes back to the default line.
+    if (WIN_GuiMode()) WIN_SetInfoLineWindow(nullptr);
 }
 
 void WIN_ActivateWindow(WindowRecord* w) {
@@ -263,6 +265,8 @@ void WIN_ActivateWindow(WindowRecord* w) {
     if (w) {
         w->selected = 1;
         w->changeFlags |= WIN_CH_CURSOR;
+        // In GUI mode the status bar's information line is printed by the activated window.
+        if (WIN_GuiMode()) WIN_SetInfoLineWindow(w);
     }
     ResetSelection(nullptr);
 }

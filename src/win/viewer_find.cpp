@@ -11,7 +11,9 @@
 #include "core/timing.h"
 #include "expr/expr.h"
 #include "expr/genfunc_neighbours.h"
+#include "win/display/startup.h"
 #include "win/msgline.h"
+#include "win/output.h"
 #include "win/viewers_internal.h"
 #include "win/window.h"
 #include "platform/clock.h"
@@ -105,15 +107,20 @@ std::int64_t Search(FileObject* f, std::int64_t from, std::int64_t low, std::int
             if (match) return base + k;
         }
         at = step > 0 ? base + count : base - 1;
-        if (PLAT_Clock().TickMs() - started > 200 && HOST_CheckBreakSilent(0)) return -1;
-        if (PLAT_Clock().TickMs() - started > 200)
-            HOST_ShowBusyMessage(static_cast<int>((step > 0 ? at - low : lastStart - at) * 100 / std::max<std::int64_t>(1, lastStart - low + 1)), "Searching...");
+        if (PLAT_Clock().TickMs() - started > 200) {
+            // The fraction done goes out with the background poll's next refresh (every 200 ms),
+            // not with every block.
+            WIN_ShowProgress(static_cast<int>((step > 0 ? at - low : lastStart - at) * 100 / std::max<std::int64_t>(1, lastStart - low + 1)),
+                             "Searching...");
+            if (HOST_CheckBreakSilent(0)) return -1;
+        }
     }
     return -1;
 }
 
-// Line and column (from 1, tabs expanded) of an offset.
+// Line and column (from 1, tabs expanded to the viewers' tab width) of an offset.
 void PositionOf(FileObject* f, std::int64_t offset, int* line, int* column) {
+    const int tab = WIN_Output().tabWidth;
     const int end = FILE_GetLineEndChar(f) == '\r' ? '\r' : '\n';
     FILE_Seek(f, 0);
     int l = 1, c = 0;
@@ -126,7 +133,7 @@ void PositionOf(FileObject* f, std::int64_t offset, int* line, int* column) {
                 ++l;
                 c = 0;
             } else if (block[i] == '\t') {
-                c = (c / 8 + 1) * 8;
+                c = (c / tab + 1) * tab;
             } else if (!(end == '\n' && block[i] == '\r')) {
                 ++c;
             }

@@ -35,6 +35,7 @@ const CommandEntry kValuePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <value> 
 constexpr int kLineMax = 4094;
 constexpr int kDumpReadMax = 4096;
 constexpr int kDumpFixed = 21, kDumpFixedShown = 9;
+constexpr const char* kDumpPositionHeader = "            position";
 
 struct ViewersState {
     std::map<const WindowRecord*, Viewer> viewers;
@@ -110,6 +111,20 @@ void CountLines(Viewer& v) {
     } while (PLAT_Clock().TickMs() - start < 100);
 }
 
+// Moves the file to the start of a line, from the last redraw's first line when the line lies at
+// or below it; false when the file has no such line (line 0 always is).
+bool SeekLine(Viewer& v, int line) {
+    const int from = v.anchorLine > 0 && line >= v.anchorLine ? v.anchorLine : 0;
+    FILE_Seek(v.file, from ? v.anchorPosition : 0);
+    int moved = 0;
+    if (line > from) FILE_SeekLines(v.file, line - from, &moved);
+    if (from + moved != line) return false;
+    if (line == 0) return true;
+    v.anchorLine = line;
+    v.anchorPosition = FILE_Tell(v.file);
+    return v.anchorPosition < v.size;
+}
+
 void ShowFileError(WindowRecord* w) { WIN_DrawTextIntoWindow(w, FILE_LastErrorText(), false); }
 
 // ---- TYPE ------------------------------------------------------------------------------------
@@ -123,24 +138,16 @@ int TypeRedraw(WindowRecord* w) {
     }
     CountLines(*v);
     w->contentHeight = v->countPosition < 0 ? v->lines : WIN_UNKNOWN_SIZE;
+    // A first line behind the end of the file (a shorter file) shows the file from its start.
+    if (w->scrollLine > 0 && !SeekLine(*v, w->scrollLine)) w->scrollLine = 0;
     WIN_SelectOutputArea(3);
     // The attribute is whatever the last printer left (the message line's, a list's PC row).
     WIN_SetAttribute(0);
     const OutputDevice& out = WIN_Output();
     const int first = std::max(0, out.clipTop), last = out.clipBottom;
-    // From the last redraw's first line when this one starts at or below it.
-    const int from = v->anchorLine > 0 && first >= v->anchorLine ? v->anchorLine : 0;
-    FILE_Seek(v->file, from ? v->anchorPosition : 0);
-    int moved = 0;
-    if (first > from) FILE_SeekLines(v->file, first - from, &moved);
-    moved += from;
-    if (moved == first && first > 0) {
-        v->anchorLine = first;
-        v->anchorPosition = FILE_Tell(v->file);
-    }
     std::string line;
     int l = first;
-    for (bool more = moved == first; l <= last; ++l) {
+    for (bool more = SeekLine(*v, first); l <= last; ++l) {
         WIN_SetPosition(out.clipLeft, l);
         more = more && ReadLine(v->file, line);
         if (more) {
@@ -480,7 +487,11 @@ int DumpRedraw(WindowRecord* w) {
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    // The column header: the low digit of each byte's index.
+    // The column header: its fixed part names the offsets, then the low digit of each byte's index.
+    WIN_SelectOutputArea(0);
+    WIN_SetAttribute(plain);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
+    WIN_PutString(kDumpPositionHeader);
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (int i = 0; v->hex && i < bpl; ++i) {

@@ -360,20 +360,29 @@ FramePosition ReadFramePosition() {
     return p;
 }
 
+// Left and up are columns and lines; the display places the frame in pixels of its cells. An
+// omitted value stays as it is (a size 255, a position 0xFFFF).
+void SendFramePosition(const FramePosition& p) {
+    const WinDisplayInfo& d = WIN_DisplayInfo();
+    const int x = p.left < 0 ? 0xFFFF : std::min(p.left * std::max(1, d.cellWidth), 0xFFFE);
+    const int y = p.up < 0 ? 0xFFFF : std::min(p.up * std::max(1, d.cellHeight), 0xFFFE);
+    const int columns = p.width < 0 ? 255 : std::min(p.width, 254), lines = p.height < 0 ? 255 : std::min(p.height, 254);
+    WIN_SendFrameGeometry(x, y, columns, lines, p.state);
+}
+
 // The display takes the command line's place and the frame's when it lays them out itself (the
 // layout flag); neither is sent to a character screen.
 int CmdPos(CommandValue) {
     const FramePosition p = ReadFramePosition();
     if (!CBF_ExecuteMode()) return 0;
-    if (WIN_GuiMode() && WIN_DisplayLayoutFlag() && WIN_DisplayVersion() >= 66)
-        WIN_SendFrameGeometry(p.left, p.up, p.width, p.height, p.state);
+    if (WIN_GuiMode() && WIN_DisplayLayoutFlag() && WIN_DisplayVersion() >= 66) SendFramePosition(p);
     return 1;
 }
 
 int FramePos(CommandValue) {
     const FramePosition p = ReadFramePosition();
     if (!CBF_ExecuteMode()) return 0;
-    if (WIN_GuiMode() && !WIN_DisplayLayoutFlag()) WIN_SendFrameGeometry(p.left, p.up, p.width, p.height, p.state);
+    if (WIN_GuiMode() && !WIN_DisplayLayoutFlag()) SendFramePosition(p);
     return 1;
 }
 

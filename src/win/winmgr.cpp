@@ -27,6 +27,7 @@ struct ModeState {
     const CommandEntry* softkeys = nullptr;
     WinInfoPrinter infoPrinter = nullptr;
     WindowRecord* infoWindow = nullptr;
+    int infoSlot = -1;
     std::string infoText;
     WinMouseLimits limits;
     bool zoomed = false;
@@ -88,8 +89,7 @@ void StartTextMode(WindowRecord* w, int mode) {
     if (mode == WIN_MODE_SCALE) {
         g_mode.limits = LimitsOf(g.column, g.line, g.column + g.width - 1, g.line + g.height - 1);
     } else {
-        g_mode.infoPrinter = w->infoPrinter;
-        g_mode.infoWindow = w->infoPrinter ? w : nullptr;
+        WIN_SetInfoLineWindow(w);
         ShowSoftkeys(w->windowSoftkeys);
         g_mode.limits = LimitsOf(g.column + g.fixedColumns, g.line + g.headerLines, g.column + g.width - 1,
                                  g.line + g.height - 1);
@@ -122,7 +122,13 @@ int WIN_InputFlags() { return g_mode.inputFlags; }
 bool WIN_IsWindowMode(int mode) { return mode >= 1 && mode <= 15 && (mode & 0xF) != 0; }
 const CommandEntry* WIN_ModeSoftkeys() { return g_mode.softkeys; }
 WinInfoPrinter WIN_InfoLinePrinter() { return g_mode.infoPrinter; }
-WindowRecord* WIN_InfoLineWindow() { return g_mode.infoWindow; }
+// A window destroyed since it became the information line's is no longer asked to print.
+WindowRecord* WIN_InfoLineWindow() { return Alive(g_mode.infoWindow, g_mode.infoSlot); }
+void WIN_SetInfoLineWindow(WindowRecord* w) {
+    g_mode.infoPrinter = w ? w->infoPrinter : nullptr;
+    g_mode.infoWindow = w && w->infoPrinter ? w : nullptr;
+    g_mode.infoSlot = g_mode.infoWindow ? w->slotId : -1;
+}
 const WinMouseLimits& WIN_MouseLimits() { return g_mode.limits; }
 const std::string& WIN_InfoLineText() { return g_mode.infoText; }
 
@@ -249,6 +255,7 @@ int WIN_LeaveWindowMode(bool otherWindowClicked) {
     g_mode.zoomed = f.zoomed;
     g_mode.infoPrinter = Alive(f.infoWindow, f.infoSlot) ? f.infoPrinter : nullptr;
     g_mode.infoWindow = Alive(f.infoWindow, f.infoSlot);
+    g_mode.infoSlot = f.infoSlot;
     g_mode.infoText.clear();
     CBF_SetHelpTopic(f.helpTopic);
     if (f.arguments) CBF_SetArgumentStack(f.arguments);

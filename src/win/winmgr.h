@@ -90,6 +90,8 @@ int WIN_ScrollKeys(std::uint16_t code, bool frames);
 const CommandEntry* WIN_ModeSoftkeys();
 WinInfoPrinter WIN_InfoLinePrinter();
 WindowRecord* WIN_InfoLineWindow();
+// The window whose information printer the information line shows; null: the default line.
+void WIN_SetInfoLineWindow(WindowRecord* w);
 const WinMouseLimits& WIN_MouseLimits();
 // The text the information line shows for modes 1 and 2 ("move window ...").
 const std::string& WIN_InfoLineText();

@@ -5,6 +5,13 @@
 #include <string>
 
 #include "expr/genfunc_neighbours.h"
+#include "platform/clock.h"
+#include "win/display/protocol.h"
+#include "win/display/startup.h"
+#include "win/display/update.h"
+#include "win/marks.h"
+#include "win/output.h"
+#include "win/refresh.h"
 #include "viewer_support.h"
 #include "win/viewers.h"
 #include "win/viewers_internal.h"
@@ -192,6 +199,103 @@ TEST_F(Viewers, FindReportsOffsetLineAndColumn) {
     EXPECT_EQ(WIN_MessageLineText(), "not found.");
     // Patterns of more than 63 bytes.
     EXPECT_EQ(Run("FIND " + Path("s.txt") + " , \"" + std::string(64, 'a') + "\""), "##cbf_serror");
+}
+
+// FIND's column counts tabs with the tab width the text viewers draw with.
+TEST_F(Viewers, FindCountsColumnsWithTheViewersTabWidth) {
+    WriteFile(Path("tab.txt"), "ab\tc\n\tx\n");
+    struct Case {
+        int width;
+        const char* c;
+        const char* x;
+    } cases[] = {{8, "found at 3. line 1. column 9.", "found at 6. line 2. column 9."},
+                 {4, "found at 3. line 1. column 5.", "found at 6. line 2. column 5."},
+                 {3, "found at 3. line 1. column 4.", "found at 6. line 2. column 4."}};
+    for (const Case& k : cases) {
+        WIN_SetTabWidth(k.width);
+        ASSERT_EQ(Run("FIND " + Path("tab.txt") + " , \"c\""), "");
+        EXPECT_EQ(WIN_MessageLineText(), k.c) << k.width;
+        ASSERT_EQ(Run("FIND " + Path("tab.txt") + " , \"x\""), "");
+        EXPECT_EQ(WIN_MessageLineText(), k.x) << k.width;
+    }
+    WIN_SetTabWidth(8);
+}
+
+// A long search shows "Searching..." with the fraction done through the background poll, which
+// refreshes the display every 200 ms, not with every block it reads.
+TEST_F(Viewers, ALongFindShowsItsProgressAtThePollsPace) {
+    struct Clock final : PlatformClock {
+        std::uint64_t us = 0;
+        std::uint32_t TickMs() override { return static_cast<std::uint32_t>((us += 1000) / 1000); }   // 1 ms a read
+        std::uint64_t Microseconds() override { return us; }
+        void SleepMs(std::uint32_t ms) override { us += std::uint64_t{ms} * 1000; }
+    } clock;
+    WriteFile(Path("big.bin"), std::string(4 << 20, '\0'));   // 1,024 blocks of 4 KB
+    WIN_Screen().version = 66;
+    PLAT_SetClock(&clock);
+    const std::uint32_t start = clock.TickMs();
+    winsupport::Sent().clear();
+    const std::string shown = Run("FIND " + Path("big.bin") + " , \"zz\"");
+    const std::uint32_t took = clock.TickMs() - start;
+    PLAT_SetClock(nullptr);
+    ASSERT_EQ(shown, "");
+    EXPECT_EQ(WIN_MessageLineText(), "not found.");
+    int progress = 0, lastFraction = -1;
+    bool rising = true;
+    const std::string searching = "Searching...";
+    for (const winsupport::Bytes& l : winsupport::Sent()) {
+        if (l.size() < 6 || l[4] != DL_PROGRESS) continue;
+        ++progress;
+        EXPECT_EQ(std::string(l.begin() + 6, l.begin() + 6 + static_cast<long>(searching.size())), searching);
+        rising = rising && l[5] >= lastFraction;
+        lastFraction = l[5];
+    }
+    ASSERT_GT(took, 1000u);   // the search took several polls' time
+    EXPECT_GE(progress, 2);
+    EXPECT_TRUE(rising);
+    EXPECT_GT(lastFraction, 0);
+    // About one list per 200 ms of the search, not one per block.
+    EXPECT_LE(winsupport::Sent().size(), took / 200 + 3) << took;
+}
+
+// Clicking a viewer in GUI mode makes its information printer the status bar's information line;
+// deselecting the windows gives the line back to the device.
+TEST_F(Viewers, AClickedViewerPrintsTheStatusBarsInformationLine) {
+    WriteFile(Path("t.txt"), "L1\nL2\nL3\n");
+    ASSERT_EQ(Run("TYPE " + Path("t.txt")), "");
+    WindowRecord* type = WIN_CurrentWindow();
+    ASSERT_EQ(Run("DUMP " + Path("t.txt")), "");
+    WindowRecord* dump = WIN_CurrentWindow();
+    auto statusBar = [] {
+        winsupport::Sent().clear();
+        WIN_RefreshWindows(1);
+        WIN_UpdateGuiScreen();
+        for (const winsupport::Bytes& l : winsupport::Sent())
+            for (std::size_t i = 2; i + 3 < l.size(); ++i)
+                if (l[i] == 21 && l[i + 1] == 0) return std::string(reinterpret_cast<const char*>(l.data() + i + 3));
+        return std::string("(not sent)");
+    };
+    Draw(type);
+    type->cursorLine = 1;
+    type->cursorColumn = 1;
+    ASSERT_EQ(type->windowProc(type, 2), 1);
+    const std::string typeLine = statusBar();
+    EXPECT_EQ(typeLine.rfind("file: " + Path("t.txt"), 0), 0u) << typeLine;
+    EXPECT_NE(typeLine.find("line:2. col:2."), std::string::npos) << typeLine;
+    Draw(dump);
+    dump->cursorColumn = 4;   // the second byte
+    dump->cursorLine = 0;
+    ASSERT_EQ(dump->windowProc(dump, 2), 1);
+    EXPECT_EQ(statusBar(), "1./0x1  file: " + Path("t.txt"));
+    WIN_DeselectAllWindows();
+    const std::string device = statusBar();
+    EXPECT_NE(device, "(not sent)");
+    EXPECT_EQ(device.find("file:"), std::string::npos) << device;
+    // A destroyed window is no longer asked.
+    ASSERT_EQ(dump->windowProc(dump, 2), 1);
+    EXPECT_EQ(statusBar(), "1./0x1  file: " + Path("t.txt"));
+    WIN_DestroyWindow(dump);
+    EXPECT_EQ(statusBar(), device);
 }
 
 TEST_F(Viewers, AClickedDumpByteMovesTrackingViewers) {

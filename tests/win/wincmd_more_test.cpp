@@ -169,3 +169,33 @@ TEST_F(MoreWindowCommands, WinPrtAsksThePrintingServices) {
 }
 
 }  // namespace
+
+namespace {
+
+// FramePOS and CmdPOS take columns and lines; the display places the frame in pixels of its cells
+// (an omitted value is 0xFFFF, kept).
+TEST_F(MoreWindowCommands, FramePosPlacesTheFrameInPixelsOfTheCells) {
+    struct Case {
+        const char* command;
+        bool layoutFlag;
+        winsupport::Bytes frame;   // opcode 17 with its operands; empty: nothing sent
+    } cases[] = {
+        {"FramePOS 10. 20. 30. 5.", false, winsupport::L({17, 30, 5, 80, 0, 0x40, 1, 0})},
+        {"FramePOS , 2.", false, winsupport::L({17, 255, 255, 0xFF, 0xFF, 32, 0, 0})},
+        {"FramePOS 10. 20.", true, {}},
+        {"CmdPOS 3. 1. 40. 2.", true, winsupport::L({17, 40, 2, 24, 0, 16, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        WinDisplayInfo d = WIN_DisplayInfo();
+        d.layoutFlag = c.layoutFlag;
+        WIN_SetDisplayInfo(d);
+        winsupport::Sent().clear();
+        ASSERT_EQ(Run(c.command), "") << c.command;
+        winsupport::Bytes sent;
+        for (const winsupport::Bytes& l : winsupport::Sent())
+            if (l.size() > 4 && l[4] == 17) sent.assign(l.begin() + 4, l.end() - 1);
+        EXPECT_EQ(sent, c.frame) << c.command;
+    }
+}
+
+}  // namespace

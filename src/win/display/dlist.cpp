@@ -2,6 +2,7 @@
 // begin / end / send life cycle in the driver request area.
 #include "win/display/dlist.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/driver.h"
@@ -77,8 +78,14 @@ void SetLength() { HOST_PutU16(Area(), static_cast<std::uint32_t>(g_w.pos - kLis
 
 void Submit(int (*handler)(std::uint8_t*)) {
     SetLength();
-    // The screen log keeps every list as it goes out, slot byte first.
-    WIN_SlogRecord(Area() + kListStart, HOST_GetU16(Area()));
+    // The screen log keeps every list as it goes out, slot byte first. Its file writes are
+    // requests built in this same area, so the log is given a copy and the list is put back
+    // before it is sent.
+    static std::uint8_t kept[HOST_TRANSFER_AREA];
+    const std::size_t size = std::min<std::size_t>(kListStart + HOST_GetU16(Area()), HOST_TRANSFER_AREA);
+    std::memcpy(kept, Area(), size);
+    WIN_SlogRecord(kept + kListStart, size - kListStart);
+    std::memcpy(Area(), kept, size);
     ++g_w.inFlight;
     g_w.open = false;
     g_w.lastSubmit = PLAT_Clock().TickMs();

@@ -49,6 +49,7 @@ HostDisplayServices AbsentDisplay() {
     d.areaPrint = [](const char*) {};
     d.areaPrintTo = [](int, const char*) {};
     d.printInfo = [](const char*) { return 0; };
+    d.printStatus = [](const char*) { return 0; };
     d.closeScreenLog = [] {};
     d.displayPoll = [] {};
     d.guiMode = [] { return true; };
@@ -73,6 +74,7 @@ HostDisplayServices AbsentDisplay() {
     d.showFatalError = [](const char*) {};
     d.startAreaInput = [] { return false; };
     d.cancelAreaInput = [] {};
+    d.requestKey = [] {};
     d.queueEmpty = [] { return true; };
     d.peekQueue = [](int) { return std::uint16_t{0}; };
     d.getInputEvent = [] { return std::uint16_t{0}; };

@@ -52,6 +52,7 @@ struct HostDisplayServices {
     void (*areaPrint)(const char* text);
     void (*areaPrintTo)(int area, const char* text);   // one line into a message area by index
     int (*printInfo)(const char* text);        // the message line's information output (and AREA 0)
+    int (*printStatus)(const char* text);      // a command's result: as printInfo, from typed commands only
     void (*closeScreenLog)();                  // the screen log, at the general device's exit
     void (*displayPoll)();
     bool (*guiMode)();                         // false: a character-mode display
@@ -81,6 +82,9 @@ struct HostDisplayServices {
     // Starts the input line in the current window when it shows the selected area; false if not.
     bool (*startAreaInput)();
     void (*cancelAreaInput)();
+    // INKEY's key request: the keys queued so far are dropped and the display hands the next key
+    // typed to the script (GUI event 0x620F) instead of to the command line.
+    void (*requestKey)();
     bool (*queueEmpty)();
     std::uint16_t (*peekQueue)(int index);
     std::uint16_t (*getInputEvent)();

@@ -417,7 +417,10 @@ int VLQ_ReadOnKeyword(const CommandEntry* table) {
 
 namespace {
 
-void ShowBreakpoint() {
+// The breakpoint as a result (the message line and, typed, AREA 0) or, before PBREAK reads its
+// arguments, as the message line's note of what it replaces. A result that a script, menu or window
+// command gets is still shown on the message line.
+void ShowBreakpoint(bool result) {
     char text[400];
     if (!g_ev.breakLine)
         std::snprintf(text, sizeof text, "no breakpoint");
@@ -425,7 +428,7 @@ void ShowBreakpoint() {
         std::snprintf(text, sizeof text, "breakpoint at line %d. in all files", g_ev.breakLine);
     else
         std::snprintf(text, sizeof text, "breakpoint at line %d. in file %s", g_ev.breakLine, g_ev.breakFile.c_str());
-    HOST_Display().showMessageText(text);
+    if (!result || !HOST_Display().printStatus(text)) HOST_Display().showMessageText(text);
 }
 
 }  // namespace
@@ -440,7 +443,7 @@ int VLQ_CmdStop(CommandValue) {
 
 int VLQ_CmdBreakCont(CommandValue value) {
     // While PBREAK is typed, the message line tells which breakpoint it replaces.
-    if (value == 0) ShowBreakpoint();
+    if (value == 0) ShowBreakpoint(false);
     std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kLinePrompt);
     int line = 0;
     if (type != PAR_BIT_EMPTY) {
@@ -465,7 +468,7 @@ int VLQ_CmdBreakCont(CommandValue value) {
         g_ev.breakLine = line;
         g_ev.breakTemporary = false;
         VLQ_UpdateBreakPointer();
-        ShowBreakpoint();
+        ShowBreakpoint(true);
         return 1;
     }
     VLQ_RequireScript();
@@ -474,7 +477,7 @@ int VLQ_CmdBreakCont(CommandValue value) {
         g_ev.breakLine = line ? line : 1;
         g_ev.breakTemporary = true;
         VLQ_UpdateBreakPointer();
-        ShowBreakpoint();
+        ShowBreakpoint(true);
     }
     CBF_EndCommand(1);
     int top = VLQ_FrameIndex(VLQ_CurrentFrame());

@@ -398,7 +398,10 @@ int VLQ_CmdInkey(CommandValue) {
         return 1;
     }
     if (g_io.waitDeadline != 1) {
+        // The user sees what the script printed before, and the next key typed is the answer.
         g_io.inkeyKey = 0;
+        HOST_FinishCommand(1);
+        HOST_Display().requestKey();
         g_io.waitDeadline = 1;
     }
     int key = 0;

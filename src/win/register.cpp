@@ -62,6 +62,7 @@ void InstallDisplayServices() {
         if (area >= 0 && area < AREA_Count()) AREA_PrintText(area, text);
     };
     d.printInfo = WIN_PrintInfo;
+    d.printStatus = WIN_PrintStatus;
     d.closeScreenLog = COM_SlogClose;
     d.displayPoll = WIN_DisplayPoll;
     d.guiMode = WIN_GuiMode;
@@ -94,6 +95,11 @@ void InstallDisplayServices() {
         return true;
     };
     d.cancelAreaInput = AREA_CancelInput;
+    d.requestKey = [] {
+        for (std::uint16_t code; !WIN_QueueEmpty() && (code = WIN_PeekQueue(0)) < 0x8000 && code != 0x6101;)
+            WIN_GetInputEvent();
+        WIN_FlashAndFocus();
+    };
     d.queueEmpty = WIN_QueueEmpty;
     d.peekQueue = WIN_PeekQueue;
     d.getInputEvent = WIN_GetInputEvent;

@@ -147,9 +147,18 @@ const LocalMenuEntry kPlistButtons[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// The script's file and the cursor line stand on the window's last line, so that its title stays
+// the command that opens it again (STOre writes the title as that command).
+void PlistFooter(WindowRecord* w) {
+    std::string text = VLQ_ScriptLoaded() ? "file: " + std::string(VLQ_CurrentFileName()) : std::string("file:");
+    if (CursorLineOf(w) > 0) text += " line: " + std::to_string(CursorLineOf(w)) + ".";
+    WIN_PutText(text.c_str());
+}
+
 int PlistRedraw(WindowRecord* w) {
     const std::vector<VlqListRow> rows = VLQ_ScriptListRows();
-    w->contentHeight = static_cast<std::int32_t>(rows.size());
+    // One line more than the script, so that its last line can be scrolled above the footer.
+    w->contentHeight = static_cast<std::int32_t>(rows.size()) + 1;
     int next = -1;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].next) next = static_cast<int>(i);
@@ -167,12 +176,6 @@ int PlistRedraw(WindowRecord* w) {
     // A window whose title is in brackets stays where it is.
     if (next >= 0 && !WIN_TitleBracketsShown(w)) Follow(w, next);
     if (w->changeFlags & WIN_CH_REDRAW) WIN_UpdateVScroll();
-    std::string title = VLQ_ScriptLoaded() ? "file: " + std::string(VLQ_CurrentFileName()) : std::string("file:");
-    if (CursorLineOf(w) > 0) title += " line: " + std::to_string(CursorLineOf(w)) + ".";
-    if (title != w->title) {
-        w->title = title;
-        w->changeFlags |= WIN_CH_TITLE;
-    }
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     for (int y = out.clipTop; y <= out.clipBottom; ++y) {
@@ -215,7 +218,7 @@ void PlistScroll(WindowRecord* w, int) {
 int PlistProc(WindowRecord* w, int message) {
     if (message != WIN_MSG_PRESS || !VLQ_ScriptLoaded()) return 0;
     const int line = w->scrollLine + w->cursorLine + 1;
-    if (line < 1 || line > w->contentHeight) return 0;
+    if (line < 1 || line >= w->contentHeight) return 0;   // the footer's line is none of the script's
     CursorLineOf(w) = line;
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
@@ -250,11 +253,12 @@ WindowRecord* OpenListWindow(int (*redraw)(WindowRecord*), int rows) {
 }  // namespace
 
 WindowRecord* VLQ_OpenPlistWindow(int firstLine) {
-    const int rows = static_cast<int>(VLQ_ScriptListRows().size());
+    const int rows = static_cast<int>(VLQ_ScriptListRows().size()) + 1;   // and the footer
     WindowRecord* w = OpenListWindow(PlistRedraw, rows);
     if (!w) return nullptr;
     w->windowProc = PlistProc;
     w->scrollProc = PlistScroll;
+    w->footerProc = PlistFooter;
     w->localMenu = VLQ_ScriptLoaded() ? kPlistMenu : nullptr;
     w->buttonMenu = kPlistButtons;
     SeenNextOf(w) = -1;

@@ -189,10 +189,13 @@ int WinPos(CommandValue) {
 int WIN_RunUnderPrefix(int prefix) {
     const CommandEntry* table = CBF_TopArgument()->description;
     if (!CBF_ExecuteMode()) return CBF_DispatchCommand(table);
-    struct ClearPrefix {
-        ~ClearPrefix() { WIN_SetCreationPrefix(0); }
-    } clear;
-    WIN_SetCreationPrefix(prefix);
+    // Prefixes in a row add up (WB.WR. makes a background window that resists WinCLEAR); each
+    // takes back only what it added when the rest of the line is done.
+    struct RestorePrefix {
+        int flags;
+        ~RestorePrefix() { WIN_SetCreationPrefix(flags); }
+    } restore{WIN_CreationPrefix()};
+    WIN_SetCreationPrefix(restore.flags | prefix);
     return CBF_DispatchCommand(table);
 }
 

@@ -162,6 +162,7 @@ void WIN_SetDefaultWindowSize(int columns, int lines) {
     g_win.defaultLines = lines;
 }
 void WIN_SetCreationPrefix(int flags) { g_win.prefix = flags; }
+int WIN_CreationPrefix() { return g_win.prefix; }
 void WIN_SetCreationMode(int mode) { g_win.creationMode = mode; }
 int WIN_CreationMode() { return g_win.creationMode; }
 

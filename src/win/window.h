@@ -249,6 +249,7 @@ void WIN_ResetNextWindowPos();
 bool WIN_NextWindowPosPending();
 // Creation prefixes for the next window: 1 freeze, 2 resist, 4 back, 8 trans.
 void WIN_SetCreationPrefix(int flags);
+int WIN_CreationPrefix();
 // Creation mode: 0 by the program, 1 typed, 2 typed during a command edit, 3 temporary.
 void WIN_SetCreationMode(int mode);
 int WIN_CreationMode();

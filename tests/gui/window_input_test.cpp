@@ -397,6 +397,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, Tracking,
 // ---- The message line after a run -------------------------------------------------------------
 
 // A run to a breakpoint with a variable view open ends with nothing on the message line.
+// A script waiting in INKEY takes the next key typed as its answer instead of the command line.
+TEST_F(WindowInput, AWaitingInkeyTakesTheNextKeyTyped) {
+    if (!StartWith("")) {
+        if (!Skipped().empty()) GTEST_SKIP() << Skipped();
+        return;
+    }
+    const std::filesystem::path script = session->Folder() / "key.cmm";
+    std::ofstream(script) << "PRINT \"press\"\nINKEY &k\nPRINT \"k=&k\"\nENDDO\n";
+    session->Command("DO " + script.string());
+    ASSERT_TRUE(Shows("press", CommandArea()));
+    session->Type("x");
+    EXPECT_TRUE(Shows("k=0078", CommandArea()));
+}
+
 TEST_F(WindowInput, ARunWithAVariableViewOpenReportsNoError) {
     if (!StartWith("Register.Set PC _start\nBreak.Set sum\nWinPOS 0. 0. 50. 5.\nVar.View values total\n"
                    "WinPOS 70. 0. 40. 13.\nRegister\n")) {

@@ -9,6 +9,7 @@
 #include "script_fixture.h"
 #include "win/area_support.h"
 #include "win/script_windows.h"
+#include "win/window_draw.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -279,8 +280,15 @@ TEST_F(Events, PlistWindowListsLinesWithTheBreakpointAndTheNextLine) {
     EXPECT_EQ(plain, 0x78);
     EXPECT_EQ(WIN_CellAttribute(areasupport::BodyCell(w, 3, 10)), 0);
     EXPECT_NE(WIN_CellAttribute(areasupport::BodyCell(w, 3, 18)), 0);   // the ';'
-    EXPECT_NE(w->title.find("file: " + path), std::string::npos) << w->title;
-    EXPECT_NE(w->title.find("line: 5."), std::string::npos) << w->title;
+    // The title stays the command that opens the window; the file and the cursor line stand on
+    // the footer, the last visible line.
+    EXPECT_EQ(w->title.substr(w->title.find("::") + 2), "PLIST");
+    WIN_SetCurrentWindow(w);
+    WIN_DrawFooterLine();
+    std::string footer;
+    for (int c = 0; c < w->geometry.width - w->geometry.fixedColumns; ++c)
+        footer += static_cast<char>(WIN_CellChar(areasupport::BodyCell(w, static_cast<int>(rows.size()) - 1, c)));
+    EXPECT_EQ(footer.rfind("file: " + path + " line: 5.", 0), 0u) << footer;
 }
 
 TEST_F(Events, PlistMenuTogglesTheBreakpointOnTheSelectedLine) {

@@ -11,6 +11,7 @@
 #include "core/argstack.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/history.h"
 #include "core/numformat.h"
 #include "expr/expr.h"
 #include "win/form.h"
@@ -403,6 +404,7 @@ int TypeCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     CheckOpens(name);
+    COM_SetFileLabel(":type");   // a typed TYPE is a recent file of the File menu
     return WIN_OpenTextViewer(name, line, g_v.track) ? 1 : 0;
 }
 

@@ -84,12 +84,14 @@ TEST(StoreE2e, TheFileHistoryNamesTheFamilyOfEachCommand) {
     dir.Write("x.cmm", "PRINT \"ran\"\nENDDO\n");
     dir.Write("b.bin", "\x01\x02\x03\x04");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      "SYStem.CPU H8S2377\nSYStem.Up\nDO x.cmm\nData.LOAD.Binary b.bin 0x1000\nSTOre h.cmm HISTory\nQUIT\n",
+                      "SYStem.CPU H8S2377\nSYStem.Up\nDO x.cmm\nData.LOAD.Binary b.bin 0x1000\nTYPE x.cmm\n"
+                      "STOre h.cmm HISTory\nQUIT\n",
                       {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string stored = Read(dir.path / "h.cmm");
     EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \":velquist\" \"B::DO x.cmm\"")) << stored;
     EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \"emu:d.load\" \"B::Data.LOAD.Binary b.bin 0x1000\"")) << stored;
+    EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \":type\" \"B::TYPE x.cmm\"")) << stored;
 }
 
 // The command log reaches its file with every command: the LOG window shows what was logged while

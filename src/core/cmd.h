@@ -48,7 +48,7 @@ enum CommandKind : std::uint32_t {
 };
 
 inline constexpr int CBF_LINE_SIZE = 4200;    // execution buffer and command-line text
-inline constexpr int CBF_WORD_MAX = 20;       // longest command word (SET_ZBTA_DT_DEFAULTS)
+inline constexpr int CBF_WORD_MAX = 19;       // longest command word
 inline constexpr int CBF_REMEMBER_TEXT = 260; // text buffer of a remembered-argument record
 
 // Word-end classes of the last word read.

@@ -41,8 +41,9 @@ void CBF_InsertArgumentText(const char* text);
 // Replaces the columns a..b (from the prompt's first character) by text (null: only cuts at a).
 void CBF_InsertTextAt(int startColumn, int endColumn, const char* text);
 // Carries out softkey `index` of records[0..count-1] for the argument: 2 when the line was
-// executed, 1 when handled, 0 when the index is outside.
-int CBF_ApplySoftkey(const ArgumentContext* argument, int index, const CommandEntry** records, int count);
+// executed, 1 when handled, 0 when the index is outside. An include or "  other  " makes the
+// argument offer the records it leads to (null: only `records` is refilled).
+int CBF_ApplySoftkey(ArgumentContext* argument, int index, const CommandEntry** records, int count);
 void CBF_InsertChoiceText(const CommandEntry* record);
 void CBF_PreviousArgument();
 // Executes the command line unchanged (cursor behind the prompt, message line cleared).

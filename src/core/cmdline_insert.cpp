@@ -144,32 +144,38 @@ void CBF_PreviousArgument() {
     CBF_RedrawInput();
 }
 
-int CBF_ApplySoftkey(const ArgumentContext*, int index, const CommandEntry** records, int count) {
+namespace {
+
+// The argument now offers the records of `table` (until the line is parsed again), and `records`
+// shows them. Without an argument only `records` changes.
+void DescendInto(ArgumentContext* argument, const CommandEntry* table, const CommandEntry** records, int count) {
+    ArgumentContext local;
+    ArgumentContext* target = argument ? argument : &local;
+    target->description = table;
+    CBF_FillSoftkeys(target, records, count, argument && argument->start <= CBF_PromptLength());
+}
+
+}  // namespace
+
+int CBF_ApplySoftkey(ArgumentContext* argument, int index, const CommandEntry** records, int count) {
     if (index < 0 || index >= count || !records[index]) return 0;
     const CommandEntry* r = records[index];
     switch (CBF_Kind(r)) {
         case 10:
             CBF_PreviousArgument();
             return 1;
-        case 8: {
+        case 8:
             // The alternatives behind the record shown before "  other  ".
-            if (index == 0 || !records[index - 1]) return 1;
-            ArgumentContext more;
-            more.description = records[index - 1] + 1;
-            CBF_FillSoftkeys(&more, records, count, false);
+            if (index > 0 && records[index - 1]) DescendInto(argument, records[index - 1] + 1, records, count);
             return 1;
-        }
         default:
             break;
     }
     if (r->flags & (CMD_DISABLED | CMD_LOCKED)) return 1;
     switch (CBF_Kind(r)) {
-        case CMD_INCLUDE: {
-            ArgumentContext inner;
-            inner.description = CBF_ValueTable(r->value);
-            CBF_FillSoftkeys(&inner, records, count, false);
+        case CMD_INCLUDE:
+            DescendInto(argument, CBF_ValueTable(r->value), records, count);
             return 1;
-        }
         case CMD_HEADER:
             CBF_SetCommandLine(std::string(CBF_CommandLineText()).c_str(), 0);
             CBF_ExecuteCommandLine();

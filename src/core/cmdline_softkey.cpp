@@ -18,8 +18,7 @@ int CBF_RunSoftkey(int n, int count) {
     const CommandEntry* keys[CBF_SOFTKEY_MAX];
     count = CBF_FillSoftkeyLine(keys, count);
     if (n < 0 || n >= count) return 0;
-    const ArgumentStack* st = CBF_ArgumentStack();
-    return CBF_ApplySoftkey(&st->entries[st->top], n, keys, count);
+    return CBF_ApplySoftkey(CBF_TopArgument(), n, keys, count);
 }
 
 int CBF_RunSoftkeyAtCursor(std::uint32_t cell, int count) {

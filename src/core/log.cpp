@@ -11,6 +11,7 @@
 #include "core/files/file.h"
 #include "core/general.h"
 #include "core/cmdend.h"
+#include "core/services.h"
 #include "core/store_backup.h"
 
 namespace {
@@ -28,10 +29,9 @@ constexpr std::uint32_t kWriteFlags =
 
 int LogType(CommandValue) {
     CBF_EndOfArguments();
-    if (!CBF_ExecuteMode() || !g_log.file) return 1;
-    // The log is shown by the file viewer of TYPE.
-    std::string command = "TYPE \"" + g_log.name + "\"";
-    return CBF_ExecuteCommand(command.c_str());
+    if (!CBF_ExecuteMode()) return 1;
+    // The file viewer shows the log; with no log open its window is empty.
+    return HOST_Display().openTextViewer(g_log.file ? g_log.name.c_str() : "") ? 1 : 0;
 }
 
 int LogOpen(CommandValue) {

@@ -79,6 +79,7 @@ HostDisplayServices AbsentDisplay() {
     d.peekQueue = [](int) { return std::uint16_t{0}; };
     d.getInputEvent = [] { return std::uint16_t{0}; };
     d.openHistoryWindow = [] { return false; };
+    d.openTextViewer = [](const char*) { return false; };
     d.openPlistWindow = [](int) { return false; };
     d.openScriptEditor = [] { return false; };
     d.sampleStatistics = [] {};

@@ -91,6 +91,8 @@ struct HostDisplayServices {
     // The windows of the lower layers' commands (HISTory.List, PLIST, PMACRO); false when none
     // could be opened.
     bool (*openHistoryWindow)();
+    // LOG: a text window on the file; an empty name gives an empty one.
+    bool (*openTextViewer)(const char* file);
     bool (*openPlistWindow)(int firstLine);
     bool (*openMacroWindow)();
     // PEDIT: the script editor reads its arguments and opens; false when there is no editor.

@@ -84,10 +84,11 @@ private:
 };
 
 // Softkey n of a window input's table: sub-tables (kinds 7, 8, 10) are entered, others applied.
+// The input's softkeys are its own list, not its argument's.
 int ApplyInputSoftkey(const WinInputRecord* input, int n) {
     const CommandEntry* keys[CBF_SOFTKEY_MAX] = {};
     const int count = WIN_InputSoftkeys(input, keys);
-    return count ? CBF_ApplySoftkey(CBF_TopArgument(), n, keys, count) : 0;
+    return count ? CBF_ApplySoftkey(nullptr, n, keys, count) : 0;
 }
 
 }  // namespace

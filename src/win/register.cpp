@@ -104,6 +104,7 @@ void InstallDisplayServices() {
     d.peekQueue = WIN_PeekQueue;
     d.getInputEvent = WIN_GetInputEvent;
     d.openHistoryWindow = [] { return COM_OpenHistoryWindow() != nullptr; };
+    d.openTextViewer = [](const char* file) { return WIN_OpenTextViewer(file, 1, false) != nullptr; };
     d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
     d.sampleStatistics = PRO_SampleStatistics;

@@ -11,6 +11,7 @@
 #include "core/argstack.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/history.h"
 #include "core/numformat.h"
 #include "expr/expr.h"
 #include "win/form.h"
@@ -129,9 +130,22 @@ void ShowFileError(WindowRecord* w) { WIN_DrawTextIntoWindow(w, FILE_LastErrorTe
 
 // ---- TYPE ------------------------------------------------------------------------------------
 
+// The body of a window without a file: blank lines.
+int DrawBlankBody() {
+    WIN_SelectOutputArea(3);
+    WIN_SetAttribute(0);
+    const OutputDevice& out = WIN_Output();
+    for (int l = std::max(0, out.clipTop); l <= out.clipBottom; ++l) {
+        WIN_SetPosition(out.clipLeft, l);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    return 1;
+}
+
 int TypeRedraw(WindowRecord* w) {
     Viewer* v = Of(w);
     if (!v) return 0;
+    if (v->name.empty()) return DrawBlankBody();
     if (!Open(*v)) {
         ShowFileError(w);
         return 1;
@@ -398,21 +412,8 @@ int TypeCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     CheckOpens(name);
-    Viewer v;
-    v.name = name;
-    v.track = g_v.track ? 3 : 0;
-    WindowRecord* w = CreateViewer(v, 0, 1, WIN_CF_STORE_PAN);
-    if (!w) return 0;
-    w->contentWidth = WIN_UNKNOWN_SIZE;
-    w->contentHeight = WIN_UNKNOWN_SIZE;
-    w->scrollLine = line - 1;
-    w->redraw = TypeRedraw;
-    w->windowProc = TypeProc;
-    w->scrollProc = TypeScroll;
-    w->kindNumber = 15;
-    WIN_AttachHeaderForm(w, WIN_TypeHeaderForm(), 0);
-    WIN_ShowNewWindow();
-    return 1;
+    COM_SetFileLabel(":type");   // a typed TYPE is a recent file of the File menu
+    return WIN_OpenTextViewer(name, line, g_v.track) ? 1 : 0;
 }
 
 // ---- DUMP ------------------------------------------------------------------------------------
@@ -630,6 +631,25 @@ void WIN_ViewerLayout(WindowRecord* w, Viewer& v) {
     w->changeFlags |= WIN_CH_REDRAW;
 }
 void WIN_SetViewerEditHook(WinViewerEditHook hook) { g_editHook = hook; }
+
+WindowRecord* WIN_OpenTextViewer(const char* name, int line, bool track) {
+    Viewer v;
+    v.name = name ? name : "";
+    v.track = track ? 3 : 0;
+    if (v.name.empty()) v.countPosition = -1;   // nothing to count
+    WindowRecord* w = CreateViewer(v, 0, 1, WIN_CF_STORE_PAN);
+    if (!w) return nullptr;
+    w->contentWidth = WIN_UNKNOWN_SIZE;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->scrollLine = line - 1;
+    w->redraw = TypeRedraw;
+    w->windowProc = TypeProc;
+    w->scrollProc = TypeScroll;
+    w->kindNumber = 15;
+    WIN_AttachHeaderForm(w, WIN_TypeHeaderForm(), 0);
+    WIN_ShowNewWindow();
+    return w;
+}
 
 int WIN_TypeCommand(CommandValue v) { return TypeCommand(v); }
 int WIN_DumpCommand(CommandValue v) { return DumpCommand(v); }

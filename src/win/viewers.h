@@ -13,6 +13,10 @@ struct WindowRecord;
 // The general commands TYPE, DUMP, PATCH and FIND.
 const CommandEntry* WIN_ViewerCommandTable();
 
+// A TYPE window on the file, its first line `line` (from 1); an empty name gives an empty window
+// (the LOG window while no log is open). Null when no new window was made.
+WindowRecord* WIN_OpenTextViewer(const char* name, int line, bool track);
+
 // The position the viewers publish (a clicked byte or line, FIND's match) and follow in track mode.
 struct ViewerPosition {
     bool offsetValid = false, lineValid = false;

@@ -40,10 +40,25 @@ const CommandEntry kSub[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// A sub-table that starts with an include and holds more records than a line of five softkeys.
+const CommandEntry kInner[] = {
+    {CMD_SUBCOMMAND, "IN", nullptr, "   IN    ", reinterpret_cast<CommandValue>("in"), Record, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kWide[] = {
+    {CMD_INCLUDE, nullptr, nullptr, "  inner  ", CBF_TableValue(kInner), nullptr, nullptr},
+    {CMD_SUBCOMMAND, "A", nullptr, "    A    ", reinterpret_cast<CommandValue>("a"), Record, nullptr},
+    {CMD_SUBCOMMAND, "B", nullptr, "    B    ", reinterpret_cast<CommandValue>("b"), Record, nullptr},
+    {CMD_SUBCOMMAND, "C", nullptr, "    C    ", reinterpret_cast<CommandValue>("c"), Record, nullptr},
+    {CMD_SUBCOMMAND, "D", nullptr, "    D    ", reinterpret_cast<CommandValue>("d"), Record, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 const CommandEntry kTable[] = {
     {CMD_COMMAND, "RUN", nullptr, "   RUN   ", reinterpret_cast<CommandValue>("run"), Record, nullptr},
     {CMD_COMMAND, "ECHO", nullptr, "  ECHO   ", 0, RecordArgs, nullptr},
     {CMD_GROUP, "GRP", "GROUP", "  GRoup  ", CBF_TableValue(kSub), CBF_DispatchGroup, nullptr},
+    {CMD_GROUP, "WIDE", nullptr, "  WIDE   ", CBF_TableValue(kWide), CBF_DispatchGroup, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 ModuleDescriptor g_dev = MakeTestDevice("T", kTable);
@@ -351,6 +366,32 @@ TEST_F(CommandLine, SoftkeyLineFollowsTheArgumentUnderTheCursor) {
     CBF_ParseCommandLine();
     EXPECT_EQ(CBF_SoftkeyEvent(0x4102, 6), 1);
     EXPECT_EQ(CBF_SoftkeyEvent(0x4200, 6), 0);
+}
+
+// An include and "  other  " lead the softkey line into further records; parsing the line again
+// brings back the argument's own.
+TEST_F(CommandLine, IncludeAndOtherSoftkeysOfferTheRecordsTheyLeadTo) {
+    auto labels = [] {
+        const CommandEntry* keys[5];
+        CBF_FillSoftkeyLine(keys, 5);
+        std::vector<std::string> out;
+        for (const CommandEntry* k : keys) out.push_back(k->label);
+        return out;
+    };
+    const std::string none = CBF_EmptySoftkey.label;
+    CBF_SetCommandLine("WIDE.", 5);
+    CBF_ParseCommandLine();
+    const std::vector<std::string> own = {"  inner  ", "    A    ", "    B    ", "  other  ", "previous "};
+    ASSERT_EQ(labels(), own);
+    EXPECT_EQ(CBF_RunSoftkey(0, 5), 1);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"   IN    ", none, none, none, "previous "}));
+    CBF_ParseCommandLine();
+    ASSERT_EQ(labels(), own);
+    EXPECT_EQ(CBF_RunSoftkey(3, 5), 1);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"    C    ", "    D    ", none, none, "previous "}));
+    // What the line offers now is what its softkeys insert.
+    EXPECT_EQ(CBF_RunSoftkey(1, 5), 1);
+    EXPECT_EQ(Text(), "WIDE.D ");
 }
 
 TEST_F(CommandLine, PreviousArgumentStepsBack) {

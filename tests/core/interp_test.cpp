@@ -195,7 +195,7 @@ TEST_F(Interp, KindsAndWordEnds) {
         {"WP.RUN", "prefix,run", nullptr},
         {"WP RUN", "", "##cbf_invcomm"},   // kind 5 takes '.' only
         {"ABCDEFGHIJKLMNOPQRS", "long19", nullptr},
-        {"ABCDEFGHIJKLMNOPQRSTU", "", "##cbf_toolongspec"},
+        {"ABCDEFGHIJKLMNOPQRST", "", "##cbf_toolongspec"},
         {"", "", nullptr},
         {"B::SYS.UP", "", nullptr},
     };

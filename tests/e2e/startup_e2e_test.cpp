@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "e2e_support.h"
 
 using namespace e2e;
@@ -87,6 +89,26 @@ TEST(Startup, UnknownCommandIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "unknown command")) << r.out;
     EXPECT_TRUE(Has(r.err, "SCREEN: shutdown 0\n")) << r.err;
+}
+
+// A command word holds at most 19 characters: a word of 19 is looked up, a 20th character makes
+// it too long, for a command as for a sub-command behind its group.
+TEST(Startup, ACommandWordHoldsAtMostNineteenCharacters) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    const std::string words[] = {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRST", "HIST.ABCDEFGHIJKLMNOPQRS",
+                                 "HIST.ABCDEFGHIJKLMNOPQRST"};
+    std::string input;
+    for (const std::string& w : words) input += w + "\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<std::string> answers;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line == "unknown command" || line == "specification too long") answers.push_back(line);
+    EXPECT_EQ(answers, (std::vector<std::string>{"unknown command", "specification too long", "unknown command",
+                                                 "specification too long"}))
+        << r.out;
 }
 
 TEST(Startup, DevicePrefixSwitchesThePrompt) {

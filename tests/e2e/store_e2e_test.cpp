@@ -84,12 +84,14 @@ TEST(StoreE2e, TheFileHistoryNamesTheFamilyOfEachCommand) {
     dir.Write("x.cmm", "PRINT \"ran\"\nENDDO\n");
     dir.Write("b.bin", "\x01\x02\x03\x04");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      "SYStem.CPU H8S2377\nSYStem.Up\nDO x.cmm\nData.LOAD.Binary b.bin 0x1000\nSTOre h.cmm HISTory\nQUIT\n",
+                      "SYStem.CPU H8S2377\nSYStem.Up\nDO x.cmm\nData.LOAD.Binary b.bin 0x1000\nTYPE x.cmm\n"
+                      "STOre h.cmm HISTory\nQUIT\n",
                       {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string stored = Read(dir.path / "h.cmm");
     EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \":velquist\" \"B::DO x.cmm\"")) << stored;
     EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \"emu:d.load\" \"B::Data.LOAD.Binary b.bin 0x1000\"")) << stored;
+    EXPECT_TRUE(Has(stored, "HISTORY.SET FILE \":type\" \"B::TYPE x.cmm\"")) << stored;
 }
 
 // The command log reaches its file with every command: the LOG window shows what was logged while
@@ -99,7 +101,7 @@ TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
     dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\n");
     Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG.OPEN session\nPRINT 1\nPRINT 2\nLOG\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "session.log\"");
+    const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "B::LOG");
     ASSERT_GE(rows.size(), 5u) << Read(dir.path / "screen.txt");
     // The text window's header form, then the log's lines.
     EXPECT_EQ(rows[0].rfind("form: <1.> of ", 0), 0u) << rows[0];
@@ -108,8 +110,22 @@ TEST(StoreE2e, TheLogWindowShowsTheCommandsLoggedSoFar) {
     EXPECT_EQ(rows[4], " B::PRINT 2");
 }
 
-// The log keeps each line once, as it was run: not the lines a command executes for itself (the
-// TYPE of LOG.TYPE), and a script line that names its device without the prompt put before it.
+// While no log is open, LOG and LOG.TYPE open the text window all the same, with nothing in it.
+TEST(StoreE2e, TheLogWindowIsEmptyWhileNoLogIsOpen) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "LOG\nLOG.TYPE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    for (const char* title : {"B::LOG", "B::LOG.TYPE"}) {
+        const std::vector<std::string> rows = WindowRows(screen, title);
+        ASSERT_EQ(rows.size(), 1u) << title << "\n" << screen;
+        EXPECT_EQ(rows[0].rfind("form: <1.> of 0. ", 0), 0u) << rows[0];
+    }
+}
+
+// The log keeps each line once, as it was run: LOG.TYPE as itself, and a script line that names its
+// device without the prompt put before it.
 TEST(StoreE2e, TheLogKeepsEachLineOnceAsItWasRun) {
     Dir dir;
     dir.Write("c.zq7", "");

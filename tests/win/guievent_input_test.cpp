@@ -474,6 +474,11 @@ TEST_F(GuiInputTest, HelpForTheMainSoftkeysEntersSubTablesAndShowsTheOthers) {
     Post({0x621D, 0xFFFF, 256 + 1});   // a sub-table: entered, no help
     DispatchNext();
     EXPECT_STREQ(HELP_CurrentKey(), "_before");
+    Post({0x621D, 0xFFFF, 256 + 0});   // the line now shows the sub-table's keys
+    DispatchNext();
+    EXPECT_STREQ(HELP_CurrentKey(), ":key0");
+    CBF_ResetArguments();
+    CBF_TopArgument()->description = kMainKeys;
     Post({0x621D, 0xFFFF, 256 + 0});
     DispatchNext();
     EXPECT_STREQ(HELP_CurrentKey(), ":main0");

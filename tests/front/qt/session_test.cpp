@@ -145,3 +145,35 @@ TEST_F(Session, ThePromptFollowsTheDeviceAndUpRecallsTheLastCommand) {
     Events();
     EXPECT_EQ(Line()->text(), "PRINT 2");
 }
+
+// The softkeys of an include ("devices") and "  other  " lead to the records behind them: the
+// device prefixes, and the general commands after the last one shown.
+TEST_F(Session, IncludeAndOtherSoftkeysShowTheRecordsTheyLeadTo) {
+    Type("B::");
+    auto labels = [&] {
+        QStringList out;
+        for (int i = 0; i < frame->Command()->shown; ++i) out << frame->Command()->keys[static_cast<std::size_t>(i)]->text().trimmed();
+        return out;
+    };
+    auto click = [&](const QString& label) {
+        const int i = static_cast<int>(labels().indexOf(label));
+        ASSERT_GE(i, 0) << label.toStdString() << " not in " << labels().join(",").toStdString();
+        QTest::mouseClick(frame->Command()->keys[static_cast<std::size_t>(i)], Qt::LeftButton);
+        Events();
+    };
+    const QStringList own = labels();
+    ASSERT_TRUE(own.contains("devices")) << own.join(",").toStdString();
+    click("devices");
+    EXPECT_TRUE(labels().contains("::") && labels().contains("ESI")) << labels().join(",").toStdString();
+    // A device of the include goes into the command line with its "::".
+    click("ESI");
+    EXPECT_EQ(Line()->text(), "ESI::");
+    Line()->selectAll();
+    QTest::keyClick(Line(), Qt::Key_Backspace);
+    Events();
+    ASSERT_EQ(labels(), own);
+    click("other");
+    const QStringList more = labels();
+    EXPECT_NE(more, own);
+    EXPECT_FALSE(more.contains("devices")) << more.join(",").toStdString();
+}

@@ -157,6 +157,22 @@ TEST(ScreenE2e, AFormWindowShowsAndPrintsItsControls) {
     EXPECT_NE(printed.find("Opt"), std::string::npos) << printed;
 }
 
+// DIALOG.AREA shows the form in the message area's window: the area's size and lines with the
+// form's controls.
+TEST(ScreenE2e, ADialogInAnAreaShowsTheAreasLinesWithTheForm) {
+    Dir dir;
+    dir.Write("d.dlg", "HEADER \"Inarea\"\nPOS 1. 0. 10. 1.\nB: BUTTON \"Go\" \"PRINT 1\"\n");
+    Result r = RunTyped(dir, "AREA.Create DA 30. 5.\nAREA.Select DA\nPRINT \"area line 1\"\nPRINT \"area line 2\"\n"
+                             "DIALOG.AREA DA d.dlg\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find(" 30x5: Inarea\n"), std::string::npos) << screen;
+    const std::vector<std::string> rows = WindowRows(screen, "Inarea");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "form: [Go]"), rows.end()) << screen;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "area line 1"), rows.end()) << screen;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "area line 2"), rows.end()) << screen;
+}
+
 // The windows of a start script that ends with QUIT reach the display with their contents.
 TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
     Dir dir;

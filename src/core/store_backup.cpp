@@ -15,9 +15,14 @@ BackupState g_backup;
 }  // namespace
 
 int COM_MakeBackupFile(const char* name) {
+    if (!g_backup.on) return 1;
+    return COM_RenameToBackup(name);
+}
+
+int COM_RenameToBackup(const char* name) {
     char extension[CBF_EXTENSION_LENGTH + 1];
     CBF_GetDefaultExtension(CBF_KIND_BACKUP, extension);
-    if (!g_backup.on || !extension[0] || !name || !name[0]) return 1;
+    if (!extension[0] || !name || !name[0]) return 1;
     if (FILE_Stat(name, 0) < 0) return 1;
     std::string backup = name;
     if (const char* dot = FILE_FindExtension(FILE_GetNamePart(name)))

@@ -275,6 +275,9 @@ WindowRecord* AREA_OpenFormWindow(const char* name, void (*complete)(WindowRecor
     w->windowProc = AreaFormWindowProc;
     w->destroyNotify = nullptr;
     if (complete) complete(w);
+    // It stays the area's window: the area's size, whatever the form measures.
+    w->contentWidth = AREA_Get(area).columns;
+    w->contentHeight = AREA_Get(area).lines;
     FormCreatorNotifications()[w] = w->destroyNotify;
     w->destroyNotify = AreaFormDestroyed;
     w->windowId = AREA_WINDOW_ID + static_cast<std::uint32_t>(area);

@@ -3,6 +3,8 @@
 #include "win/edit_buffer.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -10,6 +12,7 @@
 #include "core/files/hostconv.h"
 #include "core/general.h"
 #include "core/store_backup.h"
+#include "core/timing.h"
 #include "expr/expr.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
@@ -31,6 +34,8 @@ struct BufferPool {
     int saveModeSetting = EDIT_ASK;
     bool receiving = false;
     std::string transfer;   // the GUI's text while it arrives
+    // Buffers whose last editor window was closed, by record and id, until the loop is idle.
+    std::vector<std::pair<EditBuffer*, std::int32_t>> unused;
 };
 BufferPool g_pool;
 
@@ -89,7 +94,7 @@ const FormField* QuestionForm(const std::string& yes, const std::string& no) {
     form[1] = FormField{2, -1, -1, 8, 0, 14, nullptr, 0, 0, "No", commands[1].empty() ? nullptr : commands[1].c_str(), nullptr, nullptr};
     form[2] = FormField{2, -1, -1, 16, 0, 14, nullptr, 0, 0, "Cancel", nullptr, nullptr, nullptr};
     form[3] = FormField{};
-    return WIN_DisplayGui() ? kQuestionForm : form;
+    return WIN_DisplayGui() ? EDIT_GuiQuestionButtons() : form;
 }
 
 void Ask(const std::string& text, const std::string& name, const char* yes, const char* no, const char* topic) {
@@ -205,7 +210,7 @@ bool EDIT_SaveBuffer(EditBuffer* b) {
         WIN_ShowMessageKey(key ? key : "#FILE_ERRPHYSICAL");
         return false;
     }
-    COM_MakeBackupFile(b->name.c_str());
+    COM_RenameToBackup(b->name.c_str());
     FileStatus st;
     if (FILE_Stat(b->name.c_str(), 0, &st) >= 0) FILE_Delete(b->name.c_str(), 0);
     if (FILE_Rename(temp.c_str(), b->name.c_str(), 0) < 0) {
@@ -322,20 +327,53 @@ void EDIT_QuerySaveOnExit(bool abort) {
     }
 }
 
+const FormField* EDIT_GuiQuestionButtons() { return kQuestionForm; }
+
+namespace {
+
+// Runs in the main loop's idle round, outside the window destruction that scheduled it: a buffer
+// that asks before it is dropped and was not changed is discarded once no window shows it.
+int CloseUnusedBuffers(int idle) {
+    if (idle != 1) return 0;
+    HOST_RemoveCurrentPollCallback();
+    std::vector<std::pair<EditBuffer*, std::int32_t>> unused;
+    unused.swap(g_pool.unused);
+    for (auto [b, id] : unused) {
+        if (b->id != id || b->name.empty() || b->users > 0 || b->saveMode != EDIT_ASK) continue;
+        EDIT_TakeTextFromGui(b);
+        if (!(b->flags & EDIT_EDITED)) EDIT_DiscardBuffer(b);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void EDIT_CloseWhenUnused(EditBuffer* b) {
+    g_pool.unused.emplace_back(b, b->id);
+    if (HOST_FindPollCallback(CloseUnusedBuffers) < 0) HOST_AddPollCallback(CloseUnusedBuffers);
+}
+
+namespace {
+constexpr int kListNameWidth = 30;
+}  // namespace
+
 void EDIT_SetSaveModeSetting(int mode) { g_pool.saveModeSetting = mode; }
 int EDIT_SaveModeSetting() { return g_pool.saveModeSetting; }
 
 void EDIT_ResetBuffers() { g_pool = BufferPool{}; }
 
 std::string EDIT_ListText() {
-    std::string out = "file                             size      open    edit\n";
+    // The name's column is as wide as the names the rows leave room for.
+    std::string out = "file";
+    out.resize(kListNameWidth, ' ');
+    out += "   size      open    edit\n";
     for (const EditBuffer& b : g_pool.buffers) {
         if (b.name.empty()) {
             out += '\n';
             continue;
         }
         char line[400];
-        std::snprintf(line, sizeof line, "%-30s %9zu %9d ", b.name.c_str(), b.text.size(), b.users);
+        std::snprintf(line, sizeof line, "%-*s%10zu%10d", kListNameWidth, b.name.c_str(), b.text.size(), b.users);
         out += line;
         if (b.flags & EDIT_EDITED) out += " EDITED";
         if (b.saveMode == EDIT_AUTOSAVE) out += " AUTOSAVE";

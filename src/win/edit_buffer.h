@@ -9,6 +9,7 @@
 #include "win/compile_entry.h"
 
 struct WindowRecord;
+struct FormField;
 
 inline constexpr int EDIT_BUFFERS = 32;
 
@@ -83,6 +84,11 @@ void EDIT_ReceiveText(WindowRecord* window, const char* chunk, std::uint32_t pos
 int EDIT_CheckFileChanged(EditBuffer* buffer);
 // Before QUIT (abort false) or ABORT: asks for the first changed buffer and abandons the exit.
 void EDIT_QuerySaveOnExit(bool abort);
+// The last editor window on the buffer was closed in the normal window mode: in the next idle
+// round of the main loop an unchanged buffer of save mode ask is discarded.
+void EDIT_CloseWhenUnused(EditBuffer* b);
+// The buttons of the group's questions in GUI mode: Yes, No and Cancel (answers 3, 2 and 1).
+const FormField* EDIT_GuiQuestionButtons();
 // The save mode for buffers the next opening command creates.
 void EDIT_SetSaveModeSetting(int mode);
 int EDIT_SaveModeSetting();
@@ -90,5 +96,5 @@ int EDIT_SaveModeSetting();
 const CommandEntry* EDIT_GroupTable();
 int EDIT_Group(CommandValue value);
 void EDIT_ResetBuffers();
-// The text of the buffer list window (one line per record).
+// The text of the buffer list window: the line of column titles, then one line per record.
 std::string EDIT_ListText();

@@ -16,6 +16,7 @@
 #include "win/edit_buffer.h"
 #include "win/form.h"
 #include "win/guievent.h"
+#include "win/header_lines.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "script/vlq.h"
@@ -94,7 +95,7 @@ void Destroyed(WindowRecord* w) {
     if (!Stale(*e)) {
         EDIT_TakeTextFromGui(e->buffer);
         if (e->buffer->owner == w) e->buffer->owner = nullptr;
-        --e->buffer->users;
+        if (--e->buffer->users == 0 && WIN_WindowMode() == WIN_MODE_NONE) EDIT_CloseWhenUnused(e->buffer);
     }
     g_ed.windows.erase(w);
 }
@@ -285,12 +286,7 @@ int Button(CommandValue which) {
                 closing = WIN_CurrentWindow();
                 static std::string asked;
                 asked = name;
-                static const FormField kForm[] = {
-                    {2, -1, -1, 0, 0, 14, nullptr, 0, 0, "Yes", nullptr, nullptr, nullptr},
-                    {2, -1, -1, 8, 0, 14, nullptr, 0, 0, "No", nullptr, nullptr, nullptr},
-                    {0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-                };
-                WIN_MessageBox(0, kForm, 0, 0, 0, 0, 0,
+                WIN_MessageBox(0, EDIT_GuiQuestionButtons(), 0, 0, 0, 0, 0,
                                ("The text in the " + b->name + " file has changed.\n\nDo you want to save the changes ?").c_str(),
                                [](int answer) {
                                    if (answer == 1) return;
@@ -417,10 +413,10 @@ void EDIT_ReopenOwnerWindow(EditBuffer* b) {
     WindowRecord* w = b ? b->owner : nullptr;
     EditorWindow* e = w ? Editor(w) : nullptr;
     if (!e || Stale(*e) || e->buffer != b) return;
+    // As the opening command given the new name alone: from the first line.
     const EditorDescriptor* d = e->descriptor;
-    const int line = w->scrollLine + 1;
     WIN_DestroyWindow(w);
-    EDIT_OpenEditor(b->name.c_str(), d, line);
+    EDIT_OpenEditor(b->name.c_str(), d, 0);
 }
 
 EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int line) {
@@ -556,16 +552,19 @@ const std::string& EDIT_WindowMessage(WindowRecord* w) {
 }
 
 void EDIT_OpenListWindow() {
-    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(0, 0, WIN_HeaderLinesShowing(1), 0, 0, 0);
     if (!w) return;
     w->title = "EDIT.List";
     w->contentWidth = 80;
-    w->contentHeight = EDIT_BUFFERS + 1;
-    w->redraw = [](WindowRecord*) {
-        WIN_SelectOutputArea(3);
+    w->contentHeight = EDIT_BUFFERS;
+    w->redraw = [](WindowRecord* r) {
         WIN_SetAttribute(0);
         const std::string text = EDIT_ListText();
         std::size_t at = text.find('\n') + 1;
+        WIN_SelectOutputArea(1);
+        WIN_SetPosition(0, r->maxHeaderLines - 1);
+        WIN_PutString(text.substr(0, at - 1).c_str());
+        WIN_SelectOutputArea(3);
         for (int row = 0; row < EDIT_BUFFERS && at < text.size(); ++row) {
             const std::size_t n = text.find('\n', at);
             WIN_SetPosition(0, row);

@@ -141,7 +141,8 @@ std::uint8_t* WIN_FormStateStream(WindowRecord* window);
 std::uint8_t* WIN_FormPreviousStream(WindowRecord* window);
 
 // ---- Message box -----------------------------------------------------------------------------
-// GUI: the display's message box with the text (OK when the form has one button, else yes/no);
+// GUI: the display's message box with the text (OK when the form has one button, yes/no with two,
+// yes/no/cancel with three);
 // its answer goes to `answer`. Character mode: a temporary form window "QUARNEX" with the form's
 // buttons, in window text mode, the cursor at the given position of its body.
 using WinMessageBoxProc = void (*)(int answer);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kYesNo = 6;
-constexpr int kOk = 7;
-
 int Buttons(const FormField* form) {
     int n = 0;
     FORM_Walk(form, 0, 0, [&](const FormField* f, const FormPlace&, int) {
@@ -34,7 +31,8 @@ void WIN_MessageBox(int promptPosition, const FormField* form, int width, int he
         // that the box carries the program's caption.
         WIN_BeginDisplayList();
         WIN_ListPut8(DL_FILE_DIALOG);
-        WIN_ListPut8(Buttons(form) <= 1 ? kOk : kYesNo);
+        const int buttons = Buttons(form);
+        WIN_ListPut8(buttons <= 1 ? DL_BOX_OK : buttons == 2 ? DL_BOX_YES_NO : DL_BOX_YES_NO_CANCEL);
         WIN_ListPutText(text ? text : "", WIN_FORM_TEXT_MAX);
         WIN_ListPutText("");
         WIN_ListPut8(DL_END);

@@ -157,6 +157,22 @@ TEST(ScreenE2e, AFormWindowShowsAndPrintsItsControls) {
     EXPECT_NE(printed.find("Opt"), std::string::npos) << printed;
 }
 
+// DIALOG.AREA shows the form in the message area's window: the area's size and lines with the
+// form's controls.
+TEST(ScreenE2e, ADialogInAnAreaShowsTheAreasLinesWithTheForm) {
+    Dir dir;
+    dir.Write("d.dlg", "HEADER \"Inarea\"\nPOS 1. 0. 10. 1.\nB: BUTTON \"Go\" \"PRINT 1\"\n");
+    Result r = RunTyped(dir, "AREA.Create DA 30. 5.\nAREA.Select DA\nPRINT \"area line 1\"\nPRINT \"area line 2\"\n"
+                             "DIALOG.AREA DA d.dlg\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find(" 30x5: Inarea\n"), std::string::npos) << screen;
+    const std::vector<std::string> rows = WindowRows(screen, "Inarea");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "form: [Go]"), rows.end()) << screen;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "area line 1"), rows.end()) << screen;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "area line 2"), rows.end()) << screen;
+}
+
 // The windows of a start script that ends with QUIT reach the display with their contents.
 TEST(ScreenE2e, AStartScriptThatQuitsLeavesItsWindowsDrawn) {
     Dir dir;
@@ -180,6 +196,25 @@ TEST(ScreenE2e, AnEditorOpenedAtALineShowsTheTextFromThere) {
     EXPECT_NE(screen.find("/t.txt\nthird\nfourth\n"), std::string::npos) << screen;
 }
 
+// Closing the last editor window on a text that was not changed drops its buffer once the program
+// is idle again; a buffer that another window still shows stays.
+TEST(ScreenE2e, ClosingTheLastEditorOfAnUnchangedTextDropsItsBuffer) {
+    Dir dir;
+    dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\n");
+    dir.Write("a.txt", "a\n");
+    dir.Write("b.txt", "b\n");
+    PipeSession s(dir, {"-c", "screen.zq7"});
+    s.Type("EDIT a.txt\nEDIT b.txt\nWinCLEAR\nEDIT b.txt\nPRINT \"reopened\"\n");
+    ASSERT_TRUE(s.WaitFor("reopened")) << s.seen;
+    s.Type("EDIT.List\n");
+    s.EndInput();
+    EXPECT_EQ(s.Wait(), 0) << s.seen;
+    const std::vector<std::string> rows = WindowRows(Read(dir.path / "screen.txt"), "EDIT.List");
+    ASSERT_EQ(rows.size(), 3u) << Read(dir.path / "screen.txt");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2].rfind((dir.path / "b.txt").string(), 0), 0u) << rows[2];
+}
+
 #ifdef ZQ7_DEMO_PROGRAM
 // List windows with one line of column headings show it above their rows (a GUI window hides the
 // first header line, so the headings must not be written there).
@@ -196,6 +231,7 @@ TEST(ScreenE2e, ListWindowsShowTheirColumnHeadings) {
         {"TASK.STacK", "TASK.STacK", "                            name"},
         {"sYmbol.List", "sYmbol.List.Program", "   address   to   .program"},
         {"sYmbol.AutoLOAD.List", "sYmbol.AutoLoad.List", "         address        state cmd"},
+        {"EDIT.List", "EDIT.List", "file                             size      open    edit"},
     };
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");

@@ -34,6 +34,24 @@ TEST(SetupE2e, ExtensionsOfBackupsAndScripts) {
     EXPECT_NE(r.out.find("more arguments expected"), std::string::npos) << r.out;
 }
 
+// The editor's saves keep the old file as a backup whatever SETUP.BAKfile says (a save by name and
+// EDIT.CLOSE of every buffer); the other writers keep one only with the switch on.
+TEST(SetupE2e, TheEditorsSavesKeepABackupWithoutTheBackupSwitch) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\n");
+    for (const char* name : {"one", "two", "three"}) dir.Write(std::string(name) + ".txt", std::string(name) + "\n");
+    dir.Write("five.log", "log\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "EDIT one.txt\nEDIT.SAVE one.txt\nEDIT two.txt\nEDIT three.txt\nEDIT.CLOSE\n"
+                      "LOG.OPEN five\nLOG.CLOSE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* name : {"one", "two", "three"}) {
+        EXPECT_EQ(Read(dir.path / (std::string(name) + ".bak")), std::string(name) + "\n") << name;
+        EXPECT_EQ(Read(dir.path / (std::string(name) + ".txt")), std::string(name) + "\n") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "five.bak"));
+}
+
 // AREA 0 keeps every message: the errors of commands as well as what they print, so that its log
 // file (and its window) show why a script stopped.
 TEST(SetupE2e, TheMessageAreaKeepsTheErrorsOfCommands) {

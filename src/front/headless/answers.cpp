@@ -62,12 +62,14 @@ void GUI_AddBoxAnswer(int code) { g_answers.listed.push_back(code); }
 const std::vector<GuiShownBox>& GUI_BoxesAnswered() { return g_answers.answered; }
 
 void GUI_NoteBoxRequest(int kind, const std::string& text) {
-    if (kind != 6 && kind != 7) return;
-    int answer = kind == 7 ? 3 : GUI_DEFAULT_BOX_ANSWER;
+    if (kind != DL_BOX_YES_NO_CANCEL && kind != DL_BOX_YES_NO && kind != DL_BOX_OK) return;
+    int answer = kind == DL_BOX_OK ? 3 : GUI_DEFAULT_BOX_ANSWER;
     if (!g_answers.listed.empty()) {
         answer = g_answers.listed.front();
         g_answers.listed.pop_front();
     }
+    // A yes/no box has no Cancel: its escape is No.
+    if (kind == DL_BOX_YES_NO && answer == 1) answer = 2;
     g_answers.answered.push_back(GuiShownBox{kind, text, answer});
     // The dialog answer of kind 3: the chosen button's value in w3, carried as a two-byte text.
     Post({0x620C, static_cast<std::uint16_t>(3 << 8 | 2), 0, static_cast<std::uint16_t>(answer)});

@@ -20,7 +20,7 @@ inline constexpr int GUI_DEFAULT_BOX_ANSWER = 2;
 bool GUI_SetBoxAnswers(const std::string& list);
 void GUI_AddBoxAnswer(int code);
 struct GuiShownBox {
-    int kind = 0;          // 6 yes/no, 7 OK
+    int kind = 0;          // 3 yes/no/cancel, 6 yes/no, 7 OK
     std::string text;
     int answer = 0;
 };

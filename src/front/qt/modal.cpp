@@ -13,6 +13,7 @@
 #include "front/qt/qt_front.h"
 #include "front/qt/services25.h"
 #include "front/qt/settings.h"
+#include "win/display/protocol.h"
 #include "win/print_hooks.h"
 
 namespace qtfe {
@@ -45,12 +46,12 @@ int AskBox(int kind) {
     const QString title = QString::fromStdString(g_modal.boxTitle.empty() ? GUI_Settings().caption : g_modal.boxTitle);
     QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(g_modal.message), QMessageBox::NoButton, GUI_Frame());
     box.setObjectName("modalbox");
-    if (kind == 3) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    else if (kind == 6) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    if (kind == DL_BOX_YES_NO_CANCEL) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    else if (kind == DL_BOX_YES_NO) box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     else box.setStandardButtons(QMessageBox::Ok);
-    if (kind == 6) box.setEscapeButton(QMessageBox::No);
+    if (kind == DL_BOX_YES_NO) box.setEscapeButton(QMessageBox::No);
     const int answer = box.exec();
-    if (kind == 7) return 1;
+    if (kind == DL_BOX_OK) return 1;
     return answer == QMessageBox::Yes ? 3 : answer == QMessageBox::No && box.clickedButton() ? 2 : 1;
 }
 
@@ -113,7 +114,7 @@ void GUI_RequestModal(DlReader& r) {
         g_modal.title = r.Text();
         g_modal.extension = r.Text();
         g_modal.pattern = r.Text();
-    } else if (kind == 3 || kind == 6 || kind == 7) {
+    } else if (kind == DL_BOX_YES_NO_CANCEL || kind == DL_BOX_YES_NO || kind == DL_BOX_OK) {
         g_modal.message = r.Text();
         g_modal.boxTitle = r.Text();
     } else if (kind == 4) {

@@ -98,6 +98,10 @@ enum : std::uint8_t {
 
 // The dialog kind of the GUI's colour choice (a file-dialog request), answered as dialog kind 4.
 inline constexpr int DL_DIALOG_COLOUR = 4;
+// The dialog kinds of a message box, by the answers it offers (each answered as dialog kind 3).
+inline constexpr int DL_BOX_YES_NO_CANCEL = 3;
+inline constexpr int DL_BOX_YES_NO = 6;
+inline constexpr int DL_BOX_OK = 7;
 
 // ---- Character-mode opcodes (the display is one character screen) -------------------------------
 enum : std::uint8_t {

@@ -49,8 +49,10 @@ std::uint32_t TitleState(const WindowRecord* w) {
     return bits;
 }
 
+// A form window's body is its form, unless its own redraw draws cells under the form as well (a
+// message area's window that carries a dialog).
 bool ShowsCells(const WindowRecord* w) {
-    return !(w->creationFlags & WIN_CF_FORM) || (w->creationFlags & 0x68);
+    return !(w->creationFlags & WIN_CF_FORM) || (w->creationFlags & 0x68) || w->redraw != WIN_DrawForm;
 }
 
 }  // namespace

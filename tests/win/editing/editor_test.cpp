@@ -6,6 +6,7 @@
 
 #include "core/store_backup.h"
 #include "win/compile_entry.h"
+#include "win/display/protocol.h"
 #include "win/dialog.h"
 #include "win/edit_buffer.h"
 #include "win/editing/edit_fixture.h"
@@ -80,10 +81,10 @@ TEST_F(Editor, BackupKeptAndFailedWriteLeavesTheOldFile) {
 }
 
 // Saved under a new name, the buffer's editor window opens again under that name, with the
-// edited text, and the old one is gone.
+// edited text, from its first line as the opening command gives it, and the old one is gone.
 TEST_F(Editor, SavingUnderANewNameReopensTheWindowUnderIt) {
-    Write("old.txt", "one\n");
-    ASSERT_TRUE(Cmd("EDIT " + Path("old.txt")));
+    Write("old.txt", "one\nthree\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("old.txt") + " 2."));
     GUI_SetEditorText(Slot(), "one\ntwo\n");
     ASSERT_TRUE(Cmd("EDIT.SAVE " + Path("old.txt") + " " + Path("new.txt")));
     EXPECT_EQ(ReadFile(Path("new.txt")), "one\ntwo\n");
@@ -92,6 +93,7 @@ TEST_F(Editor, SavingUnderANewNameReopensTheWindowUnderIt) {
         if (w->windowId != 0x45444954) continue;   // "EDIT"
         ++editors;
         EXPECT_EQ(w->title, Path("new.txt"));
+        EXPECT_EQ(w->scrollLine, 0);
         EXPECT_EQ(*GUI_EditorText(w->slotId), "one\ntwo\n");
     }
     EXPECT_EQ(editors, 1);
@@ -190,10 +192,11 @@ TEST_F(Editor, QuitAsksForEveryChangedText) {
     GUI_SetEditorText(Slot(), "a changed\n");
     ASSERT_TRUE(Cmd("EDIT " + Path("q2.txt")));
     GUI_SetEditorText(Slot(), "b changed\n");
-    // Cancel abandons the exit.
+    // Cancel abandons the exit: the box offers it.
     GUI_SetBoxAnswers("cancel");
     Cmd("QUIT");
     ASSERT_EQ(GUI_BoxesAnswered().size(), 1u);
+    EXPECT_EQ(GUI_BoxesAnswered()[0].kind, DL_BOX_YES_NO_CANCEL);
     EXPECT_NE(GUI_BoxesAnswered()[0].text.find("q1.txt file has changed."), std::string::npos);
     EXPECT_NE(EDIT_FindBuffer(Path("q1.txt").c_str()), nullptr);
     // Yes saves the first, no drops the second, and the program ends after both.
@@ -213,6 +216,24 @@ TEST_F(Editor, QuitAsksForEveryChangedText) {
 }  // namespace
 
 namespace {
+
+// Quit+Close on a changed text asks with a Cancel that keeps the window and the text.
+TEST_F(Editor, QuitAndCloseOfAChangedTextCanBeCancelled) {
+    Write("k.txt", "a\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("k.txt")));
+    const int slot = Slot();
+    GUI_SetEditorText(slot, "a changed\n");
+    GUI_SetBoxAnswers("cancel");
+    Press(slot, 3);   // Quit+Close
+    ASSERT_EQ(GUI_BoxesAnswered().size(), 1u);
+    EXPECT_EQ(GUI_BoxesAnswered()[0].kind, DL_BOX_YES_NO_CANCEL);
+    ASSERT_NE(EDIT_FindBuffer(Path("k.txt").c_str()), nullptr);
+    EXPECT_EQ(EDIT_FindBuffer(Path("k.txt").c_str())->text, "a changed\n");
+    bool open = false;
+    for (int i = 0; const WindowRecord* w = WIN_WindowAt(i); ++i) open = open || w->slotId == slot;
+    EXPECT_TRUE(open);
+    EXPECT_EQ(ReadFile(Path("k.txt")), "a\n");
+}
 
 TEST_F(Editor, CharacterModeKeys) {
     winsupport::FreshDisplay(false);

@@ -95,7 +95,7 @@ void AnswerAdapter(LinkMessage* m) {
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
     case ADAPTER_CMD_VERSION:
-        LINK_Put16(m, LM_DATA, 0x0115);
+        LINK_Put16(m, LM_DATA, ADAPTER_VERSION);
         break;
     case ADAPTER_CMD_IDENTIFY: {
         std::uint8_t* record = m->bytes + LM_ADDRESS;
@@ -291,6 +291,29 @@ void LINK_IdentifyAdapter(std::uint8_t* record) {
         g_ad.generation = 2;
         g_ad.adapterAddress = 0x7FFF;
     }
+}
+
+namespace {
+
+// A 16-byte message of the command to the adapter itself (no module selected).
+LinkMessage* AdapterMessage(std::uint8_t command) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE + 2);
+    m->bytes[LM_COMMAND] = command;
+    return m;
+}
+
+}  // namespace
+
+int LINK_CheckAdapter() {
+    return LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, AdapterMessage(ADAPTER_CMD_CHECK), 16, -1);
+}
+
+int LINK_CheckAdapterVersion() {
+    if (!LINK_AdapterEnabled()) return 0;
+    LinkMessage* m = AdapterMessage(ADAPTER_CMD_VERSION);
+    LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, m, 16, -1);
+    return m->bytes[LM_STATUS] == 1 && LINK_Get16(m, LM_DATA) == ADAPTER_VERSION ? 0 : 1;
 }
 
 int LINK_AdapterGeneration() { return g_ad.generation; }

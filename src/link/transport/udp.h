@@ -28,7 +28,7 @@ LinkOpenResult LINK_UdpConnect(int instance, std::int32_t sharingMask);
 int LINK_UdpExchange(int kind, std::uint16_t address, std::uint8_t code, std::uint8_t* buffer, int length);
 void LINK_UdpDisconnect();
 // An adapter request over the interface: the message goes as the payload and its answer comes
-// back in its place.
+// back in its place; the answer length.
 struct LinkMessage;
 int LINK_UdpAdapterRequest(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 int LINK_UdpConnected();

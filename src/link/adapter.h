@@ -83,8 +83,11 @@ int LINK_CompressWords(const std::uint32_t* in, int words, std::uint32_t* out);
 int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int maxWords);
 
 // The link of a connected debug interface: every request goes through it instead of the
-// simulated adapter (null: the simulated adapter again).
-using AdapterTransport = int (*)(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// simulated adapter (null: the simulated adapter again). It sends the payload of the kind (the
+// message, or with compression on its coded words) and puts the answer in its place; the answer
+// length.
+using AdapterTransport = int (*)(int kind, int requestCode, std::uint8_t* payload, int length, int largestAnswer,
+                                 std::int32_t address);
 void LINK_AdapterSetTransport(AdapterTransport transport);
 
 // The simulated adapter.

@@ -53,6 +53,7 @@ protected:
         far.onMessage = AnswerTests;
         ASSERT_EQ(LINK_UdpConnect(0, -1).result, 0);
         LINK_AdapterSetTransport(LINK_UdpAdapterRequest);
+        LINK_AdapterSetCompression(0);   // as the NET line leaves it
         PLAT_SetClock(&clock);
     }
     void TearDown() override {

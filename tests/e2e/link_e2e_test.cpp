@@ -449,3 +449,26 @@ TEST(LinkE2e, TheEthernetInterfaceIsCheckedAndItsVersionComparedAtTheOpen) {
         EXPECT_EQ(versions, r.checkAnswer == 0 ? 1 : 0) << r.shown;
     }
 }
+
+// COMPRESS after NET switches the coding on: the Ethernet interface's adapter messages go as coded
+// words, each send logged in diag.zq7, and the program works through them as without.
+TEST(LinkE2e, CompressAfterNetCodesTheEthernetInterfacesMessages) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({12, 170});
+    far.onMessage = LINK_FarEndSimulatedAdapter;
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nCOMPRESS\nDIAG\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
+    int coded = 0, plain = 0;
+    for (const auto& q : far.Requests()) {
+        if (q.kind == IF_KIND_COMMAND || q.code == IF_REQ_VERSION_TEXT) continue;
+        (q.kind == IF_KIND_COMPRESSED ? coded : plain) += 1;
+    }
+    EXPECT_GE(coded, 3);   // the check, the version and the identification at least
+    EXPECT_EQ(plain, 0);
+    EXPECT_NE(Read(dir.path / "diag.zq7").find("send:: cmd: 00, len: 16("), std::string::npos);
+}

@@ -20,6 +20,7 @@
 #include "link/simcontroller.h"
 #include "link/simmodules/counter/counter_model.h"
 #include "link/transport/adapter_driver.h"
+#include "link/transport/interface.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void AnswerAdapter(LinkMessage* m) {
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
     case ADAPTER_CMD_VERSION:
-        LINK_Put16(m, LM_DATA, 0x0115);
+        LINK_Put16(m, LM_DATA, ADAPTER_VERSION);
         break;
     case ADAPTER_CMD_IDENTIFY: {
         std::uint8_t* record = m->bytes + LM_ADDRESS;
@@ -123,6 +124,30 @@ namespace {
 
 int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address);
 
+void DiagCodedSend(std::uint8_t command, int plain, int coded, int largest) {
+    if (!g_ad.diag) return;
+    std::fprintf(g_ad.diag, "send:: cmd: %02x, len: %d(%d), maxreturn: %d\n", command, plain, coded, largest);
+    std::fflush(g_ad.diag);
+}
+
+// Through a connected debug interface: with compression on, the message goes as its coded words
+// (kind 2) and the coded answer is expanded in its place.
+int InterfaceRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    const int sent = static_cast<int>(lengths & 0xFFFF), largest = static_cast<int>(lengths >> 16);
+    if (!g_ad.compress) return g_ad.transport(IF_KIND_MESSAGE, code, m->bytes, sent, largest, address);
+    constexpr int kWords = sizeof m->bytes / 4;
+    std::uint32_t plain[kWords], coded[2 * kWords];
+    const int words = std::min((sent + 3) / 4, kWords);
+    std::memcpy(plain, m->bytes, static_cast<std::size_t>(words) * 4);
+    const int codedLength = LINK_CompressWords(plain, words, coded);
+    DiagCodedSend(m->bytes[LM_COMMAND], sent, codedLength, largest);
+    const int answered = g_ad.transport(IF_KIND_COMPRESSED, code, reinterpret_cast<std::uint8_t*>(coded), codedLength,
+                                        largest, address);
+    const int expanded = LINK_ExpandWords(coded, answered, plain, kWords);
+    std::memcpy(m->bytes, plain, static_cast<std::size_t>(expanded));
+    return expanded;
+}
+
 }  // namespace
 
 int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
@@ -133,7 +158,7 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         }
         g_ad.mutexHeld = true;
     }
-    const int n = g_ad.transport ? g_ad.transport(code, m, lengths, address) : Exchange(code, m, lengths, address);
+    const int n = g_ad.transport ? InterfaceRequest(code, m, lengths, address) : Exchange(code, m, lengths, address);
     if (m->bytes[LM_STATUS] != 0 && g_ad.mutexHeld) {
         g_adapterMutex.unlock();
         g_ad.mutexHeld = false;
@@ -153,12 +178,7 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
     const bool coded = g_ad.debugInterface && g_ad.compress;
     if (coded) {
         const std::uint8_t command = m->bytes[LM_COMMAND];
-        const int codedLength = RoundTrip(m, static_cast<int>(sent));
-        if (g_ad.diag) {
-            std::fprintf(g_ad.diag, "send:: cmd: %02x, len: %d(%d), maxreturn: %d\n", command,
-                         static_cast<int>(sent), codedLength, static_cast<int>(lengths >> 16));
-            std::fflush(g_ad.diag);
-        }
+        DiagCodedSend(command, static_cast<int>(sent), RoundTrip(m, static_cast<int>(sent)), static_cast<int>(lengths >> 16));
     }
     // One select message per change of module on a parallel-port or card adapter: command 2
     // with the module-bus address, to the adapter.
@@ -291,6 +311,29 @@ void LINK_IdentifyAdapter(std::uint8_t* record) {
         g_ad.generation = 2;
         g_ad.adapterAddress = 0x7FFF;
     }
+}
+
+namespace {
+
+// A 16-byte message of the command to the adapter itself (no module selected).
+LinkMessage* AdapterMessage(std::uint8_t command) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE + 2);
+    m->bytes[LM_COMMAND] = command;
+    return m;
+}
+
+}  // namespace
+
+int LINK_CheckAdapter() {
+    return LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, AdapterMessage(ADAPTER_CMD_CHECK), 16, -1);
+}
+
+int LINK_CheckAdapterVersion() {
+    if (!LINK_AdapterEnabled()) return 0;
+    LinkMessage* m = AdapterMessage(ADAPTER_CMD_VERSION);
+    LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, m, 16, -1);
+    return m->bytes[LM_STATUS] == 1 && LINK_Get16(m, LM_DATA) == ADAPTER_VERSION ? 0 : 1;
 }
 
 int LINK_AdapterGeneration() { return g_ad.generation; }

@@ -19,6 +19,9 @@ enum : int {
     ADAPTER_REQ_CONTROLLER = 18, ADAPTER_REQ_PROBE = 24, ADAPTER_REQ_INTEGRATOR = 25,
 };
 
+// The version of the adapter's firmware and driver this program works with.
+inline constexpr std::uint16_t ADAPTER_VERSION = 0x0115;
+
 // One request: the answer length; the status is in the message.
 int LINK_AdapterRequest(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 
@@ -49,6 +52,12 @@ int LINK_AnswerModeLocally(LinkMessage* message, std::uint32_t lengths);
 // The adapter's identification record (17 bytes: the module type codes in slot order, ended by
 // 255); the first byte is 255 when the adapter does not answer.
 void LINK_IdentifyAdapter(std::uint8_t* record);
+// The adapter's self check: its code (0 fine), which the adapter answers in place of the answer
+// length.
+int LINK_CheckAdapter();
+// 1 when the adapter's version (the u16 at data byte 0 of its answer) is not the one this program
+// expects, or it does not answer; 0 when it is, or the adapter is switched off.
+int LINK_CheckAdapterVersion();
 int LINK_AdapterGeneration();          // 2 when the record starts with '<' or 'U'
 std::int32_t LINK_AdapterAddress();    // the adapter's own module-bus address (-1 none)
 int LINK_AdapterIsDebugInterface();    // a USB or Ethernet debug interface
@@ -74,8 +83,11 @@ int LINK_CompressWords(const std::uint32_t* in, int words, std::uint32_t* out);
 int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int maxWords);
 
 // The link of a connected debug interface: every request goes through it instead of the
-// simulated adapter (null: the simulated adapter again).
-using AdapterTransport = int (*)(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// simulated adapter (null: the simulated adapter again). It sends the payload of the kind (the
+// message, or with compression on its coded words) and puts the answer in its place; the answer
+// length.
+using AdapterTransport = int (*)(int kind, int requestCode, std::uint8_t* payload, int length, int largestAnswer,
+                                 std::int32_t address);
 void LINK_AdapterSetTransport(AdapterTransport transport);
 
 // The simulated adapter.

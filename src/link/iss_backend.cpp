@@ -23,6 +23,8 @@ constexpr int kReplyShort = 16, kReplyPlain = 128, kReplyStatus = LINK_HEADER_SI
 // The controller identification of the version answer: its text, version byte and pod CPU type.
 constexpr std::size_t kVersionLength = 18;
 constexpr int kRegisterWords = 13, kReplyRegisters = LINK_HEADER_SIZE + 4 * kRegisterWords, kReplyCode32 = 280;
+// The register words of the full register answer, in its order.
+constexpr int kAnswerWords[kRegisterWords] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
 constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
 struct IssBackEndState {
@@ -144,6 +146,14 @@ void WriteRegister(const LinkMessage* m) {
 
 }  // namespace
 
+void ISS_WriteControllerRegister(const LinkMessage* m) {
+    const std::uint32_t n = LINK_Get32(m, LM_ADDRESS) / 4;
+    if (LINK_Get32(m, LM_LENGTH) == 0 || n >= std::size(kAnswerWords)) return;
+    IssContext& c = ISS_Context();
+    c.reg[kAnswerWords[n]] = LINK_GetBE32(m->data());
+    c.known[kAnswerWords[n]] = 0xFFFFFFFFu;
+}
+
 void ISS_StepOne() {
     ++g_iss.instructions;
     if (g_iss.observer) g_iss.observer(ISS_Context().reg[ISS_PC] & ISS_Context().address_mask);
@@ -180,8 +190,7 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
         m->bytes[LM_STATUS] = static_cast<std::uint8_t>(SIM_IssWrite(m->data(), 0, address, length, width));
         return kReplyShort;
     case LINK_CMD_READ_REGISTERS: {
-        static const int kWords[kRegisterWords] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
-        for (int i = 0; i < kRegisterWords; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kWords[i]]);
+        for (int i = 0; i < kRegisterWords; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kAnswerWords[i]]);
         return kReplyRegisters;
     }
     case LINK_CMD_WRITE_REGISTER:

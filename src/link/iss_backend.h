@@ -17,6 +17,10 @@ inline int ISS_BackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t
     return ISS_HandleMessage(message, lengths, address);
 }
 
+// A controller's register write (the ring kinds outside monitor mode): the address is the word's
+// offset in the full register answer (ER0-ER7, PC, CCR, EXR, MACH, MACL); length 0 writes nothing.
+void ISS_WriteControllerRegister(const LinkMessage* message);
+
 // One instruction; an invalid one moves PC back and stops the processor.
 void ISS_StepOne();
 

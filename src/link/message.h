@@ -80,7 +80,7 @@ enum LinkCommand : std::uint8_t {
 };
 // The adapter's own messages (to the adapter, not through it).
 enum AdapterCommand : std::uint8_t {
-    ADAPTER_CMD_VERSION = 1, ADAPTER_CMD_SELECT = 2, ADAPTER_CMD_IDENTIFY = 3,
+    ADAPTER_CMD_CHECK = 0, ADAPTER_CMD_VERSION = 1, ADAPTER_CMD_SELECT = 2, ADAPTER_CMD_IDENTIFY = 3,
     // The adapter's counter: a reading (sub-code 1 only when one is ready), a start (sub-code the
     // mode), the presence check, events running and held, the system-up mark.
     ADAPTER_CMD_COUNTER_READ = 4, ADAPTER_CMD_COUNTER_START = 5, ADAPTER_CMD_COUNTER_CHECK = 6,

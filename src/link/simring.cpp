@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/analyzer_wire.h"
+#include "link/iss_backend.h"
 #include "link/message.h"
 #include "sim/trace_rings.h"
 
@@ -131,6 +132,9 @@ int LINK_SimRingAnswer(LinkMessage* m) {
     switch (m->bytes[LM_COMMAND]) {
     case LINK_CMD_ANALYZER: refused = AnalyzerMessage(m); break;
     case LINK_CMD_TRACE_COUNT: Count(m); break;
+    // The CPU's registers are the simulator's, in the full answer form and its word addresses.
+    case LINK_CMD_READ_REGISTERS: ISS_HandleMessage(m, 0, -1); break;
+    case LINK_CMD_WRITE_REGISTER: ISS_WriteControllerRegister(m); break;
     case LINK_CMD_TRACE_UPLOAD:
         if (g_ring.settings.refuseUpload) refused = kRefused;
         else Upload(m);

@@ -3,7 +3,8 @@
 // trace ring (or by the tests), and it answers the analyzer's messages: the configuration
 // messages 81 (configuration record, with the trigger settings, the configuration read and its
 // trigger-PLD number, the PLD download, the hardware code, the head reprogramming and its JTAG
-// data), the record counter (82) and the upload of 512-record blocks, coded or raw (80).
+// data), the record counter (82) and the upload of 512-record blocks, coded or raw (80). The CPU's
+// register read (30) and write (31) it hands to the simulator.
 #pragma once
 #include <cstdint>
 #include <vector>

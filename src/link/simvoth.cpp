@@ -381,15 +381,6 @@ void ExceptionLines(LinkMessage* m) {
 
 // ---- Messages ----------------------------------------------------------------------------
 
-void WriteRegister(const LinkMessage* m) {
-    static const int kWords[] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
-    const std::uint32_t n = LINK_Get32(m, LM_ADDRESS) / 4;
-    if (LINK_Get32(m, LM_LENGTH) == 0 || n >= std::size(kWords)) return;
-    IssContext& c = ISS_Context();
-    c.reg[kWords[n]] = LINK_GetBE32(m->data());
-    c.known[kWords[n]] = 0xFFFFFFFFu;
-}
-
 void SetMode(LinkMessage* m) {
     const std::uint8_t mode = m->bytes[LM_SUBCODE];
     if (mode == 255) {
@@ -704,7 +695,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         std::copy_n(modules.begin(), std::min<std::size_t>(modules.size(), LINK_MODULE_LIST_MAX - 1), d + LINK_VERSION_MODULES);
         break;
     }
-    case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_WRITE_REGISTER: ISS_WriteControllerRegister(m); break;
     case LINK_CMD_SNOOP_UPLOAD: case LINK_CMD_SNOOP_PROGRAM: case LINK_CMD_SNOOP_STATUS: LINK_SimSnoopAnswer(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
     case LINK_CMD_SOFT_BREAK: SoftBreak(m); break;

@@ -53,6 +53,7 @@ protected:
         far.onMessage = AnswerTests;
         ASSERT_EQ(LINK_UdpConnect(0, -1).result, 0);
         LINK_AdapterSetTransport(LINK_UdpAdapterRequest);
+        LINK_AdapterSetCompression(0);   // as the NET line leaves it
         PLAT_SetClock(&clock);
     }
     void TearDown() override {
@@ -122,11 +123,13 @@ protected:
             if (f->text && (f->kind == 12 || f->kind == 14) && WIN_FieldLabel(f) == label) return f;
         return nullptr;
     }
-    // The text of the text field in the row of the label.
+    // The text of the text field in the row of the label (a label's leading tab is not shown).
     std::string TextBeside(const std::string& label) const {
         const FormField* row = nullptr;
         for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-            if (f->kind == 0 || f->kind == 14) row = WIN_FieldLabel(f) == label ? f : row == f - 1 ? nullptr : row;
+            const char* shown = WIN_FieldLabel(f);
+            if (*shown == '\t') ++shown;
+            if (f->kind == 0 || f->kind == 14) row = shown == label ? f : row == f - 1 ? nullptr : row;
             if (row && f->kind == 16 && f->line == row->line) {
                 char text[300] = {};
                 std::uint8_t state = 0;
@@ -178,8 +181,12 @@ TEST_F(Ifconfig, TheFormShowsTheConfigurationAndSavesWhatChanged) {
     EXPECT_EQ(WIN_FieldChoiceState(Labelled("RARP enable")), 1);
     EXPECT_EQ(WIN_FormMask(w) & 2, 0);   // no host name without DHCP
 
-    // Saving without a change writes nothing; bad addresses are refused and change nothing.
-    WIN_ActivateField(w, Labelled("Save Configuration"));
+    // Saving without a change is disabled and writes nothing; bad addresses are refused and
+    // change nothing.
+    const FormField* save = Labelled("Save Configuration");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(WIN_FieldChoiceState(save), 2);
+    WIN_ActivateField(w, save);
     EXPECT_TRUE(far.configWrites.empty());
     for (const char* bad : {"256.1.1.1", "10.1.1", "1.2.3.4.5", "a.b.c.d"}) {
         EXPECT_EQ(Typed("IP", bad), "!!invalid IP address") << bad;
@@ -189,7 +196,9 @@ TEST_F(Ifconfig, TheFormShowsTheConfigurationAndSavesWhatChanged) {
     EXPECT_TRUE(far.configWrites.empty());
 
     // A new address and DHCP on (which turns RARP off): saved with the kept word.
+    EXPECT_EQ(WIN_FieldChoiceState(save), 2);
     EXPECT_EQ(Typed("IP", " 192.168.0.7 "), "");
+    EXPECT_EQ(WIN_FieldChoiceState(save), 0);
     WIN_ActivateField(w, Labelled("DHCP"));
     EXPECT_EQ(WIN_FieldChoiceState(Labelled("RARP enable")), 0);
     w->checkProc(w);
@@ -198,6 +207,7 @@ TEST_F(Ifconfig, TheFormShowsTheConfigurationAndSavesWhatChanged) {
     EXPECT_EQ(Typed("NAME", "a-name-longer-than-sixteen"), "");
     WIN_ActivateField(w, Labelled("Save Configuration"));
     ASSERT_EQ(far.configWrites.size(), 1u);
+    EXPECT_EQ(WIN_FieldChoiceState(save), 2);   // saved: nothing changed since
     const Bytes& written = far.configWrites[0];
     ASSERT_EQ(written.size(), 32u);
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 12), (Bytes{192, 168, 0, 7, 0x44, 0x33, 0x22, 0x11, 0, 0, 1, 1}));

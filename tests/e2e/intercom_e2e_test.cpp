@@ -1,5 +1,6 @@
 // InterCom between two zq7 processes on 127.0.0.1: a ping and an evaluation go from one to the
 // other and their answers come back.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +102,47 @@ TEST(InterComE2e, AFailingRequestIsAnsweredAndLeavesTheReceiversScriptRunning) {
     EXPECT_EQ(receiver.Wait(), 0) << receiver.seen;
     EXPECT_NE(sender.out.find("InterCom evaluation failed on the other side"), std::string::npos) << sender.out;
     EXPECT_NE(sender.out.find("@eval 3"), std::string::npos) << sender.out;
+}
+
+// An InterCom datagram is read into 1,000 bytes: a longer one arrives cut there, and the
+// instance goes on serving the next one.
+TEST(InterComE2e, ADatagramLongerThanAThousandBytesIsCut) {
+    Dir dir;
+    const std::vector<std::string> ports = FreeUdpPorts(2);
+    dir.Write("r.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + ports[0] + "\nDIAG=diag.txt\n\n");
+    PipeSession idle(dir, {"-c", "r.zq7"});
+    idle.Type("PRINT \"@ready\"\n");
+    ASSERT_TRUE(idle.WaitFor("@ready")) << idle.seen;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    own.sin_port = htons(static_cast<std::uint16_t>(std::stoi(ports[1])));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
+    sockaddr_in to = own;
+    to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(ports[0])));
+    // A command to run (sub-port 5, from instance 2): its text, then its end.
+    auto send = [&](const std::string& command) {
+        const std::uint16_t port = ntohs(own.sin_port);
+        std::string d = {0x44, 0x25, static_cast<char>(port & 0xFF), static_cast<char>(port >> 8), 2};
+        d += command;
+        d.push_back(0);
+        return sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(d.size());
+    };
+    ASSERT_TRUE(send("PRINT \"" + std::string(1000, 'y') + "\" \"@END\""));   // 1,020 bytes
+    ASSERT_TRUE(send("PRINT \"@after\""));
+    EXPECT_TRUE(idle.WaitFor("@after")) << idle.seen;
+    close(fd);
+    idle.EndInput();
+    EXPECT_EQ(idle.Wait(), 0) << idle.seen;
+    EXPECT_EQ(idle.seen.find("@END"), std::string::npos) << idle.seen;
+    std::stringstream trace;
+    trace << std::ifstream(dir.path / "diag.txt").rdbuf();
+    const std::string diag = trace.str();
+    EXPECT_NE(diag.find("receive merge maxlen: 1000, from: 127.0.0.1:" + ports[1] + " len: 1000 msg: 44 25"),
+              std::string::npos) << diag;
+    EXPECT_EQ(diag.find("len: 1020"), std::string::npos) << diag;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "link/farend/interface_farend.h"
 #include "link/farend/monitor_farend.h"
 #include "link/farend/simulated_adapter.h"
+#include "link/transport/interface.h"
 #include "link/message.h"
 #include "link/scan.h"
 
@@ -365,4 +366,109 @@ TEST(LinkE2e, TheRingKindEmulatorComesUpWithoutAnError) {
     ASSERT_EQ(res.code, 0) << res.out << res.err;
     EXPECT_NE(res.out.find("@up TRUE  @power TRUE"), std::string::npos) << res.out;
     EXPECT_EQ(res.out.find("emulator timeout"), std::string::npos) << res.out;
+}
+
+// IFCONFIG's address rows show their whole labels: the two host rows can be told apart.
+TEST(LinkE2e, IfconfigShowsTheAddressRowsWholeLabels) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("j.cmm", "IFCONFIG\nSCREEN\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {}, 30);
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    const std::vector<std::string> rows = WindowRows(screen, "IFCONFIG");
+    ASSERT_GE(rows.size(), 4u) << screen;
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+              (std::vector<std::string>{"form: ip address <>", "form: phy address <>", "form: host ip address <>",
+                                        "form: host phy address <>"}))
+        << screen;
+}
+
+// On the ring-kind emulator a register write reaches the target, the first after the attach (which
+// writes the whole set before it) as well as the later ones, and a byte register changes its byte.
+TEST(LinkE2e, RegisterWritesReachTheRingKindEmulator) {
+    struct Row {
+        const char* sets;
+        const char* shown;
+    } rows[] = {
+        {"Register.Set ER3 0x11223344\nRegister.Set ER0 0x55667788\n", "@er0 55667788 @er3 11223344\n"},
+        {"Register.Set ER0 0x11223344\nRegister.Set R0H 0x55\n", "@er0 11225544 @er3 0\n"},
+    };
+    for (const Row& r : rows) {
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=ring\n\nKEY=\n\nRXN=\nSIMADAPTER=37\n\n");
+        dir.Write("j.cmm", std::string("B::\nSYStem.CPU H8S2377\nSYStem.Up\n") + r.sets +
+                               "PRINT \"@er0 \" Register(ER0) \" @er3 \" Register(ER3)\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "", {std::string("ZQ7SYS=") + ZQ7_BINARY_DIR}, 30);
+        ASSERT_EQ(res.code, 0) << res.out << res.err;
+        EXPECT_NE(res.out.find(r.shown), std::string::npos) << r.sets << res.out;
+    }
+}
+
+// Opening the Ethernet interface checks the adapter (its code comes as the answer's length) and
+// its version: a check code that is not fine, or another version, ends the program with its text.
+TEST(LinkE2e, TheEthernetInterfaceIsCheckedAndItsVersionComparedAtTheOpen) {
+    struct Row {
+        std::size_t checkAnswer;   // bytes answered to the check: its code
+        std::uint16_t version;
+        int code;
+        const char* shown;
+    } rows[] = {
+        {0, 0x0115, 0, "still here"},
+        {2, 0x0115, 2, "Cannot access SOLTIX Adapter."},
+        {11, 0x0115, 2, "Unknown return code (11) from hardware driver"},
+        {0, 0x0114, 2, "Version of fcc.zq7 file does not match program version."},
+    };
+    for (const Row& r : rows) {
+        FarInterface far;
+        far.firmwareRuns = true;
+        LINK_SimAdapterSetModules({12, 170});
+        far.onMessage = [&r](std::uint16_t address, std::uint8_t code, const std::vector<std::uint8_t>& payload) {
+            std::vector<std::uint8_t> answer = LINK_FarEndSimulatedAdapter(address, code, payload);
+            if (payload[LM_COMMAND] == ADAPTER_CMD_CHECK) answer.assign(r.checkAnswer, 0);
+            if (payload[LM_COMMAND] == ADAPTER_CMD_VERSION) {
+                answer[LM_DATA] = static_cast<std::uint8_t>(r.version);
+                answer[LM_DATA + 1] = static_cast<std::uint8_t>(r.version >> 8);
+            }
+            return answer;
+        };
+        Dir dir;
+        dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+        dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        const std::string all = res.out + res.err;
+        EXPECT_EQ(res.code, r.code) << r.shown << all;
+        EXPECT_NE(all.find(r.shown), std::string::npos) << all;
+        int checks = 0, versions = 0;
+        for (const auto& q : far.Requests()) {
+            if (q.kind != IF_KIND_MESSAGE || q.code != ADAPTER_REQ_ADAPTER || q.payload.size() <= LM_COMMAND) continue;
+            checks += q.payload[LM_COMMAND] == ADAPTER_CMD_CHECK;
+            versions += q.payload[LM_COMMAND] == ADAPTER_CMD_VERSION;
+        }
+        EXPECT_EQ(checks, 1) << r.shown;
+        EXPECT_EQ(versions, r.checkAnswer == 0 ? 1 : 0) << r.shown;
+    }
+}
+
+// COMPRESS after NET switches the coding on: the Ethernet interface's adapter messages go as coded
+// words, each send logged in diag.zq7, and the program works through them as without.
+TEST(LinkE2e, CompressAfterNetCodesTheEthernetInterfacesMessages) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({12, 170});
+    far.onMessage = LINK_FarEndSimulatedAdapter;
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nCOMPRESS\nDIAG\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    ASSERT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
+    int coded = 0, plain = 0;
+    for (const auto& q : far.Requests()) {
+        if (q.kind == IF_KIND_COMMAND || q.code == IF_REQ_VERSION_TEXT) continue;
+        (q.kind == IF_KIND_COMPRESSED ? coded : plain) += 1;
+    }
+    EXPECT_GE(coded, 3);   // the check, the version and the identification at least
+    EXPECT_EQ(plain, 0);
+    EXPECT_NE(Read(dir.path / "diag.zq7").find("send:: cmd: 00, len: 16("), std::string::npos);
 }

@@ -17,6 +17,7 @@
 #include "core/general_version.h"
 #include "fuzz_support.h"
 #include "link/farend/interface_farend.h"
+#include "link/farend/simulated_adapter.h"
 #include "link/link_fixture.h"
 #include "core/services.h"
 #include "link/transport/adapter_driver.h"
@@ -355,24 +356,11 @@ TEST_F(UdpTransport, FuzzedStreamFragmentsAreSkippedOrFail) {
     });
 }
 
-}  // namespace
-
-namespace {
-
-// The interface in front of the simulated adapter and controller: what it takes it hands on.
-Bytes PassToAdapter(std::uint16_t address, std::uint8_t code, const Bytes& payload) {
-    static LinkMessage m;
-    std::memset(m.bytes, 0, sizeof m.bytes);
-    std::memcpy(m.bytes, payload.data(), std::min(payload.size(), sizeof m.bytes));
-    LINK_SimAdapterExchange(code, &m, static_cast<std::uint32_t>(payload.size()), address == 0xFFFF ? -1 : address);
-    std::size_t n = std::max(payload.size(), LINK_HEADER_SIZE + std::min<std::size_t>(LINK_Get32(&m, LM_LENGTH), 256));
-    return Bytes(m.bytes, m.bytes + std::min(n, sizeof m.bytes));
-}
-
 TEST_F(UdpTransport, TheAdapterDriverOpensTheInterfaceAndSendsThroughIt) {
     far.firmwareRuns = true;
-    far.onMessage = PassToAdapter;
+    far.onMessage = LINK_FarEndSimulatedAdapter;
     LINK_ResetAdapterForTests();
+    LINK_SimAdapterSetModules({34, 60});   // the adapter behind the interface answers the open's checks
     std::uint8_t request[64], reply[600];
     std::uint32_t word = 0;
     auto driver = [&](std::uint8_t code, const std::string& text) {
@@ -387,7 +375,6 @@ TEST_F(UdpTransport, TheAdapterDriverOpensTheInterfaceAndSendsThroughIt) {
     ASSERT_EQ(driver(DRV_INIT, ""), 0) << HOST_ReplyText(reply);
     ASSERT_TRUE(LINK_UdpConnected());
 
-    LINK_SimAdapterSetModules({34, 60});
     std::uint8_t record[17];
     LINK_IdentifyAdapter(record);
     EXPECT_EQ(record[0], 34);

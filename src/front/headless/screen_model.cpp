@@ -142,7 +142,9 @@ std::string ControlText(const ScreenModelControl& c) {
         case 2: return std::string(c.state & 1 ? "(*) " : "( ) ") + c.text;
         case 3: case 13: return "[" + c.text + "]";
         case 4: return "";
-        case 5: case 7: case 12: case 22: return label;
+        // A label's leading tab keeps its blanks; it is not shown.
+        case 5: return !label.empty() && label[0] == '\t' ? label.substr(1) : label;
+        case 7: case 12: case 22: return label;
         default: return "<" + c.value + ">";
     }
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint32_t kRefreshMs = 1000;
 constexpr std::uint16_t kAlways = 1, kWithDhcp = 2;   // field masks: the host name only with DHCP
 constexpr int kPlain = 3;                              // a text shown, not edited
+constexpr int kDisabled = 2;                           // a button's state that the display greys
 
 struct IfconfigState {
     InterfaceConfig config;
@@ -101,9 +102,10 @@ int Switch(const FormField* f, char* buffer, std::uint8_t* state) {
     return 0;
 }
 
-// Does nothing while nothing changed.
+// Disabled, and doing nothing, while nothing changed.
 int Save(const FormField*, char* buffer, std::uint8_t* state) {
-    if (!buffer || *state != 1 || !g_if.changed) return 0;
+    if (!buffer) return g_if.changed ? 0 : kDisabled;
+    if (*state != 1 || !g_if.changed) return 0;
     HOST_ShowBusy();
     g_if.changed = false;
     LINK_WriteInterfaceConfig(g_if.config);
@@ -131,9 +133,10 @@ int StatisticsButton(const FormField*, char* buffer, std::uint8_t* state) {
 FormField* Form() {
     g_form.clear();
     FormBuilder b{g_form};
-    b.Label(0, 0, "ip address", kAlways);
+    // A label's leading tab keeps its blanks: the display shows the whole text.
+    b.Label(0, 0, "\tip address", kAlways);
     b.Text(18, 0, 36, "IFCONFIG.IP ", IpText, 0, kAlways);
-    const char* const shown[] = {"phy address", "host ip address", "host phy address"};
+    const char* const shown[] = {"\tphy address", "\thost ip address", "\thost phy address"};
     for (int i = 0; i < 3; ++i) {
         b.Label(0, 1 + i, shown[i], kAlways);
         b.Text(18, 1 + i, 36, "", PlainText, kPhy + i, kAlways);
@@ -144,7 +147,7 @@ FormField* Form() {
         g_form.back().procedure = Switch;
         g_form.back().parameter = i;
     }
-    b.Label(0, 9, "DHCP host name", kWithDhcp);
+    b.Label(0, 9, "\tDHCP host name", kWithDhcp);
     b.Text(18, 9, 36, "IFCONFIG.NAME ", NameText, 0, kWithDhcp);
     b.Button(0, 10, "Save Configuration", "");
     g_form.back().procedure = Save;

@@ -22,6 +22,7 @@ namespace {
 constexpr std::uint16_t kDefaultPort = 20000;
 constexpr int kMinBuffer = 6000;
 constexpr int kHostRoom = 16000;   // the part of the host's reply InterCom events may fill
+constexpr int kInterComRoom = 1000;  // an InterCom datagram is read into this much, a longer one cut
 const char* const kModeNames[] = {"REMOTE", "ASSIST", "RCL", "IC"};
 
 struct Instance {
@@ -320,15 +321,15 @@ void InterComReceive(std::uint8_t* reply, int waitUs) {
     // Only a reply that is a list of input events takes them: any other keeps its own shape.
     if (g_instances[ASSIST_IC].link.fd < 0 || !g_hostEvents) return;
     Instance& in = g_instances[ASSIST_IC];
-    std::uint8_t d[UDP_MAX_MESSAGE];
+    std::uint8_t d[kInterComRoom];
     // A wait for input waits for the first datagram; the rest are taken as they are queued.
     int waitMs = waitUs > 0 ? (waitUs + 999) / 1000 : 0;
     for (;; waitMs = 0) {
         int pos = HOST_GetU16(reply);
         sockaddr_in from{};
-        const int n = LINK_ReceiveDatagram(in.link.fd, d, in.link.packetLength, waitMs, &from);
+        const int n = LINK_ReceiveDatagram(in.link.fd, d, kInterComRoom, waitMs, &from);
         if (n < 0) return;
-        LINK_AssistTraceReceived("receive merge", in.link.packetLength, from, d, n);
+        LINK_AssistTraceReceived("receive merge", kInterComRoom, from, d, n);
         // Not an InterCom datagram, or one longer than an input event holds: skipped.
         if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
         const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;

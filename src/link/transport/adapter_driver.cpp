@@ -165,6 +165,41 @@ int Keyword(const char* line) {
     return 1;
 }
 
+// The adapter check's codes that end the program, with their texts; 0 is fine, and 3 a version-3
+// parallel adapter, which works.
+struct CheckText {
+    int code;
+    const char* text;
+};
+constexpr CheckText kCheckTexts[] = {
+    {1, "Cannot access PC Parallel Adapter.\nCheck port address in configuration file."},
+    {2, "Cannot access SOLTIX Adapter.\nCheck cabling, power supply and BIOS settings."},
+    {4, "ECP mode not working.\nTry standard mode or change BIOS setting."},
+    {5, "EPP mode not working.\nTry standard mode or change BIOS setting."},
+    {6, "SOLTIX Version 2 Adapter cannot work in ECP mode.\nUse standard mode or upgrade to Version 3"},
+    {7, "Cannot control data on Parallel Adapter.\nCheck port and cable."},
+    {8, "Cannot control strobes on Parallel Adapter.\nCheck port and cable."},
+    {9, "Cannot access SOLTIX Adapter or Device.\nCheck cabling, power supply and BIOS settings."},
+    {14, "Device driver Ioctl failed: "},
+    {15, "Mutex access failed."},
+    {16, "Parallel Port Busy."},
+    {17, "No such parallel port."},
+};
+constexpr int kCheckFine = 0, kCheckVersion3 = 3;
+constexpr char kInterfaceVersionMismatch[] =
+    "Version of fcc.zq7 file does not match program version.\nMake shure that new fcc.zq7 file is in QUARNEX system directory.";
+
+// The first instance checks the adapter; a code that is not fine ends the program with its text.
+void CheckAdapter() {
+    const int code = LINK_CheckAdapter();
+    if (code == kCheckFine || code == kCheckVersion3) return;
+    for (const CheckText& t : kCheckTexts)
+        if (t.code == code) LINK_FatalAdapterExit(t.text);
+    char text[64];
+    std::snprintf(text, sizeof text, "Unknown return code (%d) from hardware driver", code);
+    LINK_FatalAdapterExit(text);
+}
+
 // An open failure: the result word and its text (success leaves the reply empty, which the
 // start-up takes as an adapter that opened).
 void PutResult(std::uint8_t* reply, int result, const std::string& text) {
@@ -216,6 +251,8 @@ void Open(std::uint8_t* reply) {
                                        : LINK_UdpConnect(g_drv.instance, c.sharingMask);
         if (r.result != ADAPTER_OPEN_OK) return PutResult(reply, r.result, r.text);
         LINK_AdapterSetTransport(c.usb ? LINK_UsbAdapterRequest : LINK_UdpAdapterRequest);
+        if (g_drv.instance == 0) CheckAdapter();
+        if (LINK_CheckAdapterVersion()) LINK_FatalAdapterExit(kInterfaceVersionMismatch);
     }
 }
 

@@ -351,10 +351,8 @@ int LINK_UdpExchange(int kind, std::uint16_t address, std::uint8_t code, std::ui
     }
 }
 
-int LINK_UdpAdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
-    const int sent = static_cast<int>(lengths & 0xFFFF);
-    LINK_UdpExchange(IF_KIND_MESSAGE, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(code), m->bytes, sent);
-    return sent;
+int LINK_UdpAdapterRequest(int kind, int code, std::uint8_t* payload, int length, int, std::int32_t address) {
+    return LINK_UdpExchange(kind, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(code), payload, length);
 }
 
 void LINK_UdpDisconnect() {

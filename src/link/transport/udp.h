@@ -27,10 +27,10 @@ using UdpStreamReceiver = void (*)(const std::uint8_t* block, int length);
 LinkOpenResult LINK_UdpConnect(int instance, std::int32_t sharingMask);
 int LINK_UdpExchange(int kind, std::uint16_t address, std::uint8_t code, std::uint8_t* buffer, int length);
 void LINK_UdpDisconnect();
-// An adapter request over the interface: the message goes as the payload and its answer comes
-// back in its place.
-struct LinkMessage;
-int LINK_UdpAdapterRequest(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// An adapter request over the interface (the adapter layer's transport): the payload of the kind
+// goes out and its answer comes back in its place; the answer length.
+int LINK_UdpAdapterRequest(int kind, int requestCode, std::uint8_t* payload, int length, int largestAnswer,
+                           std::int32_t address);
 int LINK_UdpConnected();
 int LINK_UdpSendFirmware(const std::uint8_t* data, int length);   // 0, or 1 when a chunk is refused
 // Interface command 4: the version record (the flash version text at byte 52).

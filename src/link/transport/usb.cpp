@@ -242,11 +242,9 @@ void LINK_UsbDisconnect(int instance) {
     Release();
 }
 
-int LINK_UsbAdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
-    const int sent = static_cast<int>(lengths & 0xFFFF);
-    LINK_UsbExchange(IF_KIND_MESSAGE, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(code), m->bytes,
-                     sent, static_cast<int>(lengths >> 16));
-    return sent;
+int LINK_UsbAdapterRequest(int kind, int code, std::uint8_t* payload, int length, int largestAnswer, std::int32_t address) {
+    return LINK_UsbExchange(kind, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(code), payload, length,
+                            largestAnswer);
 }
 
 int LINK_UsbSendFirmware(const std::uint8_t* data, int length) { return LINK_SendInterfaceFlash(Exchange, data, length); }

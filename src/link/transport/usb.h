@@ -25,8 +25,9 @@ int LINK_UsbExchange(int kind, std::uint16_t address, std::uint8_t code, std::ui
                      int largestAnswer);
 void LINK_UsbCancelRetry(int skipWrite);
 void LINK_UsbDisconnect(int instance);
-struct LinkMessage;
-int LINK_UsbAdapterRequest(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// An adapter request over the interface (the adapter layer's transport), as the UDP one.
+int LINK_UsbAdapterRequest(int kind, int requestCode, std::uint8_t* payload, int length, int largestAnswer,
+                           std::int32_t address);
 int LINK_UsbSendFirmware(const std::uint8_t* data, int length);
 int LINK_UsbReadVersionText(std::uint8_t* buffer);
 int LINK_UsbResyncCount();

@@ -92,12 +92,12 @@ struct IssBusCycle {
 struct IssRecorder {
     IssBusCycle* begin = nullptr;  // the ring's cycles
     IssBusCycle* next = nullptr;   // where the next expanded cycle goes
-    IssBusCycle* end = nullptr;    // reaching it calls wrap, which answers whether the ring goes on
+    IssBusCycle* end = nullptr;    // reaching it calls wrap
     std::uint64_t time = 0;        // the time the accesses of the current span count from
     std::uint64_t step = 0;        // the time of one direct access
     // The word of a fetch, read and write without their size.
     std::uint32_t fetch = 0, read = 0, write = 0;
-    bool (*wrap)() = nullptr;
+    void (*wrap)() = nullptr;
     // The log: items at [log, log_next), after a lap also the older ones at [log_next, log_fill).
     // Every round checks for room at log_limit, below the end of its storage by ISS_RECORD_ROOM.
     std::uint64_t* log = nullptr;
@@ -214,10 +214,6 @@ void ISS_ForgetDecodes();
 // direct accesses from a time on, one step each (a change of time or step expands the log).
 void ISS_FlushRecords();
 void ISS_DropRecords();
-// Takes the recorder off the context as its ring stops recording; its log is kept unexpanded for
-// the first reader (ISS_FlushRecords) or the next clear (ISS_DropRecords), so that a recording
-// nobody reads costs no expansion. Whatever changes the decoded code the log names expands it first.
-void ISS_HoldRecords();
 std::uint64_t ISS_RecordsPending();
 void ISS_RecorderGrant(std::uint64_t time, std::uint64_t step, std::uint32_t left);
 

@@ -128,8 +128,6 @@ IssContext& ISS_Context() { return Ctx(); }
 std::int32_t ISS_FetchFromBuffer() { return BufferFetchImpl(); }
 
 void ISS_Reset() {
-    // A held log is expanded with the set-up it was recorded under.
-    if (!Ctx().recorder) ISS_FlushRecords();
     IssRecorder* const recorder = Ctx().recorder;
     SettleRecords(recorder);
     Ctx() = IssContext{};

@@ -638,7 +638,7 @@ ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t left) {
         return kChainEnd;
     }
     c.direct_left = budget;
-    if (c.recorder) LogEntry(c, n);
+    if (c.recorder) [[unlikely]] LogEntry(c, n);
     return n->run(c, n, left - 1);
 }
 
@@ -766,7 +766,7 @@ std::uint32_t FetchOutsideWindow(IssContext& c) {
             c.fetch_limit = last - first;
             c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
             const std::uint32_t w = (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
-            if (c.recorder) [[unlikely]] Record(c, a, w, kLogFetch, 2);
+            if (c.recorder) [[unlikely]] Record(c, a, w, c.recorder->fetch | 2);
             return w;
         }
     }

@@ -386,14 +386,11 @@ ISS_HOT bool Condition(const C& c, unsigned cond) {
 
 // ---- trace -----------------------------------------------------------------------------------
 // The recorder's log takes three kinds of item. An access the direct memory served: value << 32 |
-// address << 8 | kind << 4 | size << 1 | 1, the kind a fixed code (fetch, read, write) that the
-// expansion turns into the recorder's word for it, so that logging an access reads no recorder
-// field. A decoded instruction entered other than straight on from an instruction on registers
-// alone: its entry (bit 0 and 1 clear); those straight behind it are not logged, since they follow
-// from its place up to the first that is not on registers alone. An entry | 2 where a chain did
-// not go on into that entry (it ended, or the entry was empty).
+// address << 8 | kind << 4 | size << 1 | 1. A decoded instruction entered other than straight on
+// from an instruction on registers alone: its entry (bit 0 and 1 clear); those straight behind it
+// are not logged, since they follow from its place up to the first that is not on registers alone.
+// An entry | 2 where a chain did not go on into that entry (it ended, or the entry was empty).
 inline constexpr std::uint64_t kLoggedAccess = 1, kLoggedNotRun = 2;
-inline constexpr std::uint32_t kLogFetch = 0, kLogRead = 1 << 4, kLogWrite = 2 << 4, kLogKindMask = 3 << 4;
 // The first bytes whose instructions work on registers alone: neither they nor a routine can
 // move PC, and they make no access.
 constexpr bool RegistersOnly(unsigned hi) {
@@ -401,9 +398,9 @@ constexpr bool RegistersOnly(unsigned hi) {
            (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
 }
 ISS_HOT void LogItem(const IssContext& c, std::uint64_t item) { *c.recorder->log_next++ = item; }
-// An access the direct memory served (kind: one of the kLog codes; size 1 or 2).
-ISS_HOT void Record(const IssContext& c, std::uint32_t a, std::uint32_t v, std::uint32_t kind, std::uint32_t size) {
-    LogItem(c, (std::uint64_t{v} << 32) | (a << 8) | kind | (size << 1) | kLoggedAccess);
+// An access the direct memory served (word: the kind's word with the size).
+ISS_HOT void Record(const IssContext& c, std::uint32_t a, std::uint32_t v, std::uint32_t word) {
+    LogItem(c, (std::uint64_t{v} << 32) | (a << 8) | (word >> 12) | ((word & 7) << 1) | kLoggedAccess);
 }
 struct Decoded;
 ISS_HOT void LogEntry(const IssContext& c, const Decoded* e) { LogItem(c, reinterpret_cast<std::uintptr_t>(e)); }
@@ -434,7 +431,7 @@ ISS_HOT std::uint32_t Fetch(IssContext& c) {
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         const std::uint32_t w = (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
         // The window of flat memory keeps no trace.
-        if (c.recorder && c.pages) [[unlikely]] Record(c, c.fetch_base + off, w, kLogFetch, 2);
+        if (c.recorder && c.pages) [[unlikely]] Record(c, c.fetch_base + off, w, c.recorder->fetch | 2);
         return w;
     }
     return FetchMiss(c);
@@ -486,7 +483,7 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         if (const std::uint8_t* p = DirectRead(*c.pages, a, 1)) {
             --c.direct_left;
             k = 0xFF;
-            if (c.recorder) [[unlikely]] Record(c, a, *p, kLogRead, 1);
+            if (c.recorder) [[unlikely]] Record(c, a, *p, c.recorder->read | 1);
             return *p;
         }
     }
@@ -508,7 +505,7 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
             --c.direct_left;
             k = 0xFFFF;
             const std::uint32_t v = (std::uint32_t(p[0]) << 8) | p[1];
-            if (c.recorder) [[unlikely]] Record(c, a, v, kLogRead, 2);
+            if (c.recorder) [[unlikely]] Record(c, a, v, c.recorder->read | 2);
             return v;
         }
     }
@@ -532,7 +529,7 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         if (std::uint8_t* p = DirectWrite(*c.pages, a, 1)) {
             --c.direct_left;
             *p = std::uint8_t(v);
-            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, kLogWrite, 1);
+            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, c.recorder->write | 1);
             return;
         }
     }
@@ -555,7 +552,7 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
             --c.direct_left;
             p[0] = std::uint8_t(v >> 8);
             p[1] = std::uint8_t(v);
-            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, kLogWrite, 2);
+            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, c.recorder->write | 2);
             return;
         }
     }
@@ -571,7 +568,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
     k = 0xFF;
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
-        if (c.recorder) Record(c, a, *p, kLogRead, 1);
+        if (c.recorder) [[unlikely]] Record(c, a, *p, c.recorder->read | 1);
         return *p;
     }
     return RoutineRead(c, a, 1, ak);
@@ -582,7 +579,7 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 2) : nullptr) {
         --c.direct_left;
         const std::uint32_t v = (std::uint32_t(p[0]) << 8) | p[1];
-        if (c.recorder) Record(c, a, v, kLogRead, 2);
+        if (c.recorder) [[unlikely]] Record(c, a, v, c.recorder->read | 2);
         return v;
     }
     return RoutineRead(c, a, 2, ak);
@@ -592,7 +589,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
     if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
         *p = std::uint8_t(v);
-        if (c.recorder) Record(c, a, v & 0xFF, kLogWrite, 1);
+        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, c.recorder->write | 1);
         return;
     }
     RoutineWrite(c, a, 1, v & 0xFF, ak);
@@ -603,7 +600,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         --c.direct_left;
         p[0] = std::uint8_t(v >> 8);
         p[1] = std::uint8_t(v);
-        if (c.recorder) Record(c, a, v & 0xFFFF, kLogWrite, 2);
+        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, c.recorder->write | 2);
         return;
     }
     RoutineWrite(c, a, 2, v & 0xFFFF, ak);

@@ -22,11 +22,6 @@ std::uint64_t g_spanStart = 0;
 constexpr std::size_t kSpans = 1024;
 // Tables of decoded instructions that were forgotten while the log still named their entries.
 std::vector<Decoded*> g_retired;
-// A recorder taken off the context whose log waits for its first reader.
-IssRecorder* g_held = nullptr;
-
-// The recorder whose log the flush and the drop work on: the context's, else the held one.
-IssRecorder* Owner(const IssContext& c) { return c.recorder ? c.recorder : g_held; }
 
 // The direct accesses of the recorder's own span: an access the routines served never counts down.
 std::uint64_t Pending(const IssContext& c, const IssRecorder& r) {
@@ -42,7 +37,9 @@ bool IsEntry(std::uint64_t item) { return (item & (kLoggedAccess | kLoggedNotRun
 // Appends a cycle; false once a ring that stops when full has stopped (the rest is not kept).
 bool Put(IssRecorder& r, const IssBusCycle& cycle) {
     *r.next = cycle;
-    return ++r.next != r.end || r.wrap();
+    if (++r.next != r.end) return true;
+    r.wrap();
+    return Ctx().recorder == &r;
 }
 
 // Passes over n cycles that later ones overwrite anyway, as their writes would have.
@@ -100,14 +97,13 @@ void EachCycle(const IssContext& c, const IssRecorder& r, Visit visit) {
         return true;
     };
     const auto notRun = [](const Decoded* e) { return reinterpret_cast<std::uintptr_t>(e) | kLoggedNotRun; };
-    const std::uint32_t kinds[] = {r.fetch, r.read, r.write};
     Items items(r);
     while (!items.Done()) {
         const std::uint64_t item = items.Take();
         if (item & kLoggedAccess) {
             const auto low = static_cast<std::uint32_t>(item);
-            const std::uint32_t word = kinds[(low & kLogKindMask) >> 4] | ((low >> 1) & 7);
-            if (!visit(low >> 8, static_cast<std::uint32_t>(item >> 32), word)) return;
+            if (!visit(low >> 8, static_cast<std::uint32_t>(item >> 32), ((low & 0xF0) << 12) | ((low >> 1) & 7)))
+                return;
             continue;
         }
         if (item & kLoggedNotRun) continue;   // a mark no instruction before it reached
@@ -153,13 +149,11 @@ void Expand(IssContext& c, IssRecorder& r, std::uint64_t accesses) {
     });
 }
 
-// The log emptied; the recorder's time goes on behind its last access. A held recorder counts no
-// accesses of the context until it is installed and granted again.
+// The log emptied; the recorder's time goes on behind its last access.
 void Drop(IssContext& c, IssRecorder& r) {
     r.time += Pending(c, r) * r.step;
     r.consumed = 0;
-    r.grant_left = c.recorder == &r ? c.direct_left : 0;
-    if (g_held == &r) g_held = nullptr;
+    r.grant_left = c.direct_left;
     r.log_next = r.log;
     r.log_lapped = false;
     g_spans.clear();
@@ -191,9 +185,6 @@ void SettleRecords(IssRecorder* r) {
 }
 
 void ForgetTable(const IssRecorder* r, Decoded* table) {
-    // A held log is expanded before the code it names goes: tables kept for it would pile up over
-    // the forgettings of a session that never reads its trace.
-    if (!r && g_held) ISS_FlushRecords();
     if (r && !LogEmpty(*r)) g_retired.push_back(table);
     else delete[] table;
 }
@@ -202,7 +193,7 @@ void ForgetTable(const IssRecorder* r, Decoded* table) {
 
 void ISS_FlushRecords() {
     IssContext& c = iss::Ctx();
-    IssRecorder* r = iss::Owner(c);
+    IssRecorder* r = c.recorder;
     if (!r) return;
     if (!iss::LogEmpty(*r)) iss::Expand(c, *r, iss::g_spanStart + iss::Pending(c, *r));
     iss::Drop(c, *r);
@@ -210,23 +201,12 @@ void ISS_FlushRecords() {
 
 void ISS_DropRecords() {
     IssContext& c = iss::Ctx();
-    if (IssRecorder* r = iss::Owner(c)) iss::Drop(c, *r);
-}
-
-void ISS_HoldRecords() {
-    IssContext& c = iss::Ctx();
-    IssRecorder* r = c.recorder;
-    if (!r) return;
-    iss::SettleRecords(r);
-    c.recorder = nullptr;
-    if (iss::LogEmpty(*r)) iss::Drop(c, *r);
-    else iss::g_held = r;
+    if (IssRecorder* r = c.recorder) iss::Drop(c, *r);
 }
 
 std::uint64_t ISS_RecordsPending() {
     const IssContext& c = iss::Ctx();
-    const IssRecorder* r = iss::Owner(c);
-    return r ? iss::g_spanStart + iss::Pending(c, *r) : 0;
+    return c.recorder ? iss::g_spanStart + iss::Pending(c, *c.recorder) : 0;
 }
 
 void ISS_RecorderGrant(std::uint64_t time, std::uint64_t step, std::uint32_t left) {

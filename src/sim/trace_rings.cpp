@@ -79,7 +79,7 @@ struct Ring {
     }
 };
 
-bool Wrapped();
+void Wrapped();
 
 // The bus ring writes through the direct memory's recorder, whose next place is its write
 // position for both the interpreter's expanded log and the memory map. The log holds enough
@@ -116,28 +116,25 @@ struct Rings {
 };
 Rings g_rings;
 
-// The interpreter records on the direct path while the ring does, from the next access on. As it
-// stops, its log waits for the first reader.
+// The interpreter records on the direct path while the ring does, from the next access on.
 void SyncRecorder() {
     IssContext& c = ISS_Context();
     g_rings.bus.at.keep_oldest = g_rings.bus.stopWhenFull;
     if ((c.recorder != nullptr) == g_rings.bus.recording) return;
-    if (g_rings.bus.recording) ISS_FlushRecords();
-    else ISS_HoldRecords();
+    ISS_FlushRecords();
     SIM_SyncDirectTime();
     c.recorder = g_rings.bus.recording ? &g_rings.bus.at : nullptr;
     SIM_GrantDirectAccesses();
 }
 
-bool Wrapped() {
+void Wrapped() {
     BusRing& b = g_rings.bus;
     b.at.next = b.records.data();
     ++b.laps;
-    if (!b.stopWhenFull) return true;
+    if (!b.stopWhenFull) return;
     b.recording = false;
     // From inside the interpreter's access: the ones that follow take no records.
     ISS_Context().recorder = nullptr;
-    return false;
 }
 
 void ResizeBus() {
@@ -244,8 +241,7 @@ void SIM_TraceRingClear() {
 }
 
 void SIM_TraceRingSelect(int record, int stopWhenFull) {
-    // As the ring recorded them; a recording that just ends keeps them for the first reader.
-    if (record || (stopWhenFull != 0) != g_rings.bus.stopWhenFull) ISS_FlushRecords();
+    ISS_FlushRecords();   // as the ring recorded them
     g_rings.bus.recording = record != 0 && g_rings.bus.Capacity() != 0;
     g_rings.bus.stopWhenFull = stopWhenFull != 0;
     SyncRecorder();

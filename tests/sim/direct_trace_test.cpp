@@ -40,15 +40,22 @@ struct TracedRun {
     std::uint64_t endTime = 0;
 };
 
-void Load(const std::vector<std::uint8_t>& image) {
+// The image run to SLEEP on the simulator, its bus cycles recorded into a ring of depth records.
+TracedRun Traced(CpuClass cls, const std::vector<std::uint8_t>& image, std::uint32_t depth, bool stopWhenFull,
+           bool direct) {
+    HOST_ResetAll();
+    TEST_ResetRecorders();
+    ISS_SetRoutineOverlay(direct ? nullptr : NoDirectMemory);
+    CPU_Select(cls, true);
+    Send(1);
     for (std::size_t at = 0; at < image.size(); at += 4096) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4096, image.size() - at));
         Send(11, issrun::kLoad + static_cast<std::uint32_t>(at), n, image.data() + at);
     }
-}
-
-// From the load address to SLEEP.
-void RunToSleep() {
+    SIM_SetTraceDepths(depth, 0);
+    SIM_ResizeTraceRing();
+    SIM_TraceRingClear();
+    SIM_TraceRingSelect(1, stopWhenFull ? 1 : 0);
     std::uint8_t pc[4];
     LINK_PutBE32(pc, issrun::kLoad);
     Send(31, REG_XPC * 4, 4, pc);
@@ -57,38 +64,13 @@ void RunToSleep() {
         Send(2);
         if (g_m.data()[0] == 0) break;
     }
-}
-
-// The image run to SLEEP on the simulator, its bus cycles recorded into a ring of depth records
-// and read while it still records; or, with `then`, read only after the recording was switched
-// off and `then` was loaded over the image and run unrecorded (with `forget`, after the decoded
-// code was dropped, as a change of the memory map does).
-TracedRun Traced(CpuClass cls, const std::vector<std::uint8_t>& image, std::uint32_t depth, bool stopWhenFull,
-                 bool direct, const std::vector<std::uint8_t>* then = nullptr, bool forget = false) {
-    HOST_ResetAll();
-    TEST_ResetRecorders();
-    ISS_SetRoutineOverlay(direct ? nullptr : NoDirectMemory);
-    CPU_Select(cls, true);
-    Send(1);
-    Load(image);
-    SIM_SetTraceDepths(depth, 0);
-    SIM_ResizeTraceRing();
-    SIM_TraceRingClear();
-    SIM_TraceRingSelect(1, stopWhenFull ? 1 : 0);
-    RunToSleep();
-    TracedRun r;
-    r.endTime = SIM_Now();
-    if (then) {
-        SIM_TraceRingSelect(0, stopWhenFull ? 1 : 0);
-        if (forget) ISS_ForgetDecodes();
-        Load(*then);
-        RunToSleep();
-    }
     ISS_SetRoutineOverlay(nullptr);
+    TracedRun r;
     std::uint32_t n = 0;
     SIM_TraceRingRange(&n);
     for (std::uint32_t age = n; age-- > 0;) r.cycles.push_back(*SIM_BusCycleAt(age));
     r.recorded = SIM_TraceRingRecorded();
+    r.endTime = SIM_Now();
     SIM_TraceRingSelect(0, 0);
     return r;
 }
@@ -138,30 +120,6 @@ TEST(DirectTrace, TheDirectPathRecordsTheCyclesOfTheFullPath) {
                     EXPECT_GT(full.recorded, 1000u);
                 }
                 ExpectSameCycles(full, Traced(c.cls, image, m.depth, m.stopWhenFull, true));
-            }
-        }
-    }
-}
-
-// A recording that ended is expanded only when it is read: by then the memory may hold other
-// code, which the interpreter decoded and ran in the same places, its decoded code may have been
-// dropped, and the simulated time has gone on. The cycles read are still the ones recorded.
-TEST(DirectTrace, ARecordingReadAfterOtherCodeRanWhereItsCodeWasIsTheOneRecorded) {
-    const struct {
-        const char* suffix;
-        CpuClass cls;
-    } classes[] = {{"h8300", CpuClass::H8_300}, {"h8300s", CpuClass::H8S}};
-    const Mode modes[] = {{"fifo", 300000, false}, {"wrapping", 1000, false}, {"stack", 5000, true}};
-    for (const auto& c : classes) {
-        std::vector<std::uint8_t> image, other;
-        const std::string dir = std::string(ZQ7_H8PROG_DIR) + "/";
-        ASSERT_TRUE(issrun::ReadImage(dir + "bench-" + c.suffix + ".bin", image));
-        ASSERT_TRUE(issrun::ReadImage(dir + "arith-" + c.suffix + ".bin", other));
-        for (const Mode& m : modes) {
-            const TracedRun full = Traced(c.cls, image, m.depth, m.stopWhenFull, false);
-            for (const bool forget : {false, true}) {
-                SCOPED_TRACE(std::string(c.suffix) + " " + m.name + (forget ? " forgotten" : ""));
-                ExpectSameCycles(full, Traced(c.cls, image, m.depth, m.stopWhenFull, true, &other, forget));
             }
         }
     }

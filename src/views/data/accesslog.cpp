@@ -154,7 +154,8 @@ void DATA_LogAccessData(const std::uint8_t* data, std::uint32_t length) {
     if (g_log.stop) return;
     ++g_log.generation;
     AccessLogEntry& e = g_log.ring[g_log.newest];
-    std::memcpy(e.data, data, std::min<std::uint32_t>(length, 8));
+    // An empty write carries no data (and may carry no buffer).
+    if (length) std::memcpy(e.data, data, std::min<std::uint32_t>(length, 8));
     e.dataValid = 1;
 }
 

@@ -224,13 +224,13 @@ private:
     // A message in coded words: the handler sees it expanded, and its answer goes back coded.
     Bytes Coded(std::uint16_t address, std::uint8_t code, const Bytes& payload) {
         std::vector<std::uint32_t> words(payload.size() / 4 + 1), plain(20000);
-        std::memcpy(words.data(), payload.data(), payload.size());
+        if (!payload.empty()) std::memcpy(words.data(), payload.data(), payload.size());
         const int n = LINK_ExpandWords(words.data(), static_cast<int>(payload.size()), plain.data(), static_cast<int>(plain.size()));
         const Bytes answer = onMessage ? onMessage(address, code, Bytes(reinterpret_cast<std::uint8_t*>(plain.data()),
                                                                         reinterpret_cast<std::uint8_t*>(plain.data()) + n))
                                        : Bytes{};
         std::vector<std::uint32_t> in((answer.size() + 3) / 4), out(2 * in.size() + 1);
-        std::memcpy(in.data(), answer.data(), answer.size());
+        if (!answer.empty()) std::memcpy(in.data(), answer.data(), answer.size());
         const int coded = LINK_CompressWords(in.data(), static_cast<int>(in.size()), out.data());
         return Bytes(reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<std::uint8_t*>(out.data()) + coded);
     }

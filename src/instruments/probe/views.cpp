@@ -208,17 +208,16 @@ void AddTriggerControls(Views& v) {
     constexpr int kTsync = kFile + 3;
     b.Frame(0, kTsync, 60, kTsync + 3, "  TSYNC");
     text(1, kTsync + 1, 22, nullptr, kCandidate, TsyncListField, kList, v.candidates.c_str());
-    const char* const kConditions[] = {"   Low   ", "  High   ", " Falling ", " Rising  "};
-    for (int c = 0; c < 4; ++c) {
-        b.Button(1 + 10 * c, kTsync + 2, kConditions[c], nullptr);
+    // The TSYNC buttons edit the list themselves, so they carry a procedure instead of a command.
+    const auto tsyncButton = [&](int column, int line, const char* label, int parameter) {
+        b.Button(column, line, label, nullptr);
         form.back().procedure = TsyncButton;
-        form.back().parameter = c;
+        form.back().parameter = parameter;
         form.back().variable = &v;
-    }
-    b.Button(24, kTsync + 1, "   <-   ", nullptr);
-    form.back().procedure = TsyncButton;
-    form.back().parameter = kRemove;
-    form.back().variable = &v;
+    };
+    const char* const kConditions[] = {"   Low   ", "  High   ", " Falling ", " Rising  "};
+    for (int c = 0; c < 4; ++c) tsyncButton(1 + 10 * c, kTsync + 2, kConditions[c], c);
+    tsyncButton(24, kTsync + 1, "   <-   ", kRemove);
     text(34, kTsync + 1, 59, nullptr, kShown, TsyncListField, kList, v.entries.c_str());
     b.Button(42, kTsync + 2, " <- all  ", Command(v, "TSYNC.SEL"));
     b.Frame(62, kTop, 74, kTop + 6, "  state");
